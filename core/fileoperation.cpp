@@ -1,0 +1,381 @@
+#include "fileoperation.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+std::filesystem::path toFsPath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// True when something (a file, a folder or a link, even a dangling one) stands at the path.
+bool entryExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Both paths name the same directory entry, however they are written ("a//b", "./b", a linked folder).
+bool sameEntry(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+bool isDirNotLink(const QFileInfo& info) {
+    return info.isDir() && !info.isSymLink();
+}
+
+// Writes a complete copy of src to target through a temporary file and then puts it in place in one
+// step: until the copy is complete the old target stays as it was. The copy gets src's permissions.
+bool copyReplacing(const QString& src, const QString& target) {
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof(buffer));
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        return false;
+    }
+    QFile::setPermissions(target, QFile::permissions(src));
+    return true;
+}
+
+// Replaces target by src across file systems: a complete copy is made next to the target first, the
+// source is removed only when the copy is complete, and the copy then takes the target's place in
+// one step. If that last step fails, the copy goes back to the source's name.
+bool moveReplacingAcrossDevices(const QString& src, const QString& target) {
+    const QFileInfo targetInfo(target);
+    QString temp;
+    for (int i = 0; i < 1000; ++i) {
+        const QString candidate = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                                  QStringLiteral(".moving") + QString::number(i);
+        if (!entryExists(candidate)) {
+            temp = candidate;
+            break;
+        }
+    }
+    if (temp.isEmpty() || !QFile::copy(src, temp)) {
+        return false;
+    }
+    if (!QFile::remove(src)) {
+        QFile::remove(temp);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(toFsPath(temp), toFsPath(target), ec);
+    if (ec) {
+        QFile::rename(temp, src);
+        return false;
+    }
+    return true;
+}
+
+bool removeTree(const QString& dirPath) {
+    const QDir dir(dirPath);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QString child = dir.filePath(entry.fileName());
+        if (entry.isSymLink()) {
+            // Only the link goes; whatever it points to stays.
+            QFile::remove(child);
+        } else if (entry.isDir()) {
+            removeTree(child);
+        } else {
+            FileOperation::deleteFile(child);
+        }
+    }
+    return QDir().rmdir(dirPath);
+}
+
+#ifdef Q_OS_UNIX
+timespec toTimespec(const QDateTime& time) {
+    const qint64 ms = time.toMSecsSinceEpoch();
+    qint64 seconds = ms / 1000;
+    qint64 rest = ms % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        seconds -= 1;
+    }
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(seconds);
+    ts.tv_nsec = static_cast<long>(rest * 1000000);
+    return ts;
+}
+#endif
+
+}  // namespace
+
+bool FileOperation::copyFile(const QString& src, const QString& dst, bool overwrite) {
+    QString target = dst;
+    target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (src.isEmpty() || target.isEmpty()) {
+        return false;
+    }
+    if (src == target) {
+        return true;
+    }
+    const QFileInfo srcInfo(src);
+    if (!srcInfo.exists() || srcInfo.isDir()) {
+        return false;
+    }
+    if (sameEntry(src, target)) {
+        return true;
+    }
+    if (entryExists(target)) {
+        if (!overwrite || isDirNotLink(QFileInfo(target))) {
+            return false;
+        }
+        return copyReplacing(src, target);
+    }
+    return QFile::copy(src, target);
+}
+
+bool FileOperation::moveFile(const QString& src, const QString& dst, bool overwrite) {
+    if (src.isEmpty() || dst.isEmpty()) {
+        return false;
+    }
+    const QFileInfo srcInfo(src);
+    if (!srcInfo.exists() || isDirNotLink(srcInfo)) {
+        return false;
+    }
+    if (src == dst || sameEntry(src, dst)) {
+        return true;
+    }
+
+    const QString targetFolder = QFileInfo(dst).absolutePath();
+    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
+        return false;
+    }
+
+    bool moved = false;
+    if (entryExists(dst)) {
+        if (!overwrite || isDirNotLink(QFileInfo(dst))) {
+            return false;
+        }
+        // One rename replaces the target: there is no moment at which the old target is gone while
+        // the new one is not yet in place.
+        std::error_code ec;
+        std::filesystem::rename(toFsPath(src), toFsPath(dst), ec);
+        if (!ec) {
+            moved = true;
+        } else if (ec == std::errc::cross_device_link) {
+            moved = moveReplacingAcrossDevices(src, dst);
+        }
+    } else {
+        // Refuses to replace a target that appears meanwhile; copies and removes across file systems.
+        moved = QFile::rename(src, dst);
+    }
+    if (!moved) {
+        return false;
+    }
+
+    // Two hard links to one file: the rename succeeds without removing the source.
+    if (entryExists(src)) {
+        std::error_code ec;
+        if (!std::filesystem::equivalent(toFsPath(src), toFsPath(dst), ec) || ec || !QFile::remove(src)) {
+            return false;
+        }
+    }
+    if (!entryExists(dst)) {
+        return false;
+    }
+
+    // A moved photo counts as the newest file of its new folder.
+    const QDateTime now = QDateTime::currentDateTime();
+    setFileTime(now, now, dst);
+    return true;
+}
+
+int FileOperation::setFileTime(const QDateTime& modification, const QDateTime& access, const QString& path) {
+    if (path.isEmpty() || !modification.isValid() || !access.isValid()) {
+        return -1;
+    }
+#ifdef Q_OS_UNIX
+    const timespec times[2] = {toTimespec(access), toTimespec(modification)};
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0 ? 0 : -1;
+#else
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadWrite)) {
+        return -1;
+    }
+    const bool ok = file.setFileTime(access, QFileDevice::FileAccessTime) &&
+                    file.setFileTime(modification, QFileDevice::FileModificationTime);
+    return ok ? 0 : -1;
+#endif
+}
+
+bool FileOperation::deleteFile(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!info.isSymLink()) {
+        if (info.isDir()) {
+            return false;
+        }
+        // Add owner-write; the "User" flags describe this process's access, not the file's bits.
+        const QFile::Permissions current =
+            QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        QFile::setPermissions(path, current | QFile::WriteOwner);
+    }
+    QFile file(path);
+    file.close();
+    return file.remove();
+}
+
+bool FileOperation::deleteDir(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        return QFile::remove(path);
+    }
+    if (!info.isDir() || QDir(path).isRoot()) {
+        return false;
+    }
+    removeTree(path);
+    if (!QFileInfo(path).isDir()) {
+        return true;
+    }
+    return QDir().rmdir(path);
+}
+
+void FileOperation::resetDir(const QString& path) {
+    deleteDir(path);
+    makeDir(path);
+}
+
+bool FileOperation::makeDir(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (QFileInfo(path).isDir()) {
+        return true;
+    }
+    return QDir().mkdir(path);
+}
+
+bool FileOperation::dirExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool FileOperation::isFile(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QString FileOperation::fileNameLowerSuffix(const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        return QString();
+    }
+    const QString& name = parts.last();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        return name;
+    }
+    return name.left(dot + 1) + name.mid(dot + 1).toLower();
+}
+
+bool FileOperation::hideDir(const QString& path) {
+    Q_UNUSED(path);
+    return false;
+}
+
+QString FileOperation::resolveCaseInsensitive(const QString& folder, const QString& name) {
+    QString base = folder;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) {
+        base += QLatin1Char('/');
+    }
+    const QString exact = base + name;
+    if (name.isEmpty() || entryExists(exact) || name.contains(QLatin1Char('/'))) {
+        return exact;
+    }
+
+    // The usual spellings first, each a single look-up: upper-case suffix, all upper, all lower.
+    QStringList guesses;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        guesses << name.left(dot + 1) + name.mid(dot + 1).toUpper();
+    }
+    guesses << name.toUpper() << name.toLower();
+    for (const QString& guess : qAsConst(guesses)) {
+        if (guess != name && QFileInfo(base + guess).isFile()) {
+            return base + guess;
+        }
+    }
+
+    // Any other mix of cases: one pass over the folder. Of several spellings the smallest in byte
+    // order wins, so the answer does not depend on the listing order.
+    QString found;
+    QDirIterator it(base.isEmpty() ? QStringLiteral(".") : base, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        const QString entry = it.fileName();
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && (found.isEmpty() || entry < found)) {
+            found = entry;
+        }
+    }
+    return found.isEmpty() ? exact : base + found;
+}
+
+int returnKeyValue(const QString& text) {
+    qDebug() << "ke===" << text;
+    if (text.size() >= 2 && text.at(0) == QLatin1Char('F')) {
+        bool ok = false;
+        const int n = text.mid(1).toInt(&ok, 10);
+        const int key = (ok && n >= 1 && n <= 35) ? Qt::Key_F1 + (n - 1) : 0;
+        qDebug() << "FX===" << key;
+        return key;
+    }
+    if (text.size() == 1) {
+        const QChar c = text.at(0);
+        const ushort u = c.unicode();
+        if (u >= 'a' && u <= 'z') {
+            return Qt::Key_A + (u - 'a');
+        }
+        if (u >= 'A' && u <= 'Z') {
+            return Qt::Key_A + (u - 'A');
+        }
+        if (u >= '0' && u <= '9') {
+            return Qt::Key_0 + (u - '0');
+        }
+    }
+    return 0;
+}

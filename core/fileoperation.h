@@ -1,0 +1,67 @@
+#ifndef KESTRIMO_CORE_FILEOPERATION_H
+#define KESTRIMO_CORE_FILEOPERATION_H
+
+#include <QDateTime>
+#include <QString>
+
+// File and folder operations shared by the whole client. No state, no messages: every operation
+// reports by its result and the caller decides what to tell the user. Paths use "/" as separator.
+// An empty path is never taken as the current folder: every operation refuses it.
+class FileOperation {
+public:
+    FileOperation() = delete;
+
+    // Copies src to dst. A "\" in dst counts as "/". The same path on both sides succeeds without
+    // copying. Without overwrite an existing target makes the copy fail; with overwrite the target is
+    // replaced only once the new copy is complete, so a failed copy leaves the old target as it was.
+    static bool copyFile(const QString& src, const QString& dst, bool overwrite);
+
+    // Moves src to dst, creating the target's folder chain, and stamps the moved file with the current
+    // time. The same file on both sides succeeds and changes nothing. Without overwrite an existing
+    // target makes the move fail. With overwrite the target is replaced in one step, so a failed move
+    // never loses the file that was in the target folder. Success means the file is at dst and gone
+    // from src.
+    static bool moveFile(const QString& src, const QString& dst, bool overwrite);
+
+    // Sets the modification and access times of a file to exactly the given instants.
+    // 0 on success, -1 on failure (empty path, invalid time, missing file).
+    static int setFileTime(const QDateTime& modification, const QDateTime& access, const QString& path);
+
+    // Removes a file, first making it writable by its owner (the other permission bits are kept).
+    // A symbolic link is removed as a link; its target is not touched.
+    static bool deleteFile(const QString& path);
+
+    // Removes a folder with everything in it, hidden entries included. Symbolic links are removed as
+    // links and never followed, so nothing outside the tree is touched. False when the folder does
+    // not exist or cannot be removed completely.
+    static bool deleteDir(const QString& path);
+
+    // deleteDir, then makeDir on the same path; both results are ignored.
+    static void resetDir(const QString& path);
+
+    // True at once when the folder exists; otherwise creates that one folder (its parent must exist).
+    static bool makeDir(const QString& path);
+
+    static bool dirExists(const QString& path);
+
+    // Whether the path names an existing file (false for a folder or a missing path).
+    static bool isFile(const QString& path);
+
+    // The last non-empty "/"-part of the path with the text after its last "." in lower case:
+    // "D:/a/IMG_1.JPG" gives "IMG_1.jpg". A name without "." is returned unchanged.
+    static QString fileNameLowerSuffix(const QString& path);
+
+    // Does nothing and returns false (folders are not hidden on this platform).
+    static bool hideDir(const QString& path);
+
+    // The path of the file called name in folder, matched without regard to case: photos are keyed by
+    // their name with a lower-case suffix while the file on disk may be "IMG_1.JPG". An exact match
+    // is taken first without listing the folder; when nothing matches, folder + name is returned.
+    static QString resolveCaseInsensitive(const QString& folder, const QString& name);
+};
+
+// The Qt key code of a hot-key text as the web service sends it: "F1" to "F35" give the function
+// keys, one letter (either case) the letter key, one digit the digit key; anything else gives 0.
+int returnKeyValue(const QString& text);
+
+#endif  // KESTRIMO_CORE_FILEOPERATION_H

@@ -1,0 +1,130 @@
+#include "httprequest.h"
+
+#include "msgbox.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QUrl>
+
+namespace Net {
+
+void applyTls(QNetworkRequest& request) {
+    QSslConfiguration ssl = request.sslConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::AutoVerifyPeer);
+    ssl.setProtocol(QSsl::SecureProtocols);
+    request.setSslConfiguration(ssl);
+}
+
+QNetworkRequest formRequest(const QString& url, int contentLength) {
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    applyTls(request);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, contentLength);
+    return request;
+}
+
+QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const FormBody& body,
+                        const char* urlLabel, const char* bodyLabel) {
+    const QByteArray data = body.toByteArray();
+    QNetworkReply* reply = manager->post(formRequest(url, data.size()), data);
+    qDebug().noquote() << urlLabel << FormBody::masked(url);
+    qDebug().noquote() << bodyLabel << FormBody::masked(QString::fromUtf8(data));
+    return reply;
+}
+
+QString httpStatusText(QNetworkReply* reply) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? QString::number(status.toInt()) : QString();
+}
+
+}  // namespace Net
+
+bool ReplyCheck::parseObject(const QByteArray& body, QJsonObject* out, QString* error) {
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error != QJsonParseError::NoError) {
+        if (error)
+            *error = err.errorString();
+        return false;
+    }
+    if (!doc.isObject()) {
+        if (error)
+            *error = QStringLiteral("not a JSON object");
+        return false;
+    }
+    if (out)
+        *out = doc.object();
+    return true;
+}
+
+bool ReplyCheck::isSuccess(const QJsonObject& obj) {
+    const QJsonValue code = obj.value(QStringLiteral("code"));
+    return code.isString() && code.toString() == QLatin1String("1");
+}
+
+ReplyCheck::Outcome ReplyCheck::check(QNetworkReply* reply, const QString& prefix, QJsonObject* out,
+                                      QWidget* refusalParent) {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        qDebug() << "network error:" << reply->error() << reply->errorString();
+        MsgBox::networkError(Net::httpStatusText(reply));
+        return NetworkError;
+    }
+    QJsonObject obj;
+    QString parseError;
+    if (!parseObject(reply->readAll(), &obj, &parseError)) {
+        qDebug() << "reply is not a JSON object:" << parseError;
+        return NotJson;
+    }
+    if (out)
+        *out = obj;
+    if (!isSuccess(obj)) {
+        MsgBox::show(refusalParent, QMessageBox::Information, QStringLiteral("警告"),
+                     prefix + obj.value(QStringLiteral("message")).toString(), QMessageBox::Yes, QMessageBox::Yes);
+        return Refused;
+    }
+    return Ok;
+}
+
+HttpRequest::HttpRequest(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+
+HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& data, bool logJson) {
+    auto* request = new HttpRequest(nullptr);
+    QNetworkRequest netRequest = Net::formRequest(url, data.size());
+    netRequest.setAttribute(QNetworkRequest::User, logJson);
+    request->m_manager->post(netRequest, data);
+    connect(request->m_manager, &QNetworkAccessManager::finished, request, &HttpRequest::netReply);
+    QString paras = FormBody::masked(QString::fromUtf8(data));
+    paras.replace('=', QStringLiteral(": ")).replace('&', QStringLiteral("\n "));
+    qDebug().noquote() << "Url:" << FormBody::masked(url);
+    qDebug().noquote() << "Paras:\n" + paras;
+    return request;
+}
+
+void HttpRequest::netReply(QNetworkReply* reply) {
+    reply->deleteLater();
+    deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"),
+                     QStringLiteral("网络请求错误\n") + Net::httpStatusText(reply), QMessageBox::Ok);
+        qDebug() << "http error:" << reply->errorString();
+        emit netErrorInfo(reply->errorString());
+        return;
+    }
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
+    if (err.error != QJsonParseError::NoError) {
+        qDebug() << "Error:" << err.errorString() << err.error;
+        emit netErrorInfo(reply->errorString());
+        return;
+    }
+    if (doc.isObject()) {
+        if (reply->request().attribute(QNetworkRequest::User).toBool())
+            qDebug().noquote() << "JsonObj:" << doc.toJson(QJsonDocument::Indented);
+        emit netSuccessInfo(doc.object());
+    }
+}

@@ -1,0 +1,54 @@
+// Every message box of the client goes through here, always as plain text, so a
+// text from the web service or a file name never renders as HTML. Tests install a
+// hook that answers instead of a real modal box and records what would have shown.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class MsgBox {
+public:
+    struct Shown {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        bool hasParent = false;
+    };
+    using Hook = std::function<QMessageBox::StandardButton(const Shown&)>;
+
+    static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                            const QString& text,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    static QMessageBox::StandardButton information(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+        return show(parent, QMessageBox::Information, title, text, buttons, defaultButton);
+    }
+    static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+        return show(parent, QMessageBox::Warning, title, text, buttons, defaultButton);
+    }
+    static QMessageBox::StandardButton question(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+        return show(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+    }
+
+    // The network-error box shared by every request: "警告", "网络请求错误\n" + the HTTP
+    // status (empty when no HTTP answer came), without a parent.
+    static void networkError(const QString& httpStatus,
+                             QMessageBox::StandardButtons buttons = QMessageBox::Yes,
+                             QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
+
+    // Tests only: answer boxes through the hook instead of showing them (null restores).
+    static void setHook(Hook hook);
+};

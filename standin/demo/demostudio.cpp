@@ -1,0 +1,11 @@
+#include "demostudio.h"
+
+#include <QDir>
+
+namespace standin {
+
+DemoStudio::DemoStudio(const QString& dataDir) : m_dataDir(dataDir) { QDir().mkpath(m_dataDir); }
+
+void DemoStudio::install(Server& server) { installSignin(server); }
+
+}  // namespace standin

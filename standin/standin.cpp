@@ -1,0 +1,290 @@
+#include "standin.h"
+
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QMap>
+#include <QUrl>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace standin {
+
+namespace {
+
+const char* const kProductGroup = "ZembrakplusXYe";
+
+QString routeKey(const QString& g, const QString& m, const QString& a) { return g + '/' + m + '/' + a; }
+
+QString decodeComponent(QByteArray piece) {
+    piece.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(piece));
+}
+
+}  // namespace
+
+Pairs decodeForm(const QByteArray& encoded) {
+    Pairs out;
+    if (encoded.isEmpty())
+        return out;
+    for (const QByteArray& piece : encoded.split('&')) {
+        if (piece.isEmpty())
+            continue;
+        const int eq = piece.indexOf('=');
+        if (eq < 0)
+            out.append({decodeComponent(piece), QString()});
+        else
+            out.append({decodeComponent(piece.left(eq)), decodeComponent(piece.mid(eq + 1))});
+    }
+    return out;
+}
+
+QString Request::field(const QString& key) const {
+    for (const auto& f : fields)
+        if (f.first == key)
+            return f.second;
+    return QString();
+}
+
+bool Request::hasField(const QString& key) const {
+    for (const auto& f : fields)
+        if (f.first == key)
+            return true;
+    return false;
+}
+
+QStringList Request::fieldNames() const {
+    QStringList names;
+    for (const auto& f : fields)
+        names << f.first;
+    return names;
+}
+
+QString Request::queryValue(const QString& key) const {
+    for (const auto& q : query)
+        if (q.first == key)
+            return q.second;
+    return QString();
+}
+
+QString Request::header(const QString& name) const {
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QString();
+}
+
+const Part* Request::part(const QString& name) const {
+    for (const Part& p : parts)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+Reply Reply::json(const QJsonObject& obj) {
+    Reply r;
+    r.body = QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+Reply Reply::json(const QJsonArray& arr) {
+    Reply r;
+    r.body = QJsonDocument(arr).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+Reply Reply::text(const QByteArray& body) {
+    Reply r;
+    r.body = body;
+    r.contentType = "text/html; charset=utf-8";
+    return r;
+}
+
+Reply Reply::httpError(int status, const QByteArray& body) {
+    Reply r;
+    r.status = status;
+    r.body = body;
+    r.contentType = "text/plain; charset=utf-8";
+    return r;
+}
+
+Reply Reply::closed() {
+    Reply r;
+    r.closeConnection = true;
+    return r;
+}
+
+Reply Reply::ok(const QJsonObject& extra) {
+    QJsonObject obj{{"code", "1"}, {"message", "ok"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        obj.insert(it.key(), it.value());
+    return json(obj);
+}
+
+Reply Reply::fail(const QString& message) { return json(QJsonObject{{"code", "0"}, {"message", message}}); }
+
+struct Server::Impl {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    QString host;
+
+    mutable std::mutex mutex;
+    QMap<QString, Handler> routes;
+    QMap<QString, std::deque<Reply>> scripts;
+    QList<Request> recorded;
+
+    void handle(const httplib::Request& req, httplib::Response& res);
+};
+
+void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
+    Request r;
+    r.method = QString::fromStdString(req.method);
+    r.path = QString::fromStdString(req.path);
+    const std::string& target = req.target;
+    const auto q = target.find('?');
+    if (q != std::string::npos)
+        r.query = decodeForm(QByteArray::fromStdString(target.substr(q + 1)));
+    r.g = r.queryValue("g");
+    r.m = r.queryValue("m");
+    r.a = r.queryValue("a");
+    for (const auto& h : req.headers)
+        r.headers.append({QString::fromStdString(h.first), QString::fromStdString(h.second)});
+    r.body = QByteArray::fromStdString(req.body);
+    const std::string contentType = req.get_header_value("Content-Type");
+    if (contentType.rfind("application/x-www-form-urlencoded", 0) == 0)
+        r.fields = decodeForm(r.body);
+    for (const auto& f : req.files) {
+        Part p;
+        p.name = QString::fromStdString(f.second.name);
+        p.fileName = QString::fromStdString(f.second.filename);
+        p.contentType = QString::fromStdString(f.second.content_type);
+        p.data = QByteArray::fromStdString(f.second.content);
+        r.parts.append(p);
+        if (p.fileName.isEmpty())
+            r.fields.append({p.name, QString::fromUtf8(p.data)});
+    }
+
+    Reply reply;
+    bool found = false;
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recorded.append(r);
+        const QString key = routeKey(r.g, r.m, r.a);
+        auto s = scripts.find(key);
+        if (s != scripts.end() && !s->empty()) {
+            reply = s->front();
+            s->pop_front();
+            found = true;
+        } else if (routes.contains(key)) {
+            handler = routes.value(key);
+        }
+    }
+    if (!found && handler) {
+        reply = handler(r);
+        found = true;
+    }
+    if (!found)
+        reply = Reply::httpError(404, "no such action: " + routeKey(r.g, r.m, r.a).toUtf8());
+
+    if (reply.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+    if (reply.closeConnection) {
+        // A provider that fails at once makes the server drop the connection without an answer.
+        res.set_content_provider(
+            16, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    res.status = reply.status;
+    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+}
+
+Server::Server() : d(new Impl) {
+    auto h = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
+    // One request per connection, so stopping never waits on an idle keep-alive socket.
+    d->http.set_keep_alive_max_count(1);
+    d->http.Post(".*", h);
+    d->http.Get(".*", h);
+}
+
+Server::~Server() { stop(); }
+
+bool Server::start(const QString& host, int port) {
+    if (d->thread.joinable())
+        return true;
+    d->host = host;
+    const std::string h = host.toStdString();
+    if (port == 0) {
+        d->port = d->http.bind_to_any_port(h.c_str());
+    } else {
+        d->port = d->http.bind_to_port(h.c_str(), port) ? port : -1;
+    }
+    if (d->port <= 0)
+        return false;
+    d->thread = std::thread([this] { d->http.listen_after_bind(); });
+    for (int i = 0; i < 500 && !d->http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return d->http.is_running();
+}
+
+void Server::stop() {
+    if (d->thread.joinable()) {
+        d->http.stop();
+        d->thread.join();
+    }
+}
+
+int Server::port() const { return d->port; }
+
+QString Server::baseUrl() const { return QStringLiteral("http://%1:%2").arg(d->host).arg(d->port); }
+
+void Server::route(const QString& g, const QString& m, const QString& a, Handler handler) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->routes.insert(routeKey(g, m, a), std::move(handler));
+}
+
+void Server::route(const QString& m, const QString& a, Handler handler) {
+    route(kProductGroup, m, a, std::move(handler));
+}
+
+void Server::script(const QString& m, const QString& a, const Reply& reply) { script(kProductGroup, m, a, reply); }
+
+void Server::script(const QString& g, const QString& m, const QString& a, const Reply& reply) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->scripts[routeKey(g, m, a)].push_back(reply);
+}
+
+void Server::clearScripts() {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->scripts.clear();
+}
+
+QList<Request> Server::requests() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->recorded;
+}
+
+QList<Request> Server::requests(const QString& action) const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    QList<Request> out;
+    for (const Request& r : d->recorded)
+        if (r.a == action)
+            out.append(r);
+    return out;
+}
+
+int Server::requestCount() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->recorded.size();
+}
+
+void Server::clearRequests() {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->recorded.clear();
+}
+
+}  // namespace standin

@@ -1,0 +1,106 @@
+// The local stand-in for the studio web service: an HTTP server on loopback that
+// answers /index.php by its g, m and a query keys, records every request it receives
+// and can be scripted with canned replies. Tests run it in-process; the demo program
+// serves a sample studio with it.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace standin {
+
+using Pairs = QList<QPair<QString, QString>>;
+
+struct Part {
+    QString name;
+    QString fileName;
+    QString contentType;
+    QByteArray data;
+};
+
+struct Request {
+    QString method;
+    QString path;
+    QString g, m, a;
+    Pairs query;    // decoded, in the order sent
+    Pairs headers;  // as received
+    QByteArray body;
+    Pairs fields;   // decoded form fields, in the order sent
+    QList<Part> parts;
+
+    QString field(const QString& key) const;  // first field of that name, or a null string
+    bool hasField(const QString& key) const;
+    QStringList fieldNames() const;
+    QString queryValue(const QString& key) const;
+    QString header(const QString& name) const;  // case-insensitive
+    const Part* part(const QString& name) const;
+};
+
+struct Reply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json; charset=utf-8";
+    int delayMs = 0;
+    bool closeConnection = false;
+
+    static Reply json(const QJsonObject& obj);
+    static Reply json(const QJsonArray& arr);
+    static Reply text(const QByteArray& body);
+    static Reply httpError(int status, const QByteArray& body = QByteArray("error"));
+    static Reply closed();
+    // {"code":"1","message":"ok"} with the extra keys merged in.
+    static Reply ok(const QJsonObject& extra = QJsonObject());
+    // {"code":"0","message":message}.
+    static Reply fail(const QString& message);
+    Reply& delayed(int ms) {
+        delayMs = ms;
+        return *this;
+    }
+};
+
+using Handler = std::function<Reply(const Request&)>;
+
+class Server {
+public:
+    Server();
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Starts listening on host:port (port 0 picks a free one). Returns false when it cannot bind.
+    bool start(const QString& host = QStringLiteral("127.0.0.1"), int port = 0);
+    void stop();
+    int port() const;
+    QString baseUrl() const;  // "http://127.0.0.1:<port>"
+
+    // A standing answer for g/m/a (names are case-sensitive).
+    void route(const QString& g, const QString& m, const QString& a, Handler handler);
+    // Shorthand for the product group "ZembrakplusXYe".
+    void route(const QString& m, const QString& a, Handler handler);
+    // One-shot answers, used in order before the standing route of that action.
+    void script(const QString& m, const QString& a, const Reply& reply);
+    void script(const QString& g, const QString& m, const QString& a, const Reply& reply);
+    void clearScripts();
+
+    QList<Request> requests() const;
+    QList<Request> requests(const QString& action) const;  // by the "a" key
+    int requestCount() const;
+    void clearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Percent-decoding of a form body or query ("+" is a space, as the web service reads it).
+Pairs decodeForm(const QByteArray& encoded);
+
+}  // namespace standin

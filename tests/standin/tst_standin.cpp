@@ -1,0 +1,113 @@
+// The stand-in itself: what it records and how scripted answers are served, since
+// every request test relies on it.
+#include "standinfixture.h"
+
+#include <QEventLoop>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestStandIn : public QObject {
+    Q_OBJECT
+private slots:
+    void recordsQueryHeadersAndFields();
+    void recordsMultipartParts();
+    void scriptsComeBeforeRoutesInOrder();
+    void delayedReply();
+    void unknownActionIs404();
+};
+
+namespace {
+QNetworkReply* post(QNetworkAccessManager& nam, const QString& url, const QByteArray& body) {
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    return nam.post(req, body);
+}
+QByteArray finish(QNetworkReply* r) {
+    QSignalSpy done(r, &QNetworkReply::finished);
+    if (!r->isFinished())
+        done.wait(5000);
+    r->deleteLater();
+    return r->readAll();
+}
+}  // namespace
+
+void TestStandIn::recordsQueryHeadersAndFields() {
+    StandInFixture s;
+    s->route("order", "getpath", [](const standin::Request&) { return standin::Reply::ok(); });
+    QNetworkAccessManager nam;
+    finish(post(nam, s.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=getpath&token=abc",
+                "b=2&a=%E4%B8%AD+x&a=3"));
+    const standin::Request r = s.last("getpath");
+    QCOMPARE(r.method, QString("POST"));
+    QCOMPARE(r.path, QString("/index.php"));
+    QCOMPARE(r.m, QString("order"));
+    QCOMPARE(r.queryValue("token"), QString("abc"));
+    QCOMPARE(r.fieldNames(), QStringList({"b", "a", "a"}));
+    QCOMPARE(r.field("a"), QString("中 x"));  // first of the two, "+" read as a space
+    QCOMPARE(r.body, QByteArray("b=2&a=%E4%B8%AD+x&a=3"));
+    QVERIFY(r.header("content-type").startsWith("application/x-www-form-urlencoded"));
+}
+
+void TestStandIn::recordsMultipartParts() {
+    StandInFixture s;
+    s->route("Publicapi", "upload", "plupload", [](const standin::Request&) { return standin::Reply::ok(); });
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart field;
+    field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"orderid\"");
+    field.setBody("77");
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file\"; filename=\"a.jpg\"");
+    file.setHeader(QNetworkRequest::ContentTypeHeader, "image/jpeg");
+    file.setBody(QByteArray("\xFF\xD8jpegdata", 10));
+    multi->append(field);
+    multi->append(file);
+    QNetworkAccessManager nam;
+    QNetworkReply* reply =
+        nam.post(QNetworkRequest(QUrl(s.baseUrl() + "/index.php?g=Publicapi&m=upload&a=plupload")), multi);
+    multi->setParent(reply);
+    finish(reply);
+    const standin::Request r = s.last("plupload");
+    QCOMPARE(r.field("orderid"), QString("77"));
+    const standin::Part* p = r.part("file");
+    QVERIFY(p);
+    QCOMPARE(p->fileName, QString("a.jpg"));
+    QCOMPARE(p->contentType, QString("image/jpeg"));
+    QCOMPARE(p->data, QByteArray("\xFF\xD8jpegdata", 10));
+}
+
+void TestStandIn::scriptsComeBeforeRoutesInOrder() {
+    StandInFixture s;
+    s->route("order", "lockchange", [](const standin::Request&) { return standin::Reply::text("route"); });
+    s->script("order", "lockchange", standin::Reply::text("first"));
+    s->script("order", "lockchange", standin::Reply::text("second"));
+    QNetworkAccessManager nam;
+    const QString url = s.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=lockchange";
+    QCOMPARE(finish(post(nam, url, "")), QByteArray("first"));
+    QCOMPARE(finish(post(nam, url, "")), QByteArray("second"));
+    QCOMPARE(finish(post(nam, url, "")), QByteArray("route"));
+    QCOMPARE(s->requests("lockchange").size(), 3);
+}
+
+void TestStandIn::delayedReply() {
+    StandInFixture s;
+    s->script("order", "getpath", standin::Reply::ok().delayed(300));
+    QNetworkAccessManager nam;
+    QElapsedTimer t;
+    t.start();
+    finish(post(nam, s.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=getpath", ""));
+    QVERIFY(t.elapsed() >= 280);
+}
+
+void TestStandIn::unknownActionIs404() {
+    StandInFixture s;
+    QNetworkAccessManager nam;
+    QNetworkReply* r = post(nam, s.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=nothing", "");
+    finish(r);
+    QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+}
+
+QTEST_GUILESS_MAIN(TestStandIn)
+#include "tst_standin.moc"

@@ -1,0 +1,92 @@
+#include "fixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+namespace fixtures {
+
+namespace {
+void put16(QByteArray& out, quint16 v, bool be) {
+    if (be) {
+        out += char(v >> 8);
+        out += char(v & 0xff);
+    } else {
+        out += char(v & 0xff);
+        out += char(v >> 8);
+    }
+}
+void put32(QByteArray& out, quint32 v, bool be) {
+    if (be) {
+        put16(out, quint16(v >> 16), true);
+        put16(out, quint16(v & 0xffff), true);
+    } else {
+        put16(out, quint16(v & 0xffff), false);
+        put16(out, quint16(v >> 16), false);
+    }
+}
+}  // namespace
+
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation, bool bigEndian) {
+    QByteArray tiff;
+    tiff += bigEndian ? "MM" : "II";
+    put16(tiff, 42, bigEndian);
+    put32(tiff, 8, bigEndian);  // IFD0 right after the header
+    put16(tiff, 1, bigEndian);  // one entry
+    put16(tiff, 0x0112, bigEndian);
+    put16(tiff, 3, bigEndian);  // SHORT
+    put32(tiff, 1, bigEndian);
+    put16(tiff, quint16(orientation), bigEndian);
+    put16(tiff, 0, bigEndian);  // value padding
+    put32(tiff, 0, bigEndian);  // no next IFD
+
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment;
+    segment += char(0xFF);
+    segment += char(0xE1);
+    put16(segment, quint16(app1.size() + 2), true);
+    segment += app1;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray jpegBytes(const QSize& size, int orientation, bool bigEndian, const QColor& color, int quality) {
+    QImage img(size, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, color);
+    g.setColorAt(1, color.darker(250));
+    p.fillRect(img.rect(), g);
+    p.fillRect(QRect(0, 0, qMax(1, size.width() / 4), qMax(1, size.height() / 4)), Qt::red);
+    p.end();
+    QByteArray data;
+    QBuffer buf(&data);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", quality);
+    return orientation > 0 ? withExifOrientation(data, orientation, bigEndian) : data;
+}
+
+bool writeJpeg(const QString& path, const QSize& size, int orientation, bool bigEndian, const QColor& color) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(jpegBytes(size, orientation, bigEndian, color)) > 0;
+}
+
+QString makeOrderFolder(const QString& root, const QMap<QString, QStringList>& albums, const QSize& size) {
+    QString base = QDir::fromNativeSeparators(root);
+    if (!base.endsWith('/'))
+        base += '/';
+    QDir().mkpath(base);
+    for (auto it = albums.begin(); it != albums.end(); ++it) {
+        QDir().mkpath(base + it.key());
+        for (const QString& name : it.value())
+            writeJpeg(base + it.key() + '/' + name, size);
+    }
+    return base;
+}
+
+}  // namespace fixtures

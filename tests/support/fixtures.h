@@ -1,0 +1,32 @@
+// Fixture files for tests: JPEGs with or without an EXIF orientation tag, and order
+// folders made of them.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QMap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace fixtures {
+
+// Encodes a JPEG of the given size (a gradient with a coloured corner so turns can
+// be told apart). orientation 0 writes no EXIF block; 1..8 writes an EXIF APP1
+// block whose IFD0 holds that orientation, in big- or little-endian byte order.
+QByteArray jpegBytes(const QSize& size, int orientation = 0, bool bigEndian = false,
+                     const QColor& color = QColor(40, 120, 200), int quality = 85);
+
+// Inserts an EXIF APP1 segment with the orientation tag right after the JPEG's SOI.
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation, bool bigEndian = false);
+
+// Writes jpegBytes(...) to path, creating the folder. Returns false on failure.
+bool writeJpeg(const QString& path, const QSize& size = QSize(64, 48), int orientation = 0,
+               bool bigEndian = false, const QColor& color = QColor(40, 120, 200));
+
+// Makes an order folder under root: for each album folder name ("照片", "成品", ...)
+// the listed file names are written as small JPEGs. Returns root with a trailing "/".
+QString makeOrderFolder(const QString& root, const QMap<QString, QStringList>& albums,
+                        const QSize& size = QSize(64, 48));
+
+}  // namespace fixtures

@@ -1,0 +1,33 @@
+#include "standinfixture.h"
+
+#include "config.h"
+#include "demostudio.h"
+
+#include <QTemporaryDir>
+
+StandInFixture::StandInFixture(bool withDemo, const QString& demoDataDir) {
+    if (withDemo) {
+        m_demoDir = demoDataDir;
+        if (m_demoDir.isEmpty()) {
+            auto* dir = new QTemporaryDir();
+            m_tempDir = dir;
+            m_demoDir = dir->path();
+        }
+        m_studio.reset(new standin::DemoStudio(m_demoDir));
+        m_studio->install(m_server);
+    }
+    m_running = m_server.start();
+    m_previousServerUrl = Config::serverUrl;
+    Config::rebuildUrls(m_server.baseUrl());
+}
+
+StandInFixture::~StandInFixture() {
+    m_server.stop();
+    Config::rebuildUrls(m_previousServerUrl);
+    delete static_cast<QTemporaryDir*>(m_tempDir);
+}
+
+standin::Request StandInFixture::last(const QString& action) const {
+    const QList<standin::Request> all = m_server.requests(action);
+    return all.isEmpty() ? standin::Request() : all.last();
+}
