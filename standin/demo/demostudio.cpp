@@ -6,6 +6,9 @@ namespace standin {
 
 DemoStudio::DemoStudio(const QString& dataDir) : m_dataDir(dataDir) { QDir().mkpath(m_dataDir); }
 
-void DemoStudio::install(Server& server) { installSignin(server); }
+void DemoStudio::install(Server& server) {
+    installSignin(server);
+    installOrderFolders(server);
+}
 
 }  // namespace standin

@@ -7,8 +7,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 namespace standin {
 
@@ -25,12 +27,26 @@ public:
 
     QString dataDir() const { return m_dataDir; }
 
+    // The sample orders' order_photo_id values; each has an order folder generated on start.
+    static QStringList demoOrderPhotoIds();
+    // The order folder of a sample order (ending in "/"); the first sample order's folder
+    // for an id that is not one of them.
+    QString orderFolder(const QString& orderPhotoId) const;
+    // Names reported by the design-photo delete notice (del_photo), in order.
+    QStringList deletedDesignPhotos() const;
+    // Root of the room-effect templates ("模板/卧室/", "模板/客厅/", "模板/其他/" below it,
+    // each picture with its frame file), generated on start; ends in "/".
+    QString templateRoot() const;
+
 private:
     void installSignin(Server& server);
+    void installOrderFolders(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
     QJsonArray m_orders;  // order records as the order search answers them
+    // names of the del_photo notices, in order
+    QStringList m_deletedDesignPhotos;
 };
 
 }  // namespace standin

@@ -1,0 +1,606 @@
+#include "imagedata.h"
+
+#include "config.h"
+#include "fileoperation.h"
+#include "formbody.h"
+#include "httprequest.h"
+#include "msgbox.h"
+#include "orderpaths.h"
+
+#include <qplatformdefs.h>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// No order is open until a base is set: the working folder is never read as one.
+bool orderOpen() {
+    return !OrderPaths::orderBase().isEmpty();
+}
+
+const QStringList& jpgFilter() {
+    static const QStringList filter{QStringLiteral("*.jpg")};
+    return filter;
+}
+
+// The "*.jpg" files of a folder (matched without regard to case), by name without
+// regard to case. A missing folder gives nothing. Only the folder is read: the
+// photos are never opened.
+QStringList listJpegs(const QString& folder) {
+    if (!orderOpen())
+        return QStringList();
+    return QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+// A file's modification time in seconds since the epoch. Read straight from the file
+// system where it can be: a local date per file costs more than the listing itself.
+qint64 modifiedSecs(const QFileInfo& info) {
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0)
+        return qint64(st.st_mtime);
+#endif
+    return info.lastModified().toSecsSinceEpoch();
+}
+
+QString albumFolder(int album) {
+    switch (album) {
+        case SELE:
+            return OrderPaths::fineDir();
+        case UNUSED:
+            return OrderPaths::rejectedDir();
+        case DESIGN:
+            return OrderPaths::designDir();
+        case DESIGNDELETED:
+            return OrderPaths::designRejectedDir();
+        default:
+            return OrderPaths::originalDir();
+    }
+}
+
+const char* albumWord(int album) {
+    switch (album) {
+        case All:
+            return "All";
+        case SELE:
+            return "SELE";
+        case UNUSED:
+            return "UNUSED";
+        case DESIGN:
+            return "DESIGN";
+        case DESIGNDELETED:
+            return "DESIGNDELETED";
+        default:
+            return "";
+    }
+}
+
+int indexOfName(const QList<Image>& list, const QString& name) {
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).getName() == name)
+            return i;
+    }
+    return -1;
+}
+
+// Reorders a list by the keys given per record, keys ascending; records with equal
+// keys keep their order, and no record is ever dropped.
+void orderByKeys(QList<Image>& list, const QStringList& keys) {
+    std::vector<int> order(list.size());
+    for (int i = 0; i < list.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        return keys.at(a).compare(keys.at(b), Qt::CaseInsensitive) < 0;
+    });
+    QList<Image> sorted;
+    sorted.reserve(list.size());
+    for (int i : order)
+        sorted.append(list.at(i));
+    list.swap(sorted);
+}
+
+void orderByMd5(QList<Image>& list) {
+    QStringList keys;
+    keys.reserve(list.size());
+    for (const Image& image : list)
+        keys.append(md5Key(image.getName()));
+    orderByKeys(list, keys);
+}
+
+}  // namespace
+
+QString md5Key(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+ImageData* ImageData::m_instance = nullptr;
+QList<Image> ImageData::m_orderPicDescr;
+
+ImageData* ImageData::getInstance() {
+    if (!m_instance)
+        m_instance = new ImageData();
+    return m_instance;
+}
+
+// ---------------------------------------------------------------- lists
+
+QList<Image>& ImageData::mainList(int album) {
+    return const_cast<QList<Image>&>(static_cast<const ImageData*>(this)->mainList(album));
+}
+
+const QList<Image>& ImageData::mainList(int album) const {
+    switch (album) {
+        case SELE:
+            return m_seleImages;
+        case UNUSED:
+            return m_unusedImages;
+        case DESIGN:
+            return m_designImages;
+        case DESIGNDELETED:
+            return m_designDeletedImages;
+        default:
+            return m_allImages;
+    }
+}
+
+QList<Image>& ImageData::filterList(int filter) {
+    return const_cast<QList<Image>&>(static_cast<const ImageData*>(this)->filterList(filter));
+}
+
+const QList<Image>& ImageData::filterList(int filter) const {
+    switch (filter) {
+        case SeleUsed:
+            return m_seleUsedImages;
+        case SeleUnused:
+            return m_seleUnusedImages;
+        default:
+            return m_seleImages;
+    }
+}
+
+const QList<Image>& ImageData::currentList() const {
+    return m_currentType == SELE ? filterList(m_seleType) : mainList(m_currentType);
+}
+
+bool ImageData::isCurrentList(const QList<Image>& list) const {
+    return &list == &currentList();
+}
+
+QList<Image>& ImageData::getCurrentList() {
+    return mainList(m_currentType);
+}
+
+QList<Image>& ImageData::getCurrentSubList(int filter) {
+    return m_currentType == SELE ? filterList(filter) : mainList(m_currentType);
+}
+
+// ---------------------------------------------------------------- loading
+
+void ImageData::loadAlbum(int album) {
+    const QString folder = albumFolder(album);
+    QList<Image>& list = mainList(album);
+
+    QStringList entries;
+    if (album == UNUSED && Config::taipianSorting == QStringLiteral("创建日期排序") && orderOpen()) {
+        // Newest first; files of the same second keep their folder order.
+        const QFileInfoList infos =
+            QDir(folder).entryInfoList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
+        std::vector<PhotoSortEntry> sorted;
+        sorted.reserve(infos.size());
+        for (const QFileInfo& info : infos)
+            sorted.push_back({modifiedSecs(info), info.fileName()});
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const PhotoSortEntry& a, const PhotoSortEntry& b) { return a.key > b.key; });
+        for (const PhotoSortEntry& entry : sorted)
+            entries.append(entry.name);
+    } else {
+        entries = listJpegs(folder);
+    }
+
+    // Descriptions by name; when several carry a name, the last one wins.
+    QHash<QString, int> descriptions;
+    if (album == SELE) {
+        for (int i = 0; i < m_orderPicDescr.size(); ++i)
+            descriptions.insert(m_orderPicDescr.at(i).getName(), i);
+    }
+
+    list.reserve(entries.size());
+    QSet<QString> seen;
+    seen.reserve(entries.size());
+    for (const QString& entry : entries) {
+        const QString key = FileOperation::fileNameLowerSuffix(entry);
+        // On a case-sensitive file system a folder may hold IMG_1.jpg and IMG_1.JPG; both
+        // are the one photo IMG_1.jpg, listed once.
+        if (seen.contains(key)) {
+            qDebug() << "duplicate photo name in" << folder << entry;
+            continue;
+        }
+        seen.insert(key);
+        Image image;
+        image.setType(album);
+        image.setName(key);
+        if (album == SELE) {
+            const auto found = descriptions.constFind(key);
+            if (found != descriptions.constEnd()) {
+                const Image& descr = m_orderPicDescr.at(found.value());
+                image.setRemark(descr.getRemark());
+                image.setRect(descr.getRect(), descr.getShape());
+            }
+        }
+        list.append(image);
+    }
+
+    if (album == UNUSED && Config::taipianSorting == QStringLiteral("固定规则乱序"))
+        orderByMd5(list);
+}
+
+void ImageData::importImage(int album) {
+    m_allImages.clear();
+    m_seleImages.clear();
+    m_unusedImages.clear();
+    m_designImages.clear();
+    m_designDeletedImages.clear();
+
+    for (int a : {int(All), int(SELE), int(UNUSED), int(DESIGN), int(DESIGNDELETED)})
+        loadAlbum(a);
+
+    setType(album, SeleAll);
+
+    if (Config::getPhotoSort() == 2) {
+        if (Config::photoMode == QStringLiteral("2"))
+            fixedRuleOrder();
+        else
+            shuffleLists();
+    }
+}
+
+void ImageData::clearAll() {
+    m_allImages.clear();
+    m_seleImages.clear();
+    m_unusedImages.clear();
+    m_designImages.clear();
+    m_designDeletedImages.clear();
+    m_currentType = All;
+    m_iterator = 0;
+}
+
+void ImageData::setSeleUsedImages(const QList<Image>& images) {
+    m_seleUsedImages = images;
+    if (isCurrentList(m_seleUsedImages))
+        m_iterator = qBound(-1, m_iterator, m_seleUsedImages.size());
+}
+
+void ImageData::setSeleUnusedImages(const QList<Image>& images) {
+    m_seleUnusedImages = images;
+    if (isCurrentList(m_seleUnusedImages))
+        m_iterator = qBound(-1, m_iterator, m_seleUnusedImages.size());
+}
+
+void ImageData::setType(int album, int filter) {
+    m_currentType = album;
+    m_seleType = filter;
+    m_iterator = 0;
+    setCurrentIndex(0, filter);
+}
+
+void ImageData::sortSeleByUseCount() {
+    if (m_seleImages.isEmpty())
+        return;
+    std::vector<std::pair<int, int>> counts;  // (use count, index)
+    counts.reserve(m_seleImages.size());
+    for (int i = 0; i < m_seleImages.size(); ++i)
+        counts.emplace_back(m_seleImages.at(i).useCount(), i);
+    std::stable_sort(
+        counts.begin(), counts.end(),
+        [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first > b.first; });
+    QList<Image> sorted;
+    sorted.reserve(m_seleImages.size());
+    for (const auto& c : counts)
+        sorted.append(m_seleImages.at(c.second));
+    m_seleImages.swap(sorted);
+}
+
+void ImageData::shuffleLists() {
+    QRandomGenerator random(quint32(QDateTime::currentSecsSinceEpoch()));
+    for (QList<Image>* list :
+         {&m_allImages, &m_seleImages, &m_designImages, &m_seleUnusedImages, &m_seleUsedImages}) {
+        const int n = list->size();
+        if (n == 0)
+            continue;
+        for (int round = 0; round < n; ++round) {
+            const int a = int(random.generate() % quint32(n));
+            int b = int(random.generate() % quint32(n));
+            // A pair drawn close together is replaced by one eight places apart.
+            if (a - b >= -7 && a - b <= 7)
+                b = (a + 8) % n;
+            list->swapItemsAt(a, b);
+        }
+    }
+}
+
+void ImageData::fixedRuleOrder() {
+    for (QList<Image>* list :
+         {&m_allImages, &m_seleImages, &m_designImages, &m_seleUnusedImages, &m_seleUsedImages}) {
+        if (!list->isEmpty())
+            orderByMd5(*list);
+    }
+    first();
+}
+
+int ImageData::seleSubCount(int filter) const {
+    switch (filter) {
+        case SeleAll:
+            return m_seleImages.size();
+        case SeleUsed:
+            return m_seleUsedImages.size();
+        case SeleUnused:
+            return m_seleUnusedImages.size();
+        default:
+            return 0;
+    }
+}
+
+int ImageData::fineFileCount() const {
+    if (!orderOpen())
+        return 0;
+    return QDir(OrderPaths::fineDir()).entryList(jpgFilter(), QDir::Files, QDir::NoSort).size();
+}
+
+int ImageData::unusedFileCount() const {
+    if (!orderOpen())
+        return 0;
+    return QDir(OrderPaths::rejectedDir()).entryList(jpgFilter(), QDir::Files, QDir::NoSort).size();
+}
+
+// ---------------------------------------------------------------- position
+
+Image* ImageData::getIterator() {
+    QList<Image>& list = const_cast<QList<Image>&>(currentList());
+    if (m_iterator < 0 || m_iterator >= list.size())
+        return nullptr;
+    return &list[m_iterator];
+}
+
+int ImageData::getCurrentIndex() const {
+    qDebug() << "getCurrentIndex: " << albumWord(m_currentType);
+    const QList<Image>& list = currentList();
+    return (m_iterator >= 0 && m_iterator < list.size()) ? m_iterator : -1;
+}
+
+Image ImageData::getCurrentImage() const {
+    const QList<Image>& list = currentList();
+    return (m_iterator >= 0 && m_iterator < list.size()) ? list.at(m_iterator) : Image();
+}
+
+Image ImageData::findImage(const QString& name, int filter) const {
+    const QList<Image>& list = filterList(filter);
+    const int i = indexOfName(list, name);
+    return i < 0 ? Image() : list.at(i);
+}
+
+Image* ImageData::iteratorAt(int index, int filter) {
+    QList<Image>& list = filterList(filter);
+    if (index < 0 || index >= list.size())
+        return nullptr;
+    return &list[index];
+}
+
+void ImageData::setCurrentIndex(int index, int filter) {
+    if (m_currentType == SELE) {
+        if (filter != SeleAll && filter != SeleUsed && filter != SeleUnused)
+            return;
+        m_seleType = filter;
+    }
+    const int size = currentList().size();
+    m_iterator = index < 0 ? 0 : qMin(index, size);
+}
+
+bool ImageData::setIterator(const QString& name, int filter) {
+    const int i = indexOfName(filterList(filter), name);
+    if (i < 0)
+        return false;
+    qDebug() << "设置迭代器" << i;
+    setType(SELE, SeleAll);
+    qDebug() << "设置迭代器1";
+    setCurrentIndex(i, filter);
+    qDebug() << "设置迭代器2";
+    return true;
+}
+
+void ImageData::first() {
+    m_iterator = 0;
+}
+
+void ImageData::last() {
+    m_iterator = qMax(0, currentList().size() - 1);
+}
+
+void ImageData::next() {
+    const int size = currentList().size();
+    if (size == 0)
+        return;
+    m_iterator = (m_iterator < -1 || m_iterator >= size - 1) ? 0 : m_iterator + 1;
+}
+
+void ImageData::previous() {
+    const int size = currentList().size();
+    if (size == 0)
+        return;
+    m_iterator = (m_iterator <= 0 || m_iterator >= size) ? size - 1 : m_iterator - 1;
+}
+
+bool ImageData::isFirst() const {
+    return currentList().isEmpty() || m_iterator == 0;
+}
+
+bool ImageData::isLast() const {
+    const int size = currentList().size();
+    return size == 0 || m_iterator == size - 1;
+}
+
+bool ImageData::nextIsStart(const QString& startName) {
+    if (currentList().isEmpty())
+        return true;
+    next();
+    return getCurrentImage().getName() == startName;
+}
+
+// ---------------------------------------------------------------- moves
+
+void ImageData::removeRecord(QList<Image>& list, int index, bool fullScreenRepair) {
+    const bool current = isCurrentList(list);
+    list.removeAt(index);
+    if (!current)
+        return;
+    if (index < m_iterator) {
+        --m_iterator;
+    } else if (index == m_iterator) {
+        if (fullScreenRepair) {
+            // The next step must show the photo that took the moved one's place: stand
+            // just before it. When the moved photo was the last, stand on the new last
+            // photo (the view wraps to the first and turns back to the last).
+            if (list.isEmpty())
+                m_iterator = 0;
+            else if (index >= list.size())
+                m_iterator = list.size() - 1;
+            else
+                m_iterator = index - 1;
+            qDebug() << "修复后的" << m_iterator;
+        }
+        // Otherwise the photo that followed takes the place (or the end of the list).
+    }
+    m_iterator = qBound(-1, m_iterator, list.size());
+}
+
+QStringList ImageData::moveImages(const QStringList& names, int source, int target, const QString& sourceWord,
+                                  const QString& failText, bool syncUnused, bool fullScreenRepair) {
+    QList<Image>& sourceList = mainList(source);
+    const QString sourceFolder = albumFolder(source);
+    const QString targetFolder = albumFolder(target);
+    QStringList moved;
+    for (const QString& name : names) {
+        const int index = indexOfName(sourceList, name);
+        if (index < 0)
+            continue;
+        // The file on disk may differ in case from the key (IMG_1.JPG for IMG_1.jpg); it
+        // keeps its own name, and a file of the same name in any case in the target
+        // folder is the one it replaces.
+        const QString sourcePath = FileOperation::resolveCaseInsensitive(sourceFolder, name);
+        const QString diskName = QFileInfo(sourcePath).fileName();
+        const QString targetPath = FileOperation::resolveCaseInsensitive(targetFolder, diskName);
+
+        // Done only when this move put the file there: a photo already lying in the
+        // target folder proves nothing.
+        const bool done = FileOperation::moveFile(sourcePath, targetPath, true) &&
+                          !QFileInfo::exists(sourcePath) && FileOperation::isFile(targetPath);
+        if (done) {
+            if (syncUnused) {
+                const int unused = indexOfName(m_seleUnusedImages, name);
+                if (unused >= 0)
+                    removeRecord(m_seleUnusedImages, unused, fullScreenRepair);
+            }
+            removeRecord(sourceList, indexOfName(sourceList, name), fullScreenRepair);
+            moved.append(name);
+        } else {
+            MsgBox::information(nullptr, QStringLiteral("警告"), sourceWord + name + failText,
+                                QMessageBox::Yes, QMessageBox::Yes);
+        }
+    }
+    return moved;
+}
+
+QStringList ImageData::fineImageToDeleted(const QStringList& names) {
+    return moveImages(names, SELE, UNUSED, QStringLiteral("成品"),
+                      QStringLiteral("移至汰片失败，请检查是否有其他软件使用"), true, false);
+}
+
+QStringList ImageData::fullScreenViewfineImageToDeleted(const QStringList& names) {
+    return moveImages(names, SELE, UNUSED, QStringLiteral("成品"),
+                      QStringLiteral("移至汰片失败，请检查是否有其他软件使用"), true, true);
+}
+
+QStringList ImageData::deletedImageToFine(const QStringList& names) {
+    return moveImages(names, UNUSED, SELE, QStringLiteral("汰片"), QStringLiteral("移至成品失败"), false,
+                      false);
+}
+
+QStringList ImageData::deletedDesignImageToDesign(const QStringList& names) {
+    return moveImages(names, DESIGNDELETED, DESIGN, QStringLiteral("设计汰片"),
+                      QStringLiteral("移至设计失败"), false, false);
+}
+
+QStringList ImageData::deleteDesignImage(const QStringList& names) {
+    const QStringList moved = moveImages(names, DESIGN, DESIGNDELETED, QStringLiteral("设计"),
+                                         QStringLiteral("移至设计汰片失败"), false, false);
+    qDebug() << "要删除的图片是：" << moved;
+
+    // The web service is told whatever happened to the moves; its answer changes nothing.
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager();
+    FormBody body;
+    body.add("uid", Config::managerId)
+        .add("companyid", Config::companyId)
+        .add("shopid", Config::shopId)
+        .add("imgs_name", moved.join(QLatin1Char(',')))
+        .add("orderid", Config::orderId)
+        .add("order_photo_id", Config::orderPhotoId)
+        .add("order_sample_infoid", Config::orderSampleInfoId)
+        .add("version", Config::version)
+        .add("token", Config::token);
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlDelPhoto, body, "del_img_url==", "postData==");
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    return moved;
+}
+
+void ImageData::deleteImage(const QStringList& names) {
+    for (const QString& name : names) {
+        const int index = indexOfName(m_allImages, name);
+        if (index < 0)
+            continue;
+        const Image image = m_allImages.at(index);
+        const QString path = FileOperation::resolveCaseInsensitive(OrderPaths::originalDir(), name);
+        FileOperation::deleteFile(path);
+        for (const QString& thumb : {image.thumbPath(), image.thumb100Path(), image.thumb2250Path()}) {
+            const QFileInfo info(thumb);
+            const QString thumbPath =
+                FileOperation::resolveCaseInsensitive(info.path() + QLatin1Char('/'), name);
+            if (FileOperation::isFile(thumbPath))
+                FileOperation::deleteFile(thumbPath);
+        }
+        if (!QFileInfo::exists(path)) {
+            removeRecord(m_allImages, index, false);
+        } else {
+            MsgBox::information(nullptr, QStringLiteral("警告"),
+                                QStringLiteral("照片") + name + QStringLiteral("删除失败，请重试"),
+                                QMessageBox::Yes, QMessageBox::Yes);
+        }
+    }
+}
+
+QStringList ImageData::uploadFileList() const {
+    QStringList files;
+    // The 1000-pixel copy of each finished photo, named by the photo's key.
+    for (const QString& entry : listJpegs(OrderPaths::fineDir()))
+        files.append(OrderPaths::fineThumbDir() + FileOperation::fileNameLowerSuffix(entry));
+    for (const QString& entry : listJpegs(OrderPaths::marksDir()))
+        files.append(OrderPaths::marksDir() + entry);
+    for (const QString& entry : listJpegs(OrderPaths::cropsDir()))
+        files.append(OrderPaths::cropsDir() + entry);
+    return files;
+}

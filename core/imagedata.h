@@ -1,0 +1,159 @@
+// The single store of the open order's photos: one list of records per album, two
+// filter lists of the finished album, the current album and the current photo. It
+// mirrors the order's album folders: loading lists the folders (it never reads the
+// photos' pixels), and the album moves rename files between the folders.
+//
+// The current photo is an index into the current list: the current album's list, and
+// for the finished album the list of the current filter (whole, used or unused). It is
+// repaired whenever photos are removed, so it never points at a record that is gone.
+// Besides the photos of the list, the index may stand at the end of the list (no
+// current photo) or, after the full-screen move of the first photo, just before it.
+//
+// GUI thread only: background jobs get copies of what they need when they are made.
+#pragma once
+
+#include "image.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+
+// The MD5 digest of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
+QString md5Key(const QString& text);
+
+// One file of the rejected album while it is ordered by date.
+struct PhotoSortEntry {
+    qint64 key = 0;  // modification time, seconds since the epoch
+    QString name;
+};
+
+class ImageData {
+public:
+    static ImageData* getInstance();
+
+    // The order's photo descriptions (name, mark summary, crop frame and shape), filled
+    // by the album panel from the web service; merged into the finished album on load.
+    static QList<Image> m_orderPicDescr;
+
+    // The filter of the finished album (a SELETYPE value).
+    int m_seleType = SeleAll;
+
+    // ---- loading and ordering ----
+
+    // Reloads every album from its folder and makes the given album current, on its
+    // first photo; then orders the lists as the photo sort asks.
+    void importImage(int album);
+    // Empties the five album lists (not the filter lists); album 0, position at its start.
+    void clearAll();
+    void setSeleUsedImages(const QList<Image>& images);
+    void setSeleUnusedImages(const QList<Image>& images);
+    // Stores album and filter and puts the position on the first photo of the list.
+    void setType(int album, int filter);
+    PHOTOTYPE getType() const { return PHOTOTYPE(m_currentType); }
+    QList<Image>& getSeleImages() { return m_seleImages; }
+    QList<Image>& getDesignImages() { return m_designImages; }
+
+    // The finished list by use count, most used first; equal counts keep their order.
+    void sortSeleByUseCount();
+    // Shuffles the raw, finished, design, unused and used lists (never the rejected ones).
+    void shuffleLists();
+    // Orders the same five lists by the MD5 of the names: the same on every load and
+    // every workstation. The position goes to the first photo.
+    void fixedRuleOrder();
+
+    int allCount() const { return m_allImages.size(); }
+    int seleCount() const { return m_seleImages.size(); }
+    int unusedCount() const { return m_unusedImages.size(); }
+    int designCount() const { return m_designImages.size(); }
+    int designDeletedCount() const { return m_designDeletedImages.size(); }
+    // The size of a filter's list; 0 for a value that is no filter.
+    int seleSubCount(int filter) const;
+    // The "*.jpg" files in "成品/" and "汰片/" on disk now, whatever the lists hold.
+    int fineFileCount() const;
+    int unusedFileCount() const;
+
+    // ---- the current photo and stepping ----
+
+    // The current album's main list (for the finished album the whole list).
+    QList<Image>& getCurrentList();
+    // For the finished album the filter's list, for any other album its main list.
+    QList<Image>& getCurrentSubList(int filter);
+    // The current record itself, to read or change; nullptr when there is none.
+    Image* getIterator();
+    // The index of the current photo in the current list; -1 when there is none.
+    int getCurrentIndex() const;
+    // A copy of the current record; an empty record when there is none.
+    Image getCurrentImage() const;
+    // A copy of the finished photo of that name in the filter's list (exact match on
+    // the key); an empty record when there is none.
+    Image findImage(const QString& name, int filter = SeleAll) const;
+    // The record at index of the filter's list of the finished album; nullptr outside it.
+    Image* iteratorAt(int index, int filter);
+
+    // The photo at index of the current list (for the finished album, the filter's list,
+    // which becomes the current filter); an index past the end leaves no current photo,
+    // a negative one counts as 0. For the finished album an unknown filter changes nothing.
+    void setCurrentIndex(int index, int filter);
+    // Makes the finished photo of that name, found in the filter's list, current.
+    bool setIterator(const QString& name, int filter);
+    void first();
+    void last();
+    // Steps within the current list; from the last photo to the first and back.
+    void next();
+    void previous();
+    bool isFirst() const;
+    bool isLast() const;
+    // next(), then whether the new current photo is the one named startName (the photo
+    // where a slide show began). True at once for an empty list.
+    bool nextIsStart(const QString& startName);
+
+    // ---- album moves ----
+    // Each takes photo names (keys) and returns the names actually moved, in order. A
+    // move is done only when the file is in the target folder and gone from the source;
+    // otherwise a box tells which photo failed and its record stays where it was.
+
+    QStringList fineImageToDeleted(const QStringList& names);
+    // The same, with the position left so that next() shows the photo that followed
+    // the moved current photo (the full-screen view steps on after a move).
+    QStringList fullScreenViewfineImageToDeleted(const QStringList& names);
+    QStringList deletedImageToFine(const QStringList& names);
+    QStringList deletedDesignImageToDesign(const QStringList& names);
+    // Moves design photos to "设计汰片/", then tells the web service (del_photo).
+    QStringList deleteDesignImage(const QStringList& names);
+    // Deletes raw photos for good, with their three thumbnails.
+    void deleteImage(const QStringList& names);
+    // The files the photo upload sends: the 1000-pixel copies of the finished photos,
+    // then the marked and the cropped copies.
+    QStringList uploadFileList() const;
+
+private:
+    ImageData() = default;
+    ImageData(const ImageData&) = delete;
+    ImageData& operator=(const ImageData&) = delete;
+
+    QList<Image>& mainList(int album);
+    const QList<Image>& mainList(int album) const;
+    QList<Image>& filterList(int filter);
+    const QList<Image>& filterList(int filter) const;
+    const QList<Image>& currentList() const;
+    bool isCurrentList(const QList<Image>& list) const;
+    void removeRecord(QList<Image>& list, int index, bool fullScreenRepair);
+    QStringList moveImages(const QStringList& names, int source, int target, const QString& sourceWord,
+                           const QString& failText, bool syncUnused, bool fullScreenRepair);
+    void loadAlbum(int album);
+
+    static ImageData* m_instance;
+
+    QNetworkAccessManager* m_manager = nullptr;
+    QList<Image> m_allImages;
+    QList<Image> m_seleImages;
+    QList<Image> m_seleUsedImages;
+    QList<Image> m_seleUnusedImages;
+    QList<Image> m_unusedImages;
+    QList<Image> m_designImages;
+    QList<Image> m_designDeletedImages;
+    int m_currentType = All;
+    int m_iterator = 0;  // index into the current list: -1 before the first photo, size at the end
+};

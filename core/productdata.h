@@ -1,0 +1,24 @@
+// The order-wide lists that the products panel, the album panel and the submission
+// windows share while an order is open. All are empty at start; none is cleared when
+// an order closes: each keeps its value until its writer replaces it. GUI thread only.
+#pragma once
+
+#include "products/product.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class ProductData {
+public:
+    ProductData() = delete;
+
+    static QList<Product> m_products;        // the open order's products, in table order
+    static QList<Product> m_submitProducts;  // copies of the products marked for printing
+    static QString m_orderDescr;             // the order's overall requirement text
+    static QString m_urgentDate;             // the urgent date of the urgency dialog
+    static QStringList m_pendingPicNames;    // photos waiting for their lists to be refreshed
+    static QString m_replaceOid;             // order-goods id of the product being replaced
+    static QSet<QString> m_usedPhotoNames;   // names of the photos some product uses
+};

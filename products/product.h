@@ -1,0 +1,66 @@
+// One product of the open order as the web service describes it, with its
+// sub-products. A plain value record: members are public and read and written
+// directly; copies share their storage until one of them is changed.
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Product {
+public:
+    // The delivery address, named after the keys of the reply's "orderaddress".
+    struct OrderAddress {
+        QString id;
+        QString province;
+        QString provinceid;
+        QString city;
+        QString cityid;
+        QString county;
+        QString countyid;
+        QString address;
+        QString name;
+        QString phone;
+        QString postcode;
+    };
+
+    QString isurgent;         // "1" urgent, "0" not
+    QString goodid;           // catalogue product id
+    QString number;           // product code (编号), not a quantity
+    QString parentid;         // order-goods id of the parent; empty or "0" at top level
+    QString goodname;         // product name
+    QString goodtype;         // category name
+    QString goodtypeid;       // category id; page counts apply to "33" only
+    QString goodsizename;     // size or specification
+    QString parent_goodname;  // name of the parent product of a sub-product
+    QString costing;
+    QString weight;
+    QString amount;          // quantity as the urgency dialog's own reading holds it
+    QString id;              // order-goods id: the product's identity within the order
+    QString descr;           // production requirement (制作要求)
+    QString goodpnumber;     // page count (P数)
+    QString p_num;           // added pages (加P数)
+    QString goodpagenumber;  // sheet count (张数)
+    QString goodamount;      // quantity (数量)
+    QString stock;           // stock count (库存)
+    QString source_remarks;  // replacement remark (替换备注)
+    QStringList picpath;     // names of the photos assigned to the product, in order
+    QString factoryname;
+    QString factorykeyx;        // the factory's product number (工厂编号)
+    bool isPrint = false;       // goes to submission and to the printed sheets (打印)
+    bool isPrintThumb = false;  // the production sheet prints its thumbnails (缩略图)
+    bool isems = false;         // delivered by express (快递)
+    OrderAddress orderaddress;
+    bool isSentToFactory = false;     // gone to the factory (发件): never edited
+    bool isSelectionProduct = false;  // added during photo selection ("选片产品--")
+    QString type;                     // product kind; "4" added during selection
+    QString remarks;                  // remark of a newly added product
+    QString servicetime;              // the service (服务次数) the product belongs to
+    QString auth_remark;              // authorisation remark for outside parties
+    QString goodremark;               // product remark, printed on the production sheet
+    bool isexist = false;             // a set made of sub-products
+    bool hasParent = false;           // a sub-product: shown with "-->", never edited
+    QJsonArray son_good;              // the sub-product entries as the service sent them
+    QList<Product> children;          // the sub-products as records
+};
