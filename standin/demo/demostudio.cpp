@@ -9,6 +9,7 @@ DemoStudio::DemoStudio(const QString& dataDir) : m_dataDir(dataDir) { QDir().mkp
 void DemoStudio::install(Server& server) {
     installSignin(server);
     installOrderFolders(server);
+    installCalendar(server);
 }
 
 }  // namespace standin

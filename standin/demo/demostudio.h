@@ -41,6 +41,7 @@ public:
 private:
     void installSignin(Server& server);
     void installOrderFolders(Server& server);
+    void installCalendar(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
