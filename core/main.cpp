@@ -1,13 +1,15 @@
-// Start-up. The sign-in window is not part of this build yet: the client says so and
-// ends, while the stand-in web service keeps serving the sample studio.
-#include <QApplication>
-#include <QTextStream>
-
+// Start-up: the application object with its single-instance probe, the UI scale
+// factor, and the sign-in window; the windows drive everything from there.
 #include "config.h"
+#include "signin/login.h"
+#include "singleapplication.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QTextStream(stdout) << "Kestrimo " << Config::version << ": the sign-in window is not built yet; "
-                        << "the web service answers at " << Config::serverUrl << Qt::endl;
-    return 0;
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    SingleApplication app(argc, argv);
+    SingleApplication::measureUiScale();
+
+    Login login(nullptr);
+    login.show();
+    return app.exec();
 }

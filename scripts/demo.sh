@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the stand-in web service with its sample
-# studio on loopback and starts the client against it. Ctrl+C stops both.
+# studio on loopback and starts the client against it. Ctrl+C (or closing the
+# client) stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,6 +14,5 @@ STANDIN_PID=$!
 trap 'kill $STANDIN_PID 2>/dev/null || true' EXIT
 sleep 1
 
-(cd .demo && "../build/Kestrimo-选片系统")
-echo "The stand-in keeps serving the sample studio; press Ctrl+C to stop it."
-wait "$STANDIN_PID"
+cd .demo
+"../build/Kestrimo-选片系统"

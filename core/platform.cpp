@@ -1,0 +1,60 @@
+#include "platform.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+Platform* g_installed = nullptr;
+}
+
+Platform& Platform::instance() {
+    static UnixPlatform unixPlatform;
+    return g_installed ? *g_installed : unixPlatform;
+}
+
+void Platform::setInstance(Platform* platform) {
+    g_installed = platform;
+}
+
+QString UnixPlatform::findProgram(const QString& name) {
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath();
+    folders << QDir::currentPath();
+    for (const QString& folder : folders) {
+        const QFileInfo candidate(QDir(folder), name);
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+
+bool UnixPlatform::startUpdater(const QStringList& arguments) {
+    const QString program = findProgram(updaterName());
+    if (program.isEmpty()) {
+        qDebug() << "update program not found:" << updaterName();
+        return false;
+    }
+    qint64 pid = 0;
+    const bool started = QProcess::startDetached(program, arguments, QDir::currentPath(), &pid);
+    qDebug() << "update program" << program << (started ? "started, pid" : "did not start") << pid;
+    return started;
+}
+
+void UnixPlatform::endProcess(int exitCode) {
+    // Picture jobs that are already running finish, so that no file they write is left
+    // cut off; jobs that have not started yet are of no use any more.
+    QThreadPool::globalInstance()->clear();
+    QThreadPool::globalInstance()->waitForDone();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(exitCode);
+}

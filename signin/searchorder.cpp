@@ -1,0 +1,509 @@
+#include "searchorder.h"
+
+#include "ui_searchorder.h"
+
+#include "config.h"
+#include "fileoperation.h"
+#include "formbody.h"
+#include "httprequest.h"
+#include "msgbox.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardItemModel>
+#include <QtMath>
+
+namespace {
+
+const QStringList& allHeaders() {
+    static const QStringList headers{
+        QStringLiteral("预约单号"), QStringLiteral("锁定状态"),     QStringLiteral("所属门店"),
+        QStringLiteral("服务次数"), QStringLiteral("客人姓名"),     QStringLiteral("电话"),
+        QStringLiteral("套系"),     QStringLiteral("套系金额"),     QStringLiteral("选片日期"),
+        QStringLiteral("选片时段"), QStringLiteral("选片完成日期"), QStringLiteral("选片师"),
+        QStringLiteral("摄影师"),   QStringLiteral("化妆师"),       QStringLiteral("样前对比片"),
+        QStringLiteral("样后修片"), QStringLiteral("精修"),         QStringLiteral("设计")};
+    return headers;
+}
+
+QString text(const QJsonObject& obj, const char* key) {
+    return obj.value(QLatin1String(key)).toString();
+}
+bool isOne(const QJsonObject& obj, const char* key) {
+    return text(obj, key) == QLatin1String("1");
+}
+
+// A two-way flag that is "on" for onValue and "off" for offValue; any other value keeps it.
+void setTwoWay(bool& flag, const QString& value, const char* onValue, const char* offValue) {
+    if (value == QLatin1String(onValue))
+        flag = true;
+    else if (value == QLatin1String(offValue))
+        flag = false;
+}
+
+bool isUnset(const QString& value) {
+    return value.isEmpty() || value == QLatin1String("0");
+}
+
+// The Config::hotKeys slot of each number the web service gives a hot key (index 1 to 16).
+constexpr HotKeySlot kSlotOfNumber[17] = {HotKeySlot::RawAlbum,
+                                          HotKeySlot::RawAlbum,
+                                          HotKeySlot::FinalAlbum,
+                                          HotKeySlot::DesignAlbum,
+                                          HotKeySlot::RejectedAlbum,
+                                          HotKeySlot::SwitchView,
+                                          HotKeySlot::ReloadThumb,
+                                          HotKeySlot::Produce,
+                                          HotKeySlot::Delete,
+                                          HotKeySlot::Restore,
+                                          HotKeySlot::First,
+                                          HotKeySlot::Last,
+                                          HotKeySlot::Previous,
+                                          HotKeySlot::Next,
+                                          HotKeySlot::CycleSort,
+                                          HotKeySlot::ToggleNames,
+                                          HotKeySlot::ToggleRejectedSort};
+
+}  // namespace
+
+SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOrder) {
+    ui->setupUi(this);
+    setFocus();
+    ui->orderNumber->setFocus();
+
+    if (!Config::originalOnlyShops.contains(QStringLiteral("3169")))
+        Config::originalOnlyShops.append(QStringLiteral("3169"));
+
+    ui->searchButton->setDefault(true);
+    ui->comboBox->setCurrentIndex(2);
+    ui->calendar->setStyleSheet(QStringLiteral("QCalendarWidget {background-color: red;}"));
+    connect(ui->calendar, &QCalendarWidget::clicked, this, &SearchOrder::calenderAction);
+
+    // A plain top-level window with the usual title-bar buttons.
+    setWindowFlags(Qt::Window);
+
+    m_model = new QStandardItemModel(this);
+    m_model->setHorizontalHeaderLabels(allHeaders());
+    ui->tableView->setModel(m_model);
+    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    // Locking and opening an order and the transfer to N8 are not available in this
+    // build of the window: their controls stay disabled.
+    ui->gb_n8->setEnabled(false);
+    ui->pb_n8sync->setEnabled(false);
+
+    m_manager = new QNetworkAccessManager(this);
+    connect(ui->searchButton, &QPushButton::clicked, this, &SearchOrder::clickSearch);
+
+    m_shopNames = Config::shopNames;
+    m_shopIds = Config::shopIds;
+    ui->comboBox_shops->addItems(m_shopNames);
+
+    const int kept = Config::shopId.isEmpty() ? -1 : m_shopIds.indexOf(Config::shopId);
+    if (kept >= 0 && kept < ui->comboBox_shops->count())
+        ui->comboBox_shops->setCurrentIndex(kept);
+    else {
+        const int current = ui->comboBox_shops->currentIndex();
+        Config::shopId = current >= 0 && current < m_shopIds.size() ? m_shopIds.at(current) : QString();
+    }
+}
+
+SearchOrder::~SearchOrder() {
+    delete ui;
+}
+
+// ---- the shop switch ----
+
+void SearchOrder::clickSearch() {
+    const int index = ui->comboBox_shops->currentIndex();
+    if (index >= 0 && index < m_shopIds.size())
+        Config::shopId = m_shopIds.at(index);
+
+    const FormBody body =
+        FormBody().add("token", Config::token).add("uid", Config::uid).add("shopid", Config::shopId);
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlSwitchShop, body, "swith Url:", "swith Paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPersonCallBack(reply); });
+}
+
+void SearchOrder::queryPersonCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询订单错误："), &obj);
+    if (outcome == ReplyCheck::NetworkError)
+        setSearching(false);
+    if (outcome != ReplyCheck::Ok)
+        return;
+    loadSession(obj);
+    startSearch();
+}
+
+void SearchOrder::loadSession(const QJsonObject& reply) {
+    Config::color = text(reply, "color");
+
+    const QJsonObject user = reply.value(QLatin1String("user")).toObject();
+    Config::companyId = text(user, "companyid");
+    Config::managerId = text(user, "MANAGER_ID");
+    Config::managerName = text(user, "MANAGER_NAME");
+    Config::sampleDelEffect = text(user, "sample_del_effect");
+    Config::xuanyangIsLock = text(user, "xuanyangislock");
+
+    Config::isDelDesignPhoto = isOne(user, "is_del_design_photo");
+    Config::isDelDesignPrompt = isOne(user, "is_del_design_prompt");
+
+    Config::payCode = text(user, "pay_code");
+    // "noeditps" is a number: 0 (or anything that is not a whole number) leaves the page
+    // counts editable.
+    const QJsonValue noEdit = reply.value(QLatin1String("noeditps"));
+    const double noEditValue = noEdit.isDouble() ? noEdit.toDouble() : 0.0;
+    Config::psEditable = noEditValue == 0.0 || noEditValue != std::floor(noEditValue);
+    // Three of the two-way flags are inverted on the wire: "0" switches them on.
+    setTwoWay(Config::isDelWarn, text(user, "isdelwarn"), "0", "1");
+    setTwoWay(Config::isRecoverWarn, text(user, "isrecoverwarn"), "0", "1");
+    setTwoWay(Config::isShowThumbName, text(user, "isshowthumbname"), "0", "1");
+    setTwoWay(Config::isPrintDelWarn, text(user, "isprintdelwarn"), "1", "0");
+    Config::isUpOss = isOne(user, "isuposs");
+
+    loadHotKeys(user.value(QLatin1String("shortkey")).toObject());
+
+    Config::fullScreenPlayback = isOne(user, "full_screen_playback");
+    Config::photoMode = text(user, "photo_mode");
+    const QString sorting = text(user, "taipian_sorting");
+    if (sorting == QLatin1String("2"))
+        Config::taipianSorting = QStringLiteral("编号排序");
+    else if (sorting == QLatin1String("3"))
+        Config::taipianSorting = QStringLiteral("固定规则乱序");
+    else
+        Config::taipianSorting = QStringLiteral("创建日期排序");
+    Config::displayNumber = isOne(user, "display_number");
+    Config::showModelButton = isOne(user, "showmodelbutton");
+    Config::showRawButton = isOne(user, "showrawbutton");
+    Config::showDeleteButton = isOne(user, "showdeletebutton");
+    Config::showDesignButton = isOne(user, "showdesignbutton");
+    Config::selectedButton = isOne(user, "selectedbutton");
+    Config::notSelectedButton = isOne(user, "notselectedbutton");
+    Config::refreshButton = isOne(user, "refreshbutton");
+    Config::isHaveJingxiuVideo = isOne(user, "ishavejingxiuvideo");
+    Config::isHaveTestVideo = isOne(user, "ishavetestvideo");
+}
+
+void SearchOrder::loadHotKeys(const QJsonObject& shortkey) {
+    if (shortkey.isEmpty())
+        return;
+    for (int j = 1; j <= 16; ++j) {
+        const QString first = shortkey.value(QStringLiteral("firkey%1").arg(j)).toString();
+        const QString second = shortkey.value(QStringLiteral("seckey%1").arg(j)).toString();
+        HotKey& slot = Config::hotKeys[kSlotOfNumber[j]];
+        const bool isModifierWord = first == QLatin1String("CTRL") || first == QLatin1String("ALT");
+        const int modifier = first == QLatin1String("ALT") ? int(Qt::AltModifier) : int(Qt::ControlModifier);
+
+        if (j == 16) {
+            // The rejected album's sort toggle always takes a combination: Ctrl+Z unless
+            // the web service names another. A plain key name stands for that key alone.
+            if (!isUnset(first) && !isModifierWord) {
+                const int key = returnKeyValue(first);
+                if (key != 0)
+                    slot = HotKey{0, key};
+            } else {
+                const int key = returnKeyValue(isUnset(second) ? QStringLiteral("Z") : second);
+                if (key != 0)
+                    slot = HotKey{modifier, key};
+            }
+        } else {
+            if (isUnset(first))
+                continue;
+            // A name that gives no key leaves the slot as it was, rather than making a hot
+            // key that no key press can match.
+            const int key = returnKeyValue(isModifierWord ? second : first);
+            if (key != 0)
+                slot = HotKey{isModifierWord ? modifier : 0, key};
+        }
+        if (!isUnset(first))
+            qDebug().noquote() << "  j==" << j << "  shortkey=" << first
+                               << "   shortkey2=" << (isModifierWord ? second : QString());
+    }
+}
+
+// ---- the order search ----
+
+void SearchOrder::startSearch() {
+    if (m_isRepeatSearch) {
+        setSearching(true);
+        m_isRepeatSearch = false;
+        postDataFunc(m_postData);
+        return;
+    }
+    const QString date = ui->calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString input = ui->orderNumber->text().trimmed();
+    const int mode = ui->comboBox->currentIndex();
+    const auto refuseEmpty = [&input](const char* what) {
+        if (!input.isEmpty())
+            return false;
+        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"), QString::fromUtf8(what),
+                     QMessageBox::Yes, QMessageBox::Yes);
+        return true;
+    };
+    switch (mode) {
+        case 0:
+            if (refuseEmpty("请输入订单号"))
+                return;
+            searchByOrderNumber(input);
+            break;
+        case 1:
+            searchByShootDate(date);
+            break;
+        case 2:
+            searchBySelectDate(date);
+            break;
+        case 3:
+            searchByReserveDate(date);
+            break;
+        case 4:
+            searchByDeliveryDate(date);
+            break;
+        case 5:
+            if (refuseEmpty("请输入姓名"))
+                return;
+            searchByName(input);
+            break;
+        case 6:
+            if (refuseEmpty("请输入电话"))
+                return;
+            searchByPhone(input);
+            break;
+        default:
+            return;
+    }
+    setSearching(true);
+}
+
+void SearchOrder::searchByOrderNumber(const QString& text) {
+    QByteArray body = FormBody()
+                          .add("token", Config::token)
+                          .add("uid", Config::managerId)
+                          .add("shopid", Config::shopId)
+                          .add("type", "1")
+                          .add("orderpayforkey", text.trimmed())
+                          .add("companyid", Config::companyId)
+                          .toByteArray();
+    postDataFunc(body);
+}
+
+void SearchOrder::searchByShootDate(const QString& date) {
+    QByteArray body = FormBody()
+                          .add("token", Config::token)
+                          .add("uid", Config::managerId)
+                          .add("shopid", Config::shopId)
+                          .add("type", "2")
+                          .add("photodate", date)
+                          .add("companyid", Config::companyId)
+                          .toByteArray();
+    postDataFunc(body);
+}
+
+void SearchOrder::searchBySelectDate(const QString& date) {
+    QByteArray body = FormBody()
+                          .add("token", Config::token)
+                          .add("shopid", Config::shopId)
+                          .add("type", "3")
+                          .add("uid", Config::managerId)
+                          .add("selectphotodate", date)
+                          .add("companyid", Config::companyId)
+                          .toByteArray();
+    postDataFunc(body);
+}
+
+void SearchOrder::searchByReserveDate(const QString& date) {
+    QByteArray body = FormBody()
+                          .add("token", Config::token)
+                          .add("shopid", Config::shopId)
+                          .add("type", "4")
+                          .add("selectphotodate", date)
+                          .add("uid", Config::managerId)
+                          .add("companyid", Config::companyId)
+                          .toByteArray();
+    postDataFunc(body);
+}
+
+void SearchOrder::searchByDeliveryDate(const QString& date) {
+    QByteArray body = FormBody()
+                          .add("token", Config::token)
+                          .add("shopid", Config::shopId)
+                          .add("type", "5")
+                          .add("uid", Config::managerId)
+                          .add("selectphotodate", date)
+                          .add("companyid", Config::companyId)
+                          .toByteArray();
+    postDataFunc(body);
+}
+
+void SearchOrder::searchByName(const QString& text) {
+    QByteArray body = FormBody()
+                          .add("token", Config::token)
+                          .add("uid", Config::managerId)
+                          .add("shopid", Config::shopId)
+                          .add("type", "6")
+                          .add("orderpayforkey", text.trimmed())
+                          .add("companyid", Config::companyId)
+                          .toByteArray();
+    postDataFunc(body);
+}
+
+void SearchOrder::searchByPhone(const QString& text) {
+    QByteArray body = FormBody()
+                          .add("token", Config::token)
+                          .add("uid", Config::managerId)
+                          .add("shopid", Config::shopId)
+                          .add("type", "7")
+                          .add("orderpayforkey", text.trimmed())
+                          .add("companyid", Config::companyId)
+                          .toByteArray();
+    postDataFunc(body);
+}
+
+void SearchOrder::postDataFunc(QByteArray& body) {
+    m_postData = body;
+    QNetworkReply* reply = m_manager->post(Net::formRequest(Config::urlOrderMessage, body.size()), body);
+    qDebug().noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
+    qDebug().noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+}
+
+void SearchOrder::repeatSearch() {
+    postDataFunc(m_postData);
+}
+
+void SearchOrder::queryCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询订单错误："), &obj);
+    if (outcome == ReplyCheck::NetworkError)
+        qDebug() << "search order 返回数据报错了";
+    if (outcome != ReplyCheck::Ok) {
+        setSearching(false);
+        return;
+    }
+
+    m_replyJson = obj;
+    Config::showFurnitureButton = text(obj, "showfurniturebutton");
+    Config::showFabricationButton = text(obj, "showfabricationbutton");
+    Config::showContrastButton = text(obj, "showcontrastbutton");
+    Config::showKjxWay = text(obj, "showkjxway");
+    Config::showGoodType = text(obj, "showgoodtype");
+    Config::showIsKxg = text(obj, "showiskxg");
+    Config::showBuyJx = text(obj, "showbuyjx");
+    Config::showBuyMd = text(obj, "showbuymd");
+    Config::showDbpxz = text(obj, "showdbpxz");
+    Config::showDesign = text(obj, "showdesign");
+    Config::showGiveJx = text(obj, "showgivejx");
+    Config::showWzf = text(obj, "showwzf");
+    Config::showSupport = text(obj, "showsupport");
+    Config::showIdPhoto = text(obj, "showidphoto");
+    Config::photoSort = text(obj, "photo_sort") == QLatin1String("0") ? 0 : 2;
+
+    m_orderList.clear();
+    const QJsonArray orders = obj.value(QLatin1String("order")).toArray();
+    for (const QJsonValue& order : orders)
+        m_orderList.append(OrderRecord::fromJson(order.toObject()));
+    fillOrderTable();
+    setSearching(false);
+    if (m_orderList.isEmpty())
+        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("提示"),
+                     QStringLiteral("没有查询到任何订单"), QMessageBox::Yes, QMessageBox::Yes);
+}
+
+void SearchOrder::fillOrderTable() {
+    const bool comboName = text(m_replyJson, "iscomboname") == QLatin1String("1");
+    const bool comboPrice = text(m_replyJson, "iscomboprice") == QLatin1String("1");
+
+    QStringList headers = allHeaders();
+    if (!comboPrice)
+        headers.removeAt(7);
+    if (!comboName)
+        headers.removeAt(6);
+
+    auto* model = new QStandardItemModel(this);
+    model->setHorizontalHeaderLabels(headers);
+    for (const OrderRecord& r : qAsConst(m_orderList)) {
+        QStringList cells{r.orderpayforkey, r.islock ? QStringLiteral("已锁定") : QStringLiteral("去锁定"),
+                          r.storesname,     r.servicetimes,
+                          r.customerName,   r.phone};
+        if (comboName)
+            cells << r.comboid;
+        if (comboPrice)
+            cells << r.order_price;
+        cells << r.sampledate << r.sampletime << r.role12finish << r.role12 << r.role1 << r.role2 << r.role7
+              << r.role8 << r.role9 << r.role10;
+        QList<QStandardItem*> row;
+        for (const QString& cell : qAsConst(cells)) {
+            auto* item = new QStandardItem(cell);
+            item->setTextAlignment(Qt::AlignCenter);
+            row << item;
+        }
+        row.at(1)->setForeground(QColor(30, 144, 255));
+        model->appendRow(row);
+    }
+
+    QItemSelectionModel* oldSelection = ui->tableView->selectionModel();
+    ui->tableView->setModel(model);
+    delete oldSelection;
+    delete m_model;
+    m_model = model;
+}
+
+QVector<QPair<int, int>> SearchOrder::columnWidths(int w) {
+    QVector<QPair<int, int>> widths;
+    const auto set = [&widths](std::initializer_list<int> columns, double width) {
+        for (int c : columns)
+            widths.append({c, int(width)});
+    };
+    if (w * 0.12 >= 130) {
+        set({0, 5}, w * 0.12);
+        set({2, 6}, w * 0.08);
+        set({1, 3, 4}, w * 0.05);
+        set({7, 8, 9, 10, 11, 12, 13, 14}, w * 0.075);
+    } else {
+        const double r = w - 130;
+        set({0}, 130);
+        set({1, 3}, r * 0.05);
+        set({2, 6}, r * 0.08);
+        set({4}, r * 0.12);
+        set({5}, r * 0.09);
+        set({7, 8, 9, 10, 11, 12, 13, 14, 15}, r * 0.084);
+    }
+    return widths;
+}
+
+void SearchOrder::paintEvent(QPaintEvent* event) {
+    const auto widths = columnWidths(ui->tableView->width());
+    for (const auto& cw : widths)
+        ui->tableView->setColumnWidth(cw.first, cw.second);
+    QDialog::paintEvent(event);
+}
+
+void SearchOrder::setSearching(bool searching) {
+    ui->searchButton->setText(searching ? QStringLiteral("检索中...") : QStringLiteral("检索"));
+    ui->searchButton->setEnabled(!searching);
+}
+
+void SearchOrder::calenderAction() {
+    ui->searchButton->setFocus();
+}
+
+void SearchOrder::on_comboBox_shops_currentIndexChanged(int) {}
+void SearchOrder::on_comboBox_shops_activated(int) {}
+void SearchOrder::on_comboBox_currentIndexChanged(int) {
+    qDebug() << Q_FUNC_INFO;
+}
+void SearchOrder::on_comboBox_activated(int) {
+    qDebug() << Q_FUNC_INFO;
+}
+void SearchOrder::on_comboBox_editTextChanged(const QString&) {
+    qDebug() << Q_FUNC_INFO;
+}
+void SearchOrder::on_comboBox_highlighted(int) {
+    qDebug() << Q_FUNC_INFO;
+}

@@ -1,0 +1,88 @@
+// The order search window: the first window after sign-in. Every search first
+// switches to the chosen shop on the web service, whose reply loads the user's ids,
+// rights, settings and hot keys into Config, and then posts the order search, whose
+// reply brings the shop's feature switches and the orders shown in the table.
+#pragma once
+
+#include "orderrecord.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <QVector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QStandardItemModel;
+
+namespace Ui {
+class SearchOrder;
+}
+
+class SearchOrder : public QDialog {
+    Q_OBJECT
+public:
+    explicit SearchOrder(QWidget* parent = nullptr);
+    ~SearchOrder() override;
+
+    // The orders of the last search reply; row r of the table is element r.
+    QList<OrderRecord> m_orderList;
+    QStringList m_shopNames;
+    QStringList m_shopIds;
+    // The body of the last order search, as sent.
+    QByteArray m_postData;
+    // Set on a search window that the workspace reopened: the first search after a shop
+    // switch posts the kept body again instead of one built from the inputs.
+    bool m_isRepeatSearch = false;
+
+    // The order search builders, one per search mode; each posts its body.
+    void searchByOrderNumber(const QString& text);
+    void searchByShootDate(const QString& date);
+    void searchBySelectDate(const QString& date);
+    void searchByReserveDate(const QString& date);
+    void searchByDeliveryDate(const QString& date);
+    void searchByName(const QString& text);
+    void searchByPhone(const QString& text);
+
+    // Keeps the body in m_postData and posts it as the order search.
+    void postDataFunc(QByteArray& body);
+    // Posts the kept search again, without a shop switch.
+    void repeatSearch();
+    // Rebuilds the order table from m_orderList and the last reply's column switches.
+    void fillOrderTable();
+
+    // Loads the shop switch reply into Config: ids, rights, settings and hot keys.
+    static void loadSession(const QJsonObject& reply);
+    // Fills Config::hotKeys from the "shortkey" object of the shop switch reply.
+    static void loadHotKeys(const QJsonObject& shortkey);
+    // Column widths of the order table for a table w pixels wide, by column position.
+    static QVector<QPair<int, int>> columnWidths(int w);
+
+public slots:
+    void clickSearch();
+    void queryPersonCallBack(QNetworkReply* reply);
+    void queryCallBack(QNetworkReply* reply);
+    void calenderAction();
+
+private slots:
+    void on_comboBox_shops_currentIndexChanged(int index);
+    void on_comboBox_shops_activated(int index);
+    void on_comboBox_currentIndexChanged(int index);
+    void on_comboBox_activated(int index);
+    void on_comboBox_editTextChanged(const QString& text);
+    void on_comboBox_highlighted(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void startSearch();
+    void setSearching(bool searching);
+
+    Ui::SearchOrder* ui;
+    QStandardItemModel* m_model = nullptr;
+    QNetworkAccessManager* m_manager = nullptr;
+    QJsonObject m_replyJson;
+};
