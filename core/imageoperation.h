@@ -1,0 +1,130 @@
+// Picture operations shared by the whole client: loading, a photo's EXIF orientation and
+// turning it upright, the three thumbnail files of a photo, and the overlays of photo
+// icons and print-sheet pictures (crop frame, square white mount, use badge).
+//
+// No state: every operation is static and may run on any thread, several at once. The
+// forms taking an `Image` read the current order folders through it and belong on the
+// GUI thread; background jobs use the forms taking a `PhotoFiles`, a copy of every path
+// and value of one photo made on the GUI thread.
+#pragma once
+
+#include "image.h"
+
+#include <QIODevice>
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// Everything the picture operations need of one photo, copied when it is made (on the
+// GUI thread, since the paths are formed from the current order folders). A worker
+// reads only this copy, never the order folders themselves.
+struct PhotoFiles {
+    PhotoFiles() = default;
+    explicit PhotoFiles(const Image& image);
+
+    QString name;           // the key: file name with lower-case suffix
+    int type = All;         // the album (PHOTOTYPE)
+    QString albumDir;       // folder of the photo's own file, ending in "/"
+    QString thumbPath;      // 1000-pixel copy
+    QString thumb100Path;   // 200-pixel copy
+    QString thumb2250Path;  // 2250-pixel copy
+    QRect cropRect{QPoint(0, 0), QPoint(0, 0)};
+    bool cropShape = false;
+    int useCount = 0;
+
+    // The photo's own file as it is spelled on disk: the key "IMG_1.jpg" finds
+    // "IMG_1.JPG". Touches the disk only when the exact name is missing.
+    QString filePath() const;
+};
+
+class ImageOperation {
+public:
+    ImageOperation() = delete;
+
+    // The three thumbnail sizes: each copy fits inside N x N with the aspect ratio kept.
+    static constexpr int largeSide = 2250;
+    static constexpr int mediumSide = 1000;
+    static constexpr int smallSide = 200;
+
+    // Reads a picture file (format from its content, the file left as stored: no EXIF
+    // turn). A path whose exact name is missing is looked up without regard to case.
+    // A null image when it cannot be read.
+    static QImage loadImage(const QString& path);
+    // The same picture scaled to fit inside box with the aspect ratio kept (a smaller
+    // picture is enlarged), the size cut to integers as QSize::scaled does. A JPEG is
+    // decoded once at the reduced scale its decoder offers, which is several times
+    // faster than a full decode followed by scaling.
+    static QImage loadImageToFit(const QString& path, const QSize& box);
+
+    // The EXIF orientation (1 to 8) of a JPEG file, read by the JPEG decoder's own
+    // EXIF parser from IFD0; 1 when the file has none, is no JPEG or cannot be opened.
+    static int getDirection(const QString& path);
+    // The same from an open device holding the file's bytes.
+    static int getDirection(QIODevice* device);
+    // The picture turned upright for an orientation: 3 by 180 degrees, 6 by 90 degrees
+    // clockwise, 8 by 90 degrees counter-clockwise; any other value leaves it unchanged.
+    static QImage rotateImage(const QImage& image, int orientation);
+    // Whether rotateImage turns a picture of this orientation.
+    static bool needsTurn(int orientation) {
+        return orientation == 3 || orientation == 6 || orientation == 8;
+    }
+
+    // Writes the photo's three thumbnail files (2250, then 1000 from it, then 200 from
+    // that; JPEG quality 100, each file replaced whole) and returns its icon of the given
+    // size. A null result, and nothing written, when the photo's file is missing or
+    // unreadable.
+    static QPixmap makeThumbnails(const Image& image, int size);
+    static QImage makeThumbnailsImage(const PhotoFiles& photo, int size);
+    // The same from a picture already in memory (the photo's full picture).
+    static QImage makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size);
+
+    // The photo's icon from its 200-pixel copy; missing copies are made first from the
+    // photo's file.
+    static QPixmap getThumb(const Image& image, int size);
+    static QImage getThumbImage(const PhotoFiles& photo, int size);
+
+    // The photo's print-sheet picture from its 1000-pixel copy (made when missing): crop
+    // frame and mount, no use badge.
+    static QPixmap getWebViewThumb(const Image& image, int size);
+    static QImage getWebViewThumbImage(const PhotoFiles& photo, int size);
+
+    // Scales the picture down to fit size x size when it is larger, draws the crop frame
+    // (given in the coordinates of the picture fitted into 1000 x 1000) unless the photo
+    // has none, mounts it on a white square and draws the use badge.
+    static QImage drawOverlay(const QImage& image, const QRect& crop, int size, bool ellipse, int useCount);
+
+    // A rectangle in the pixels of one picture, in the pixels of another: each edge and
+    // length times the width or height ratio, cut toward zero.
+    static QRect mapRect(const QImage& from, const QRect& rect, const QImage& to);
+    static QRect mapRect(const QSize& from, const QRect& rect, const QSize& to);
+    // The same, to the picture scaled to fit inside side x side.
+    static QRect mapRectToSize(const QImage& image, const QRect& rect, int side);
+
+    // Whether a crop rectangle is a real frame: the default frame of a photo without crop
+    // (one pixel at the origin) and an empty rectangle are not.
+    static bool hasCropFrame(const QRect& rect);
+    // The frame drawn on a copy: pen RGB(32, 45, 98), 2 pixels, no fill; the inscribed
+    // ellipse or the rectangle.
+    static QImage drawCropFrame(const QImage& image, const QRect& rect, bool ellipse);
+    // The picture on a white square of side max(width, height) with a black 2-pixel
+    // border, scaled to fit (side - 2) x (side - 2) and centred. A null picture stays null.
+    static QImage padToSquare(const QImage& image);
+    // The number of products using the photo in a dark badge at the bottom left; a count
+    // of 0 or less leaves the picture unchanged.
+    static QImage drawUseBadge(const QImage& image, int useCount);
+    // Darkens the picture outside the crop frame, for the finished album (1) and a frame
+    // wider and higher than 20 pixels only; otherwise the picture is returned unchanged.
+    static QImage shadeOutsideCrop(int album, const QImage& image, const QRect& rect, bool ellipse);
+
+    // Saves a picture replacing path whole (a temporary file, then a rename), so a crash
+    // or a full disk never leaves a cut-off file and a reader never sees a half-written
+    // one. The format comes from the suffix unless given; false when nothing was written.
+    static bool saveImage(const QImage& image, const QString& path, const char* format = nullptr,
+                          int quality = 100);
+
+    // The picture scaled to fit inside side x side (smooth), sizes as QSize::scaled.
+    static QImage scaledToFit(const QImage& image, int side,
+                              Qt::TransformationMode mode = Qt::SmoothTransformation);
+};

@@ -1,0 +1,338 @@
+#include "thumbnailthread.h"
+
+#include "fileoperation.h"
+#include "imagedata.h"
+#include "orderpaths.h"
+#include "workspace/fullscreenview.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPixmap>
+#include <QThreadPool>
+
+#include <utility>
+
+namespace {
+
+constexpr int iconSize = 100;
+
+// Calls the named slot of target with typed arguments. Runs on the GUI thread, where
+// the receivers live, so the slot is called at once.
+void callSlot(QObject* target, const char* slot, QGenericArgument a0 = QGenericArgument(),
+              QGenericArgument a1 = QGenericArgument(), QGenericArgument a2 = QGenericArgument(),
+              QGenericArgument a3 = QGenericArgument()) {
+    if (!QMetaObject::invokeMethod(target, slot, Qt::AutoConnection, a0, a1, a2, a3))
+        qWarning() << "picture job: no slot" << slot << "with these arguments on"
+                   << target->metaObject()->className();
+}
+
+QList<PhotoFiles> photoFiles(const QList<Image>& images) {
+    QList<PhotoFiles> files;
+    files.reserve(images.size());
+    for (const Image& image : images)
+        files.append(PhotoFiles(image));
+    return files;
+}
+
+// The "*.jpg" files of a folder (any case), in directory order.
+QStringList jpegFiles(const QString& folder) {
+    return QDir(folder).entryList(QStringList{QStringLiteral("*.jpg")}, QDir::Files, QDir::NoSort);
+}
+
+}  // namespace
+
+// ---- making ----
+
+ThumbnailThread::ThumbnailThread(const Image& image, int index, int currentRow, QObject* receiver)
+    : m_image(image),
+      m_index(index),
+      m_row(currentRow),
+      m_receiver(receiver),
+      m_kind(ThumbJobKind::ProductIconJob) {
+    setAutoDelete(true);
+}
+
+ThumbnailThread::ThumbnailThread(const QList<Image>& images, QObject* receiver, int size)
+    : m_images(photoFiles(images)),
+      m_receiver(receiver),
+      m_size(size),
+      m_kind(ThumbJobKind::SheetThumbsJob),
+      m_sheetDir(OrderPaths::sheetDir()),
+      m_marksDir(OrderPaths::marksDir()),
+      m_designDir(OrderPaths::designDir()),
+      m_designThumb100Dir(OrderPaths::designThumb100Dir()) {
+    setAutoDelete(true);
+}
+
+ThumbnailThread::ThumbnailThread(const QString& path, int index, QObject* receiver)
+    : m_index(index), m_path(path), m_receiver(receiver), m_kind(ThumbJobKind::TemplateIconJob) {
+    setAutoDelete(true);
+}
+
+ThumbnailThread::ThumbnailThread(QObject* receiver, const QString& path, bool isOriginal, bool fromFullScreen)
+    : m_viewPath(path),
+      m_fromFullScreen(fromFullScreen),
+      m_isOriginal(isOriginal),
+      m_receiver(receiver),
+      m_kind(ThumbJobKind::ViewImageJob) {
+    setAutoDelete(true);
+}
+
+ThumbnailThread::ThumbnailThread(const Image& image, int index, QObject* receiver, ThumbJobKind::Kind kind)
+    : m_image(image),
+      m_index(index),
+      m_receiver(receiver),
+      m_kind(kind == ThumbJobKind::PhotoIconRefreshJob ? ThumbJobKind::PhotoIconRefreshJob
+                                                       : ThumbJobKind::PhotoIconJob) {
+    setAutoDelete(true);
+}
+
+ThumbnailThread::ThumbnailThread(int index, const QString& path, QObject* receiver)
+    : m_receiver(receiver),
+      m_kind(ThumbJobKind::CompareImageJob),
+      m_comparePath(path),
+      m_compareIndex(index) {
+    setAutoDelete(true);
+}
+
+ThumbnailThread::ThumbnailThread(const Image& image, QObject* receiver, int size)
+    : m_image(image),
+      m_receiver(receiver),
+      m_size(size),
+      m_kind(ThumbJobKind::CropPreviewJob),
+      m_cropsDir(OrderPaths::cropsDir()) {
+    setAutoDelete(true);
+}
+
+ThumbnailThread::ThumbnailThread(int kind, QObject* receiver) : m_receiver(receiver) {
+    setAutoDelete(true);
+    if (kind != ThumbJobKind::UprightAllJob)
+        return;
+    m_kind = ThumbJobKind::UprightAllJob;
+    // The album as it is now; the store may change while the job runs.
+    m_images = photoFiles(ImageData::getInstance()->getCurrentSubList(SeleAll));
+}
+
+void ThumbnailThread::start(QThreadPool* pool, ThumbnailThread* job) {
+    if (!job)
+        return;
+    (pool ? pool : QThreadPool::globalInstance())->start(job, 0);
+}
+
+// ---- running ----
+
+void ThumbnailThread::run() {
+    switch (m_kind) {
+        case ThumbJobKind::ProductIconJob:
+            makeProductIcon();
+            break;
+        case ThumbJobKind::SheetThumbsJob:
+            saveThumbs();
+            break;
+        case ThumbJobKind::TemplateIconJob:
+            makeTemplateIcon();
+            break;
+        case ThumbJobKind::ViewImageJob:
+            loadViewImage();
+            break;
+        case ThumbJobKind::PhotoIconJob:
+            makePhotoIcon();
+            break;
+        case ThumbJobKind::CompareImageJob:
+            loadCompareImage();
+            break;
+        case ThumbJobKind::CropPreviewJob:
+            saveCropPreview();
+            break;
+        case ThumbJobKind::PhotoIconRefreshJob:
+            refreshPhotoIcon();
+            break;
+        case ThumbJobKind::UprightAllJob:
+            uprightAll();
+            break;
+        default:
+            break;
+    }
+}
+
+void ThumbnailThread::deliver(std::function<void(QObject*)> call) const {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QPointer<QObject> receiver = m_receiver;
+    QMetaObject::invokeMethod(
+        app,
+        [receiver, call = std::move(call)]() {
+            if (QObject* target = receiver.data())
+                call(target);
+        },
+        Qt::QueuedConnection);
+}
+
+void ThumbnailThread::makeProductIcon() {
+    const QImage icon = ImageOperation::getThumbImage(m_image, iconSize);
+    const int row = m_row;
+    const int index = m_index;
+    const int type = m_image.type;
+    deliver([icon, row, index, type](QObject* target) {
+        const QPixmap pic = QPixmap::fromImage(icon);
+        callSlot(target, "updateThumbIcon", Q_ARG(int, row), Q_ARG(int, index), Q_ARG(QPixmap, pic),
+                 Q_ARG(int, type));
+    });
+}
+
+void ThumbnailThread::makePhotoIcon() {
+    const QImage icon = ImageOperation::getThumbImage(m_image, iconSize);
+    const int index = m_index;
+    const int type = m_image.type;
+    deliver([icon, index, type](QObject* target) {
+        const QPixmap pic = QPixmap::fromImage(icon);
+        callSlot(target, "updateThumbIcon", Q_ARG(int, index), Q_ARG(QPixmap, pic), Q_ARG(int, type));
+    });
+}
+
+void ThumbnailThread::refreshPhotoIcon() {
+    const QImage icon = ImageOperation::makeThumbnailsImage(m_image, iconSize);
+    const int index = m_index;
+    const int type = m_image.type;
+    deliver([icon, index, type](QObject* target) {
+        const QPixmap pic = QPixmap::fromImage(icon);
+        callSlot(target, "updateThumbIcon", Q_ARG(int, index), Q_ARG(QPixmap, pic), Q_ARG(int, type));
+    });
+}
+
+void ThumbnailThread::makeTemplateIcon() {
+    const QImage icon =
+        ImageOperation::padToSquare(ImageOperation::loadImageToFit(m_path, QSize(iconSize, iconSize)));
+    const int index = m_index;
+    deliver([icon, index](QObject* target) {
+        const QPixmap pic = QPixmap::fromImage(icon);
+        callSlot(target, "updateThumbIcon", Q_ARG(int, index), Q_ARG(QPixmap, pic));
+    });
+}
+
+void ThumbnailThread::loadViewImage() {
+    const QImage image = ImageOperation::loadImage(m_viewPath);
+    const QString path = m_viewPath;
+    const bool isOriginal = m_isOriginal;
+    const bool fromFullScreen = m_fromFullScreen;
+    deliver([image, path, isOriginal, fromFullScreen](QObject* target) {
+        // The full-screen view may have closed while the picture was read.
+        if (fromFullScreen && !FullScreenView::m_isOpen)
+            return;
+        callSlot(target, "loadFinished", Q_ARG(QImage, image), Q_ARG(QString, path), Q_ARG(bool, isOriginal));
+    });
+}
+
+void ThumbnailThread::loadCompareImage() {
+    const QImage image = ImageOperation::loadImage(m_comparePath);
+    const int index = m_compareIndex;
+    deliver([image, index](QObject* target) {
+        callSlot(target, "onFinishLoadCmpImage", Q_ARG(QImage, image), Q_ARG(int, index));
+    });
+}
+
+void ThumbnailThread::saveCropPreview() {
+    if (!FileOperation::dirExists(m_cropsDir))
+        FileOperation::makeDir(m_cropsDir);
+    const QImage picture = ImageOperation::getWebViewThumbImage(m_image, m_size);
+    ImageOperation::saveImage(picture, m_cropsDir + m_image.name);
+}
+
+void ThumbnailThread::saveThumbs() {
+    const QString sheet = m_sheetDir;
+    qDebug() << "本机缓存的缩略图路径是：" << sheet;
+    // No sheet folder set: nothing is written (never into the working folder), but the
+    // sheet still goes on.
+    if (!sheet.isEmpty()) {
+        FileOperation::makeDir(sheet);
+        for (const PhotoFiles& photo : qAsConst(m_images)) {
+            const QImage picture = ImageOperation::getWebViewThumbImage(photo, m_size);
+            ImageOperation::saveImage(picture, sheet + photo.name);
+        }
+
+        if (FileOperation::dirExists(m_marksDir)) {
+            const QString marks = sheet + QStringLiteral("marks/");
+            FileOperation::makeDir(marks);
+            for (const QString& name : jpegFiles(m_marksDir))
+                ImageOperation::saveImage(ImageOperation::loadImage(m_marksDir + name), marks + name, "jpg",
+                                          100);
+        }
+
+        if (FileOperation::dirExists(m_designDir)) {
+            const QString design = sheet + QStringLiteral("design/");
+            FileOperation::makeDir(design);
+            // Thumbnails are keyed by the name with a lower-case suffix, whatever the
+            // spelling of the design photo on disk.
+            for (const QString& name : jpegFiles(m_designDir)) {
+                const QString key = FileOperation::fileNameLowerSuffix(name);
+                const QString small = m_designThumb100Dir + key;
+                if (FileOperation::isFile(small))
+                    FileOperation::copyFile(small, design + key, true);
+            }
+        }
+    }
+    deliver([](QObject* target) { callSlot(target, "onFinishSaveThumb"); });
+}
+
+void ThumbnailThread::uprightAll() {
+    for (const PhotoFiles& photo : qAsConst(m_images)) {
+        bool changed = false;
+        QImage icon;
+        const QString path = photo.filePath();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            file.close();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const int orientation = ImageOperation::getDirection(&buffer);
+            // Only a photo that needs a turn is decoded and rewritten; every other file
+            // stays as it is, byte for byte.
+            if (ImageOperation::needsTurn(orientation)) {
+                buffer.seek(0);
+                QImageReader reader(&buffer);
+                reader.setAutoTransform(false);
+                const QImage picture = reader.read();
+                if (!picture.isNull()) {
+                    const QImage upright = ImageOperation::rotateImage(picture, orientation);
+                    // Replaced whole: the new file carries no orientation tag.
+                    if (ImageOperation::saveImage(upright, path)) {
+                        changed = true;
+                        icon = ImageOperation::makeThumbnailsFrom(upright, photo, iconSize);
+                    } else {
+                        qDebug() << "转正保存失败" << path;
+                    }
+                }
+            }
+        }
+        deliver([changed, icon](QObject* target) {
+            const QPixmap pic = changed ? QPixmap::fromImage(icon) : QPixmap();
+            callSlot(target, "phototoupOneFinishSlot", Q_ARG(bool, changed), Q_ARG(QPixmap, pic));
+        });
+    }
+}
+
+// ---- BaseThumbnailThread ----
+
+BaseThumbnailThread::BaseThumbnailThread(const QString& path, int width, int height, QObject* parent)
+    : QThread(parent), m_path(path), m_width(width), m_height(height) {}
+
+BaseThumbnailThread::~BaseThumbnailThread() {
+    wait();
+}
+
+void BaseThumbnailThread::run() {
+    QImage image;
+    if (m_path.isEmpty())
+        image = QImage();
+    else if (m_width <= 0 || m_height <= 0)
+        image = ImageOperation::loadImage(m_path);
+    else
+        image = ImageOperation::loadImageToFit(m_path, QSize(m_width, m_height));
+    emit finishScale(image);
+}

@@ -1,0 +1,3 @@
+#include "fullscreenview.h"
+
+bool FullScreenView::m_isOpen = false;
