@@ -1,3 +1,494 @@
 #include "fullscreenview.h"
 
+#include "animimageview.h"
+#include "config.h"
+#include "fileoperation.h"
+#include "imagedata.h"
+#include "imageoperation.h"
+#include "movicedialog.h"
+#include "msgbox.h"
+#include "thumbnailthread.h"
+#include "tipdialog.h"
+#include "ui_fullscreenview.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QtMath>
+
 bool FullScreenView::m_isOpen = false;
+int FullScreenView::m_noticeDuration = 3000;
+
+namespace {
+
+// The photo pane's view modes that load pictures (g_viewMode).
+constexpr int kThumbOriginal = 0;  // 1000-pixel copy at once, then the original
+constexpr int kOriginalOnly = 1;   // the original only
+constexpr int kThumbMiddle = 4;    // 1000-pixel copy at once, then the 2250-pixel copy
+
+QLabel* makeLabel(QWidget* parent, const char* name, int pointSize) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFrameShape(QFrame::NoFrame);
+    if (pointSize > 0) {
+        QFont font = label->font();
+        font.setPointSize(pointSize);
+        label->setFont(font);
+    }
+    label->hide();
+    return label;
+}
+
+void makeWhite(QLabel* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+FullScreenView::FullScreenView(QWidget* parent) : QWidget(parent), ui(new Ui::FullScreenView) {
+    ui->setupUi(this);
+    m_isOpen = true;
+
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setWindowTitle(QString());
+    setWindowFlags(Qt::FramelessWindowHint);
+    setStyleSheet(QStringLiteral("QWidget#scrollArea,#m_imagelabel {border: 0px} "));
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_imageView = new AnimImageView(this);
+    m_imageView->setObjectName(QStringLiteral("m_imagelabel"));
+    m_imageView->setAlignment(Qt::AlignCenter);
+    m_imageView->installEventFilter(this);
+    m_imageView->setFocusPolicy(Qt::NoFocus);
+    ui->scrollArea->setWidget(m_imageView);
+    ui->scrollArea->setAlignment(Qt::AlignCenter);
+    ui->scrollArea->setFocusPolicy(Qt::NoFocus);
+
+    connect(m_imageView, &AnimImageView::sendMouseMove, this, &FullScreenView::receiveMouseMove);
+    connect(&m_playTimer, &QTimer::timeout, this, &FullScreenView::onTimer);
+    connect(&m_zoomTimer, &QTimer::timeout, this, &FullScreenView::timerDone);
+
+    m_zoomLabel = makeLabel(this, "zoomLabel", 18);
+    makeWhite(m_zoomLabel);
+    m_positionLabel = makeLabel(this, "positionLabel", 14);
+    makeWhite(m_positionLabel);
+    m_topPositionLabel = makeLabel(this, "topPositionLabel", 14);
+    m_topPositionLabel->setAlignment(Qt::AlignCenter);
+    m_topPositionLabel->setStyleSheet(QStringLiteral("color: ") + Config::color);
+    m_noticeLabel = makeLabel(this, "lastPhotoNotice", 0);
+    m_noticeLabel->setText(QStringLiteral("已经是最后一张了"));
+    m_noticeLabel->setAlignment(Qt::AlignCenter);
+    m_noticeLabel->setStyleSheet(
+        QStringLiteral("color: white;                          font: bold 12px;            "
+                       "background-color: grey;    border-radius: 10px;"));
+
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    m_topPositionLabel->setGeometry(screen.width() - 150, 10, 150, 30);
+    m_noticeLabel->setGeometry(screen.width() / 2 - 75, screen.height() / 2 - 15, 150, 30);
+
+    m_active = true;
+    showCurrentPhoto();
+}
+
+FullScreenView::~FullScreenView() {
+    m_active = false;
+    // A view closed before has cleared the flag already; by now another view may be open.
+    if (!m_closed)
+        m_isOpen = false;
+    // Jobs not started yet are dropped; a running one ends before the pool goes, and
+    // its result finds no receiver.
+    m_pool.clear();
+    m_pool.waitForDone();
+    delete ui;
+}
+
+// ---------------------------------------------------------------- showing
+
+QList<Image>& FullScreenView::walkedList() const {
+    ImageData* store = ImageData::getInstance();
+    return store->getCurrentSubList(store->getType() == SELE ? store->m_seleType : SeleAll);
+}
+
+void FullScreenView::queueLoad(const QString& path, bool isOriginal) {
+    ThumbnailThread::start(&m_pool, new ThumbnailThread(this, path, isOriginal, true));
+}
+
+void FullScreenView::showCurrentPhoto() {
+    m_isShownOriginal = false;
+    const Image* photo = ImageData::getInstance()->getIterator();
+    if (!photo)
+        return;
+    switch (g_viewMode) {
+        case kOriginalOnly:
+            m_currentName = photo->getName();
+            queueLoad(photo->filePath(), true);
+            break;
+        case kThumbOriginal:
+        case kThumbMiddle:
+            if (m_active) {
+                m_imageView->setImage(ImageOperation::loadImage(photo->thumbPath()), photo->getName());
+                m_zoomStep = 0;
+                m_currentName = photo->getName();
+            }
+            if (g_viewMode == kThumbOriginal)
+                queueLoad(photo->filePath(), true);
+            else
+                queueLoad(photo->thumb2250Path(), false);
+            break;
+        default:
+            break;
+    }
+}
+
+void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
+    if (img.isNull())
+        return;
+    if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
+        return;
+    m_imageView->setImage(img, m_currentName);
+    m_zoomStep = 0;
+    m_isShownOriginal = isOriginal;
+    qDebug() << "loadFinished" << m_isShownOriginal;
+}
+
+void FullScreenView::paintEvent(QPaintEvent*) {
+    // The window's black ground is all there is; the picture label draws the photo.
+}
+
+// ---------------------------------------------------------------- labels
+
+QString FullScreenView::positionText() const {
+    ImageData* store = ImageData::getInstance();
+    return QStringLiteral("%1/%2/%3")
+        .arg(store->getCurrentIndex() + 1)
+        .arg(store->seleCount())
+        .arg(store->unusedFileCount());
+}
+
+void FullScreenView::receiveMouseMove(int x, int y) {
+    Q_UNUSED(x);
+    if (y > height() - 50) {
+        m_positionLabel->setText(positionText());
+        m_positionLabel->setGeometry(static_cast<int>(width() * 0.5), height() - 50, 120, 30);
+        m_positionLabel->show();
+        m_positionLabel->raise();
+    } else {
+        m_positionLabel->hide();
+    }
+}
+
+void FullScreenView::showZoomLabel() {
+    m_zoomLabel->setText(QString::number(static_cast<int>(qPow(1.25, m_zoomStep) * 100)) + QLatin1Char('%'));
+    m_zoomLabel->setGeometry(static_cast<int>(width() * 0.1), static_cast<int>(height() * 0.1), 80, 30);
+    m_zoomLabel->show();
+    m_zoomLabel->raise();
+    m_zoomTimer.start(1000);
+}
+
+void FullScreenView::timerDone() {
+    m_zoomTimer.stop();
+    m_zoomLabel->hide();
+}
+
+bool FullScreenView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_imageView && event->type() == QEvent::Wheel) {
+        qDebug() << "isShownOriginalImage" << m_isShownOriginal;
+        if (!m_isShownOriginal) {
+            // A reduced copy is shown: the wheel first fetches the original.
+            if (const Image* photo = ImageData::getInstance()->getIterator())
+                queueLoad(photo->filePath(), true);
+            return true;
+        }
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->angleDelta().y() > 0) {
+            m_imageView->zoomIn();
+            m_zoomStep = qMin(m_zoomStep + 1, AnimImageView::m_maxZoomStep);
+        } else {
+            m_imageView->zoomOut();
+            m_zoomStep = qMax(m_zoomStep - 1, 0);
+        }
+        showZoomLabel();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- keys and moves
+
+void FullScreenView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Alt) {
+        m_topPositionLabel->setText(positionText());
+        m_topPositionLabel->show();
+        m_topPositionLabel->raise();
+    }
+}
+
+void FullScreenView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Alt) {
+        m_topPositionLabel->hide();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        m_active = false;
+        m_isOpen = false;
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_Space) {
+        if (m_playTimer.isActive())
+            m_playTimer.stop();
+        else
+            m_playTimer.start(g_playInterval);
+    }
+
+    const auto matches = [event](HotKeySlot slot) {
+        const HotKey& key = Config::hotKeys[slot];
+        if (key.modifier == 0) {
+            if (slot == HotKeySlot::Previous || slot == HotKeySlot::First)
+                qDebug() << "left:no control and alt";
+            else
+                qDebug() << "right:no control and alt";
+        }
+        return key.matches(event);
+    };
+    if (matches(HotKeySlot::Previous))
+        goPrevious();
+    if (matches(HotKeySlot::Next))
+        goNext();
+    if (matches(HotKeySlot::First))
+        goFirst();
+    if (matches(HotKeySlot::Last))
+        goLast();
+    if (!Config::isLocked && matches(HotKeySlot::Delete))
+        deleteCurrent();
+}
+
+void FullScreenView::beginMove() {
+    ++m_moveCount;
+    m_zoomStep = 0;
+    m_imageView->resetZoom();
+}
+
+void FullScreenView::goPrevious() {
+    beginMove();
+    ImageData::getInstance()->previous();
+    showCurrentPhoto();
+}
+
+void FullScreenView::goFirst() {
+    beginMove();
+    ImageData::getInstance()->first();
+    showCurrentPhoto();
+}
+
+void FullScreenView::stepNext() {
+    beginMove();
+    ImageData::getInstance()->next();
+    showCurrentPhoto();
+}
+
+void FullScreenView::goNext() {
+    if (ImageData::getInstance()->isLast()) {
+        if (Config::fullScreenPlayback)
+            showLastNotice([this]() { stepNext(); });
+        else
+            showLastNotice();
+        return;
+    }
+    stepNext();
+}
+
+void FullScreenView::goLast() {
+    const auto toLast = [this]() {
+        beginMove();
+        ImageData::getInstance()->last();
+        showCurrentPhoto();
+    };
+    if (ImageData::getInstance()->isLast()) {
+        if (Config::fullScreenPlayback)
+            showLastNotice(toLast);
+        else
+            showLastNotice();
+        return;
+    }
+    toLast();
+}
+
+void FullScreenView::onTimer() {
+    qDebug() << "showNextTimer 点击了";
+    if (ImageData::getInstance()->isLast()) {
+        if (Config::fullScreenPlayback)
+            showLastNotice([this]() { goNext(); });
+        else
+            showLastNotice();
+        return;
+    }
+    goNext();
+}
+
+void FullScreenView::showLastNotice(std::function<void()> then) {
+    // A slide show always ends at the last photo.
+    m_playTimer.stop();
+    if (m_noticeLabel->isVisible()) {
+        if (then)
+            then();
+        return;
+    }
+    m_noticeLabel->show();
+    m_noticeLabel->raise();
+    const int moves = m_moveCount;
+    QPointer<FullScreenView> self(this);
+    QTimer::singleShot(m_noticeDuration, this, [self, moves, then]() {
+        if (!self || !self->m_active)
+            return;
+        self->m_noticeLabel->hide();
+        if (then && self->m_moveCount == moves)
+            then();
+    });
+}
+
+// ---------------------------------------------------------------- deleting
+
+void FullScreenView::deleteCurrent() {
+    ImageData* store = ImageData::getInstance();
+    const Image* current = store->getIterator();
+    if (!current)
+        return;
+    // Deleting acts on the photo shown now, and ends a running slide show.
+    m_playTimer.stop();
+    const Image photo = *current;
+
+    if (photo.getType() == SELE) {
+        const bool used = !photo.getUses().isEmpty();
+        m_pendingDelete = used ? QString() : photo.getName();
+        const QString text =
+            used ? QStringLiteral("照片已指定制作，无法移至汰片") : QStringLiteral("删除成功");
+        if (Config::sampleDelEffect.isEmpty() || Config::sampleDelEffect == QLatin1String("0")) {
+            MoviceDialog::m_tipText = text;
+            auto* tip = new MoviceDialog(nullptr);
+            tip->setWindowModality(Qt::ApplicationModal);
+            tip->setAttribute(Qt::WA_DeleteOnClose);
+            connect(tip, &MoviceDialog::finishTipDailog, this, &FullScreenView::stopGif);
+            tip->show();
+        } else {
+            TipDialog::m_tipText = text;
+            auto* tip = new TipDialog(this);
+            tip->setWindowModality(Qt::ApplicationModal);
+            tip->setAttribute(Qt::WA_DeleteOnClose);
+            tip->setFixedSize(width(), height());
+            tip->setStyleSheet(QStringLiteral("background-color: #80000000"));
+            connect(tip, &TipDialog::finishTipDailog, this, &FullScreenView::stopGif);
+            tip->show();
+            tip->startTimer();
+        }
+        return;
+    }
+
+    if (photo.getType() == DESIGN && Config::isDelDesignPhoto) {
+        if (Config::isDelDesignPrompt &&
+            MsgBox::question(this, QStringLiteral("提示"),
+                             QStringLiteral("确定要删除吗？\n（注意：删除后无法恢复！）"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+            return;
+        }
+        const int index = store->getCurrentIndex();
+        const QStringList moved = store->deleteDesignImage({photo.getName()});
+        if (moved.isEmpty())
+            return;  // the store has told why; the photo stays
+        m_deletedNames += moved;
+        MoviceDialog::m_tipText = QStringLiteral("删除完成");
+        auto* tip = new MoviceDialog(this);
+        tip->setGeometry(width() / 2 - 110, height() / 2, tip->width(), tip->height());
+        tip->setWindowModality(Qt::ApplicationModal);
+        tip->setAttribute(Qt::WA_DeleteOnClose);
+        connect(tip, &MoviceDialog::finishTipDailog, this, &FullScreenView::stopGif);
+        tip->show();
+        if (walkedList().isEmpty()) {
+            close();
+            return;
+        }
+        showFollowing(index);
+    }
+}
+
+void FullScreenView::stopGif() {
+    // The finished photo whose tip just ended, whatever photo is current now.
+    const QString name = m_pendingDelete;
+    m_pendingDelete.clear();
+    if (name.isEmpty() || !m_active)
+        return;
+    ImageData* store = ImageData::getInstance();
+    if (store->getType() != SELE)
+        return;
+    const QList<Image>& list = walkedList();
+    int index = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).getName() == name) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0 || !list.at(index).getUses().isEmpty())
+        return;
+    const bool wasCurrent = store->getCurrentIndex() == index;
+
+    const QStringList moved = store->fullScreenViewfineImageToDeleted({name});
+    if (moved.isEmpty())
+        return;  // the store has told why; the photo stays
+    m_deletedNames += moved;
+    if (walkedList().isEmpty()) {
+        close();
+        return;
+    }
+    if (!wasCurrent) {
+        // Another photo is shown: it stays, at its own place in the shorter list.
+        return;
+    }
+    qDebug() << "删除完成展示下一张";
+    showFollowing(index);
+}
+
+void FullScreenView::showFollowing(int index) {
+    ImageData* store = ImageData::getInstance();
+    beginMove();
+    const int size = walkedList().size();
+    if (index < 0 || index >= size) {
+        // The moved photo was the last: the new last photo, with the notice.
+        qDebug() << "删除完成展示下一张 变第一张了";
+        store->last();
+        showCurrentPhoto();
+        showLastNotice();
+        return;
+    }
+    store->setCurrentIndex(index, store->m_seleType);
+    showCurrentPhoto();
+    if (store->isLast())
+        showLastNotice();
+}
+
+// ---------------------------------------------------------------- closing
+
+void FullScreenView::closeEvent(QCloseEvent* event) {
+    m_active = false;
+    m_isOpen = false;
+    m_playTimer.stop();
+    if (!m_closed) {
+        m_closed = true;
+        // Only this view's jobs that have not started are dropped.
+        m_pool.clear();
+        qDebug() << "清空线程3";
+        const QStringList names = m_deletedNames;
+        m_deletedNames.clear();
+        emit updateView(names);
+    }
+    QWidget::closeEvent(event);
+}

@@ -9,7 +9,10 @@ DemoStudio::DemoStudio(const QString& dataDir) : m_dataDir(dataDir) { QDir().mkp
 void DemoStudio::install(Server& server) {
     installSignin(server);
     installOrderFolders(server);
+    installOrderPics(server);
     installCalendar(server);
+    installCutSizes(server);
+    installMarks(server);
 }
 
 }  // namespace standin

@@ -34,6 +34,10 @@ public:
     QString orderFolder(const QString& orderPhotoId) const;
     // Names reported by the design-photo delete notice (del_photo), in order.
     QStringList deletedDesignPhotos() const;
+    // The photo information record of one photo as getorderpic answers it (empty when none).
+    QJsonObject orderPicRecord(const QString& orderPhotoId, const QString& picName) const;
+    // The move log entries received (putMoveImg), in order: {"order_photo_id", "uid", "type", "picpath"}.
+    QJsonArray moveLog() const;
     // Root of the room-effect templates ("模板/卧室/", "模板/客厅/", "模板/其他/" below it,
     // each picture with its frame file), generated on start; ends in "/".
     QString templateRoot() const;
@@ -41,13 +45,20 @@ public:
 private:
     void installSignin(Server& server);
     void installOrderFolders(Server& server);
+    void installOrderPics(Server& server);
     void installCalendar(Server& server);
+    void installCutSizes(Server& server);
+    void installMarks(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
     QJsonArray m_orders;  // order records as the order search answers them
     // names of the del_photo notices, in order
     QStringList m_deletedDesignPhotos;
+    // photo information records by order_photo_id, then by photo name: crop frame, shape,
+    // mark summary and "mark" (the marks' texts); kept for the run
+    QMap<QString, QMap<QString, QJsonObject>> m_orderPics;
+    QJsonArray m_moveLog;  // putMoveImg entries, in order
 };
 
 }  // namespace standin

@@ -1,0 +1,428 @@
+#include "addfrontdlg.h"
+
+#include "config.h"
+#include "fileoperation.h"
+#include "formbody.h"
+#include "httprequest.h"
+#include "imagedata.h"
+#include "imageoperation.h"
+#include "markstring.h"
+#include "msgbox.h"
+#include "orderpaths.h"
+#include "ui_addfrontdlg.h"
+#include "zkmarkedit.h"
+#include "zkmarker.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+// The tool icons live in the application library, which is static: the resource must
+// be registered by name or the linker may leave it out of the program.
+static void ensureToolIcons() {
+    static const bool registered = []() {
+        Q_INIT_RESOURCE(images);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+
+const char* const kTitle = "调修要求";
+
+void sortNumerically(QStringList& numbers) {
+    std::sort(numbers.begin(), numbers.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+}
+
+}  // namespace
+
+addFrontDlg::addFrontDlg(QWidget* parent) : QDialog(parent), ui(new Ui::addFrontDlg) {
+    ensureToolIcons();
+    ui->setupUi(this);
+    setWindowTitle(QString::fromUtf8(kTitle));
+    ui->label->setAlignment(Qt::AlignCenter);
+
+    // 80 % of the desktop in each direction, fixed.
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QSize size(static_cast<int>(desktop.width() * 0.8), static_cast<int>(desktop.height() * 0.8));
+    setMinimumSize(size);
+    setMaximumSize(size);
+    resize(size);
+
+    buildToolColumn();
+    setSaveEnabled();
+}
+
+addFrontDlg::~addFrontDlg() {
+    delete ui;
+}
+
+void addFrontDlg::buildToolColumn() {
+    m_toolBar = new QToolBar(QStringLiteral("工具"), ui->groupBox);
+
+    m_squareAction =
+        m_toolBar->addAction(QIcon(QStringLiteral(":/toolIcon/Image/toolIcons/square.png")), QString());
+    m_squareAction->setObjectName(QStringLiteral("square"));
+    m_ellipseAction =
+        m_toolBar->addAction(QIcon(QStringLiteral(":/toolIcon/Image/toolIcons/ellipse.png")), QString());
+    m_ellipseAction->setObjectName(QStringLiteral("ellipse"));
+    connect(m_squareAction, &QAction::triggered, this, &addFrontDlg::createMarkerAction);
+    connect(m_ellipseAction, &QAction::triggered, this, &addFrontDlg::createMarkerAction);
+    m_toolBar->addSeparator();
+
+    m_colourGroup = new QActionGroup(this);
+    m_colourGroup->setExclusive(true);
+    for (const char* name : {"red", "green", "blue", "yellow", "orange"}) {
+        const QString colour = QString::fromLatin1(name);
+        QAction* action = m_toolBar->addAction(
+            QIcon(QStringLiteral(":/toolIcon/Image/toolIcons/%1.png").arg(colour)), QString());
+        action->setObjectName(colour);
+        action->setCheckable(true);
+        action->setChecked(colour == m_colourName);
+        m_colourGroup->addAction(action);
+        connect(action, &QAction::triggered, this, &addFrontDlg::checkColorAction);
+    }
+
+    m_toolLayout = new QVBoxLayout(ui->groupBox);
+    m_toolLayout->addWidget(m_toolBar);
+    m_line = new QFrame(ui->groupBox);
+    m_line->setObjectName(QStringLiteral("line"));
+    m_line->setFrameShape(QFrame::HLine);
+    m_line->setFrameShadow(QFrame::Sunken);
+    m_toolLayout->addWidget(m_line);
+    m_toolLayout->addStretch(2);
+}
+
+void addFrontDlg::setSaveEnabled() {
+    // Nothing can be made or saved before the stored marks are known, nor while a save
+    // is on its way.
+    const bool ready = m_marksLoaded && !m_saving;
+    m_squareAction->setEnabled(m_marksLoaded);
+    m_ellipseAction->setEnabled(m_marksLoaded);
+    ui->pushButton->setEnabled(ready);
+}
+
+void addFrontDlg::setImage(const QImage& image, const QString& name) {
+    const QSize labelSize = ui->label->size();
+    const QPixmap picture =
+        QPixmap::fromImage(image.scaled(labelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->label->setPixmap(picture);
+    m_name = name;
+    m_picRect = QRect(static_cast<int>((labelSize.width() - picture.width()) * 0.5),
+                      static_cast<int>((labelSize.height() - picture.height()) * 0.5), picture.width(),
+                      picture.height());
+
+    FormBody body;
+    body.add("order_photo_id", Config::orderPhotoId)
+        .add("companyid", Config::companyId)
+        .add("picname", m_name)
+        .add("order_sample_infoid", Config::orderSampleInfoId);
+    HttpRequest* request = HttpRequest::startNetRequest(Config::urlGetOrderPicMark, body, false);
+    connect(request, &HttpRequest::netSuccessInfo, this, &addFrontDlg::replyGetMarks);
+}
+
+QString addFrontDlg::markSummary() const {
+    return m_notes.isEmpty() ? QString() : QStringLiteral("已有%1个标注").arg(m_notes.size());
+}
+
+QStringList addFrontDlg::readMarkDelLst(QStringList used) const {
+    QStringList free;
+    for (int i = 1; i <= m_markMax; ++i)
+        free.append(QString::number(i));
+    for (const QString& number : used)
+        free.removeOne(number);
+    return free;
+}
+
+ZKMarker* addFrontDlg::addMarker(int number, int type, const QColor& colour, const QRect& geometry) {
+    auto* marker = new ZKMarker(number, type, colour, ui->label);
+    marker->setGeometry(geometry);
+    marker->show();
+    connect(marker, &ZKMarker::selectedSgl, this, &addFrontDlg::selectedMarker);
+    return marker;
+}
+
+ZKMarkEdit* addFrontDlg::addNote(int number, ZKMarker* marker, int layoutIndex) {
+    auto* edit = new ZKMarkEdit(number, marker, ui->groupBox);
+    m_toolLayout->insertWidget(layoutIndex, edit);
+    m_notes.append(edit);
+    return edit;
+}
+
+int addFrontDlg::noteIndexFor(int number) const {
+    int index = m_toolLayout->indexOf(m_line) + 1;
+    // The notes stand right after the line; skip those with a lower number.
+    while (index < m_toolLayout->count()) {
+        auto* edit = qobject_cast<ZKMarkEdit*>(m_toolLayout->itemAt(index)->widget());
+        if (!edit || edit->number() > number)
+            break;
+        ++index;
+    }
+    return index;
+}
+
+void addFrontDlg::markChanged() {
+    m_unchanged = false;
+    ++m_changeCount;
+}
+
+void addFrontDlg::replyGetMarks(QJsonObject jsonInfo) {
+    const QJsonArray marks = jsonInfo.value(QStringLiteral("mark")).toArray();
+    for (const QJsonValue& value : marks) {
+        const QString text = value.toString();
+        if (text.isEmpty())
+            continue;
+        const MarkString mark = MarkString::parse(text);
+        if (!mark.isValid()) {
+            // Too few fields, no four numbers or an unknown shape: nothing to draw.
+            qDebug() << "skipped mark text:" << text;
+            continue;
+        }
+        m_markList.append(QString::number(mark.number()));
+        m_markMax = qMax(m_markMax, mark.number());
+
+        ZKMarker* marker = addMarker(mark.number(), mark.shape(), QColor(mark.colour()), mark.rect());
+        // Loaded notes keep their stored order, each after the notes already there.
+        ++m_loadCount;
+        ZKMarkEdit* edit = addNote(mark.number(), marker, noteIndexFor(INT_MAX));
+        edit->setText(mark.note());
+        connect(edit, &ZKMarkEdit::delEditSgl, this, &addFrontDlg::delMarkerSlot);
+        connect(edit, &ZKMarkEdit::editTextChanged, this, &addFrontDlg::editTextChangedSlot);
+    }
+    m_markDelList.append(readMarkDelLst(m_markList));
+    sortNumerically(m_markDelList);
+    qDebug() << "markList:" << m_markList;
+    qDebug() << "list:" << m_markDelList;
+    m_marksLoaded = true;
+    setSaveEnabled();
+}
+
+void addFrontDlg::createMarkerAction() {
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action || !m_marksLoaded)
+        return;
+    markChanged();
+
+    int number = 0;
+    if (m_markDelList.isEmpty()) {
+        number = ++m_markMax;
+    } else {
+        number = m_markDelList.takeFirst().toInt();
+    }
+
+    const QColor colour(m_colourName);
+    const int x = static_cast<int>(ui->label->width() * 0.5);
+    const int y = static_cast<int>(ui->label->height() * 0.5);
+    ZKMarker* marker = nullptr;
+    if (action->objectName() == QLatin1String("square"))
+        marker = addMarker(number, 1, colour, QRect(x, y, 140, 95));
+    else
+        marker = addMarker(number, 0, colour, QRect(x, y, 160, 80));
+
+    ZKMarkEdit* edit = addNote(number, marker, noteIndexFor(number));
+    edit->setGeometry(0, 0, ui->groupBox->width(), 30);
+    connect(edit, &ZKMarkEdit::delEditSgl, this, &addFrontDlg::delMarkerSlot);
+    connect(edit, &ZKMarkEdit::editTextChanged, this, &addFrontDlg::editTextChangedSlot);
+}
+
+void addFrontDlg::checkColorAction() {
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        m_colourName = action->objectName();
+}
+
+void addFrontDlg::selectedMarker() {
+    auto* marker = qobject_cast<ZKMarker*>(sender());
+    if (!marker)
+        return;
+    markChanged();
+    if (m_selectedMarker && m_selectedMarker != marker)
+        m_selectedMarker->setSelected(false);
+    marker->setSelected(true);
+    m_selectedMarker = marker;
+}
+
+void addFrontDlg::delMarkerSlot(ZKMarkEdit* edit) {
+    if (!m_notes.contains(edit))
+        return;
+    markChanged();
+    m_notes.removeOne(edit);
+    m_toolLayout->removeWidget(edit);
+    edit->hide();
+    edit->deleteLater();
+    ZKMarker* marker = edit->marker();
+    if (marker == m_selectedMarker)
+        m_selectedMarker = nullptr;
+    if (marker) {
+        marker->hide();
+        marker->deleteLater();
+    }
+    // The lowest free number is given out first.
+    m_markDelList.append(QString::number(edit->number()));
+    sortNumerically(m_markDelList);
+}
+
+void addFrontDlg::editTextChangedSlot() {
+    markChanged();
+}
+
+QStringList addFrontDlg::markTexts() const {
+    QStringList list;
+    for (const ZKMarkEdit* edit : m_notes) {
+        const ZKMarker* marker = edit->marker();
+        const MarkString mark(marker->geometry(), marker->type(), edit->number(), marker->colour().name(),
+                              edit->text());
+        const int at = edit->number() - 1;
+        if (at >= 0 && at < list.size())
+            list.insert(at, mark.toString());
+        else
+            list.append(mark.toString());
+    }
+    return list;
+}
+
+void addFrontDlg::on_pushButton_clicked() {
+    startSave(false);
+}
+
+void addFrontDlg::on_pushButton_2_clicked() {
+    close();
+}
+
+void addFrontDlg::startSave(bool closeAfter) {
+    if (m_saving || !m_marksLoaded)
+        return;
+    m_saving = true;
+    m_closeAfterSave = closeAfter;
+    m_savedChangeCount = m_changeCount;
+    m_savedNoteCount = m_notes.size();
+    // The picture as it is now, markers included; written only once the save succeeded.
+    m_savedPicture = ui->label->grab(m_picRect);
+    setSaveEnabled();
+
+    QJsonArray marks;
+    for (const QString& text : markTexts())
+        marks.append(text);
+    FormBody body;
+    body.add("order_photo_id", Config::orderPhotoId)
+        .add("mark", QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Indented)))
+        .add("picname", m_name)
+        .add("order_sample_infoid", Config::orderSampleInfoId);
+    HttpRequest* request = HttpRequest::startNetRequest(Config::urlUpdateOrderPicMark, body, true);
+    connect(request, &HttpRequest::netSuccessInfo, this, &addFrontDlg::replyPostMarks);
+    connect(request, &HttpRequest::netErrorInfo, this, [this](const QString&) {
+        if (m_saving)
+            saveFailed();
+    });
+    // A reply that is no JSON object emits nothing: the request going away unanswered
+    // is a failure too.
+    connect(request, &QObject::destroyed, this, [this]() {
+        if (m_saving)
+            saveFailed();
+    });
+}
+
+bool addFrontDlg::writeMarkedPicture() {
+    const QString folder = OrderPaths::marksDir();
+    qDebug() << "MarkerPath==" << folder;
+    const QString path = folder + FileOperation::fileNameLowerSuffix(m_name);
+    if (m_savedNoteCount == 0) {
+        // No marks left: no marked picture either.
+        if (QFileInfo::exists(path))
+            return FileOperation::deleteFile(path);
+        return true;
+    }
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        return false;
+    qDebug() << "marksImg Path:" << path;
+    return ImageOperation::saveImage(m_savedPicture.toImage(), path, "JPG", 100);
+}
+
+void addFrontDlg::replyPostMarks(QJsonObject jsonInfo) {
+    if (!m_saving)
+        return;
+    if (!ReplyCheck::isSuccess(jsonInfo)) {
+        saveFailed();
+        return;
+    }
+    m_saving = false;
+    if (!writeMarkedPicture())
+        qDebug() << "marked picture not written for" << m_name;
+    m_savedPicture = QPixmap();
+    // Changes made while the save was on its way still count as unsaved.
+    m_unchanged = (m_changeCount == m_savedChangeCount);
+    const QString summary =
+        m_savedNoteCount == 0 ? QString() : QStringLiteral("已有%1个标注").arg(m_savedNoteCount);
+    if (!m_closeAfterSave)
+        MsgBox::information(this, QStringLiteral("提示"), QStringLiteral("保存成功"));
+    storeSummary(summary);
+    emit sendNeedMessage();
+    if (m_closeAfterSave) {
+        m_closeApproved = true;
+        close();
+        return;
+    }
+    setSaveEnabled();
+}
+
+void addFrontDlg::saveFailed() {
+    m_saving = false;
+    m_closeAfterSave = false;
+    m_savedPicture = QPixmap();
+    // Nothing was saved: the changes stay unsaved, so closing still asks.
+    m_unchanged = false;
+    setSaveEnabled();
+    MsgBox::information(this, QStringLiteral("提示"), QStringLiteral("保存失败，请重新保存！"));
+}
+
+void addFrontDlg::storeSummary(const QString& summary) {
+    // The photo this tool was opened for, whatever photo is current now.
+    ImageData* store = ImageData::getInstance();
+    for (int filter : {SeleAll, SeleUsed, SeleUnused}) {
+        QList<Image>& list = store->getCurrentSubList(filter);
+        for (Image& image : list) {
+            if (image.getName() == m_name)
+                image.setRemark(summary);
+        }
+        if (store->getType() != SELE)
+            break;
+    }
+}
+
+void addFrontDlg::closeEvent(QCloseEvent* event) {
+    if (m_closeApproved) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    if (m_saving) {
+        // The running save decides; a close with saving closes once it succeeded.
+        event->ignore();
+        return;
+    }
+    if (!m_unchanged) {
+        const QMessageBox::StandardButton answer = MsgBox::question(
+            this, QString::fromUtf8(kTitle), QStringLiteral("标注内容已经发生变化，是否保存？"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            qDebug() << "save marks true";
+            startSave(true);
+            event->ignore();
+            return;
+        }
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,1144 @@
+#include "photooperation.h"
+
+#include "config.h"
+#include "fileoperation.h"
+#include "formbody.h"
+#include "httprequest.h"
+#include "imagedata.h"
+#include "imageoperation.h"
+#include "msgbox.h"
+#include "orderpaths.h"
+#include "productdata.h"
+#include "progresswindow.h"
+#include "serverpath.h"
+#include "thumbnailthread.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCursor>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QThread>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kCompareText = "多图对比";
+const char* const kRestoreFineText = "恢复至成品";
+const char* const kRestoreDesignText = "恢复至设计";
+
+// A number of the photo information reply: a JSON string holding a decimal integer;
+// anything else counts as 0.
+int replyNumber(const QJsonObject& obj, const char* key) {
+    const QJsonValue value = obj.value(QLatin1String(key));
+    if (!value.isString())
+        return 0;
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? number : 0;
+}
+
+// The table shows a crop size only for a frame wider and higher than one pixel; the
+// record's default frame (all four edges 0) is one pixel wide.
+bool hasCropText(const QRect& rect) {
+    return rect.width() > 1 && rect.height() > 1;
+}
+
+FormBody orderBody() {
+    return FormBody()
+        .add("token", Config::token)
+        .add("order_photo_id", Config::orderPhotoId)
+        .add("shopid", Config::shopId)
+        .add("companyid", Config::companyId)
+        .add("order_sample_infoid", Config::orderSampleInfoId);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- icon sinks
+
+PhotoIconSink::PhotoIconSink(PhotoOperation* panel, const QStringList& names, int first, bool counted)
+    : m_panel(panel), m_names(names), m_first(first), m_counted(counted) {}
+
+QString PhotoIconSink::nameAt(int index) const {
+    return m_names.value(index - m_first);
+}
+
+void PhotoIconSink::updateThumbIcon(int index, QPixmap pic, int type) {
+    m_panel->placeIcon(this, nameAt(index), pic, type);
+}
+
+// ---------------------------------------------------------------- construction
+
+PhotoOperation::PhotoOperation(QWidget* parent) : QWidget(parent) {
+    m_iconPool = new QThreadPool(this);
+    // One core is left to the GUI thread, which places every icon as it arrives.
+    const int cores = QThread::idealThreadCount();
+    m_iconPool->setMaxThreadCount(cores > 2 ? cores - 1 : qMax(1, cores));
+    m_singleSinks = new QObject(this);
+
+    createTableMenu();
+    createListMenu();
+    createButtons();
+    createConnections();
+
+    m_produceShown = false;
+    m_manager = new QNetworkAccessManager(this);
+    m_progress = new ProgressWindow(nullptr);
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_pendingAlbum = FineModel;
+
+    getPicInfo();
+
+    m_n8Process = new QProcess(this);
+    m_n8Finished = false;
+    updateSortDots();
+}
+
+PhotoOperation::~PhotoOperation() {
+    // Queued icon jobs are dropped; running ones finish and deliver to nobody.
+    m_iconPool->clear();
+    m_iconPool->waitForDone();
+    delete m_progress;
+}
+
+void PhotoOperation::createTableMenu() {
+    m_tableView = new QTableView(this);
+    m_tableModel = new QStandardItemModel(0, 4, this);
+    const QStringList headers{tr("照片"), tr("产品"), tr("调修要求"), tr("裁剪")};
+    for (int c = 0; c < headers.size(); ++c)
+        m_tableModel->setHorizontalHeaderItem(c, new QStandardItem(headers.at(c)));
+    m_tableView->setModel(m_tableModel);
+    m_tableView->verticalHeader()->hide();
+    const int widths[] = {150, 50, 120, 40};
+    for (int c = 0; c < 4; ++c)
+        m_tableView->setColumnWidth(c, int(widths[c] * g_uiScale));
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setDragDropMode(QAbstractItemView::DragOnly);
+    m_tableView->horizontalHeader()->setSectionsMovable(true);
+    // A column may be dragged narrow; one of 22 pixels or less then disappears (paintEvent).
+    m_tableView->horizontalHeader()->setMinimumSectionSize(0);
+    // The panel's own area is mostly covered by its children and seldom repainted, so a
+    // column is also checked as soon as it is resized.
+    connect(m_tableView->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this]() { collapseNarrowColumns(); });
+    m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void PhotoOperation::createListMenu() {
+    m_listWidget = new QListWidget(this);
+    m_listWidget->setViewMode(QListView::IconMode);
+    // The icons are the 100-pixel copies; the items are 100 wide, so the icons are
+    // drawn at that size rather than scaled into a far larger frame.
+    m_listWidget->setIconSize(QSize(100, 100));
+    m_listWidget->setResizeMode(QListView::Adjust);
+    m_listWidget->setMovement(QListView::Static);
+    m_listWidget->setSpacing(10);
+    m_listWidget->setUniformItemSizes(true);
+    m_listWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listWidget->setTextElideMode(Qt::ElideLeft);
+    m_listWidget->setDragEnabled(false);
+    m_listWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_listWidget->hide();
+
+    m_contextMenu = new QMenu(m_listWidget);
+    m_compareAction = m_contextMenu->addAction(QString::fromUtf8(kCompareText));
+    m_refreshAction = m_contextMenu->addAction(QStringLiteral("刷新缩略图"));
+    // Each entry is connected once, for the panel's life; the album buttons change what
+    // the first entry does by its text, never by connecting again.
+    connect(m_compareAction, &QAction::triggered, this, &PhotoOperation::triggerFirstMenuEntry);
+    connect(m_refreshAction, &QAction::triggered, this, &PhotoOperation::refreshSelectImgs);
+    m_menuKind = MenuKind::FineMenu;
+    m_menuOn = true;
+}
+
+void PhotoOperation::createButtons() {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setHandleWidth(3);
+    m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: black }"));
+    outer->addWidget(m_splitter);
+    m_buttonPane = new QWidget(m_splitter);
+    m_splitter->addWidget(m_buttonPane);
+    auto* column = new QVBoxLayout(m_buttonPane);
+
+    const auto push = [this](const QString& text) {
+        auto* b = new QPushButton(text, m_buttonPane);
+        return b;
+    };
+    const auto row = [column](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout();
+        for (QWidget* w : widgets)
+            line->addWidget(w);
+        column->addLayout(line);
+    };
+
+    m_rawButton = push(QStringLiteral("照片"));
+    m_fineButton = new DropButton(ToFine, m_buttonPane);
+    m_fineButton->setText(QStringLiteral("成品"));
+    m_rejectedButton = new DropButton(ToDeleted, m_buttonPane);
+    m_rejectedButton->setText(QStringLiteral("汰片"));
+    m_designButton = push(QStringLiteral("设计"));
+    m_designRejectedButton = push(QStringLiteral("设计汰片"));
+    m_usedButton = push(QStringLiteral("已选"));
+    m_unusedButton = push(QStringLiteral("未选"));
+    m_modeButton = push(QStringLiteral("模式"));
+    m_familyButton = push(QStringLiteral("家居"));
+    m_compareButton = push(QStringLiteral("对比"));
+    m_produceButton = push(QStringLiteral("制作"));
+    m_refreshButton = push(QStringLiteral("刷新"));
+    m_n8Button = push(QStringLiteral("N8选版"));
+
+    row({m_rawButton, m_fineButton});
+    row({m_designButton, m_designRejectedButton});
+    row({m_usedButton, m_unusedButton, m_rejectedButton});
+    column->addSpacing(5);
+    row({m_modeButton, m_familyButton, m_compareButton});
+    row({m_produceButton, m_refreshButton, m_n8Button});
+
+    if (Config::showN8Buttons || Config::isHaveTestVideo || Config::isHaveJingxiuVideo) {
+        auto* line = new QHBoxLayout();
+        if (Config::showN8Buttons) {
+            m_n8SyncButton = push(QStringLiteral("同步N8选版"));
+            line->addWidget(m_n8SyncButton);
+        }
+        if (Config::isHaveTestVideo) {
+            m_trialVideoButton = push(QStringLiteral("试拍视频"));
+            line->addWidget(m_trialVideoButton);
+        }
+        if (Config::isHaveJingxiuVideo) {
+            m_finalVideoButton = push(QStringLiteral("精修视频"));
+            line->addWidget(m_finalVideoButton);
+        }
+        column->addLayout(line);
+    }
+
+    m_albumLabel = new QLabel(QStringLiteral("当前相册：照片"), m_buttonPane);
+    column->addWidget(m_albumLabel);
+    column->addWidget(m_tableView);
+    column->addWidget(m_listWidget);
+    m_sortLabel = new QLabel(QStringLiteral("..."), m_buttonPane);
+    column->addWidget(m_sortLabel);
+
+    m_rawButton->setVisible(Config::showRawButton);
+    m_rejectedButton->setVisible(Config::showDeleteButton);
+    m_designButton->setVisible(Config::showDesignButton);
+    m_designRejectedButton->setVisible(Config::showDesignButton);
+    m_modeButton->setVisible(Config::showModelButton);
+    m_usedButton->setVisible(Config::selectedButton);
+    m_unusedButton->setVisible(Config::notSelectedButton);
+    m_refreshButton->setVisible(Config::refreshButton);
+    m_familyButton->setVisible(Config::showFurnitureButton != QLatin1String("0"));
+    m_produceButton->setVisible(Config::showFabricationButton != QLatin1String("0"));
+    m_compareButton->setVisible(Config::showContrastButton != QLatin1String("0"));
+    m_n8Button->setVisible(Config::showN8Buttons);
+    m_albumLabel->setVisible(Config::displayNumber);
+
+    // The N8 hand-over and the video player are not part of this build yet: their
+    // buttons stand in the grid but stay disabled until that code arrives.
+    m_n8Button->setEnabled(false);
+    if (m_n8SyncButton)
+        m_n8SyncButton->setEnabled(false);
+    if (m_trialVideoButton)
+        m_trialVideoButton->setEnabled(false);
+    if (m_finalVideoButton)
+        m_finalVideoButton->setEnabled(false);
+
+    m_albumGroup = new QButtonGroup(this);
+    m_albumGroup->setExclusive(true);
+    for (QPushButton* b : {static_cast<QPushButton*>(m_rawButton), static_cast<QPushButton*>(m_fineButton),
+                           static_cast<QPushButton*>(m_rejectedButton), m_designButton,
+                           m_designRejectedButton, m_usedButton, m_unusedButton}) {
+        b->setCheckable(true);
+        m_albumGroup->addButton(b);
+    }
+    m_fineButton->setChecked(true);
+}
+
+void PhotoOperation::createConnections() {
+    connect(m_rawButton, &QPushButton::clicked, this, &PhotoOperation::clickRawPhoto);
+    connect(m_fineButton, &QPushButton::clicked, this, &PhotoOperation::clickFinePhoto);
+    connect(m_rejectedButton, &QPushButton::clicked, this, &PhotoOperation::clickDeletePhoto);
+    connect(m_designButton, &QPushButton::clicked, this, &PhotoOperation::clickDesignPhoto);
+    connect(m_designRejectedButton, &QPushButton::clicked, this, &PhotoOperation::clickDesignDeletePhoto);
+    connect(m_usedButton, &QPushButton::clicked, this, &PhotoOperation::clickUsedPhoto);
+    connect(m_unusedButton, &QPushButton::clicked, this, &PhotoOperation::clickUnusedPhoto);
+    connect(m_compareButton, &QPushButton::clicked, this, &PhotoOperation::clickCompare);
+    connect(m_familyButton, &QPushButton::clicked, this, &PhotoOperation::clickFamily);
+    connect(m_produceButton, &QPushButton::clicked, this, &PhotoOperation::clickProduce);
+    if (Config::showN8Buttons) {
+        connect(m_n8Button, &QPushButton::clicked, this, &PhotoOperation::clickN8Photo);
+        connect(m_n8SyncButton, &QPushButton::clicked, this, &PhotoOperation::clickSynN8Photo);
+    }
+    connect(m_modeButton, &QPushButton::clicked, this, &PhotoOperation::clickSwitchView);
+    connect(m_refreshButton, &QPushButton::clicked, this, &PhotoOperation::clickReloadThumb);
+    connect(m_fineButton, &DropButton::dropMessage, this, &PhotoOperation::dropButtonSlot);
+    connect(m_rejectedButton, &DropButton::dropMessage, this, &PhotoOperation::dropButtonSlot);
+
+    connect(m_listWidget, &QListWidget::itemClicked, this, &PhotoOperation::selectItem);
+    connect(m_listWidget, &QListWidget::itemPressed, this,
+            static_cast<void (PhotoOperation::*)(QListWidgetItem*)>(&PhotoOperation::isDrag));
+    connect(m_listWidget, &QListWidget::itemSelectionChanged, this, &PhotoOperation::itemChanged);
+    connect(m_tableView, &QTableView::clicked, this, &PhotoOperation::selectRow);
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &PhotoOperation::selectTableRow);
+    connect(m_tableView, &QTableView::pressed, this,
+            static_cast<void (PhotoOperation::*)(QModelIndex)>(&PhotoOperation::isDrag));
+    connect(m_listWidget, &QListWidget::customContextMenuRequested, this,
+            &PhotoOperation::showMouseRightButton);
+    connect(m_tableView, &QTableView::customContextMenuRequested, this,
+            &PhotoOperation::showMouseRightButtonForTable);
+}
+
+QPushButton* PhotoOperation::button(const QString& text) const {
+    const QList<QPushButton*> all = findChildren<QPushButton*>();
+    for (QPushButton* b : all) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- context menu
+
+void PhotoOperation::setAlbumMenu(MenuKind kind) {
+    m_menuKind = kind;
+    m_menuOn = kind != MenuKind::None;
+    switch (kind) {
+        case MenuKind::None:
+            return;
+        case MenuKind::FineMenu:
+        case MenuKind::CompareOnly:
+            m_compareAction->setText(QString::fromUtf8(kCompareText));
+            break;
+        case MenuKind::RestoreFine:
+            m_compareAction->setText(QString::fromUtf8(kRestoreFineText));
+            break;
+        case MenuKind::RestoreDesign:
+            m_compareAction->setText(QString::fromUtf8(kRestoreDesignText));
+            break;
+    }
+    const bool hasRefresh = m_contextMenu->actions().contains(m_refreshAction);
+    if (kind == MenuKind::FineMenu && !hasRefresh)
+        m_contextMenu->addAction(m_refreshAction);
+    else if (kind != MenuKind::FineMenu && hasRefresh)
+        m_contextMenu->removeAction(m_refreshAction);
+}
+
+void PhotoOperation::triggerFirstMenuEntry() {
+    const QString text = m_compareAction->text();
+    if (text == QString::fromUtf8(kCompareText))
+        startComparePhoto();
+    else if (text == QString::fromUtf8(kRestoreFineText) || text == QString::fromUtf8(kRestoreDesignText))
+        recoverToFinal();
+}
+
+void PhotoOperation::showMouseRightButton(QPoint pos) {
+    Q_UNUSED(pos);
+    if (m_menuOn)
+        m_contextMenu->exec(QCursor::pos());
+}
+
+void PhotoOperation::showMouseRightButtonForTable(QPoint pos) {
+    Q_UNUSED(pos);
+    if (m_menuOn)
+        m_contextMenu->exec(QCursor::pos());
+}
+
+void PhotoOperation::startComparePhoto() {
+    const QStringList names = selectedImageNames(false);
+    if (names.isEmpty())
+        return;
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& name : names)
+        paths.append(OrderPaths::fineThumb2250Dir() + name);
+    qDebug() << "selPhotoPaths" << paths;
+    emit comparePhoto(paths);
+}
+
+void PhotoOperation::recoverToFinal() {
+    if (Config::isLocked)
+        return;
+    const int album = ImageData::getInstance()->getType();
+    if (album == UNUSED || album == DESIGNDELETED)
+        dropButtonSlot(ToFine);
+}
+
+void PhotoOperation::dropButtonSlot(ButtonUsage use) {
+    // The moves between albums are handled with the panel's keys; until then a drop or
+    // a restore request only records its target.
+    m_moveTarget = use;
+    qDebug() << "dropButtonSlot" << int(use);
+}
+
+void PhotoOperation::clickN8Photo() {
+    m_n8Action = 1;
+}
+
+void PhotoOperation::clickSynN8Photo() {
+    m_n8Action = 2;
+}
+
+QStringList PhotoOperation::selectedImageNames(bool checkUses) {
+    QStringList names;
+    ImageData* store = ImageData::getInstance();
+    if (!m_listMode) {
+        const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
+        for (const QModelIndex& index : rows)
+            names.append(m_tableModel->item(index.row(), 0) ? m_tableModel->item(index.row(), 0)->text()
+                                                            : QString());
+    } else {
+        const QList<QListWidgetItem*> items = m_listWidget->selectedItems();
+        for (QListWidgetItem* item : items)
+            names.append(item->toolTip());
+    }
+    if (checkUses) {
+        for (const QString& name : qAsConst(names)) {
+            if (!store->findImage(name, SeleAll).getUses().trimmed().isEmpty()) {
+                MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("照片已经被使用，不能删除！"),
+                                 QMessageBox::Yes, QMessageBox::Yes);
+                return QStringList();
+            }
+        }
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------- albums
+
+void PhotoOperation::requestAlbum(int album) {
+    m_pendingAlbum = album;
+    getPicInfo();
+}
+
+void PhotoOperation::clickRawPhoto() {
+    setAlbumMenu(MenuKind::None);
+    requestAlbum(RawModel);
+}
+
+void PhotoOperation::clickFinePhoto() {
+    setAlbumMenu(MenuKind::FineMenu);
+    m_seleType = SeleAll;
+    requestAlbum(FineModel);
+}
+
+void PhotoOperation::clickDeletePhoto() {
+    setAlbumMenu(MenuKind::RestoreFine);
+    requestAlbum(RejectedModel);
+}
+
+void PhotoOperation::clickDesignPhoto() {
+    setAlbumMenu(MenuKind::None);
+    requestAlbum(DesignModel);
+}
+
+void PhotoOperation::clickDesignDeletePhoto() {
+    setAlbumMenu(MenuKind::RestoreDesign);
+    requestAlbum(DesignRejectedModel);
+}
+
+void PhotoOperation::clickUsedPhoto() {
+    setAlbumMenu(MenuKind::CompareOnly);
+    m_pendingAlbum = FineModel;
+    m_seleType = SeleUsed;
+    ImageData::getInstance()->setType(SELE, SeleUsed);
+    openOrderFolder();
+}
+
+void PhotoOperation::clickUnusedPhoto() {
+    setAlbumMenu(MenuKind::CompareOnly);
+    m_pendingAlbum = FineModel;
+    m_seleType = SeleUnused;
+    ImageData::getInstance()->setType(SELE, SeleUnused);
+    openOrderFolder();
+}
+
+QList<Image>& PhotoOperation::shownList() {
+    return ImageData::getInstance()->getCurrentSubList(m_seleType);
+}
+
+void PhotoOperation::setDragEnabled(bool enabled) {
+    m_tableView->setDragEnabled(enabled);
+    m_listWidget->setDragEnabled(enabled);
+}
+
+void PhotoOperation::changeAlbum(int album) {
+    if (album >= RawModel && album <= DesignRejectedModel) {
+        ImageData::getInstance()->importImage(album);
+        emit SendImage();
+
+        const bool fine = album == FineModel;
+        m_compareButton->setEnabled(fine);
+        m_produceButton->setEnabled(fine);
+        if (album == RawModel)
+            setDragEnabled(false);
+        else if (album == DesignModel)
+            setDragEnabled(true);
+        else
+            setDragEnabled(!Config::isLocked);
+
+        if (fine) {
+            updateUses();
+        } else {
+            // Icons first: the table refill then finds as many items as photos and has
+            // no reason to rebuild the icons a second time.
+            refreshThumb(true);
+            refreshWholeTable();
+            emit producePhoto(false);
+            m_produceShown = false;
+        }
+        emit sendPhotoModel(PHOTOMODEL(album), album, SELETYPE(m_seleType));
+    }
+    updateSortDots();
+}
+
+// ---------------------------------------------------------------- other buttons
+
+void PhotoOperation::clickSwitchView() {
+    m_listMode = !m_listMode;
+    m_tableView->setVisible(!m_listMode);
+    m_listWidget->setVisible(m_listMode);
+}
+
+void PhotoOperation::clickProduce() {
+    emit producePhoto(!m_produceShown);
+    m_produceShown = !m_produceShown;
+}
+
+void PhotoOperation::clickCompare() {
+    emit comparePhoto();
+}
+
+void PhotoOperation::clickFamily() {
+    emit familyPhoto();
+}
+
+void PhotoOperation::clickReloadThumb() {
+    // Without an order folder the thumbnail folders would be taken relative to the
+    // working folder: nothing is reset then.
+    if (OrderPaths::orderBase().isEmpty()) {
+        qDebug() << "clickReloadThumb: no order folder yet";
+        return;
+    }
+    switch (m_pendingAlbum) {
+        case RawModel:
+            FileOperation::resetDir(OrderPaths::thumb100Dir());
+            FileOperation::resetDir(OrderPaths::thumbDir());
+            FileOperation::resetDir(OrderPaths::thumb2250Dir());
+            clickRawPhoto();
+            break;
+        case FineModel:
+            qDebug() << "FineImageThumbPath100===" << OrderPaths::fineThumb100Dir();
+            qDebug() << "FineImageMidThumbPath===" << OrderPaths::fineThumb2250Dir();
+            qDebug() << "FineImageSmallThumbPath===" << OrderPaths::fineThumbDir();
+            FileOperation::resetDir(OrderPaths::fineThumb100Dir());
+            FileOperation::resetDir(OrderPaths::fineThumb2250Dir());
+            FileOperation::resetDir(OrderPaths::fineThumbDir());
+            clickFinePhoto();
+            break;
+        case RejectedModel:
+            FileOperation::resetDir(OrderPaths::fineThumb100Dir());
+            FileOperation::resetDir(OrderPaths::fineThumb2250Dir());
+            FileOperation::resetDir(OrderPaths::fineThumbDir());
+            clickDeletePhoto();
+            break;
+        case DesignModel:
+            FileOperation::resetDir(OrderPaths::designThumb100Dir());
+            FileOperation::resetDir(OrderPaths::designThumbDir());
+            FileOperation::resetDir(OrderPaths::designThumb2250Dir());
+            clickDesignPhoto();
+            break;
+        default:
+            break;
+    }
+}
+
+void PhotoOperation::applyDragState() {
+    if (Config::isLocked)
+        setDragEnabled(false);
+}
+
+// ---------------------------------------------------------------- selection
+
+void PhotoOperation::selectPosition(int position) {
+    ImageData* store = ImageData::getInstance();
+    QList<Image>& list = shownList();
+    if (position < 0 || position >= list.size())
+        return;
+    if (store->getType() == SELE && m_seleType != SeleAll) {
+        // A photo picked in the used or unused view becomes current at its place in the
+        // whole finished album, so stepping from it walks the album the store steps in.
+        store->setIterator(list.at(position).getName(), SeleAll);
+    } else {
+        store->setCurrentIndex(position, m_seleType);
+    }
+    emit SendImage();
+}
+
+void PhotoOperation::selectItem(QListWidgetItem* item) {
+    qDebug() << "listWidget selectItem";
+    if (item)
+        selectPosition(m_listWidget->row(item));
+}
+
+void PhotoOperation::selectRow(QModelIndex index) {
+    if (index.isValid())
+        selectPosition(index.row());
+}
+
+void PhotoOperation::selectTableRow(QModelIndex index, QModelIndex index2) {
+    Q_UNUSED(index2);
+    if (!m_familyMode)
+        emit m_tableView->clicked(index);
+}
+
+void PhotoOperation::itemChanged() {
+    if (m_familyMode)
+        return;
+    qDebug() << "listWidget ItemChanged";
+    const QList<QListWidgetItem*> selected = m_listWidget->selectedItems();
+    if (selected.size() == 1) {
+        QListWidgetItem* item = selected.first();
+        emit m_listWidget->itemClicked(item);
+        item->setSelected(true);
+    }
+}
+
+void PhotoOperation::offerForDrag(int position) {
+    const QList<Image>& list = shownList();
+    if (position < 0 || position >= list.size())
+        return;
+    QString path = list.at(position).thumbPath();
+    emit sendDragMessage(true, path);
+}
+
+void PhotoOperation::isDrag(QListWidgetItem* item) {
+    if (item)
+        offerForDrag(m_listWidget->row(item));
+}
+
+void PhotoOperation::isDrag(QModelIndex item) {
+    if (item.isValid())
+        offerForDrag(item.row());
+}
+
+// ---------------------------------------------------------------- the loading chain
+
+void PhotoOperation::getPicInfo() {
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPic, orderBody(),
+                                         "picCut info url:", "picCut info paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPicInfoCallBack(reply); });
+}
+
+void PhotoOperation::queryPicInfoCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QStringLiteral("查询裁剪信息错误："), &obj) != ReplyCheck::Ok)
+        return;
+
+    m_trialVideoPaths.clear();
+    m_finalVideoPaths.clear();
+    const QJsonArray trial = obj.value(QStringLiteral("shipai")).toArray();
+    for (const QJsonValue& v : trial)
+        m_trialVideoPaths.append(
+            ServerPath::toLocal(v.toObject().value(QStringLiteral("videopath")).toString()));
+    const QJsonArray final = obj.value(QStringLiteral("jingxiu")).toArray();
+    for (const QJsonValue& v : final)
+        m_finalVideoPaths.append(
+            ServerPath::toLocal(v.toObject().value(QStringLiteral("videopath")).toString()));
+
+    QList<Image>& descr = ImageData::m_orderPicDescr;
+    descr.clear();
+    const QJsonArray records = obj.value(QStringLiteral("orderpicdescr")).toArray();
+    descr.reserve(records.size());
+    for (const QJsonValue& v : records) {
+        const QJsonObject record = v.toObject();
+        Image image;
+        image.setName(record.value(QStringLiteral("picname")).toString());
+        const int marks = record.value(QStringLiteral("mark")).toArray().size();
+        image.setRemark(marks > 0 ? QStringLiteral("已有%1个标注").arg(marks) : QString());
+        const int width = replyNumber(record, "picwidth");
+        const int height = replyNumber(record, "picheight");
+        QRect rect = Image().getRect();
+        if (width > 0 && height > 0)
+            rect = QRect(replyNumber(record, "picx"), replyNumber(record, "picy"), width, height);
+        const QJsonValue type = record.value(QStringLiteral("pictype"));
+        const bool ellipse = !(type.isString() && type.toString() == QLatin1String("0"));
+        image.setRect(rect, ellipse);
+        descr.append(image);
+    }
+
+    getPicPath();
+}
+
+void PhotoOperation::getPicPath() {
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlGetPicPath, orderBody(), "url_query_orderpicpath:", "postData:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+}
+
+void PhotoOperation::queryCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("获取订单路径错误："), &obj);
+    if (outcome == ReplyCheck::NotJson || outcome == ReplyCheck::NetworkError)
+        return;
+    qDebug() << "订单路径数据：" << obj;
+    if (outcome != ReplyCheck::Ok)
+        return;
+
+    const QString served = Config::emptyIfNull(obj.value(QStringLiteral("picpath")).toString());
+    // A share path of two backslashes and nothing more names no folder, whatever the
+    // file system answers for it.
+    const QString local = served == QLatin1String("\\\\") ? QString() : ServerPath::toLocal(served);
+    if (local.trimmed().isEmpty() || !FileOperation::dirExists(local)) {
+        const QString shown = local.isEmpty() ? served : local;
+        MsgBox::information(
+            this, QStringLiteral("温馨提示"),
+            QStringLiteral("订单路径") + shown + QStringLiteral("打开失败，请检查路径是否正确！"));
+        return;
+    }
+    if (!OrderPaths::setOrderBase(local))
+        return;
+    openOrderFolder();
+}
+
+void PhotoOperation::openOrderFolder() {
+    // Before the first order folder has been accepted there is nothing to load, and the
+    // album folders would be read relative to the working folder.
+    if (OrderPaths::orderBase().isEmpty()) {
+        qDebug() << "openOrderFolder: no order folder yet";
+        return;
+    }
+    createOrderDirIfNotExist();
+    changeAlbum(m_pendingAlbum);
+}
+
+void PhotoOperation::createOrderDirIfNotExist() {
+    const struct {
+        QString path;
+        const char* log;
+    } folders[] = {
+        {OrderPaths::thumb100Dir(), "创建毛底缩略图目录"},
+        {OrderPaths::thumbDir(), "创建毛底缩略图目录"},
+        {OrderPaths::thumb2250Dir(), "创建毛底缩略图目录"},
+        {OrderPaths::designThumb100Dir(), "创建设计缩略图目录"},
+        {OrderPaths::designThumbDir(), "创建设计缩略图目录"},
+        {OrderPaths::designThumb2250Dir(), "创建设计缩略图目录"},
+        {OrderPaths::fineThumb100Dir(), "创建缩略图目录"},
+        {OrderPaths::fineThumbDir(), "创建缩略图目录"},
+        {OrderPaths::fineThumb2250Dir(), "创建缩略图目录"},
+    };
+    for (const auto& folder : folders) {
+        if (FileOperation::dirExists(folder.path))
+            continue;
+        const bool made = FileOperation::makeDir(folder.path);
+        qDebug().noquote() << QString::fromUtf8(folder.log) << folder.path << made;
+    }
+}
+
+// ---------------------------------------------------------------- crop records and move log
+
+void PhotoOperation::postPicInfo(QString name, QString remark, QRect rect, bool isEllipse) {
+    // A photo without a frame is sent as 0, 0, 0, 0 with the rectangle shape: that is
+    // how the web service learns that a frame was removed.
+    const bool framed = ImageOperation::hasCropFrame(rect);
+    FormBody body;
+    body.add("token", Config::token)
+        .add("order_photo_id", Config::orderPhotoId)
+        .add("shopid", Config::shopId)
+        .add("picname", name)
+        .add("descr", remark)
+        .add("picx", framed ? rect.left() : 0)
+        .add("picy", framed ? rect.top() : 0)
+        .add("picwidth", framed ? rect.width() : 0)
+        .add("picheight", framed ? rect.height() : 0)
+        .add("companyid", Config::companyId)
+        .add("order_sample_infoid", Config::orderSampleInfoId)
+        .add("pictype", framed && isEllipse ? "1" : "0");
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlUpdateOrderPic, body, "裁剪的接口：", "postData:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicInfoCallBack(reply); });
+}
+
+void PhotoOperation::queryPostPicInfoCallBack(QNetworkReply* reply) {
+    ReplyCheck::check(reply, QStringLiteral("提交裁剪信息错误："));
+}
+
+void PhotoOperation::postCurrentClipInfo() {
+    const Image* current = ImageData::getInstance()->getIterator();
+    if (!current)
+        return;
+    const Image photo = *current;
+    postPicInfo(photo.getName(), photo.getRemark(), photo.getRect(), photo.getShape());
+    refreshThumbsByName(QStringList{photo.getName()});
+    refreshWholeTable();
+}
+
+void PhotoOperation::postCurrentRemarkInfo() {
+    const Image* current = ImageData::getInstance()->getIterator();
+    if (!current)
+        return;
+    const Image photo = *current;
+    postPicInfo(photo.getName(), photo.getRemark(), photo.getRect(), photo.getShape());
+    refreshWholeTable();
+}
+
+void PhotoOperation::postImageLog(QString type, QString picpath) {
+    FormBody body;
+    body.add("token", Config::token)
+        .add("order_photo_id", Config::orderPhotoId)
+        .add("shopid", Config::shopId)
+        .add("companyid", Config::companyId)
+        .add("uid", Config::managerId)
+        .add("type", type)
+        .add("picpath", picpath)
+        .add("order_sample_infoid", Config::orderSampleInfoId);
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlPutMoveImg, body, "update_img_log==", "postData==");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBackLog(reply); });
+}
+
+void PhotoOperation::queryCallBackLog(QNetworkReply* reply) {
+    // The move is done whatever the log's answer; nothing is shown.
+    reply->deleteLater();
+}
+
+// ---------------------------------------------------------------- icons
+
+void PhotoOperation::setListSelectable(bool selectable) {
+    m_listWidget->setSelectionMode(selectable ? QAbstractItemView::ExtendedSelection
+                                              : QAbstractItemView::NoSelection);
+}
+
+void PhotoOperation::refreshThumb(bool showProgress) {
+    qDebug() << "清空线程2";
+    const QList<Image> list = shownList();
+    showDefaultThumb(list);
+    qDebug() << "清空线程2-1";
+
+    // Only the panel's own jobs are dropped; the batch they were made for goes with
+    // them, so a job still running delivers to nobody.
+    m_iconPool->clear();
+    delete m_iconSink.data();
+    const QList<QObject*> singles = m_singleSinks->children();
+    qDeleteAll(singles);
+    qDebug() << "清空线程2-2";
+
+    QStringList names;
+    names.reserve(list.size());
+    for (const Image& image : list)
+        names.append(image.getName());
+    m_iconSink = new PhotoIconSink(this, names, 0, true);
+    m_iconSink->setParent(this);
+    m_iconDone = 0;
+    m_iconTotal = list.size();
+    setListSelectable(m_iconTotal == 0);
+    for (int i = 0; i < list.size(); ++i)
+        ThumbnailThread::start(m_iconPool, new ThumbnailThread(list.at(i), i, m_iconSink.data()));
+    qDebug() << "清空线程2-3";
+
+    updateLabel();
+    qDebug() << "清空线程2-4";
+    if (showProgress) {
+        m_progress->show();
+        m_progress->setProgress(m_iconTotal, 0);
+    }
+    m_progressShown.start();
+}
+
+void PhotoOperation::startSingleIconJob(int position, bool forced) {
+    const QList<Image>& list = shownList();
+    if (position < 0 || position >= list.size())
+        return;
+    auto* sink = new PhotoIconSink(this, QStringList{list.at(position).getName()}, position, false);
+    sink->setParent(m_singleSinks);
+    auto* job =
+        forced ? new ThumbnailThread(list.at(position), position, sink, ThumbJobKind::PhotoIconRefreshJob)
+               : new ThumbnailThread(list.at(position), position, sink);
+    ThumbnailThread::start(m_iconPool, job);
+}
+
+void PhotoOperation::refreshThumbAt(int position) {
+    startSingleIconJob(position, false);
+}
+
+void PhotoOperation::refreshThumbsByName(QStringList names) {
+    const QList<Image>& list = shownList();
+    for (const QString& name : qAsConst(names)) {
+        if (!m_itemsByName.contains(name))
+            continue;
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).getName() == name) {
+                refreshThumbAt(i);
+                break;
+            }
+        }
+    }
+}
+
+void PhotoOperation::updateMiddleThumimg(int num) {
+    startSingleIconJob(num, true);
+}
+
+void PhotoOperation::refreshSelectImgs() {
+    const QStringList names = selectedImageNames(false);
+    const QList<Image>& list = shownList();
+    for (const QString& name : names) {
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).getName() == name) {
+                startSingleIconJob(i, true);
+                break;
+            }
+        }
+    }
+}
+
+void PhotoOperation::showDefaultThumb(QList<Image> imageList) {
+    m_listWidget->setUpdatesEnabled(false);
+    m_listWidget->clear();
+    m_itemsByName.clear();
+    m_itemsByName.reserve(imageList.size());
+    const bool withName = Config::isShowThumbName;
+    const QSize size = withName ? QSize(100, 130) : QSize(100, 101);
+    for (const Image& image : imageList) {
+        // Filled before it joins the list, so the list hears of each item once.
+        auto* item = new QListWidgetItem();
+        const QString name = image.getName();
+        item->setToolTip(name);
+        if (withName)
+            item->setText(name);
+        item->setSizeHint(size);
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        m_listWidget->addItem(item);
+        m_itemsByName.insert(name, item);
+    }
+    m_listWidget->setUpdatesEnabled(true);
+}
+
+void PhotoOperation::updateThumbIcon(int index, QPixmap pic, int type) {
+    if (m_iconSink)
+        placeIcon(m_iconSink.data(), m_iconSink->nameAt(index), pic, type);
+}
+
+void PhotoOperation::placeIcon(PhotoIconSink* sink, const QString& name, const QPixmap& pic, int type) {
+    if (sink->isCounted() && sink != m_iconSink.data())
+        return;  // a replaced batch
+    if (!sink->isCounted())
+        sink->deleteLater();  // a single job delivers once
+    // An icon made for a photo of another album than the loaded one is dropped.
+    if (type != ImageData::getInstance()->getType())
+        return;
+    // So is one for an index outside the batch it claims to belong to.
+    if (name.isEmpty())
+        return;
+    if (QListWidgetItem* item = m_itemsByName.value(name))
+        item->setIcon(QIcon(pic));
+    if (!sink->isCounted())
+        return;
+    // Every job of the batch counts once, placed or not (its photo may have been moved
+    // out meanwhile), so the count always reaches the total.
+    ++m_iconDone;
+    // Redrawing the progress window for every icon would cost more than placing the
+    // icon; it shows the count a few dozen times a second, and always the last one.
+    if (m_iconDone >= m_iconTotal || !m_progressShown.isValid() || m_progressShown.elapsed() >= 40) {
+        m_progress->setProgress(m_iconTotal, m_iconDone);
+        m_progressShown.start();
+    }
+    if (m_iconDone >= m_iconTotal)
+        setListSelectable(true);
+}
+
+void PhotoOperation::updateThumbIconOneRefresh(int index, QPixmap pic) {
+    if (m_listWidget->isHidden())
+        return;
+    if (QListWidgetItem* item = m_listWidget->item(index))
+        item->setIcon(QIcon(pic));
+}
+
+void PhotoOperation::removeListItem(QStringList names) {
+    qDebug() << "将要被删除的图片：" << names;
+    qDebug() << "listwidget count:" << m_listWidget->count();
+    const QSet<QString> wanted(names.begin(), names.end());
+    int matching = 0;
+    for (auto it = m_itemsByName.constBegin(); it != m_itemsByName.constEnd(); ++it) {
+        if (wanted.contains(it.key()))
+            ++matching;
+    }
+    // The whole list goes only when every item is named.
+    if (matching == m_listWidget->count()) {
+        m_listWidget->clear();
+        m_itemsByName.clear();
+        return;
+    }
+    for (int n = names.size() - 1; n >= 0; --n) {
+        QListWidgetItem* item = m_itemsByName.take(names.at(n));
+        if (!item)
+            continue;
+        const int row = m_listWidget->row(item);
+        const int last = m_listWidget->count() - 1;
+        if (row == last && row != 0)
+            m_listWidget->setCurrentRow(0);
+        delete m_listWidget->takeItem(row);
+    }
+}
+
+// ---------------------------------------------------------------- table and labels
+
+void PhotoOperation::refreshWholeTable() {
+    qDebug() << "refreshWholeTable1";
+    const QList<Image>& list = shownList();
+    m_tableModel->removeRows(0, m_tableModel->rowCount());
+    qDebug() << "refreshWholeTable2";
+    m_tableModel->setRowCount(list.size());
+    qDebug() << "refreshWholeTable3";
+    // The cells are set quietly and announced as one change: a model signal per cell
+    // would make the view redo its work thousands of times for a large order.
+    const bool blocked = m_tableModel->blockSignals(true);
+    for (int i = 0; i < list.size(); ++i) {
+        const Image& image = list.at(i);
+        const QRect rect = image.getRect();
+        m_tableModel->setItem(i, 0, new QStandardItem(image.getName()));
+        m_tableModel->setItem(i, 1, new QStandardItem(image.getUses()));
+        m_tableModel->setItem(i, 2, new QStandardItem(image.getRemark()));
+        m_tableModel->setItem(
+            i, 3,
+            new QStandardItem(hasCropText(rect)
+                                  ? QStringLiteral("宽：%1||高：%2").arg(rect.width()).arg(rect.height())
+                                  : QString()));
+    }
+    m_tableModel->blockSignals(blocked);
+    if (!list.isEmpty())
+        emit m_tableModel->dataChanged(m_tableModel->index(0, 0), m_tableModel->index(list.size() - 1, 3));
+    qDebug() << "refreshWholeTable4";
+    updateLabel();
+    qDebug() << "refreshWholeTable5";
+}
+
+void PhotoOperation::updateLabel() {
+    ImageData* store = ImageData::getInstance();
+    QString word;
+    switch (store->getType()) {
+        case All:
+            word = QStringLiteral("照片(");
+            break;
+        case SELE:
+            word = m_seleType == SeleUsed     ? QStringLiteral("已选(")
+                   : m_seleType == SeleUnused ? QStringLiteral("未选(")
+                                              : QStringLiteral("成品(");
+            break;
+        case UNUSED:
+            word = QStringLiteral("汰片(");
+            break;
+        case DESIGN:
+            word = QStringLiteral("设计(");
+            break;
+        case DESIGNDELETED:
+            word = QStringLiteral("设计汰片(");
+            break;
+    }
+    const int count = shownList().size();
+    m_albumLabel->setText(QStringLiteral("当前相册：") + word + QString::number(count) + QStringLiteral(")"));
+    if (m_listWidget->count() != count) {
+        qDebug() << "数量不一致了" << m_listWidget->count() << count;
+        refreshThumb(true);
+    }
+}
+
+void PhotoOperation::updateSortDots() {
+    switch (Config::getPhotoSort()) {
+        case 1:
+            m_sortLabel->setText(QStringLiteral(".."));
+            break;
+        case 2:
+            m_sortLabel->setText(QStringLiteral("..."));
+            break;
+        default:
+            m_sortLabel->setText(QStringLiteral("."));
+            break;
+    }
+}
+
+void PhotoOperation::collapseNarrowColumns() {
+    for (int c = 0; c < m_tableModel->columnCount(); ++c) {
+        if (m_tableView->columnWidth(c) <= 22 && m_tableView->columnWidth(c) != 0)
+            m_tableView->setColumnWidth(c, 0);
+    }
+}
+
+void PhotoOperation::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    collapseNarrowColumns();
+}
+
+// ---------------------------------------------------------------- product uses
+
+namespace {
+
+// The use text of every photo that some product lists: "用" and the product's number
+// for each listing, in product order.
+QHash<QString, QString> usesByName() {
+    QHash<QString, QString> uses;
+    const QList<Product>& products = ProductData::m_products;
+    for (int k = 0; k < products.size(); ++k) {
+        const QString mark = QStringLiteral("用") + QString::number(k + 1);
+        for (const QString& name : products.at(k).picpath)
+            uses[name] += mark;
+    }
+    return uses;
+}
+
+}  // namespace
+
+static void recomputeUses(int filter) {
+    ImageData* store = ImageData::getInstance();
+    ProductData::m_usedPhotoNames.clear();
+    const QHash<QString, QString> uses = usesByName();
+    QList<Image>& fine = store->getSeleImages();
+    for (Image& image : fine) {
+        const QString text = uses.value(image.getName());
+        image.setUses(text);
+        if (!text.isEmpty())
+            ProductData::m_usedPhotoNames.insert(image.getName());
+    }
+    if (filter == SeleUsed || filter == SeleUnused) {
+        QList<Image> used;
+        QList<Image> unused;
+        for (const Image& image : qAsConst(fine))
+            (ProductData::m_usedPhotoNames.contains(image.getName()) ? used : unused).append(image);
+        store->setSeleUsedImages(used);
+        store->setSeleUnusedImages(unused);
+    }
+}
+
+void PhotoOperation::updateUses() {
+    recomputeUses(m_seleType);
+    if (Config::getPhotoSort() == 1)
+        ImageData::getInstance()->sortSeleByUseCount();
+    // Icons first, then the table (see changeAlbum).
+    refreshThumb(true);
+    refreshWholeTable();
+}
+
+void PhotoOperation::updateUsesByName(QStringList names) {
+    recomputeUses(m_seleType);
+    refreshWholeTable();
+    refreshThumbsByName(names);
+}

@@ -1,0 +1,271 @@
+// The album panel of the workspace: the column of album and tool buttons beside the
+// large view, with the shown album as a table or as an icon list. It loads an album
+// only at the end of a chain of two requests (the photos' information, then the order
+// folder), keeps crop and mark records on the web service, logs album moves, and
+// fills its icons from background jobs on a thread pool of its own.
+#pragma once
+
+#include "dropbutton.h"
+#include "image.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QModelIndex>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class PhotoOperation;
+class ProgressWindow;
+class QAction;
+class QButtonGroup;
+class QJsonObject;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProcess;
+class QPushButton;
+class QSplitter;
+class QStandardItemModel;
+class QTableView;
+class QThreadPool;
+
+// The receiver of one batch of icon jobs. Each batch knows the photo names its jobs
+// were made for, so an icon is placed on the item of that photo wherever it now
+// stands in the list. A batch that is replaced is destroyed, and the jobs still
+// running for it then deliver to nobody.
+class PhotoIconSink : public QObject {
+    Q_OBJECT
+
+public:
+    // names[i] is the photo of job index first + i. counted: a whole-list batch whose
+    // icons count against the panel's progress.
+    PhotoIconSink(PhotoOperation* panel, const QStringList& names, int first, bool counted);
+
+    QString nameAt(int index) const;
+    bool isCounted() const { return m_counted; }
+    int size() const { return m_names.size(); }
+
+public slots:
+    // Called by name, queued, by the photo icon jobs.
+    void updateThumbIcon(int index, QPixmap pic, int type);
+
+private:
+    PhotoOperation* m_panel;
+    QStringList m_names;
+    int m_first;
+    bool m_counted;
+};
+
+class PhotoOperation : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PhotoOperation(QWidget* parent = nullptr);
+    ~PhotoOperation() override;
+
+    int m_seleType = SeleAll;         // the panel's filter of the finished album (SELETYPE)
+    int m_n8Action = 0;               // the N8 step last started (1 hand-over, 2 read-back)
+    bool m_familyMode = false;        // the template panel has been asked for (set by the workspace)
+    int m_pendingAlbum = FineModel;   // the album requested last; loaded at the end of the chain
+    QStringList m_trialVideoPaths;    // the order's trial videos, local paths
+    QStringList m_finalVideoPaths;    // the order's retouched videos, local paths
+    QProcess* m_n8Process = nullptr;  // runs the N8 layout tool
+
+    // The names of the selected photos in the order the view reports them; with
+    // checkUses, empty (after a box) when a photo some product uses is among them.
+    QStringList selectedImageNames(bool checkUses);
+    // The photos the panel shows: the store's current album, for the finished album
+    // the list of the panel's filter.
+    QList<Image>& shownList();
+
+    // ---- read by tests and by the workspace ----
+    QListWidget* listWidget() const { return m_listWidget; }
+    QTableView* tableView() const { return m_tableView; }
+    QStandardItemModel* tableModel() const { return m_tableModel; }
+    QLabel* albumLabel() const { return m_albumLabel; }
+    QLabel* sortLabel() const { return m_sortLabel; }
+    QMenu* contextMenu() const { return m_contextMenu; }
+    QAction* compareAction() const { return m_compareAction; }
+    QAction* refreshAction() const { return m_refreshAction; }
+    ProgressWindow* progressWindow() const { return m_progress; }
+    QThreadPool* iconPool() const { return m_iconPool; }
+    QNetworkAccessManager* manager() const { return m_manager; }
+    int iconTotal() const { return m_iconTotal; }
+    int iconDone() const { return m_iconDone; }
+    bool isListMode() const { return m_listMode; }
+    bool isProduceShown() const { return m_produceShown; }
+    // Whether a right-click in the views pops up the context menu now.
+    bool isContextMenuOn() const { return m_menuOn; }
+    // The receiver of the whole-list icon jobs of the last rebuild (null before one).
+    PhotoIconSink* iconSink() const { return m_iconSink; }
+    QPushButton* button(const QString& text) const;
+
+signals:
+    void sendDragMessage(bool isdrag, QString& imagepath);
+    void sendPhotoModel(PHOTOMODEL use, int currentType, SELETYPE selType);
+    void comparePhoto();
+    void comparePhoto(QStringList paths);
+    void familyPhoto();
+    void producePhoto(bool isVisible);
+    void SendImage();
+    void showCryPicture(QStringList selectedImages);
+    void sumbitSampleReslut(int type);
+    void sign_sendPhotoViewPhotoNumLabVisable(bool visable);
+
+public slots:
+    // ---- albums ----
+    void clickRawPhoto();
+    void clickFinePhoto();
+    void clickDeletePhoto();
+    void clickDesignPhoto();
+    void clickDesignDeletePhoto();
+    void clickUsedPhoto();
+    void clickUnusedPhoto();
+    void changeAlbum(int album);
+
+    // ---- other buttons ----
+    void clickSwitchView();
+    void clickProduce();
+    void clickCompare();
+    void clickFamily();
+    void clickReloadThumb();
+    void applyDragState();
+    void clickN8Photo();
+
+    // ---- selection ----
+    void selectItem(QListWidgetItem* item);
+    void selectRow(QModelIndex index);
+    void selectTableRow(QModelIndex index, QModelIndex index2);
+    void itemChanged();
+    void isDrag(QListWidgetItem* item);
+    void isDrag(QModelIndex item);
+    void showMouseRightButton(QPoint pos);
+    void showMouseRightButtonForTable(QPoint pos);
+
+    // ---- context-menu entries ----
+    void startComparePhoto();
+    void recoverToFinal();
+    void dropButtonSlot(ButtonUsage use);
+
+    // ---- chain, records and move log ----
+    void getPicInfo();
+    void queryPicInfoCallBack(QNetworkReply* reply);
+    void getPicPath();
+    void queryCallBack(QNetworkReply* reply);
+    void openOrderFolder();
+    void createOrderDirIfNotExist();
+    void postPicInfo(QString name, QString remark, QRect rect, bool isEllipse);
+    void queryPostPicInfoCallBack(QNetworkReply* reply);
+    void postCurrentClipInfo();
+    void postCurrentRemarkInfo();
+    void postImageLog(QString type, QString picpath);
+    void queryCallBackLog(QNetworkReply* reply);
+
+    // ---- icons and table ----
+    void refreshThumb(bool showProgress);
+    void refreshThumbAt(int position);
+    void refreshThumbsByName(QStringList names);
+    void updateMiddleThumimg(int num);
+    void removeListItem(QStringList names);
+    void refreshWholeTable();
+    void updateSortDots();
+
+    // ---- uses, label and icons ----
+    void updateUses();
+    void updateUsesByName(QStringList names);
+    void updateLabel();
+    void showDefaultThumb(QList<Image> imageList);
+    // Called by name, queued, by photo icon jobs whose receiver is the panel itself:
+    // the icon for position index of the list as the last rebuild made it.
+    void updateThumbIcon(int index, QPixmap pic, int type);
+    void updateThumbIconOneRefresh(int index, QPixmap pic);
+    void refreshSelectImgs();
+
+private slots:
+    void clickSynN8Photo();
+    void triggerFirstMenuEntry();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class PhotoIconSink;
+
+    enum class MenuKind { None, FineMenu, CompareOnly, RestoreFine, RestoreDesign };
+
+    void createTableMenu();
+    void createListMenu();
+    void createButtons();
+    void createConnections();
+    void setAlbumMenu(MenuKind kind);
+    void setDragEnabled(bool enabled);
+    void setListSelectable(bool selectable);
+    void requestAlbum(int album);
+    // Shared by the item and the row click: makes the photo at this position of the
+    // shown list current and shows it.
+    void selectPosition(int position);
+    // Offers the photo at this position of the shown list to the template view.
+    void offerForDrag(int position);
+    // Places an icon delivered for the photo called name; counts it when it belongs to
+    // the current whole-list batch.
+    void placeIcon(PhotoIconSink* sink, const QString& name, const QPixmap& pic, int type);
+    // Starts one icon job for the photo at position of the shown list, received by a
+    // sink of its own; forced remakes the three thumbnail files first.
+    void startSingleIconJob(int position, bool forced);
+    // Table columns of 22 pixels or less are set to width 0.
+    void collapseNarrowColumns();
+
+    QPushButton* m_rawButton = nullptr;
+    DropButton* m_fineButton = nullptr;
+    DropButton* m_rejectedButton = nullptr;
+    QPushButton* m_designButton = nullptr;
+    QPushButton* m_designRejectedButton = nullptr;
+    QPushButton* m_usedButton = nullptr;
+    QPushButton* m_unusedButton = nullptr;
+    QPushButton* m_n8Button = nullptr;
+    QPushButton* m_n8SyncButton = nullptr;
+    bool m_n8Finished = false;
+    QPushButton* m_familyButton = nullptr;
+    QPushButton* m_compareButton = nullptr;
+    QPushButton* m_produceButton = nullptr;
+    QLabel* m_albumLabel = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_modeButton = nullptr;
+    QTableView* m_tableView = nullptr;
+    QStandardItemModel* m_tableModel = nullptr;
+    QListWidget* m_listWidget = nullptr;
+    QWidget* m_buttonPane = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QPushButton* m_trialVideoButton = nullptr;
+    QPushButton* m_finalVideoButton = nullptr;
+    int m_moveTarget = ToDeleted;
+    ProgressWindow* m_progress = nullptr;
+    int m_iconTotal = 0;
+    int m_iconDone = 0;
+    bool m_listMode = false;
+    bool m_produceShown = false;
+    QNetworkAccessManager* m_manager = nullptr;
+    QAction* m_compareAction = nullptr;
+    QMenu* m_contextMenu = nullptr;
+    QAction* m_refreshAction = nullptr;
+    QButtonGroup* m_albumGroup = nullptr;
+    QLabel* m_sortLabel = nullptr;
+
+    // ---- beyond the members the workspace reads ----
+    QThreadPool* m_iconPool = nullptr;               // the icon jobs; only this pool is cleared on a rebuild
+    QPointer<PhotoIconSink> m_iconSink;              // the whole-list batch of the last rebuild
+    QObject* m_singleSinks = nullptr;                // parent of the sinks of single-icon jobs
+    QHash<QString, QListWidgetItem*> m_itemsByName;  // icon-list items by tool tip
+    QElapsedTimer m_progressShown;                   // since the progress window last showed a count
+    MenuKind m_menuKind = MenuKind::FineMenu;
+    bool m_menuOn = true;
+};
