@@ -1,0 +1,279 @@
+// Paging through an order in the large view: 200 photos of 6000 x 4000 pixels in view
+// mode 4 ("缩略图+中图": the 1000-pixel copy at once, the 2250-pixel copy after it).
+// For every press of ">>" it measures the time until the painter has painted the new
+// photo (any copy), and until it has painted the photo's 2250-pixel copy, and prints
+// median and worst of both against the time to decode one such 6000 x 4000 JPEG at the
+// shown size (a scaled decode) and at full size.
+//
+// Two passes: with a pause between presses (someone looking at each photo), and with
+// presses as fast as the view takes them (a held key).
+//
+// The photos are generated (smooth shapes and a little sensor-like noise, quality 92)
+// with their two copies; a few distinct ones are copied to make up the order.
+//
+//   bench_largeview [--photos N] [--distinct K] [--pause MS]
+#include "config.h"
+#include "imagedata.h"
+#include "imageoperation.h"
+#include "msgbox.h"
+#include "orderpaths.h"
+#include "workspace/imageediter.h"
+#include "workspace/photoview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+// Notes when the painter has finished a paint, and of what.
+class PaintClock : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    QWidget* watched = nullptr;
+    QElapsedTimer clock;
+    qint64 firstPaint = -1;  // the new photo painted, any copy
+    qint64 fullPaint = -1;   // its 2250-pixel copy painted
+    QString wantedName;
+    QEventLoop* loop = nullptr;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const bool isPaint = receiver == watched && event->type() == QEvent::Paint;
+        const bool result = QApplication::notify(receiver, event);
+        if (isPaint && !wantedName.isEmpty()) {
+            auto* editor = static_cast<ImageEditer*>(watched);
+            if (editor->name() == wantedName) {
+                if (firstPaint < 0)
+                    firstPaint = clock.nsecsElapsed();
+                if (fullPaint < 0 && editor->sourceImage().width() == ImageOperation::largeSide) {
+                    fullPaint = clock.nsecsElapsed();
+                    if (loop)
+                        loop->quit();
+                }
+            }
+        }
+        return result;
+    }
+};
+
+QImage makePhoto(quint32 seed) {
+    QRandomGenerator rng(seed);
+    QImage img(6000, 4000, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 4000);
+    sky.setColorAt(0, QColor::fromHsv(rng.bounded(360), 80, 230));
+    sky.setColorAt(1, QColor::fromHsv(rng.bounded(360), 120, 90));
+    p.fillRect(img.rect(), sky);
+    for (int i = 0; i < 40; ++i) {
+        const QPointF c(rng.bounded(6000), rng.bounded(4000));
+        const double r = 150 + rng.bounded(900);
+        QRadialGradient g(c, r);
+        const QColor col = QColor::fromHsv(rng.bounded(360), 60 + rng.bounded(150), 60 + rng.bounded(190));
+        g.setColorAt(0, col);
+        g.setColorAt(0.7, col.darker(130));
+        g.setColorAt(1, QColor(0, 0, 0, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(c, r, r * (0.5 + rng.bounded(1.0)));
+    }
+    p.end();
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int n = int(rng.bounded(9)) - 4;
+            const QRgb v = line[x];
+            line[x] = qRgb(qBound(0, qRed(v) + n, 255), qBound(0, qGreen(v) + n, 255),
+                           qBound(0, qBlue(v) + n, 255));
+        }
+    }
+    return img;
+}
+
+double ms(qint64 ns) {
+    return ns / 1e6;
+}
+
+struct Stats {
+    double median = 0;
+    double worst = 0;
+};
+
+Stats stats(std::vector<qint64> values) {
+    Stats s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    s.median = ms(values[values.size() / 2]);
+    s.worst = ms(values.back());
+    return s;
+}
+
+// The median of a few runs of f, in ms.
+template <typename F>
+double medianOf(int runs, F f) {
+    std::vector<qint64> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        times.push_back(t.nsecsElapsed());
+    }
+    return stats(times).median;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    PaintClock app(argc, argv);
+    // No web service here: the crop-size request of the view fails; its box answers itself.
+    MsgBox::setHook([](const MsgBox::Shown& shown) { return shown.defaultButton; });
+    int photos = 200;
+    int distinct = 6;
+    int pause = 300;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == "--photos")
+            photos = args.at(i + 1).toInt();
+        else if (args.at(i) == "--distinct")
+            distinct = args.at(i + 1).toInt();
+        else if (args.at(i) == "--pause")
+            pause = args.at(i + 1).toInt();
+    }
+    distinct = qBound(1, distinct, photos);
+
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/";
+    for (const char* folder : {"成品", "成品缩略图", "成品缩略图2250", "成品缩略图100", "汰片"})
+        QDir().mkpath(base + folder);
+    out << "making " << distinct << " distinct photos of 6000 x 4000 and their copies..." << Qt::endl;
+    for (int i = 0; i < distinct; ++i) {
+        const QImage photo = makePhoto(quint32(1000 + i));
+        const QString name = QString("p%1.jpg").arg(i, 3, 10, QChar('0'));
+        photo.save(base + "成品/" + name, "JPG", 92);
+        const QImage large = ImageOperation::scaledToFit(photo, ImageOperation::largeSide);
+        large.save(base + "成品缩略图2250/" + name, "JPG", 100);
+        const QImage medium = ImageOperation::scaledToFit(large, ImageOperation::mediumSide);
+        medium.save(base + "成品缩略图/" + name, "JPG", 100);
+    }
+    for (int i = distinct; i < photos; ++i) {
+        const QString from = QString("p%1.jpg").arg(i % distinct, 3, 10, QChar('0'));
+        const QString to = QString("p%1.jpg").arg(i, 3, 10, QChar('0'));
+        for (const char* folder : {"成品/", "成品缩略图/", "成品缩略图2250/"})
+            QFile::copy(base + folder + from, base + folder + to);
+    }
+
+    OrderPaths::setOrderBase(base);
+    Config::photoSort = 0;
+    g_viewMode = 4;
+    ImageData* store = ImageData::getInstance();
+    store->importImage(SELE);
+
+    PhotoView view;
+    view.resize(1280, 800);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        out << "the view was not exposed" << Qt::endl;
+    view.refreshCurrentPhoto();
+    view.viewPool()->waitForDone();
+    QTest::qWait(100);
+    app.watched = view.editor();
+    auto* next = view.findChild<QPushButton*>("BottomButton_Next");
+    const QSize shown = view.editor()->size();
+
+    // The decode of one photo: scaled to the painter's size, and whole.
+    const QString original = base + "成品/p000.jpg";
+    const double scaledDecode = medianOf(5, [&] { ImageOperation::loadImageToFit(original, shown); });
+    const double fullDecode = medianOf(3, [&] { ImageOperation::loadImage(original); });
+    const double largeDecode =
+        medianOf(5, [&] { ImageOperation::loadImage(base + "成品缩略图2250/p000.jpg"); });
+    const double mediumDecode = medianOf(5, [&] { ImageOperation::loadImage(base + "成品缩略图/p000.jpg"); });
+
+    auto pass = [&](int pauseMs, std::vector<qint64>* first, std::vector<qint64>* full) {
+        for (int i = 0; i < photos; ++i) {
+            store->next();
+            const QString wanted = store->getCurrentImage().getName();
+            store->previous();
+            app.wantedName = wanted;
+            app.firstPaint = -1;
+            app.fullPaint = -1;
+            QEventLoop loop;
+            app.loop = &loop;
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+            guard.start(10000);
+            app.clock.restart();
+            QTest::mouseClick(next, Qt::LeftButton);
+            if (app.fullPaint < 0)
+                loop.exec();
+            app.loop = nullptr;
+            first->push_back(app.firstPaint < 0 ? 10000000000LL : app.firstPaint);
+            full->push_back(app.fullPaint < 0 ? 10000000000LL : app.fullPaint);
+            if (pauseMs > 0)
+                QTest::qWait(pauseMs);
+        }
+    };
+
+    std::vector<qint64> pausedFirst, pausedFull, heldFirst, heldFull;
+    pass(pause, &pausedFirst, &pausedFull);
+    pass(0, &heldFirst, &heldFull);
+
+    const QSize fitted = QSize(6000, 4000).scaled(shown, Qt::KeepAspectRatio);
+    out << Qt::endl
+        << "Large view, view mode 4, " << photos << " photos of 6000 x 4000, painter " << shown.width()
+        << " x " << shown.height() << ", " << QThread::idealThreadCount() << " cores" << Qt::endl;
+    out << QString("  decode one 6000 x 4000 JPEG at the shown size (%1 x %2): %3 ms; whole: %4 ms")
+               .arg(fitted.width())
+               .arg(fitted.height())
+               .arg(scaledDecode, 0, 'f', 1)
+               .arg(fullDecode, 0, 'f', 1)
+        << Qt::endl;
+    out << QString("  decode its 2250-pixel copy: %1 ms; its 1000-pixel copy: %2 ms")
+               .arg(largeDecode, 0, 'f', 1)
+               .arg(mediumDecode, 0, 'f', 1)
+        << Qt::endl;
+    auto line = [&](const char* what, const std::vector<qint64>& first, const std::vector<qint64>& full) {
+        const Stats f = stats(first);
+        const Stats g = stats(full);
+        out << "  " << what << Qt::endl;
+        out << QString(
+                   "    press to new photo painted:        median %1 ms, worst %2 ms (%3 x / %4 x the scaled "
+                   "decode)")
+                   .arg(f.median, 0, 'f', 2)
+                   .arg(f.worst, 0, 'f', 2)
+                   .arg(f.median / scaledDecode, 0, 'f', 3)
+                   .arg(f.worst / scaledDecode, 0, 'f', 3)
+            << Qt::endl;
+        out << QString(
+                   "    press to 2250-pixel copy painted:  median %1 ms, worst %2 ms (%3 x / %4 x the scaled "
+                   "decode)")
+                   .arg(g.median, 0, 'f', 2)
+                   .arg(g.worst, 0, 'f', 2)
+                   .arg(g.median / scaledDecode, 0, 'f', 3)
+                   .arg(g.worst / scaledDecode, 0, 'f', 3)
+            << Qt::endl;
+    };
+    line(qPrintable(QString("pausing %1 ms on each photo:").arg(pause)), pausedFirst, pausedFull);
+    line("pressing as fast as the view takes it:", heldFirst, heldFull);
+    return 0;
+}

@@ -1,0 +1,832 @@
+// The large view changing photos and their records: the Delete hot key in every album
+// with its tips, crop frames (the record, the posted frame, the preview in "crops/",
+// a reload from the service), the mark tool, quarter turns and "旋转保存", "全部转正"
+// and "加入产品". The album panel is wired to the view as the workspace wires it, so
+// the crop records reach the stand-in service.
+#include "boxrecorder.h"
+#include "config.h"
+#include "imagedata.h"
+#include "imageoperation.h"
+#include "movicedialog.h"
+#include "orderpaths.h"
+#include "photoviewfixture.h"
+#include "progresswindow.h"
+#include "tipdialog.h"
+#include "workspace/addfrontdlg.h"
+#include "workspace/imageediter.h"
+#include "workspace/photooperation.h"
+#include "workspace/photoview.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList kFine{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
+const QStringList kDesign{"d1.jpg", "d2.jpg", "d3.jpg"};
+
+template <typename T>
+QList<T*> topLevel() {
+    QList<T*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<T*>(w))
+            out << t;
+    }
+    return out;
+}
+
+QSize sizeOf(const QString& path) {
+    return QImageReader(path).size();
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A picture as it reads back after being stored as a JPEG.
+QImage throughJpeg(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 100);
+    return QImage::fromData(bytes, "JPG").convertToFormat(QImage::Format_RGB32);
+}
+
+double meanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull())
+        return 1e9;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (x.width() * x.height());
+}
+
+}  // namespace
+
+class TestPhotoViewEdit : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<pvfix::Service> m_service;
+    std::unique_ptr<BoxRecorder> m_boxes;
+    QString m_order;
+
+    std::unique_ptr<PhotoView> openView(int album, int index = 0);
+    // The album panel wired to the view as the workspace wires it, its first load done.
+    std::unique_ptr<PhotoOperation> openPanel(PhotoView* view);
+    static void waitLoads(PhotoView* view);
+    static QPushButton* button(PhotoView* view, const char* name) {
+        return view->findChild<QPushButton*>(QLatin1String(name));
+    }
+    QString current() const { return ImageData::getInstance()->getCurrentImage().getName(); }
+    bool inFolder(const QString& folder, const QString& name) const {
+        return QFileInfo::exists(m_order + folder + "/" + name);
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void deleteInRawAlbumRefused_data();
+    void deleteInRawAlbumRefused();
+    void deleteFinished_data();
+    void deleteFinished();
+    void deleteActsOnShownPhotoAndStopsShow();
+    void deleteWhileNextPhotoLoads();
+    void deleteFinishedAskedOrLocked_data();
+    void deleteFinishedAskedOrLocked();
+    void deleteDesign_data();
+    void deleteDesign();
+    void deleteLastPhotoOfAlbum();
+    void deletionAnimationForPanel_data();
+    void deletionAnimationForPanel();
+
+    void cropCommitInUsedView();
+    void cropCancelAndReturnKey();
+    void cropFrameSurvivesReload();
+    void uncroppedPhotoPostedAsZeros();
+    void resultDuringCropEndsIt();
+
+    void remarkOpensMarkTool();
+    void turnsOnlyOnPlainPhoto();
+    void rotateSaveTurnsFiles();
+    void rotateSaveWithoutTurnWritesNothing();
+    void rotateSaveActsOnCapturedPhoto();
+    void uprightAll();
+    void uprightAllEmptyAlbum();
+    void addToProduct();
+};
+
+void TestPhotoViewEdit::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_order = pvfix::makeOrder(m_dir->path(), {{"成品", kFine}, {"照片", kFine}, {"设计", kDesign}});
+    QDir().mkpath(m_order + "汰片");
+    QVERIFY(OrderPaths::setOrderBase(m_order));
+    m_service = std::make_unique<pvfix::Service>();
+    m_service->setPicPath(m_order);
+    m_boxes = std::make_unique<BoxRecorder>();
+    g_viewMode = 4;
+    g_playInterval = 2500;
+    Config::isLocked = false;
+    Config::photoSort = 0;
+    Config::isDelWarn = true;
+    Config::isDelDesignPhoto = true;
+    Config::isDelDesignPrompt = false;
+    Config::sampleDelEffect = QString();
+    Config::resetHotKeys();
+    Config::originalOnlyShops.clear();
+    ImageData::m_orderPicDescr.clear();
+}
+
+void TestPhotoViewEdit::cleanup() {
+    QList<QPointer<QWidget>> leftOver;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<addFrontDlg*>(w) || qobject_cast<MoviceDialog*>(w))
+            leftOver << w;
+    }
+    for (const QPointer<QWidget>& w : leftOver)
+        delete w.data();
+    QThreadPool::globalInstance()->waitForDone(20000);
+    ImageData::getInstance()->clearAll();
+    m_boxes.reset();
+    m_service.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<PhotoView> TestPhotoViewEdit::openView(int album, int index) {
+    ImageData* store = ImageData::getInstance();
+    if (store->getType() != album || store->getCurrentList().isEmpty())
+        store->importImage(album);
+    auto view = std::make_unique<PhotoView>();
+    view->m_currentType = album;
+    view->resize(900, 600);
+    view->show();
+    if (index > 0)
+        store->setCurrentIndex(index, store->m_seleType);
+    view->refreshCurrentPhoto();
+    waitLoads(view.get());
+    return view;
+}
+
+std::unique_ptr<PhotoOperation> TestPhotoViewEdit::openPanel(PhotoView* view) {
+    auto panel = std::make_unique<PhotoOperation>();
+    int loaded = 0;
+    auto c = connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [&loaded] { ++loaded; });
+    [&]() { QTRY_COMPARE_WITH_TIMEOUT(loaded, 1, 15000); }();
+    disconnect(c);
+    if (view) {
+        connect(view, &PhotoView::sendClipChanged, panel.get(), &PhotoOperation::postCurrentClipInfo);
+        connect(view, &PhotoView::sendRemarkChanged, panel.get(), &PhotoOperation::postCurrentRemarkInfo);
+        connect(view, &PhotoView::sendDeleteImage, panel.get(), &PhotoOperation::removeListItem);
+    }
+    return panel;
+}
+
+void TestPhotoViewEdit::waitLoads(PhotoView* view) {
+    QVERIFY(view->viewPool()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+    QTRY_VERIFY(view->loadingLabel()->isHidden());
+}
+
+// ---------------------------------------------------------------- Delete
+
+void TestPhotoViewEdit::deleteInRawAlbumRefused_data() {
+    QTest::addColumn<int>("viewAlbum");
+    QTest::addColumn<int>("storeAlbum");
+    QTest::newRow("raw album") << int(RawModel) << int(All);
+    QTest::newRow("store on raw, pane told otherwise") << int(FineModel) << int(All);
+    QTest::newRow("pane on raw, store on finished") << int(RawModel) << int(SELE);
+}
+
+void TestPhotoViewEdit::deleteInRawAlbumRefused() {
+    QFETCH(int, viewAlbum);
+    QFETCH(int, storeAlbum);
+    auto view = openView(storeAlbum);
+    view->m_currentType = viewAlbum;
+    QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
+    QTest::keyClick(view.get(), Qt::Key_A);
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    QCOMPARE(m_boxes->count(), 0);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().title, QString("警告"));
+    QCOMPARE(m_boxes->last().text, QString("无权限删除，请和后台管理员联系"));
+    QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+    QVERIFY(!m_boxes->last().hasParent);
+    QTest::qWait(1300);  // longer than any tip
+    QCOMPARE(deleted.count(), 0);
+    QVERIFY(inFolder(storeAlbum == All ? "照片" : "成品", "a.jpg"));
+    QCOMPARE(ImageData::getInstance()->getCurrentList().size(), 5);
+}
+
+void TestPhotoViewEdit::deleteFinished_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("filterNames");  // the used or unused list
+    QTest::addColumn<QString>("usedName");         // a photo some product uses
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("moved");  // empty: refused
+    QTest::addColumn<QString>("shownAfter");
+    QTest::newRow("middle: the next moves up") << int(SeleAll) << QStringList() << "" << 2 << "c.jpg"
+                                               << "d.jpg";
+    QTest::newRow("last: the first follows") << int(SeleAll) << QStringList() << "" << 4 << "e.jpg"
+                                             << "a.jpg";
+    QTest::newRow("used by a product") << int(SeleAll) << QStringList() << "c.jpg" << 2 << ""
+                                       << "c.jpg";
+    QTest::newRow("unused view") << int(SeleUnused) << QStringList{"b.jpg", "d.jpg"} << "" << 0 << "b.jpg"
+                                 << "d.jpg";
+    QTest::newRow("unused view, last")
+        << int(SeleUnused) << QStringList{"b.jpg", "d.jpg"} << "" << 1 << "d.jpg"
+        << "b.jpg";
+    QTest::newRow("used view") << int(SeleUsed) << QStringList{"a.jpg", "c.jpg"} << "c.jpg" << 1 << ""
+                               << "c.jpg";
+}
+
+void TestPhotoViewEdit::deleteFinished() {
+    QFETCH(int, filter);
+    QFETCH(QStringList, filterNames);
+    QFETCH(QString, usedName);
+    QFETCH(int, index);
+    QFETCH(QString, moved);
+    QFETCH(QString, shownAfter);
+
+    ImageData* store = ImageData::getInstance();
+    store->importImage(SELE);
+    QList<Image>& whole = store->getSeleImages();
+    for (Image& image : whole) {
+        if (image.getName() == usedName || (filter == SeleUsed && filterNames.contains(image.getName())))
+            image.setUses("用1");
+    }
+    QList<Image> sub;
+    for (const Image& image : whole) {
+        if (filterNames.contains(image.getName()))
+            sub << image;
+    }
+    if (filter == SeleUsed)
+        store->setSeleUsedImages(sub);
+    if (filter == SeleUnused)
+        store->setSeleUnusedImages(sub);
+    store->setType(SELE, filter);
+    auto view = openView(SELE, index);
+    const QString shown = view->currentName();
+
+    QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QCOMPARE(m_boxes->count(), 1);  // the question
+    QCOMPARE(m_boxes->last().text, QString("确定要将选中的照片移至 汰片 吗？"));
+    QVERIFY(m_boxes->last().hasParent);
+    if (moved.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(TipDialog::m_tipText, QString("照片已指定制作，无法移至汰片"), 5000);
+        QTRY_VERIFY(view->findChild<TipDialog*>());
+        QCOMPARE(deleted.count(), 0);
+        QVERIFY(inFolder("成品", shown));
+    } else {
+        QVERIFY(deleted.wait(5000));
+        QCOMPARE(deleted.first().first().toStringList(), QStringList{moved});
+        QCOMPARE(moved, shown);
+        QVERIFY(!inFolder("成品", moved));
+        QVERIFY(inFolder("汰片", moved));
+        QVERIFY(!pvfix::namesOf(store->getSeleImages()).contains(moved));
+    }
+    QCOMPARE(current(), shownAfter);
+    QCOMPARE(view->currentName(), shownAfter);
+    QCOMPARE(view->editor()->name(), shownAfter);
+}
+
+void TestPhotoViewEdit::deleteActsOnShownPhotoAndStopsShow() {
+    g_playInterval = 40;
+    auto view = openView(SELE);
+    view->on_BottomButton_Play_Stop_clicked();
+    QVERIFY(view->isPlaying());
+    QTest::qWait(100);
+    const QString shown = view->currentName();
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QVERIFY(!view->isPlaying());
+    QCOMPARE(current(), shown);
+    // Something else makes another photo current while the tip runs.
+    ImageData::getInstance()->next();
+    const QString other = current();
+    QVERIFY(other != shown);
+    QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
+    QVERIFY(deleted.wait(5000));
+    QCOMPARE(deleted.first().first().toStringList(), QStringList{shown});
+    QVERIFY(inFolder("汰片", shown));
+    QVERIFY(inFolder("成品", other));
+    QCOMPARE(current(), other);
+    QVERIFY(!view->isPlaying());
+}
+
+void TestPhotoViewEdit::deleteWhileNextPhotoLoads() {
+    g_viewMode = 1;  // originals only: the previous picture stays until the next arrives
+    auto view = openView(SELE);
+    QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
+    {
+        pvfix::PoolBlocker blocker(view->viewPool());
+        view->on_BottomButton_Next_clicked();  // b was loaded ahead
+        view->on_BottomButton_Next_clicked();  // c is not there yet
+        QCOMPARE(current(), QString("c.jpg"));
+        QCOMPARE(view->editor()->name(), QString("b.jpg"));
+        // Nothing is laid on or turned for a photo whose picture is not on screen.
+        view->onReceiveClipSize(4, 3, false);
+        QCOMPARE(view->editState(), int(PhotoView::PlainState));
+        view->on_BottomButton_Remark_clicked();
+        QVERIFY(topLevel<addFrontDlg>().isEmpty());
+        QTest::keyClick(view.get(), Qt::Key_Delete);
+        blocker.release();
+        QVERIFY(deleted.wait(5000));
+    }
+    QCOMPARE(deleted.first().first().toStringList(), QStringList{"b.jpg"});
+    QVERIFY(inFolder("汰片", "b.jpg"));
+    QVERIFY(inFolder("成品", "c.jpg"));
+    QCOMPARE(current(), QString("c.jpg"));
+}
+
+void TestPhotoViewEdit::deleteFinishedAskedOrLocked_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("answerNo");
+    QTest::addColumn<bool>("otherHotKey");
+    QTest::newRow("answered No") << false << true << false;
+    QTest::newRow("locked") << true << false << false;
+    QTest::newRow("Delete is not the hot key") << false << false << true;
+}
+
+void TestPhotoViewEdit::deleteFinishedAskedOrLocked() {
+    QFETCH(bool, locked);
+    QFETCH(bool, answerNo);
+    QFETCH(bool, otherHotKey);
+    Config::isLocked = locked;
+    if (otherHotKey)
+        Config::hotKeys[HotKeySlot::Delete] = {int(Qt::ControlModifier), Qt::Key_D};
+    if (answerNo)
+        m_boxes->answer(QMessageBox::No);
+    auto view = openView(SELE, 1);
+    QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QCOMPARE(m_boxes->count(), answerNo ? 1 : 0);
+    QTest::qWait(1300);
+    QCOMPARE(deleted.count(), 0);
+    QVERIFY(inFolder("成品", "b.jpg"));
+    QVERIFY(view->findChildren<TipDialog*>().isEmpty());
+    QVERIFY(topLevel<MoviceDialog>().isEmpty());
+    if (otherHotKey) {
+        // The table's key works.
+        QTest::keyClick(view.get(), Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(deleted.wait(5000));
+        QVERIFY(inFolder("汰片", "b.jpg"));
+    }
+}
+
+void TestPhotoViewEdit::deleteDesign_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("prompt");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("shownAfter");
+    QTest::newRow("middle") << 1 << false << true << "d2.jpg"
+                            << "d3.jpg";
+    QTest::newRow("last") << 2 << false << true << "d3.jpg"
+                          << "d1.jpg";
+    QTest::newRow("asked, Yes") << 0 << true << true << "d1.jpg"
+                                << "d2.jpg";
+    QTest::newRow("not allowed") << 0 << false << false << ""
+                                 << "d1.jpg";
+}
+
+void TestPhotoViewEdit::deleteDesign() {
+    QFETCH(int, index);
+    QFETCH(bool, prompt);
+    QFETCH(bool, allowed);
+    QFETCH(QString, moved);
+    QFETCH(QString, shownAfter);
+    Config::isDelDesignPrompt = prompt;
+    Config::isDelDesignPhoto = allowed;
+    auto view = openView(DESIGN, index);
+    QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QCOMPARE(m_boxes->count(), prompt ? 1 : 0);
+    if (prompt)
+        QCOMPARE(m_boxes->last().text, QString("确定要删除吗？\n（注意：删除后无法恢复！）"));
+    if (moved.isEmpty()) {
+        QCOMPARE(deleted.count(), 0);
+        QVERIFY(view->findChildren<MoviceDialog*>().isEmpty());
+    } else {
+        // The move and the notice come at once.
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(deleted.first().first().toStringList(), QStringList{moved});
+        QVERIFY(inFolder("设计汰片", moved));
+        QVERIFY(!inFolder("设计", moved));
+        QCOMPARE(MoviceDialog::m_tipText, QString("删除完成"));
+        QVERIFY(view->findChild<MoviceDialog*>());
+        QTRY_COMPARE(m_service->requests("del_photo").size(), 1);
+        QCOMPARE(m_service->requests("del_photo").first().field("imgs_name"), moved);
+    }
+    QCOMPARE(current(), shownAfter);
+    QCOMPARE(view->editor()->name(), shownAfter);
+}
+
+void TestPhotoViewEdit::deleteLastPhotoOfAlbum() {
+    QVERIFY(QFile::remove(m_order + "设计/d2.jpg"));
+    QVERIFY(QFile::remove(m_order + "设计/d3.jpg"));
+    auto view = openView(DESIGN);
+    QCOMPARE(view->currentName(), QString("d1.jpg"));
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QVERIFY(inFolder("设计汰片", "d1.jpg"));
+    // Nothing is left to show: the pane is empty and its buttons rest.
+    QVERIFY(view->image().isNull());
+    QVERIFY(view->editor()->sourceImage().isNull());
+    QVERIFY(!button(view.get(), "BottomButton_Next")->isEnabled());
+    QTRY_COMPARE(m_service->requests("del_photo").size(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QTest::qWait(200);
+    QCOMPARE(m_service->requests("del_photo").size(), 1);
+}
+
+void TestPhotoViewEdit::deletionAnimationForPanel_data() {
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("never set") << QString();
+    QTest::newRow("0") << QString("0");
+    QTest::newRow("1") << QString("1");
+}
+
+void TestPhotoViewEdit::deletionAnimationForPanel() {
+    QFETCH(QString, effect);
+    Config::sampleDelEffect = effect;
+    auto view = openView(SELE);
+    QSignalSpy done(view.get(), &PhotoView::sendAnimalStopDeleteIMG);
+    view->showCryLabelNew({"a.jpg"});
+    if (effect == "1") {
+        auto* tip = view->findChild<TipDialog*>();
+        QVERIFY(tip);
+        const QSize area = view->findChild<QScrollArea*>("imagescroll")->size();
+        QCOMPARE(tip->size(), area + QSize(10, 20));
+        QCOMPARE(tip->styleSheet(), QString("background-color: #80000000"));
+        QCOMPARE(tip->windowModality(), Qt::ApplicationModal);
+    } else {
+        QCOMPARE(topLevel<MoviceDialog>().size(), 1);  // a window of its own
+        QCOMPARE(MoviceDialog::m_tipText, QString("删除成功"));
+    }
+    QVERIFY(done.wait(5000));
+    QCOMPARE(done.count(), 1);
+    QVERIFY(inFolder("成品", "a.jpg"));  // the panel moves its own photos
+}
+
+// ---------------------------------------------------------------- crop
+
+void TestPhotoViewEdit::cropCommitInUsedView() {
+    auto panel = openPanel(nullptr);
+    ImageData* store = ImageData::getInstance();
+    // The album panel shows "已选": the current photo lies in the used list.
+    QList<Image> used;
+    for (Image& image : store->getSeleImages()) {
+        if (image.getName() == "b.jpg" || image.getName() == "d.jpg") {
+            image.setUses("用1");
+            used << image;
+        }
+    }
+    store->setSeleUsedImages(used);
+    store->setType(SELE, SeleUsed);
+    auto view = openView(SELE, 1);
+    connect(view.get(), &PhotoView::sendClipChanged, panel.get(), &PhotoOperation::postCurrentClipInfo);
+    QCOMPARE(view->currentName(), QString("d.jpg"));
+
+    QStringList order;
+    connect(view.get(), &PhotoView::sendClipChanged, this, [&order] { order << "clip"; });
+    connect(view.get(), &PhotoView::updateProductThumb, this, [&order] { order << "product"; });
+
+    view->onReceiveClipSize(1, 1, true);  // a circle
+    QCOMPARE(view->editState(), int(PhotoView::ClipState));
+    QCOMPARE(view->toolBarState(), int(PhotoView::ToolBarClip));
+    QCOMPARE(button(view.get(), "BottomButton_CommitClip")->text(), QString("确认"));
+    QCOMPARE(button(view.get(), "BottomButton_CancelClip")->text(), QString("取消"));
+    const QRect frame = view->editor()->clipRectInImage();
+    // A square on a 4:3 photo, in the pixels of the photo fitted into 1000 x 1000.
+    QVERIFY2(frame.width() >= 745 && frame.width() <= 750, qPrintable(QString::number(frame.width())));
+    QCOMPARE(frame.height(), frame.width());
+    QVERIFY2(frame.x() >= 110 && frame.x() <= 130,
+             qPrintable(QString("%1,%2").arg(frame.x()).arg(frame.y())));
+
+    view->on_BottomButton_CommitClip_clicked();
+    QCOMPARE(order, QStringList({"clip", "product"}));
+    QCOMPARE(view->editState(), int(PhotoView::PlainState));
+    // Every record of the photo has the frame: the used list and the whole album.
+    QCOMPARE(store->getIterator()->getRect(), frame);
+    QVERIFY(store->getIterator()->getShape());
+    QCOMPARE(store->findImage("d.jpg", SeleAll).getRect(), frame);
+    QVERIFY(store->findImage("d.jpg", SeleAll).getShape());
+    QCOMPARE(store->findImage("b.jpg", SeleAll).getRect(), Image().getRect());
+    QCOMPARE(view->editor()->cropRect().isNull(), false);
+
+    // The record reaches the service, in the 1000-pixel space.
+    QTRY_COMPARE(m_service->requests("updateorderpic").size(), 1);
+    const standin::Request post = m_service->requests("updateorderpic").first();
+    QCOMPARE(post.field("picname"), QString("d.jpg"));
+    QCOMPARE(post.field("picx"), QString::number(frame.x()));
+    QCOMPARE(post.field("picy"), QString::number(frame.y()));
+    QCOMPARE(post.field("picwidth"), QString::number(frame.width()));
+    QCOMPARE(post.field("picheight"), QString::number(frame.height()));
+    QCOMPARE(post.field("pictype"), QString("1"));
+
+    // The preview in "crops/" is drawn with the new frame.
+    const QString preview = m_order + "crops/d.jpg";
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(preview), 10000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const QImage written = QImage(preview).convertToFormat(QImage::Format_RGB32);
+    const PhotoFiles files(store->findImage("d.jpg", SeleAll));
+    PhotoFiles unframed = files;
+    unframed.cropRect = Image().getRect();
+    const double withFrame =
+        meanDifference(written, throughJpeg(ImageOperation::getWebViewThumbImage(files, 88)));
+    const double without =
+        meanDifference(written, throughJpeg(ImageOperation::getWebViewThumbImage(unframed, 88)));
+    QVERIFY2(withFrame < without / 2, qPrintable(QString("%1 vs %2").arg(withFrame).arg(without)));
+}
+
+void TestPhotoViewEdit::cropCancelAndReturnKey() {
+    auto panel = openPanel(nullptr);
+    auto view = openView(SELE, 2);
+    connect(view.get(), &PhotoView::sendClipChanged, panel.get(), &PhotoOperation::postCurrentClipInfo);
+    ImageData* store = ImageData::getInstance();
+    QApplication::setActiveWindow(view.get());
+    QTRY_VERIFY(view->isActiveWindow());
+
+    // Return outside the crop state changes nothing (the button clicks a moment later).
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::qWait(300);
+    view->on_BottomButton_CancelClip_clicked();
+    QCOMPARE(m_service->requests("updateorderpic").size(), 0);
+
+    // Return commits a frame.
+    view->onReceiveClipSize(4, 3, false);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTRY_COMPARE(view->editState(), int(PhotoView::PlainState));
+    const QRect frame = store->findImage("c.jpg", SeleAll).getRect();
+    QVERIFY(ImageOperation::hasCropFrame(frame));
+    QVERIFY(!store->findImage("c.jpg", SeleAll).getShape());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_order + "crops/c.jpg"), 10000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+    // "取消裁剪" in the crop-size chooser clears the frame and the preview.
+    QSignalSpy product(view.get(), &PhotoView::updateProductThumb);
+    view->on_BottomButton_Clip_clicked();
+    QVERIFY(view->trimDlg()->isVisible());
+    QTest::mouseClick(view->trimDlg()->findChild<QPushButton*>("CANCELBUTTON"), Qt::LeftButton);
+    QCOMPARE(product.count(), 1);
+    QCOMPARE(view->editState(), int(PhotoView::PlainState));
+    QVERIFY(!ImageOperation::hasCropFrame(store->findImage("c.jpg", SeleAll).getRect()));
+    QVERIFY(!QFileInfo::exists(m_order + "crops/c.jpg"));
+    QTRY_COMPARE(m_service->requests("updateorderpic").size(), 2);
+    const standin::Request cleared = m_service->requests("updateorderpic").last();
+    for (const char* key : {"picx", "picy", "picwidth", "picheight", "pictype"})
+        QCOMPARE(cleared.field(key), QString("0"));
+
+    // Cancel without a preview on disk still clears.
+    view->onReceiveClipSize(4, 3, false);
+    view->on_BottomButton_CancelClip_clicked();
+    QCOMPARE(product.count(), 2);
+    QTRY_COMPARE(m_service->requests("updateorderpic").size(), 3);
+}
+
+void TestPhotoViewEdit::cropFrameSurvivesReload() {
+    auto panel = openPanel(nullptr);
+    auto view = openView(SELE, 1);
+    connect(view.get(), &PhotoView::sendClipChanged, panel.get(), &PhotoOperation::postCurrentClipInfo);
+    view->onReceiveClipSize(3, 4, false);
+    view->on_BottomButton_CommitClip_clicked();
+    ImageData* store = ImageData::getInstance();
+    const QRect frame = store->findImage("b.jpg", SeleAll).getRect();
+    QVERIFY(ImageOperation::hasCropFrame(frame));
+    QTRY_COMPARE(m_service->requests("updateorderpic").size(), 1);
+
+    // "已选" reloads the album from disk without asking the service.
+    panel->clickUsedPhoto();
+    QCOMPARE(store->findImage("b.jpg", SeleAll).getRect(), frame);
+    // An album button asks the service again.
+    int loaded = 0;
+    connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [&loaded] { ++loaded; });
+    panel->clickFinePhoto();
+    QTRY_COMPARE_WITH_TIMEOUT(loaded, 1, 10000);
+    QCOMPARE(store->findImage("b.jpg", SeleAll).getRect(), frame);
+    QVERIFY(!store->findImage("b.jpg", SeleAll).getShape());
+    store->setCurrentIndex(1, SeleAll);
+    view->refreshCurrentPhoto();
+    waitLoads(view.get());
+    QVERIFY(!view->editor()->cropRect().isNull());
+}
+
+void TestPhotoViewEdit::uncroppedPhotoPostedAsZeros() {
+    auto panel = openPanel(nullptr);
+    auto view = openView(SELE, 3);
+    connect(view.get(), &PhotoView::sendRemarkChanged, panel.get(), &PhotoOperation::postCurrentRemarkInfo);
+    QCOMPARE(ImageData::getInstance()->getIterator()->getRect(), Image().getRect());
+    view->receiveNeedMessage();
+    QTRY_COMPARE(m_service->requests("updateorderpic").size(), 1);
+    const standin::Request post = m_service->requests("updateorderpic").first();
+    QCOMPARE(post.field("picname"), QString("d.jpg"));
+    for (const char* key : {"picx", "picy", "picwidth", "picheight", "pictype"})
+        QCOMPARE(post.field(key), QString("0"));
+}
+
+void TestPhotoViewEdit::resultDuringCropEndsIt() {
+    auto view = openView(SELE);
+    QSignalSpy clip(view.get(), &PhotoView::sendClipChanged);
+    view->onReceiveClipSize(4, 3, false);
+    QCOMPARE(view->editState(), int(PhotoView::ClipState));
+    view->loadFinished(QImage(m_order + "成品/a.jpg"), m_order + "成品/a.jpg", true);
+    QCOMPARE(view->editState(), int(PhotoView::PlainState));
+    QVERIFY(!view->editor()->hasFrame());
+    view->on_BottomButton_CommitClip_clicked();
+    view->on_BottomButton_CancelClip_clicked();
+    QCOMPARE(clip.count(), 0);
+    QCOMPARE(ImageData::getInstance()->findImage("a.jpg").getRect(), Image().getRect());
+}
+
+// ---------------------------------------------------------------- marks
+
+void TestPhotoViewEdit::remarkOpensMarkTool() {
+    auto view = openView(SELE, 1);
+    view->on_BottomButton_Remark_clicked();
+    QCOMPARE(topLevel<addFrontDlg>().size(), 1);
+    addFrontDlg* tool = topLevel<addFrontDlg>().first();
+    QCOMPARE(tool->windowModality(), Qt::ApplicationModal);
+    QVERIFY(tool->testAttribute(Qt::WA_DeleteOnClose));
+    QTRY_COMPARE(m_service->requests("getorderpicmark").size(), 1);
+    QCOMPARE(m_service->requests("getorderpicmark").first().field("picname"), QString("b.jpg"));
+    QSignalSpy remark(view.get(), &PhotoView::sendRemarkChanged);
+    emit tool->sendNeedMessage();
+    QCOMPARE(remark.count(), 1);
+}
+
+// ---------------------------------------------------------------- turns
+
+void TestPhotoViewEdit::turnsOnlyOnPlainPhoto() {
+    auto view = openView(SELE);
+    view->on_BottomButton_RotateClockWise_clicked();
+    QCOMPARE(view->editor()->getAngle(), 90);
+    QCOMPARE(view->rotateDirection(), 0);
+    view->on_BottomButton_RotateAntiClockWise_clicked();
+    view->on_BottomButton_RotateAntiClockWise_clicked();
+    QCOMPARE(view->editor()->getAngle(), -90);
+    QCOMPARE(view->rotateDirection(), 1);
+    view->onReceiveClipSize(4, 3, false);
+    view->on_BottomButton_RotateClockWise_clicked();
+    QCOMPARE(view->rotateDirection(), 1);
+    QCOMPARE(view->editState(), int(PhotoView::ClipState));
+}
+
+void TestPhotoViewEdit::rotateSaveTurnsFiles() {
+    auto view = openView(SELE, 1);
+    const QStringList before = QDir(m_order + "成品").entryList(QDir::Files);
+    QSignalSpy rotated(view.get(), &PhotoView::sendUpdateRotateImg);
+    view->on_BottomButton_RotateClockWise_clicked();
+    view->on_rotateSaveBtn_clicked();
+    QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("处理中..."));
+    QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
+    QVERIFY(rotated.wait(10000));
+    QCOMPARE(rotated.first().first().toInt(), 1);
+    QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
+    QVERIFY(button(view.get(), "rotateSaveBtn")->isEnabled());
+    QCOMPARE(sizeOf(m_order + "成品/b.jpg"), pvfix::originalSize().transposed());
+    QCOMPARE(sizeOf(m_order + "成品缩略图/b.jpg"), pvfix::thumbSize().transposed());
+    QCOMPARE(sizeOf(m_order + "成品缩略图2250/b.jpg"), pvfix::mediumSize().transposed());
+    QCOMPARE(sizeOf(m_order + "成品/a.jpg"), pvfix::originalSize());
+    // Replaced whole: no temporary file is left beside the photos.
+    QCOMPARE(QDir(m_order + "成品").entryList(QDir::Files), before);
+    // The view starts again, unturned, on the rewritten files.
+    waitLoads(view.get());
+    QCOMPARE(view->editor()->getAngle(), 0);
+    QCOMPARE(view->image().size(), pvfix::mediumSize().transposed());
+}
+
+void TestPhotoViewEdit::rotateSaveWithoutTurnWritesNothing() {
+    auto view = openView(SELE);
+    const QStringList files{m_order + "成品/a.jpg", m_order + "成品缩略图/a.jpg",
+                            m_order + "成品缩略图2250/a.jpg"};
+    QList<QByteArray> before;
+    for (const QString& f : files)
+        before << bytesOf(f);
+    QSignalSpy rotated(view.get(), &PhotoView::sendUpdateRotateImg);
+    view->on_rotateSaveBtn_clicked();
+    // A turn and its way back are no turn either.
+    view->on_BottomButton_RotateClockWise_clicked();
+    view->on_BottomButton_RotateAntiClockWise_clicked();
+    view->on_rotateSaveBtn_clicked();
+    QVERIFY(!view->isRotateSaving());
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QTest::qWait(50);
+    QCOMPARE(rotated.count(), 0);
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(bytesOf(files.at(i)), before.at(i));
+}
+
+void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
+    auto view = openView(SELE);
+    QSignalSpy rotated(view.get(), &PhotoView::sendUpdateRotateImg);
+    {
+        pvfix::PoolBlocker blocker(QThreadPool::globalInstance());
+        view->on_BottomButton_RotateAntiClockWise_clicked();
+        view->on_rotateSaveBtn_clicked();
+        QVERIFY(view->isRotateSaving());
+        // Paging on before the save has even started.
+        view->on_BottomButton_Next_clicked();
+        view->on_BottomButton_Next_clicked();
+        QCOMPARE(current(), QString("c.jpg"));
+        blocker.release();
+        QVERIFY(rotated.wait(10000));
+    }
+    QCOMPARE(rotated.first().first().toInt(), 0);  // a's place in the list
+    QCOMPARE(sizeOf(m_order + "成品/a.jpg"), pvfix::originalSize().transposed());
+    QCOMPARE(sizeOf(m_order + "成品缩略图2250/a.jpg"), pvfix::mediumSize().transposed());
+    for (const QString name : {"b.jpg", "c.jpg"}) {
+        QCOMPARE(sizeOf(m_order + "成品/" + name), pvfix::originalSize());
+        QCOMPARE(sizeOf(m_order + "成品缩略图/" + name), pvfix::thumbSize());
+    }
+    QCOMPARE(current(), QString("c.jpg"));
+    QCOMPARE(view->currentName(), QString("c.jpg"));
+    // Going back shows a turned: nothing loaded before the save is shown.
+    waitLoads(view.get());
+    view->on_BottomButton_Pre_clicked();
+    view->on_BottomButton_Pre_clicked();
+    waitLoads(view.get());
+    QCOMPARE(view->image().size(), pvfix::mediumSize().transposed());
+}
+
+// ---------------------------------------------------------------- upright, products
+
+void TestPhotoViewEdit::uprightAll() {
+    // u1 turned by its tag, u2 without tag, u3 upside down.
+    QDir(m_order + "成品").removeRecursively();
+    pvfix::writePhoto(m_order, "成品", "u1.jpg", 6);
+    pvfix::writePhoto(m_order, "成品", "u2.jpg", 0);
+    pvfix::writePhoto(m_order, "成品", "u3.jpg", 3);
+    auto view = openView(SELE);
+    QSignalSpy icons(view.get(), &PhotoView::sendUpdateThumbIconOneRefresh);
+    view->on_BottomButton_AllPhotoForward_clicked();
+    QCOMPARE(view->uprightTotal(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(view->uprightDone(), 3, 20000);
+    QVERIFY(view->progressWindow()->isHidden());
+    QCOMPARE(icons.count(), 2);
+    QCOMPARE(icons.at(0).at(0).toInt(), 0);
+    QCOMPARE(icons.at(1).at(0).toInt(), 2);
+    QVERIFY(!icons.at(0).at(1).value<QPixmap>().isNull());
+    QCOMPARE(sizeOf(m_order + "成品/u1.jpg"), pvfix::originalSize().transposed());
+    QCOMPARE(ImageOperation::getDirection(m_order + "成品/u1.jpg"), 1);
+    QCOMPARE(ImageOperation::getDirection(m_order + "成品/u3.jpg"), 1);
+    // The view shows the rebuilt copy.
+    waitLoads(view.get());
+    QCOMPARE(view->image().size().width() < view->image().size().height(), true);
+
+    // A second run changes nothing.
+    icons.clear();
+    view->on_BottomButton_AllPhotoForward_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(view->uprightDone(), 3, 20000);
+    QCOMPARE(icons.count(), 0);
+}
+
+void TestPhotoViewEdit::uprightAllEmptyAlbum() {
+    ImageData::getInstance()->importImage(DESIGNDELETED);
+    PhotoView view;
+    view.refreshCurrentPhoto();
+    view.on_BottomButton_AllPhotoForward_clicked();
+    QCOMPARE(view.uprightTotal(), 0);
+    QVERIFY(view.progressWindow()->isHidden());
+}
+
+void TestPhotoViewEdit::addToProduct() {
+    auto view = openView(SELE, 2);
+    QSignalSpy added(view.get(), &PhotoView::sendProAddImg);
+    view->on_pb_proadd_clicked();
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.first().first().toStringList(), QStringList{"c.jpg"});
+    QCOMPARE(m_boxes->count(), 0);
+
+    ImageData::getInstance()->setType(All, SeleAll);
+    view->refreshCurrentPhoto();
+    view->on_pb_proadd_clicked();
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().title, QString("温馨提示"));
+    QCOMPARE(m_boxes->last().text, QString("只能添加成品到产品中"));
+    QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+}
+
+QTEST_MAIN(TestPhotoViewEdit)
+#include "tst_photoviewedit.moc"

@@ -1,0 +1,1169 @@
+#include "photoview.h"
+
+#include "ui_photoview.h"
+
+#include "config.h"
+#include "fileoperation.h"
+#include "imagedata.h"
+#include "imageoperation.h"
+#include "movicedialog.h"
+#include "msgbox.h"
+#include "orderpaths.h"
+#include "playspeeddialog.h"
+#include "progresswindow.h"
+#include "thumbnailthread.h"
+#include "tipdialog.h"
+#include "workspace/addfrontdlg.h"
+#include "workspace/fullscreenview.h"
+#include "workspace/imageediter.h"
+#include "workspace/openglwidget.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMovie>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSet>
+#include <QThreadPool>
+#include <QWheelEvent>
+#include <QtConcurrent>
+
+// The pictures whose jobs of one generation have begun on a pool thread and not yet
+// been delivered: a picture already loading is not loaded a second time.
+struct PhotoViewLoads {
+    QMutex mutex;
+    QSet<QString> running;
+
+    bool isRunning(const QString& path) {
+        QMutexLocker lock(&mutex);
+        return running.contains(path);
+    }
+    void begin(const QString& path) {
+        QMutexLocker lock(&mutex);
+        running.insert(path);
+    }
+    void end(const QString& path) {
+        QMutexLocker lock(&mutex);
+        running.remove(path);
+    }
+};
+
+namespace {
+
+const char* const kStyleClear =
+    "QPushButton{background-color:rgba(255, 255, 255, 0);border-style: solid;border-width: 0px;}";
+const char* const kStyleClearFramed = "QPushButton{background-color:rgba(255, 255, 255, 0);}";
+
+const QString kModeMedium = QStringLiteral("缩略图+中图");
+const QString kModeOriginal = QStringLiteral("缩略图+原图");
+const QString kModeOriginalOnly = QStringLiteral("只原图");
+
+// The index of the photo of that name in the list; -1 when it is not there.
+int indexOfName(const QList<Image>& list, const QString& name) {
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).getName() == name)
+            return i;
+    }
+    return -1;
+}
+
+// The store's current list: the current album, for the finished album the list of the
+// store's own filter.
+QList<Image>& shownList() {
+    ImageData* store = ImageData::getInstance();
+    return store->getCurrentSubList(store->m_seleType);
+}
+
+// A picture job of the view, noting when it begins.
+class ViewLoadJob : public QRunnable {
+public:
+    ViewLoadJob(ThumbnailThread* job, const QString& path, std::shared_ptr<PhotoViewLoads> loads)
+        : m_job(job), m_path(path), m_loads(std::move(loads)) {}
+
+    void run() override {
+        m_loads->begin(m_path);
+        m_job->run();
+    }
+
+private:
+    std::unique_ptr<ThumbnailThread> m_job;
+    QString m_path;
+    std::shared_ptr<PhotoViewLoads> m_loads;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- load sink
+
+PhotoViewLoadSink::PhotoViewLoadSink(PhotoView* view) : QObject(view), m_view(view) {}
+
+void PhotoViewLoadSink::loadFinished(QImage img, QString imgPath, bool isOriginal) {
+    m_view->viewImageLoaded(this, img, imgPath, isOriginal);
+}
+
+// ---------------------------------------------------------------- view modes
+
+PhotoView::ViewMode PhotoView::viewMode(int mode) {
+    switch (mode) {
+        case 0:
+            return {kModeOriginal, true, OriginalFile};
+        case 1:
+            return {kModeOriginalOnly, false, OriginalFile};
+        case 2:
+            return {QStringLiteral("只缩略图"), true, NoBackground};
+        case 3:
+            // The 1000-pixel copy is the small picture: nothing larger follows.
+            return {QStringLiteral("缩略图+小图"), true, NoBackground};
+        case 4:
+            return {kModeMedium, true, MediumCopy};
+        case 5:
+            return {QStringLiteral("缩略图+大图"), true, OriginalFile};
+        default:
+            // An unknown mode still shows the photo, from its 1000-pixel copy.
+            return {QString(), true, NoBackground};
+    }
+}
+
+QString PhotoView::backgroundPath(const Image& photo, int background) {
+    switch (background) {
+        case MediumCopy:
+            return photo.thumb2250Path();
+        case OriginalFile:
+            return photo.filePath();
+        default:
+            return QString();
+    }
+}
+
+// ---------------------------------------------------------------- construction
+
+PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
+    // 1. The form, with the scaled minimum sizes of the tool bar.
+    ui->setupUi(this);
+    const QList<QPair<QPushButton*, int>> widths = {
+        {ui->pushButton_PhotoMode, 55},
+        {ui->BottomButton_PlaySpeed, 40},
+        {ui->BottomButton_Pre, 30},
+        {ui->BottomButton_Play_Stop, 40},
+        {ui->BottomButton_Next, 30},
+        {ui->BottomButton_ScaleBig, 30},
+        {ui->BottomButton_ScaleSmall, 30},
+        {ui->BottomButton_RotateAntiClockWise, 30},
+        {ui->BottomButton_RotateClockWise, 30},
+        {ui->rotateSaveBtn, 70},
+        {ui->BottomButton_AllPhotoForward, 70},
+        {ui->BottomButton_Clip, 40},
+        {ui->BottomButton_Remark, 70},
+        {ui->pb_proadd, 70},
+        {ui->pb_more, 30},
+        {ui->BottomButton_CancelClip, 40},
+        {ui->BottomButton_CommitClip, 40},
+    };
+    for (const auto& entry : widths) {
+        entry.first->setMinimumWidth(int(entry.second * g_uiScale));
+        entry.first->setMinimumHeight(int(30 * g_uiScale));
+    }
+    ui->w_btom->setFixedHeight(int(40 * g_uiScale));
+    ui->w_btom->setMinimumHeight(int(40 * g_uiScale));
+
+    // 2. The more menu; on a narrow screen it carries two of the buttons.
+    m_moreMenu = new QMenu(this);
+    m_uprightAction = m_moreMenu->addAction(QStringLiteral("全部转正"));
+    m_proAddAction = m_moreMenu->addAction(QStringLiteral("加入产品"));
+    ui->pb_more->setMenu(m_moreMenu);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    arrangeForScreenWidth(screen ? screen->geometry().width() : 0);
+
+    // 3. The template view and the painter.
+    m_templateView = new OpenGlWidget();
+    m_templateView->setAcceptDrops(true);
+    ui->familyscroll->setWidget(m_templateView);
+    m_editor = new ImageEditer(ui->imagescroll);
+    m_editor->setAlignment(Qt::AlignCenter);
+    ui->imagescroll->setWidget(m_editor);
+    ui->imagescroll->setAlignment(Qt::AlignCenter);
+    ui->familyscroll->setAlignment(Qt::AlignCenter);
+    m_editor->installEventFilter(this);
+    connect(m_editor, &ImageEditer::rotateFinished, this, &PhotoView::rotateImgFinishSlot,
+            Qt::QueuedConnection);
+    ui->familyscroll->hide();
+
+    // 4. Slide show and crop sizes.
+    m_playTimer.setSingleShot(false);
+    connect(&m_playTimer, &QTimer::timeout, this, &PhotoView::onTimer);
+    connect(&m_trimDlg, &TrimDlg::SendSelectedrcPara, this, &PhotoView::onReceiveClipSize);
+    connect(&m_trimDlg, &TrimDlg::cancelEditPhoto, this, &PhotoView::on_BottomButton_CancelClip_clicked);
+
+    // 5. The loading indicator on the top-level window.
+    m_loadingLabel = new QLabel(window());
+    m_loadingLabel->setWindowFlags(Qt::FramelessWindowHint);
+    m_loadingMovie = new QMovie(QStringLiteral(":/Play/Image/Play/wait.png"), QByteArray(), this);
+    m_loadingLabel->setMovie(m_loadingMovie);
+    m_loadingLabel->hide();
+    setMouseTracking(true);
+    setBottomButtonsState(ToolBarInitial);
+
+    // 6. The view mode; shops that show originals only keep the mode the order opened with.
+    if (Config::originalOnlyShops.contains(Config::shopId)) {
+        ui->pushButton_PhotoMode->setText(kModeOriginalOnly);
+    } else {
+        m_viewMenu = new QMenu(this);
+        m_viewMenu->addAction(kModeMedium);
+        m_viewMenu->addAction(kModeOriginal);
+        m_viewMenu->addAction(kModeOriginalOnly);
+        ui->pushButton_PhotoMode->setMenu(m_viewMenu);
+        connect(m_viewMenu, &QMenu::triggered, this, &PhotoView::on_menu_Triggered);
+    }
+
+    // 7. Progress of "全部转正".
+    m_progress = new ProgressWindow(nullptr);
+    m_progress->setWindowModality(Qt::ApplicationModal);
+
+    // 8. The number label on the top-level window.
+    m_numberLabel = new QLabel(window());
+    m_numberLabel->setWindowFlags(Qt::FramelessWindowHint);
+    m_numberLabel->setAlignment(Qt::AlignCenter);
+    QFont font = m_numberLabel->font();
+    font.setPointSize(12);
+    m_numberLabel->setFont(font);
+    m_numberLabel->setStyleSheet(QStringLiteral("color: ") + Config::color);
+    m_numberLabel->hide();
+
+    // Pictures load on the view's own pool, which only the view clears.
+    m_viewPool = new QThreadPool(this);
+    m_loadSink = new PhotoViewLoadSink(this);
+    m_loads = std::make_shared<PhotoViewLoads>();
+}
+
+PhotoView::~PhotoView() {
+    m_playTimer.stop();
+    clearQueue();
+    // The rotation save works on the painter: it must end before the painter goes.
+    m_rotateFuture.waitForFinished();
+    delete m_progress;
+    // The two labels live on the top-level window, which may outlive the pane.
+    delete m_loadingLabel.data();
+    delete m_numberLabel.data();
+    delete ui;
+}
+
+void PhotoView::arrangeForScreenWidth(int width) {
+    m_isNarrow = width <= 1366;
+    if (m_isNarrow) {
+        connect(m_moreMenu, &QMenu::triggered, this, &PhotoView::slt_moreMenu_Click, Qt::UniqueConnection);
+        ui->pb_proadd->hide();
+        ui->BottomButton_AllPhotoForward->hide();
+        ui->pb_more->show();
+    } else {
+        disconnect(m_moreMenu, &QMenu::triggered, this, &PhotoView::slt_moreMenu_Click);
+        ui->pb_more->hide();
+        ui->pb_proadd->show();
+        ui->BottomButton_AllPhotoForward->show();
+    }
+}
+
+// ---------------------------------------------------------------- showing
+
+void PhotoView::refreshCurrentPhoto() {
+    ImageData* store = ImageData::getInstance();
+
+    // "全部转正" is offered in the finished album only.
+    const bool finished = store->getType() == SELE;
+    if (m_isNarrow) {
+        if (finished) {
+            if (!m_moreMenu->actions().contains(m_uprightAction))
+                m_moreMenu->addAction(m_uprightAction);
+        } else {
+            m_moreMenu->removeAction(m_uprightAction);
+        }
+    } else {
+        ui->BottomButton_AllPhotoForward->setVisible(finished);
+    }
+
+    QList<Image>& list = shownList();
+    if (list.isEmpty()) {
+        clearPicture();
+        return;
+    }
+    // A position at the end of the list (its photo left the album) comes back to the
+    // first photo.
+    Image* current = store->getIterator();
+    if (!current) {
+        store->setCurrentIndex(0, store->m_seleType);
+        current = store->getIterator();
+    }
+    if (!current) {
+        clearPicture();
+        return;
+    }
+    const Image photo = *current;
+
+    m_isOriginal = false;
+    m_currentName = photo.getName();
+    m_awaitedPath.clear();
+    // Loads queued for earlier photos are of no use now; the wanted ones start again.
+    clearQueue();
+
+    const ViewMode mode = viewMode(g_viewMode);
+    const QString background = backgroundPath(photo, mode.background);
+    const bool original = mode.background == OriginalFile;
+    if (!background.isEmpty() && m_cache.contains(background)) {
+        // Loaded ahead: the final picture at once.
+        setLoadingVisible(false);
+        m_image = m_cache.value(background);
+        showCurrentImage();
+        m_isOriginal = original;
+    } else {
+        setLoadingVisible(!background.isEmpty());
+        if (mode.thumbFirst) {
+            const QString thumb = photo.thumbPath();
+            m_image = m_cache.contains(thumb) ? m_cache.value(thumb) : ImageOperation::loadImage(thumb);
+            if (!m_image.isNull())
+                m_cache.insert(thumb, m_image);
+            showCurrentImage();
+        }
+        if (!background.isEmpty()) {
+            m_awaitedPath = background;
+            startLoad(background, original, 1);
+        }
+    }
+    preloadNeighbours();
+}
+
+void PhotoView::startLoad(const QString& path, bool isOriginal, int priority) {
+    if (m_queued.contains(path) || m_loads->isRunning(path))
+        return;  // its result is on the way
+    m_queued.insert(path);
+    auto* job = new ThumbnailThread(m_loadSink.data(), path, isOriginal, false);
+    m_viewPool->start(new ViewLoadJob(job, path, m_loads), priority);
+}
+
+void PhotoView::clearQueue() {
+    m_viewPool->clear();
+    m_queued.clear();
+}
+
+void PhotoView::preloadNeighbours() {
+    const QList<Image>& list = shownList();
+    const int index = indexOfName(list, m_currentName);
+    const ViewMode mode = viewMode(g_viewMode);
+
+    // The pictures of a photo that the view mode shows.
+    auto picturesOf = [&mode](const Image& photo) {
+        QList<QPair<QString, bool>> paths;
+        if (mode.thumbFirst)
+            paths.append({photo.thumbPath(), false});
+        const QString background = backgroundPath(photo, mode.background);
+        if (!background.isEmpty())
+            paths.append({background, mode.background == OriginalFile});
+        return paths;
+    };
+
+    QSet<QString> wanted;
+    QList<QPair<QString, bool>> ahead;
+    if (index >= 0) {
+        for (const auto& p : picturesOf(list.at(index)))
+            wanted.insert(p.first);
+        const int n = list.size();
+        if (n > 1) {
+            // Paging wraps around the ends, so the neighbours do too.
+            for (int neighbour : {(index + 1) % n, (index - 1 + n) % n}) {
+                for (const auto& p : picturesOf(list.at(neighbour))) {
+                    if (!wanted.contains(p.first))
+                        ahead.append(p);
+                    wanted.insert(p.first);
+                }
+            }
+        }
+    }
+
+    // Let go of the pictures of photos further away.
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (wanted.contains(it.key()))
+            ++it;
+        else
+            it = m_cache.erase(it);
+    }
+    for (const auto& p : ahead) {
+        if (!m_cache.contains(p.first))
+            startLoad(p.first, p.second, 0);
+    }
+}
+
+void PhotoView::viewImageLoaded(PhotoViewLoadSink* sink, const QImage& img, const QString& path,
+                                bool isOriginal) {
+    if (sink != m_loadSink)
+        return;  // loaded from files that have changed since
+    m_queued.remove(path);
+    m_loads->end(path);
+    if (!img.isNull()) {
+        // Kept while it belongs to the current photo or a neighbour.
+        const QList<Image>& list = shownList();
+        const int index = indexOfName(list, m_currentName);
+        const int n = list.size();
+        bool wanted = false;
+        if (index >= 0) {
+            const ViewMode mode = viewMode(g_viewMode);
+            for (int i : {index, (index + 1) % n, (index - 1 + n) % n}) {
+                const Image& photo = list.at(i);
+                if ((mode.thumbFirst && photo.thumbPath() == path) ||
+                    backgroundPath(photo, mode.background) == path) {
+                    wanted = true;
+                    break;
+                }
+            }
+        }
+        if (wanted)
+            m_cache.insert(path, img);
+    }
+    if (m_awaitedPath.isEmpty() || path != m_awaitedPath)
+        return;  // not what the current photo waits for
+    m_awaitedPath.clear();
+    if (img.isNull() && !isOriginal) {
+        // The copy is not made yet: the photo itself shows instead.
+        const Image* current = ImageData::getInstance()->getIterator();
+        if (current && current->getName() == m_currentName) {
+            m_awaitedPath = current->filePath();
+            startLoad(m_awaitedPath, true, 1);
+            return;
+        }
+    }
+    loadFinished(img, path, isOriginal);
+}
+
+void PhotoView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
+    setLoadingVisible(false);
+    if (img.isNull())
+        return;
+    if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
+        return;  // a photo that is no longer current
+    m_image = img;
+    showCurrentImage();
+    m_isOriginal = isOriginal;
+}
+
+void PhotoView::dropPictures() {
+    clearQueue();
+    m_loads = std::make_shared<PhotoViewLoads>();
+    m_cache.clear();
+    m_awaitedPath.clear();
+    if (m_loadSink)
+        m_loadSink->deleteLater();
+    m_loadSink = new PhotoViewLoadSink(this);
+}
+
+void PhotoView::clearPicture() {
+    setLoadingVisible(false);
+    clearQueue();
+    m_cache.clear();
+    m_awaitedPath.clear();
+    m_image = QImage();
+    m_currentName.clear();
+    m_isOriginal = false;
+    m_editor->setImage(QImage(), QString(), QRect(), All, false);
+    m_editState = PlainState;
+    ui->familyscroll->hide();
+    ui->imagescroll->show();
+    setBottomButtonsState(ToolBarInitial);
+}
+
+void PhotoView::setLoadingVisible(bool visible) {
+    if (!m_loadingLabel)
+        return;
+    if (!visible) {
+        m_loadingMovie->stop();
+        m_loadingLabel->hide();
+        return;
+    }
+    QWidget* host = m_loadingLabel->parentWidget();
+    const QPoint here(int(0.5 * width()) - 75, int(0.75 * height()));
+    m_loadingLabel->setGeometry(QRect(host ? host->mapFromGlobal(mapToGlobal(here)) : here, QSize(150, 30)));
+    m_loadingLabel->show();
+    m_loadingLabel->raise();
+    m_loadingMovie->start();
+}
+
+QString PhotoView::shownName() const {
+    return m_image.isNull() ? QString() : m_editor->name();
+}
+
+bool PhotoView::showsCurrentPhoto() const {
+    return !m_image.isNull() && !m_currentName.isEmpty() && m_editor->name() == m_currentName;
+}
+
+void PhotoView::showCurrentImage() {
+    if (m_image.isNull())
+        return;
+    const Image* current = ImageData::getInstance()->getIterator();
+    const Image photo = current ? *current : Image();
+    m_editor->setImage(m_image, photo.getName(), photo.getRect(), photo.getType(), photo.getShape());
+    m_editState = PlainState;
+    ui->familyscroll->hide();
+    ui->imagescroll->show();
+    setBottomButtonsState(ToolBarPhoto);
+}
+
+void PhotoView::setBottomButtonsState(int state) {
+    const QList<QPushButton*> moving = {ui->BottomButton_Play_Stop,      ui->BottomButton_Pre,
+                                        ui->BottomButton_Next,           ui->BottomButton_ScaleBig,
+                                        ui->BottomButton_ScaleSmall,     ui->BottomButton_RotateAntiClockWise,
+                                        ui->BottomButton_RotateClockWise};
+    const QList<QPushButton*> clipButtons = {ui->BottomButton_CommitClip, ui->BottomButton_CancelClip};
+    auto setMoving = [&moving](bool enabled) {
+        for (QPushButton* b : moving)
+            b->setEnabled(enabled);
+    };
+    auto setEditing = [this](bool enabled) {
+        ui->BottomButton_Clip->setEnabled(enabled);
+        ui->BottomButton_Remark->setEnabled(enabled);
+    };
+    auto setClipButtons = [&clipButtons](const QString& commit, const QString& cancel, const char* style) {
+        clipButtons.at(0)->setText(commit);
+        clipButtons.at(1)->setText(cancel);
+        for (QPushButton* b : clipButtons) {
+            b->setStyleSheet(QLatin1String(style));
+            b->show();
+        }
+    };
+
+    switch (state) {
+        case ToolBarInitial:
+        case ToolBarCompare:
+            setMoving(false);
+            setEditing(false);
+            setClipButtons(QString(), QString(), kStyleClear);
+            break;
+        case ToolBarPhoto:
+            setMoving(true);
+            setEditing(ImageData::getInstance()->getType() == SELE);
+            setClipButtons(QString(), QString(), kStyleClearFramed);
+            for (QPushButton* b : clipButtons)
+                b->setFixedSize(40, 23);
+            break;
+        case ToolBarClip:
+            setMoving(false);
+            setEditing(false);
+            setClipButtons(QStringLiteral("确认"), QStringLiteral("取消"), "QPushButton{}");
+            break;
+        default:
+            return;
+    }
+    m_toolBarState = state;
+    // A new text replaces a button's shortcut: "确认" keeps the Return key.
+    ui->BottomButton_CommitClip->setShortcut(QKeySequence(Qt::Key_Return));
+    if (Config::isLocked)
+        setEditing(false);
+}
+
+void PhotoView::on_menu_Triggered(QAction* action) {
+    const QString text = action->text();
+    if (text == kModeMedium)
+        g_viewMode = 4;
+    else if (text == kModeOriginal)
+        g_viewMode = 0;
+    else if (text == kModeOriginalOnly)
+        g_viewMode = 1;
+    // The picture on show stays; the next photo loads by the new mode.
+    emit sendTitleChange();
+}
+
+// ---------------------------------------------------------------- paging and zoom
+
+void PhotoView::on_BottomButton_Pre_clicked() {
+    if (m_image.isNull())
+        return;
+    ImageData::getInstance()->previous();
+    refreshCurrentPhoto();
+}
+
+void PhotoView::on_BottomButton_Next_clicked() {
+    if (m_image.isNull())
+        return;
+    stepForward();
+}
+
+void PhotoView::stepForward() {
+    ImageData::getInstance()->next();
+    refreshCurrentPhoto();
+}
+
+void PhotoView::on_BottomButton_ScaleBig_clicked() {
+    if (m_image.isNull())
+        return;
+    if (m_isOriginal)
+        m_editor->zoomIn();
+    else
+        showBigPhoto();
+}
+
+void PhotoView::on_BottomButton_ScaleSmall_clicked() {
+    if (m_image.isNull())
+        return;
+    m_editor->zoomOut();
+}
+
+void PhotoView::showBigPhoto() {
+    const Image* current = ImageData::getInstance()->getIterator();
+    if (!current || current->getName() != m_currentName)
+        return;
+    const QString path = current->filePath();
+    if (m_cache.contains(path)) {
+        loadFinished(m_cache.value(path), path, true);
+        return;
+    }
+    setLoadingVisible(true);
+    m_awaitedPath = path;
+    startLoad(path, true, 1);
+}
+
+bool PhotoView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editor && m_editState == PlainState) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            openFullScreen();
+            return true;
+        }
+        if (event->type() == QEvent::Wheel) {
+            const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+            const int d = delta.y() != 0 ? delta.y() : delta.x();
+            if (d > 0)
+                on_BottomButton_ScaleBig_clicked();
+            else
+                on_BottomButton_ScaleSmall_clicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- full screen
+
+void PhotoView::openFullScreen() {
+    if (shownList().isEmpty())
+        m_image = QImage();
+    if (m_image.isNull())
+        return;
+    // The full-screen view steps through the same album: the slide show here stops.
+    stopTimerAcitve();
+    auto* view = new FullScreenView(nullptr);
+    connect(view, &FullScreenView::updateView, this, &PhotoView::onUpdate);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->showFullScreen();
+}
+
+void PhotoView::onUpdate(QStringList deletedImageNames) {
+    refreshCurrentPhoto();
+    qDebug() << "发送全屏关闭，被删除的照片为" << deletedImageNames;
+    emit sendUpdateMiddleRefresh(deletedImageNames);
+}
+
+// ---------------------------------------------------------------- slide show
+
+void PhotoView::on_BottomButton_Play_Stop_clicked() {
+    if (m_image.isNull())
+        return;
+    if (!m_playTimer.isActive()) {
+        stepForward();
+        ui->BottomButton_Play_Stop->setText(QStringLiteral("停止"));
+        m_playStart = ImageData::getInstance()->getCurrentImage().getName();
+        m_playTimer.start(g_playInterval);
+    } else {
+        stopTimerAcitve();
+    }
+}
+
+void PhotoView::stopTimerAcitve() {
+    ui->BottomButton_Play_Stop->setText(QStringLiteral("播放"));
+    m_playTimer.stop();
+}
+
+void PhotoView::onTimer() {
+    if (ImageData::getInstance()->nextIsStart(m_playStart)) {
+        // Once round the album: the show ends on the photo where it began.
+        stopTimerAcitve();
+        showEndLabel();
+    }
+    refreshCurrentPhoto();
+}
+
+void PhotoView::showEndLabel() {
+    delete m_endLabel.data();
+    m_endLabel = new QLabel(this);
+    m_endLabel->setWindowFlags(Qt::FramelessWindowHint);
+    m_endLabel->setGeometry(int(0.5 * width()) - 75, int(0.75 * height()), 150, 30);
+    m_endLabel->setText(QStringLiteral("已经是最后一张了"));
+    m_endLabel->setAlignment(Qt::AlignCenter);
+    m_endLabel->setStyleSheet(
+        QStringLiteral("color: white;                              font: bold 12px;                "
+                       "background-color: grey;        "
+                       "border-radius: 10px;"));
+    m_endLabel->show();
+    m_endLabel->raise();
+    // The label stays one second while the window goes on working.
+    QPointer<QLabel> label = m_endLabel;
+    QTimer::singleShot(1000, this, [this, label]() {
+        if (label) {
+            label->hide();
+            label->deleteLater();
+        }
+        refreshCurrentPhoto();
+    });
+}
+
+void PhotoView::on_BottomButton_PlaySpeed_clicked() {
+    if (!m_image.isNull() && m_playTimer.isActive())
+        stopTimerAcitve();
+    auto* dialog = new PlaySpeedDialog(nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    dialog->show();
+}
+
+// ---------------------------------------------------------------- comparison and templates
+
+void PhotoView::startCompare() {
+    if (m_image.isNull() || m_editState != PlainState)
+        return;
+    const Image* current = ImageData::getInstance()->getIterator();
+    if (!current)
+        return;
+    m_editState = CompareState;
+    ui->familyscroll->hide();
+    ui->imagescroll->show();
+    m_editor->startCompare(current->counterpartPath());
+    setBottomButtonsState(ToolBarCompare);
+}
+
+void PhotoView::startMultiCompare(QStringList paths) {
+    if (m_image.isNull() || (m_editState != PlainState && m_editState != CompareState))
+        return;
+    m_editState = CompareState;
+    ui->familyscroll->hide();
+    ui->imagescroll->show();
+    m_editor->startMultiCompare(paths);
+    setBottomButtonsState(ToolBarCompare);
+}
+
+void PhotoView::showFamilyPic(QString& path) {
+    qDebug() << "showFameily1";
+    m_editState = FamilyState;
+    qDebug() << "showFameily2";
+    ui->familyscroll->show();
+    qDebug() << "showFameily3";
+    ui->imagescroll->hide();
+    qDebug() << "showFameily4";
+    m_templateView->loadTemplate(path);
+    qDebug() << "showFameily5";
+}
+
+void PhotoView::setFamilyImage(bool isdrag, QString path) {
+    const QImage picture = ImageOperation::loadImage(path);
+    if (picture.isNull())
+        return;
+    m_templateView->setDragging(isdrag);
+    m_templateView->setImage(picture);
+}
+
+// ---------------------------------------------------------------- labels and lock
+
+void PhotoView::slt_photoNumLabVisible(bool visible) {
+    if (!m_numberLabel)
+        return;
+    if (!visible) {
+        m_numberLabel->hide();
+        return;
+    }
+    ImageData* store = ImageData::getInstance();
+    m_numberLabel->setText(QString::number(store->getCurrentIndex() + 1) + QLatin1Char('/') +
+                           QString::number(store->fineFileCount()) + QLatin1Char('/') +
+                           QString::number(store->unusedFileCount()));
+    m_numberLabel->show();
+    m_numberLabel->raise();
+}
+
+void PhotoView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_numberLabel)
+        return;
+    QWidget* host = m_numberLabel->parentWidget();
+    const QPoint here(event->size().width() - 100, 10);
+    m_numberLabel->setGeometry(QRect(host ? host->mapFromGlobal(mapToGlobal(here)) : here, QSize(100, 30)));
+}
+
+void PhotoView::setEditButtonsEnabled(bool enabled) {
+    ui->BottomButton_Clip->setEnabled(enabled && !Config::isLocked);
+    ui->BottomButton_Remark->setEnabled(enabled && !Config::isLocked);
+}
+
+void PhotoView::applyLockState() {
+    setEditButtonsEnabled(!Config::isLocked);
+}
+
+// ---------------------------------------------------------------- the Delete hot key
+
+void PhotoView::keyPressEvent(QKeyEvent* event) {
+    // Every key that reaches the pane ends here.
+    event->accept();
+    if (Config::hotKeys[HotKeySlot::Delete].matches(event))
+        deleteKey();
+}
+
+void PhotoView::deleteKey() {
+    ImageData* store = ImageData::getInstance();
+    const QList<Image>& list = shownList();
+    // The photo on screen when the key was pressed is the one that goes (while the
+    // next photo loads, that is still the one before it).
+    const int index = indexOfName(list, shownName());
+    const Image* photo = index >= 0 ? &list.at(index) : nullptr;
+
+    if (photo && photo->getType() == DESIGN) {
+        if (Config::isLocked || !Config::isDelDesignPhoto)
+            return;
+        stopTimerAcitve();
+        const QString name = photo->getName();
+        if (Config::isDelDesignPrompt &&
+            MsgBox::question(this, QStringLiteral("提示"),
+                             QStringLiteral("确定要删除吗？\n（注意：删除后无法恢复！）"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+            return;
+        const int before = indexOfName(shownList(), name);
+        const bool wasCurrent = store->getCurrentImage().getName() == name;
+        const QStringList moved = store->deleteDesignImage(QStringList{name});
+        MoviceDialog::m_tipText = QStringLiteral("删除完成");
+        auto* tip = new MoviceDialog(this);
+        connect(tip, &MoviceDialog::finishTipDailog, this, &PhotoView::finishTipDailog);
+        tip->move(width() / 2 - 110, height() / 2);
+        tip->setWindowModality(Qt::ApplicationModal);
+        tip->setAttribute(Qt::WA_DeleteOnClose);
+        tip->show();
+        if (!moved.isEmpty())
+            emit sendDeleteImage(moved);
+        showAfterRemoval(wasCurrent ? name : QString(), before);
+        return;
+    }
+
+    // Photos of the raw album are never deleted here.
+    if (m_currentType == RawModel || store->getType() == All) {
+        MsgBox::information(nullptr, QStringLiteral("警告"), QStringLiteral("无权限删除，请和后台管理员联系"),
+                            QMessageBox::Yes, QMessageBox::Yes);
+        return;
+    }
+    if (Config::isLocked || store->getType() != SELE || !photo)
+        return;
+    stopTimerAcitve();
+    m_deleteName = photo->getName();
+    if (Config::isDelWarn &&
+        MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("确定要将选中的照片移至 汰片 吗？"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+        m_deleteName.clear();
+        return;
+    }
+    if (store->seleCount() > 0)
+        showCryLabel(true);
+}
+
+void PhotoView::showCryLabel(bool isDeleted) {
+    Q_UNUSED(isDeleted);
+    showDeleteTip(SLOT(stopGif()));
+}
+
+void PhotoView::showCryLabelNew(QStringList selectedImages) {
+    Q_UNUSED(selectedImages);
+    showDeleteTip(SLOT(stopGifNew()));
+}
+
+void PhotoView::showDeleteTip(const char* slot) {
+    if (Config::sampleDelEffect.isNull() || Config::sampleDelEffect == QLatin1String("0")) {
+        MoviceDialog::m_tipText = QStringLiteral("删除成功");
+        auto* tip = new MoviceDialog(nullptr);
+        tip->move(mapToGlobal(QPoint(width() / 2 - 110, height() / 2)));
+        connect(tip, SIGNAL(finishTipDailog()), this, slot);
+        tip->setWindowModality(Qt::ApplicationModal);
+        tip->setAttribute(Qt::WA_DeleteOnClose);
+        tip->show();
+        return;
+    }
+    TipDialog::m_tipText = QStringLiteral("删除成功");
+    auto* tip = new TipDialog(this);
+    tip->setFixedSize(ui->imagescroll->width() + 10, ui->imagescroll->height() + 20);
+    tip->setStyleSheet(QStringLiteral("background-color: #80000000"));
+    connect(tip, SIGNAL(finishTipDailog()), this, slot);
+    tip->setWindowModality(Qt::ApplicationModal);
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->show();
+    tip->startTimer();
+}
+
+void PhotoView::showRefusalTip(const QString& text) {
+    TipDialog::m_tipText = text;
+    auto* tip = new TipDialog(this);
+    tip->setFixedSize(ui->imagescroll->width() + 10, ui->imagescroll->height() + 20);
+    tip->setStyleSheet(QStringLiteral("background-color: #80000000"));
+    tip->setWindowModality(Qt::ApplicationModal);
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->show();
+    tip->startTimer();
+}
+
+void PhotoView::stopGif() {
+    deleteFineImage();
+}
+
+void PhotoView::stopGifNew() {
+    emit sendAnimalStopDeleteIMG();
+}
+
+void PhotoView::finishTipDailog() {}
+
+void PhotoView::deleteFineImage() {
+    ImageData* store = ImageData::getInstance();
+    const QString name = m_deleteName;
+    m_deleteName.clear();
+    const Image record = store->findImage(name, SeleAll);
+    if (name.isEmpty() || record.getName().isEmpty()) {
+        refreshCurrentPhoto();  // the photo has left the album meanwhile
+        return;
+    }
+    if (!record.getUses().isEmpty()) {
+        showRefusalTip(QStringLiteral("照片已指定制作，无法移至汰片"));
+        return;
+    }
+    const int before = indexOfName(shownList(), name);
+    const bool wasCurrent = store->getCurrentImage().getName() == name;
+    const QStringList moved = store->fineImageToDeleted(QStringList{name});
+    if (!moved.isEmpty())
+        emit sendDeleteImage(moved);
+    showAfterRemoval(wasCurrent ? name : QString(), before);
+}
+
+void PhotoView::showAfterRemoval(const QString& name, int index) {
+    ImageData* store = ImageData::getInstance();
+    const QList<Image>& list = shownList();
+    if (!name.isEmpty() && index >= 0 && indexOfName(list, name) < 0) {
+        // The photo that moved into the freed place, or the first after the last.
+        store->setCurrentIndex(index < list.size() ? index : 0, store->m_seleType);
+    }
+    refreshCurrentPhoto();
+}
+
+// ---------------------------------------------------------------- crop
+
+void PhotoView::on_BottomButton_Clip_clicked() {
+    if (!showsCurrentPhoto())
+        return;
+    stopTimerAcitve();  // the frame belongs to this photo
+    showCurrentImage();
+    m_trimDlg.setModal(true);
+    const QPoint at(ui->imagescroll->width() + 15, int(0.4 * ui->imagescroll->height()));
+    m_trimDlg.move(ui->imagescroll->mapToGlobal(at));
+    m_trimDlg.show();
+}
+
+void PhotoView::onReceiveClipSize(int width, int height, bool isEllipse) {
+    if (!showsCurrentPhoto())
+        return;
+    setBottomButtonsState(ToolBarClip);
+    m_editState = ClipState;
+    m_clipName = m_currentName;
+    ui->familyscroll->hide();
+    ui->imagescroll->show();
+    if (isEllipse)
+        m_editor->startEllipseClip(width, height);
+    else
+        m_editor->startRectClip(width, height);
+}
+
+void PhotoView::storeCropEverywhere(const QString& name, const QRect& rect, bool ellipse) {
+    if (name.isEmpty())
+        return;
+    ImageData* store = ImageData::getInstance();
+    Image* current = store->getIterator();
+    if (current && current->getName() == name)
+        current->setRect(rect, ellipse);
+    // The whole finished album and its filter lists: the crop preview, the sheets and
+    // the panel's views all read the frame from there.
+    for (int filter : {int(SeleAll), int(SeleUsed), int(SeleUnused)}) {
+        const int n = store->seleSubCount(filter);
+        for (int i = 0; i < n; ++i) {
+            Image* record = store->iteratorAt(i, filter);
+            if (record && record->getName() == name)
+                record->setRect(rect, ellipse);
+        }
+    }
+    // The photo information kept from the web service is merged again whenever the
+    // album reloads without asking the service (the used and unused views).
+    bool found = false;
+    for (Image& described : ImageData::m_orderPicDescr) {
+        if (described.getName() == name) {
+            described.setRect(rect, ellipse);
+            found = true;
+        }
+    }
+    if (!found) {
+        Image described;
+        described.setName(name);
+        described.setRemark(store->findImage(name, SeleAll).getRemark());
+        described.setRect(rect, ellipse);
+        ImageData::m_orderPicDescr.append(described);
+    }
+}
+
+void PhotoView::on_BottomButton_CommitClip_clicked() {
+    if (m_editState != ClipState || m_image.isNull()) {
+        qDebug() << "queren";
+        return;
+    }
+    const QString name = m_clipName;
+    const bool ellipse = m_editor->clipShape() == 1;
+    const QRect rect = m_editor->clipRectInImage();
+    const bool framed = ImageOperation::hasCropFrame(rect);
+    storeCropEverywhere(name, framed ? rect : QRect(), framed && ellipse);
+    showCurrentImage();
+    emit sendClipChanged();
+    emit updateProductThumb();
+    if (!framed) {
+        // A frame shrunk to nothing is no crop: no preview is kept for it.
+        FileOperation::deleteFile(OrderPaths::cropsDir() + name);
+        return;
+    }
+    const Image record = ImageData::getInstance()->findImage(name, SeleAll);
+    if (!record.getName().isEmpty())
+        ThumbnailThread::start(nullptr, new ThumbnailThread(record, this, 88));
+}
+
+void PhotoView::on_BottomButton_CancelClip_clicked() {
+    if (m_editState != ClipState || m_image.isNull()) {
+        qDebug() << "quxiao";
+        return;
+    }
+    const QString name = m_clipName;
+    storeCropEverywhere(name, QRect(), false);
+    const QString preview = OrderPaths::cropsDir() + name;
+    if (!name.isEmpty() && FileOperation::isFile(preview))
+        FileOperation::deleteFile(preview);
+    showCurrentImage();
+    emit sendClipChanged();
+    emit updateProductThumb();
+}
+
+// ---------------------------------------------------------------- marks
+
+void PhotoView::on_BottomButton_Remark_clicked() {
+    if (!showsCurrentPhoto())
+        return;
+    stopTimerAcitve();  // the marks belong to this photo
+    auto* dialog = new addFrontDlg(nullptr);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->setImage(m_image.copy(), m_currentName);
+    connect(dialog, &addFrontDlg::sendNeedMessage, this, &PhotoView::receiveNeedMessage);
+}
+
+void PhotoView::receiveNeedMessage() {
+    emit sendRemarkChanged();
+}
+
+// ---------------------------------------------------------------- turns
+
+void PhotoView::on_BottomButton_RotateAntiClockWise_clicked() {
+    if (m_image.isNull() || m_editState != PlainState)
+        return;
+    m_editor->rotateAntiClockWise();
+    m_rotateDirection = 1;
+}
+
+void PhotoView::on_BottomButton_RotateClockWise_clicked() {
+    if (m_image.isNull() || m_editState != PlainState)
+        return;
+    m_editor->rotateClockWise();
+    m_rotateDirection = 0;
+}
+
+void PhotoView::on_rotateSaveBtn_clicked() {
+    if (m_rotateFuture.isRunning())
+        return;
+    // The photo on screen now is the one turned, whatever is current when the task runs.
+    const QList<Image>& list = shownList();
+    const int index = indexOfName(list, shownName());
+    if (index < 0)
+        return;
+    const int angle = m_editor->getAngle();
+    if (angle % 360 == 0)
+        return;  // nothing turned: the files stay as they are
+    m_rotateName = list.at(index).getName();
+    const PhotoFiles files(list.at(index));
+    const int direction = m_rotateDirection;
+    ui->rotateSaveBtn->setText(QStringLiteral("处理中..."));
+    ui->rotateSaveBtn->setEnabled(false);
+    ImageEditer* editor = m_editor;
+    m_rotateFuture = QtConcurrent::run(QThreadPool::globalInstance(), [editor, direction, angle, files]() {
+        editor->updateImageLib(direction, angle, files);
+    });
+}
+
+void PhotoView::rotateImgFinishSlot() {
+    ui->rotateSaveBtn->setText(QStringLiteral("旋转保存"));
+    ui->rotateSaveBtn->setEnabled(true);
+    // The photo's files have changed: what was loaded of them is stale.
+    dropPictures();
+    refreshCurrentPhoto();
+    const int index = indexOfName(shownList(), m_rotateName);
+    m_rotateName.clear();
+    if (index >= 0)
+        emit sendUpdateRotateImg(index);
+}
+
+// ---------------------------------------------------------------- all upright
+
+void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
+    if (m_uprightDone < m_uprightTotal)
+        return;  // a batch is still running
+    m_uprightDone = 0;
+    m_uprightTotal = ImageData::getInstance()->getCurrentSubList(SeleAll).size();
+    m_uprightChanged = false;
+    m_progress->show();
+    m_progress->setProgress(m_uprightTotal, 0);
+    if (m_uprightTotal > 0)
+        ThumbnailThread::start(nullptr, new ThumbnailThread(ThumbJobKind::UprightAllJob, this));
+}
+
+void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
+    if (ischange) {
+        m_uprightChanged = true;
+        emit sendUpdateThumbIconOneRefresh(m_uprightDone, pic);
+    }
+    ++m_uprightDone;
+    m_progress->setProgress(m_uprightTotal, m_uprightDone);
+    if (m_uprightDone >= m_uprightTotal) {
+        m_progress->hide();
+        if (m_uprightChanged)
+            dropPictures();
+        refreshCurrentPhoto();
+    }
+}
+
+// ---------------------------------------------------------------- products
+
+void PhotoView::on_pb_proadd_clicked() {
+    ImageData* store = ImageData::getInstance();
+    if (store->getType() == SELE) {
+        const QString name = store->getCurrentImage().getName();
+        if (!name.isEmpty())
+            emit sendProAddImg(QStringList{name});
+        return;
+    }
+    MsgBox::information(nullptr, QStringLiteral("温馨提示"), QStringLiteral("只能添加成品到产品中"),
+                        QMessageBox::Yes, QMessageBox::Yes);
+}
+
+void PhotoView::slt_moreMenu_Click(QAction* action) {
+    if (action == m_uprightAction)
+        on_BottomButton_AllPhotoForward_clicked();
+    else if (action == m_proAddAction)
+        on_pb_proadd_clicked();
+}

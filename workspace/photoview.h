@@ -1,0 +1,289 @@
+// The large view of the workspace: the current photo of the photo store, painted by the
+// photo painter, with the tool bar beneath it from which the user pages through the
+// album, runs a slide show, zooms and turns the photo, saves a turn, turns the album
+// upright, lays a crop frame, opens the retouch-mark tool, adds the photo to a product
+// and chooses the view mode. It shows a room-effect template in place of the photo on
+// request, compares photos side by side, and answers the Delete hot key with the
+// store's album moves, each announced by a short tip.
+//
+// Pictures: the view mode decides which copy of a photo is shown at once and which is
+// loaded in the background. All loads run on the view's own thread pool; the copies of
+// the photos before and after the current one are loaded ahead, so paging through an
+// album shows the next photo without waiting for the disk. A result that arrives for a
+// photo that is no longer current is kept for later but never shown.
+//
+// Actions on "this photo" (delete, crop, rotate and save) act on the photo that was
+// shown when they started, whatever is current by the time they complete.
+#pragma once
+
+#include "image.h"
+#include "workspace/trimdlg.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class ImageEditer;
+class OpenGlWidget;
+struct PhotoViewLoads;
+class ProgressWindow;
+class QAction;
+class QLabel;
+class QMenu;
+class QMovie;
+class QThreadPool;
+class PhotoView;
+
+namespace Ui {
+class PhotoView;
+}
+
+// Receives the picture loads of one generation of the view's pictures. When files on
+// disk change (a saved turn, the album turned upright) the view replaces it, and loads
+// still running for the old files then deliver to nobody.
+class PhotoViewLoadSink : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PhotoViewLoadSink(PhotoView* view);
+
+public slots:
+    // Called by name, queued, by the view's picture jobs.
+    void loadFinished(QImage img, QString imgPath, bool isOriginal);
+
+private:
+    PhotoView* m_view;
+};
+
+class PhotoView : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the painter shows.
+    enum EditState { PlainState = 0, CompareState = 1, ClipState = 2, FamilyState = 3 };
+    // The tool bar's states (setBottomButtonsState).
+    enum ToolBarState { ToolBarInitial = 0, ToolBarPhoto = 1, ToolBarClip = 3, ToolBarCompare = 5 };
+    // The picture loaded in the background by a view mode.
+    enum BackgroundCopy { NoBackground = 0, MediumCopy = 1, OriginalFile = 2 };
+
+    // One row of the view-mode table (g_viewMode 0 to 5).
+    struct ViewMode {
+        QString name;     // the mode's name as the title shows it; empty for an unknown mode
+        bool thumbFirst;  // the 1000-pixel copy is shown at once
+        int background;   // BackgroundCopy loaded after it
+    };
+    static ViewMode viewMode(int mode);
+
+    explicit PhotoView(QWidget* parent = nullptr);
+    ~PhotoView() override;
+
+    // The album the album panel shows (PHOTOMODEL); written by the workspace window.
+    int m_currentType = RawModel;
+
+    // ---- what the workspace window calls ----
+
+    // Shows the store's current photo by the view mode.
+    void refreshCurrentPhoto();
+    // The deletion animation played before the album panel moves its selected photos;
+    // sendAnimalStopDeleteIMG() when it ends.
+    void showCryLabelNew(QStringList selectedImages);
+    // Pair comparison of the current photo with its counterpart in the other of the raw
+    // and finished albums.
+    void startCompare();
+    // Grid comparison of the pictures at these paths.
+    void startMultiCompare(QStringList paths);
+    // The room-effect template at path in place of the photo.
+    void showFamilyPic(QString& path);
+    // The photo dragged from the album panel, offered to the template view.
+    void setFamilyImage(bool isdrag, QString path);
+    // Crop and remark buttons; both stay disabled while the order is locked.
+    void setEditButtonsEnabled(bool enabled);
+    void applyLockState();
+
+    // ---- the pieces of the showing ----
+
+    // Hands m_image to the painter as the plain photo (nothing without a picture).
+    void showCurrentImage();
+    // Loads the original of the current photo at its fitted size ("+" on a reduced copy).
+    void showBigPhoto();
+    void openFullScreen();
+    void setBottomButtonsState(int state);
+    // The deletion animation of the Delete hot key in the finished album; the move
+    // follows when it ends (deleteFineImage).
+    void showCryLabel(bool isDeleted);
+    // Moves the photo captured by the Delete hot key from 成品 to 汰片, unless a product
+    // uses it.
+    void deleteFineImage();
+    // View menu: "缩略图+中图", "缩略图+原图", "只原图".
+    void on_menu_Triggered(QAction* action);
+    // Lays out the tool bar for a primary screen of this width (the constructor passes
+    // the real one): up to 1366 pixels "全部转正" and "加入产品" go into "更多".
+    void arrangeForScreenWidth(int width);
+
+    // ---- state, for the workspace and for checks ----
+    int editState() const { return m_editState; }
+    bool isOriginal() const { return m_isOriginal; }
+    QString currentName() const { return m_currentName; }
+    QImage image() const { return m_image; }
+    bool isNarrow() const { return m_isNarrow; }
+    bool isPlaying() const { return m_playTimer.isActive(); }
+    int toolBarState() const { return m_toolBarState; }
+    int rotateDirection() const { return m_rotateDirection; }
+    int uprightDone() const { return m_uprightDone; }
+    int uprightTotal() const { return m_uprightTotal; }
+    bool isRotateSaving() const { return m_rotateFuture.isRunning(); }
+    ImageEditer* editor() const { return m_editor; }
+    OpenGlWidget* templateView() const { return m_templateView; }
+    TrimDlg* trimDlg() { return &m_trimDlg; }
+    QLabel* loadingLabel() const { return m_loadingLabel; }
+    QLabel* numberLabel() const { return m_numberLabel; }
+    QLabel* endLabel() const { return m_endLabel; }
+    QMenu* viewMenu() const { return m_viewMenu; }
+    QMenu* moreMenu() const { return m_moreMenu; }
+    ProgressWindow* progressWindow() const { return m_progress; }
+    QThreadPool* viewPool() const { return m_viewPool; }
+    // The pictures held for the photos around the current one, by file path.
+    QStringList cachedPaths() const { return m_cache.keys(); }
+
+signals:
+    void updateProductThumb();
+    void sendClipChanged();
+    void sendRemarkChanged();
+    void sendDeleteImage(QStringList imgName);
+    void sendAnimalStopDeleteIMG();
+    void sendTitleChange();
+    void sendUpdateMiddleRefresh(QStringList deletedImageNames);
+    void sendUpdateRotateImg(int num);
+    void sendUpdateThumbIconOneRefresh(int index, QPixmap pic);
+    void sendProAddImg(QStringList imgs);
+
+public slots:
+    // Stops the slide show.
+    void stopTimerAcitve();
+    // The position and album counts while Shift is held in the album panel.
+    void slt_photoNumLabVisible(bool visible);
+    void onTimer();
+    // A picture of the current photo: shown unless it is null or for another photo.
+    void loadFinished(QImage img, QString imgPath, bool isOriginal);
+    // The full-screen view closed, having moved these photos out of the album.
+    void onUpdate(QStringList deletedImageNames);
+    void onReceiveClipSize(int width, int height, bool isEllipse);
+    void slt_moreMenu_Click(QAction* action);
+    void receiveNeedMessage();
+    void phototoupOneFinishSlot(bool ischange, QPixmap pic);
+    void rotateImgFinishSlot();
+    void stopGif();
+    void stopGifNew();
+    void finishTipDailog();
+
+    void on_BottomButton_PlaySpeed_clicked();
+    void on_BottomButton_Pre_clicked();
+    void on_BottomButton_Play_Stop_clicked();
+    void on_BottomButton_Next_clicked();
+    void on_BottomButton_ScaleBig_clicked();
+    void on_BottomButton_ScaleSmall_clicked();
+    void on_BottomButton_RotateAntiClockWise_clicked();
+    void on_BottomButton_RotateClockWise_clicked();
+    void on_rotateSaveBtn_clicked();
+    void on_BottomButton_AllPhotoForward_clicked();
+    void on_BottomButton_Clip_clicked();
+    void on_BottomButton_Remark_clicked();
+    void on_pb_proadd_clicked();
+    void on_BottomButton_CancelClip_clicked();
+    void on_BottomButton_CommitClip_clicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class PhotoViewLoadSink;
+
+    // A result of a picture job: kept for the photos around the current one, and
+    // handed to loadFinished when the current photo waits for it.
+    void viewImageLoaded(PhotoViewLoadSink* sink, const QImage& img, const QString& path, bool isOriginal);
+    // Starts a picture job on the view's pool, unless that picture is loading already.
+    void startLoad(const QString& path, bool isOriginal, int priority);
+    // Drops the picture jobs that have not started.
+    void clearQueue();
+    // Loads ahead the pictures the view mode needs for the photos before and after the
+    // current one, and lets go of those of other photos.
+    void preloadNeighbours();
+    // The background file of the view mode for a photo ("" for none).
+    static QString backgroundPath(const Image& photo, int background);
+    // Forgets every picture held or loading (the files changed on disk).
+    void dropPictures();
+    // No photo to show: the pane shows nothing and its buttons rest.
+    void clearPicture();
+    void setLoadingVisible(bool visible);
+    // Every record of the photo in the store (the current album's and the finished
+    // album's lists and filter lists) gets this crop frame and shape.
+    void storeCropEverywhere(const QString& name, const QRect& rect, bool ellipse);
+    // The deletion tip shared by showCryLabel and showCryLabelNew; its end goes to slot.
+    void showDeleteTip(const char* slot);
+    // The refusal tip over the photo area.
+    void showRefusalTip(const QString& text);
+    // After photo `name` (at index `index` of the current list before its move) left
+    // the album: the photo that took its place, or the first one.
+    void showAfterRemoval(const QString& name, int index);
+    void showEndLabel();
+    // The photo whose picture the painter shows ("" without a picture); while the next
+    // photo loads in a view mode without a quick copy, the photo before it.
+    QString shownName() const;
+    // The painter shows a picture of the current photo.
+    bool showsCurrentPhoto() const;
+    void stepForward();
+    // The Delete hot key on the current photo.
+    void deleteKey();
+
+    Ui::PhotoView* ui;
+
+    EditState m_editState = PlainState;
+    bool m_isOriginal = false;
+    QString m_currentName;
+    QImage m_image;
+    ImageEditer* m_editor = nullptr;
+    OpenGlWidget* m_templateView = nullptr;
+    TrimDlg m_trimDlg;
+    QTimer m_playTimer;
+    QString m_playStart;  // the photo where the running slide show began
+    QPointer<QLabel> m_loadingLabel;
+    QMovie* m_loadingMovie = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_moreMenu = nullptr;
+    QAction* m_uprightAction = nullptr;
+    QAction* m_proAddAction = nullptr;
+    bool m_isNarrow = false;
+    ProgressWindow* m_progress = nullptr;
+    int m_uprightDone = 0;
+    int m_uprightTotal = 0;
+    bool m_uprightChanged = false;
+    int m_rotateDirection = 0;
+    QPointer<QLabel> m_numberLabel;
+    QPointer<QLabel> m_endLabel;
+    int m_toolBarState = ToolBarInitial;
+
+    // ---- picture loading ----
+    QThreadPool* m_viewPool = nullptr;
+    QPointer<PhotoViewLoadSink> m_loadSink;
+    std::shared_ptr<PhotoViewLoads> m_loads;  // jobs of this generation running now
+    QSet<QString> m_queued;                   // pictures whose jobs wait in the pool
+    QHash<QString, QImage> m_cache;           // pictures of the current photo and its neighbours
+    QString m_awaitedPath;                    // the background picture the current photo waits for
+
+    // ---- actions captured when they started ----
+    QString m_deleteName;  // the photo the Delete hot key was pressed on
+    QString m_clipName;    // the photo the crop frame was laid on
+    QString m_rotateName;  // the photo being turned and saved
+    QFuture<void> m_rotateFuture;
+};
