@@ -50,9 +50,8 @@ bool UnixPlatform::startUpdater(const QStringList& arguments) {
 }
 
 void UnixPlatform::endProcess(int exitCode) {
-    // Picture jobs that are already running finish, so that no file they write is left
-    // cut off; jobs that have not started yet are of no use any more.
-    QThreadPool::globalInstance()->clear();
+    // Picture jobs finish first, so that no file they write is left cut off. The global
+    // pool is never cleared: an upright or sheet job queued by another window still runs.
     QThreadPool::globalInstance()->waitForDone();
     std::fflush(stdout);
     std::fflush(stderr);

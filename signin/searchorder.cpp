@@ -7,6 +7,7 @@
 #include "formbody.h"
 #include "httprequest.h"
 #include "msgbox.h"
+#include "workspace/selectphotoview.h"
 
 #include <QDate>
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QtMath>
 
 namespace {
@@ -92,13 +94,16 @@ SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOr
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    // Locking and opening an order and the transfer to N8 are not available in this
-    // build of the window: their controls stay disabled.
+    // The transfer to N8 is not available in this build of the window: its controls
+    // stay disabled.
     ui->gb_n8->setEnabled(false);
     ui->pb_n8sync->setEnabled(false);
 
     m_manager = new QNetworkAccessManager(this);
     connect(ui->searchButton, &QPushButton::clicked, this, &SearchOrder::clickSearch);
+    // A click in the lock column locks or unlocks; a double click opens the order
+    // (on_tableView_doubleClicked, connected by name).
+    connect(ui->tableView, &QTableView::clicked, this, &SearchOrder::selectRowR);
 
     m_shopNames = Config::shopNames;
     m_shopIds = Config::shopIds;
@@ -114,6 +119,14 @@ SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOr
 }
 
 SearchOrder::~SearchOrder() {
+    // A store check still running for this window is stopped and waited for, so it
+    // never reports to a window that is gone.
+    const QList<QThread*> threads = findChildren<QThread*>();
+    for (QThread* thread : threads) {
+        thread->requestInterruption();
+        thread->quit();
+        thread->wait();
+    }
     delete ui;
 }
 
@@ -487,6 +500,100 @@ void SearchOrder::paintEvent(QPaintEvent* event) {
 void SearchOrder::setSearching(bool searching) {
     ui->searchButton->setText(searching ? QStringLiteral("检索中...") : QStringLiteral("检索"));
     ui->searchButton->setEnabled(!searching);
+}
+
+// ---- lock and unlock ----
+
+void SearchOrder::selectRowR(QModelIndex index) {
+    if (!index.isValid() || index.column() != 1)
+        return;
+    const int row = index.row();
+    if (row < 0 || row >= m_orderList.size())
+        return;
+    // One lock change at a time: the table shows the new state only after the refresh
+    // that follows the reply.
+    if (m_lockRequesting)
+        return;
+    const bool locked = m_orderList.at(row).islock;
+    const QString orderPhotoId = m_orderList.at(row).order_photo_id;
+    if (Config::xuanyangIsLock == QLatin1String("0")) {
+        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"),
+                     QStringLiteral("暂无操作权限"), QMessageBox::Yes, QMessageBox::Yes);
+        return;
+    }
+    const QString question =
+        locked ? QStringLiteral("当前订单已锁定，去解锁！") : QStringLiteral("当前订单未锁定，去锁定！");
+    if (MsgBox::question(nullptr, QStringLiteral("修改锁定状态"), question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+    postQueryOrderDoLock(locked, orderPhotoId);
+}
+
+void SearchOrder::postQueryOrderDoLock(bool locked, QString orderPhotoId) {
+    const FormBody body = FormBody()
+                              .add("token", Config::token)
+                              .add("order_photo_id", orderPhotoId)
+                              .add("shopid", Config::shopId)
+                              .add("superid", Config::companyId)
+                              .add("uid", Config::managerId)
+                              .add("islock", locked ? "0" : "1");
+    m_lockRequesting = true;
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlLockChange, body, "url_query_orderstorck=", "postData=");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryLockedInfoCallBack(reply); });
+}
+
+void SearchOrder::queryLockedInfoCallBack(QNetworkReply* reply) {
+    m_lockRequesting = false;
+    if (reply->error() != QNetworkReply::NoError)
+        qDebug() << "error" << reply->error();
+    if (ReplyCheck::check(reply, QString()) != ReplyCheck::Ok)
+        return;
+    // The shop switch and the search bring the new lock state into the table.
+    clickSearch();
+}
+
+// ---- opening an order ----
+
+void SearchOrder::applyOrder(const OrderRecord& record) {
+    Config::isLocked = record.islock;
+    Config::orderPhotoId = record.order_photo_id;
+    Config::orderId = record.orderid;
+    Config::serviceTimes = record.servicetimes;
+    Config::orderPayForKey = record.orderpayforkey;
+    Config::shotDate = record.shotdate;
+    Config::photoType = record.phototype;
+    Config::imageBookTime = record.imagebooktime;
+    Config::orderSampleInfoId = record.order_sample_infoid;
+    Config::role1 = record.role1;
+    Config::role2 = record.role2;
+    Config::role7 = record.role7;
+    Config::role8 = record.role8;
+    Config::role9 = record.role9;
+    Config::role10 = record.role10;
+    // Some shops look at originals only.
+    g_viewMode = Config::originalOnlyShops.contains(Config::shopId) ? 1 : 4;
+}
+
+void SearchOrder::on_tableView_doubleClicked(const QModelIndex& index) {
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_orderList.size())
+        return;
+    const OrderRecord record = m_orderList.at(index.row());
+    if (record.awaitsQualityControl()) {
+        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"),
+                     QStringLiteral("未经品管，请联系数码部！"), QMessageBox::Yes, QMessageBox::Yes);
+        return;
+    }
+    applyOrder(record);
+
+    // The workspace is on screen before this window goes, so the program is never
+    // without a window on the way.
+    auto* workspace = new SelectPhotoView(nullptr);
+    workspace->m_orderList = m_orderList;
+    workspace->m_postData = m_postData;
+    workspace->setAttribute(Qt::WA_DeleteOnClose);
+    workspace->showMaximized();
+    accept();
 }
 
 void SearchOrder::calenderAction() {

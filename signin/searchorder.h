@@ -1,7 +1,9 @@
 // The order search window: the first window after sign-in. Every search first
 // switches to the chosen shop on the web service, whose reply loads the user's ids,
 // rights, settings and hot keys into Config, and then posts the order search, whose
-// reply brings the shop's feature switches and the orders shown in the table.
+// reply brings the shop's feature switches and the orders shown in the table. From the
+// table an order is locked or unlocked (a click in the lock column) and opened in the
+// workspace (a double click), which hands back a new search window when it closes.
 #pragma once
 
 #include "orderrecord.h"
@@ -10,6 +12,7 @@
 #include <QDialog>
 #include <QJsonObject>
 #include <QList>
+#include <QModelIndex>
 #include <QStringList>
 #include <QVector>
 
@@ -53,6 +56,11 @@ public:
     // Rebuilds the order table from m_orderList and the last reply's column switches.
     void fillOrderTable();
 
+    // Posts the lock change of an order: unlocks a locked order, locks an unlocked one.
+    void postQueryOrderDoLock(bool locked, QString orderPhotoId);
+    // Copies an opened order's values into Config and sets the view mode it opens in.
+    static void applyOrder(const OrderRecord& record);
+
     // Loads the shop switch reply into Config: ids, rights, settings and hot keys.
     static void loadSession(const QJsonObject& reply);
     // Fills Config::hotKeys from the "shortkey" object of the shop switch reply.
@@ -65,8 +73,13 @@ public slots:
     void queryPersonCallBack(QNetworkReply* reply);
     void queryCallBack(QNetworkReply* reply);
     void calenderAction();
+    // A click in the lock column locks or unlocks that order, after a question.
+    void selectRowR(QModelIndex index);
+    void queryLockedInfoCallBack(QNetworkReply* reply);
 
 private slots:
+    // Opens the order of the row in the workspace.
+    void on_tableView_doubleClicked(const QModelIndex& index);
     void on_comboBox_shops_currentIndexChanged(int index);
     void on_comboBox_shops_activated(int index);
     void on_comboBox_currentIndexChanged(int index);
@@ -85,4 +98,5 @@ private:
     QStandardItemModel* m_model = nullptr;
     QNetworkAccessManager* m_manager = nullptr;
     QJsonObject m_replyJson;
+    bool m_lockRequesting = false;  // a lock change is on its way; further lock clicks wait
 };

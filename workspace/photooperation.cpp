@@ -383,13 +383,6 @@ void PhotoOperation::recoverToFinal() {
         dropButtonSlot(ToFine);
 }
 
-void PhotoOperation::dropButtonSlot(ButtonUsage use) {
-    // The moves between albums are handled with the panel's keys; until then a drop or
-    // a restore request only records its target.
-    m_moveTarget = use;
-    qDebug() << "dropButtonSlot" << int(use);
-}
-
 void PhotoOperation::clickN8Photo() {
     m_n8Action = 1;
 }

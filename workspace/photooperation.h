@@ -154,7 +154,22 @@ public slots:
     // ---- context-menu entries ----
     void startComparePhoto();
     void recoverToFinal();
+
+    // ---- moves and deletions (photooperation_keys.cpp) ----
+    // Starts a move of the selected photos: use 0 rejects finished photos (after the
+    // large view's animation), use 1 restores rejected ones at once.
     void dropButtonSlot(ButtonUsage use);
+    // Carries out the move that dropButtonSlot started, on the photos it started with.
+    void deletePhotoSlot();
+    // The names joined with "," for the move log.
+    QString getPicPaths(QStringList names);
+    // Deletes the selected raw photos for good, after a question.
+    void deleteRawImage();
+    // Moves the selected design photos into the rejected design album.
+    void del_designphoto();
+    // Steps through the icon list, wrapping at its ends.
+    void clickNextThumb();
+    void clickPreviousThumb();
 
     // ---- chain, records and move log ----
     void getPicInfo();
@@ -195,6 +210,10 @@ private slots:
     void triggerFirstMenuEntry();
 
 protected:
+    // The hot keys of Config::hotKeys while the panel has the keyboard; every key that
+    // reaches the panel ends here.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -223,6 +242,13 @@ private:
     void startSingleIconJob(int position, bool forced);
     // Table columns of 22 pixels or less are set to width 0.
     void collapseNarrowColumns();
+    // The lowest row at which one of these photos stands in the views; -1 for none.
+    int firstRowOf(const QStringList& names) const;
+    // After photos left the views: the photo now at row (row 0 when the list is shorter)
+    // is selected and made current, in the icon list or, with table, in the table.
+    void selectAfterRemoval(int row, bool table);
+    // Whether a product uses one of the photos; if so the refusal box is shown.
+    bool refuseUsed(const QStringList& names);
 
     QPushButton* m_rawButton = nullptr;
     DropButton* m_fineButton = nullptr;
@@ -248,6 +274,10 @@ private:
     QPushButton* m_trialVideoButton = nullptr;
     QPushButton* m_finalVideoButton = nullptr;
     int m_moveTarget = ToDeleted;
+    // The photos a started move acts on and the album they were selected in, taken when
+    // the move starts: the selection may change while the reject animation runs.
+    QStringList m_moveNames;
+    int m_moveAlbum = -1;
     ProgressWindow* m_progress = nullptr;
     int m_iconTotal = 0;
     int m_iconDone = 0;

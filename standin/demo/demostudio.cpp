@@ -13,6 +13,7 @@ void DemoStudio::install(Server& server) {
     installCalendar(server);
     installCutSizes(server);
     installMarks(server);
+    installWorkspace(server);
 }
 
 }  // namespace standin

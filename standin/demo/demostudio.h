@@ -41,6 +41,9 @@ public:
     // Root of the room-effect templates ("模板/卧室/", "模板/客厅/", "模板/其他/" below it,
     // each picture with its frame file), generated on start; ends in "/".
     QString templateRoot() const;
+    // The "islock" value ("0" or "1") of a sample order as the order search answers it
+    // now; empty for an unknown order.
+    QString orderLockState(const QString& orderPhotoId) const;
 
 private:
     void installSignin(Server& server);
@@ -49,6 +52,7 @@ private:
     void installCalendar(Server& server);
     void installCutSizes(Server& server);
     void installMarks(Server& server);
+    void installWorkspace(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
@@ -59,6 +63,8 @@ private:
     // mark summary and "mark" (the marks' texts); kept for the run
     QMap<QString, QMap<QString, QJsonObject>> m_orderPics;
     QJsonArray m_moveLog;  // putMoveImg entries, in order
+    // the orders' overall requirement texts by order_photo_id (getorderdescr)
+    QMap<QString, QString> m_orderDescrs;
 };
 
 }  // namespace standin

@@ -819,21 +819,12 @@ void TestSearchOrder::columnWidths() {
     QCOMPARE(got, expected);
 }
 
-// Opening and locking orders and the transfer to N8 are not offered yet: their
-// controls are off rather than pretending to work.
+// The transfer to N8 is not offered yet: its controls are off rather than pretending
+// to work. (Locking and opening orders are tested in tst_orderlock.)
 void TestSearchOrder::laterControlsAreDisabled() {
     SearchOrder* w = makeWindow();
     QVERIFY(!child<QPushButton>(w, "pb_n8sync")->isEnabled());
-    pressSearch(w, 0);
-    auto* view = child<QTableView>(w, "tableView");
-    const QModelIndex lockCell = view->model()->index(0, 1);
-    const int windowsBefore = QApplication::topLevelWidgets().count();
-    emit view->clicked(lockCell);
-    emit view->doubleClicked(lockCell);
-    QCOMPARE(m_boxes->count(), 0);
-    QCOMPARE((*m_standIn)->requestCount(), 2);
-    QCOMPARE(QApplication::topLevelWidgets().count(), windowsBefore);
-    QVERIFY(!m_windows.first().isNull());
+    QVERIFY(!child<QGroupBox>(w, "gb_n8")->isEnabled());
 }
 
 // ---- the sample studio ----

@@ -1,0 +1,362 @@
+// The first whole road, in one process against the sample studio: sign in, search an
+// order, open it, switch albums, reject two photos and restore one, crop one, mark one,
+// close the workspace and find the search window repeating the kept search. At each
+// step the files in the order folder and the requests the stand-in received are
+// checked.
+#include "boxrecorder.h"
+#include "config.h"
+#include "demostudio.h"
+#include "imagedata.h"
+#include "orderpaths.h"
+#include "signin/login.h"
+#include "signin/searchorder.h"
+#include "standinfixture.h"
+#include "tipdialog.h"
+#include "workspace/addfrontdlg.h"
+#include "workspace/photooperation.h"
+#include "workspace/photoview.h"
+#include "workspace/selectphotoview.h"
+#include "workspace/trimdlg.h"
+#include "workspace/zkmarkedit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+template <typename T>
+QList<T*> topLevels() {
+    QList<T*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<T*>(w))
+            out << t;
+    }
+    return out;
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Photos are keyed with a lower-case suffix; the file on disk may be "DSC_0005.JPG".
+bool inFolder(const QString& folder, const QString& key) {
+    for (const QString& name : filesIn(folder)) {
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QStringList column0(QStandardItemModel* model) {
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->item(r, 0)->text();
+    return out;
+}
+
+QStringList actions(const standin::Server& server, int from) {
+    QStringList out;
+    const QList<standin::Request> all = server.requests();
+    for (int i = from; i < all.size(); ++i)
+        out << all.at(i).m + "/" + all.at(i).a;
+    return out;
+}
+
+}  // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void firstRoad();
+
+private:
+    // Clicks an album button and waits until the album panel shows that many photos.
+    bool showAlbum(PhotoOperation* album, const QString& button, int count);
+    // Selects the photos of these names in the album panel's table.
+    void select(PhotoOperation* album, const QStringList& names);
+    // Makes a photo current with a click on its row and waits for the large view to show it.
+    bool showPhoto(SelectPhotoView* workspace, const QString& name);
+
+    QTemporaryDir m_workDir;
+    QString m_previousDir;
+    std::unique_ptr<StandInFixture> m_standIn;
+    std::unique_ptr<BoxRecorder> m_boxes;
+};
+
+void TestEndToEnd::initTestCase() {
+    QVERIFY(m_workDir.isValid());
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_workDir.path()));
+    Config::uid.clear();
+    Config::shopNames.clear();
+    Config::shopIds.clear();
+    Config::shopId.clear();
+    Config::isLocked = false;
+    Config::photoSort = 0;
+    Config::resetHotKeys();
+    TipDialog::m_duration = 100;
+    m_boxes.reset(new BoxRecorder());
+    m_standIn.reset(new StandInFixture(true, m_workDir.path() + "/studio"));
+    QVERIFY(m_standIn->isRunning());
+}
+
+void TestEndToEnd::cleanupTestCase() {
+    for (SelectPhotoView* w : topLevels<SelectPhotoView>())
+        delete w;
+    for (SearchOrder* w : topLevels<SearchOrder>())
+        delete w;
+    for (Login* w : topLevels<Login>())
+        delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_standIn.reset();
+    m_boxes.reset();
+    QDir::setCurrent(m_previousDir);
+}
+
+bool TestEndToEnd::showAlbum(PhotoOperation* album, const QString& button, int count) {
+    int loads = 0;
+    auto c = connect(album, &PhotoOperation::sendPhotoModel, this, [&loads]() { ++loads; });
+    album->button(button)->click();
+    bool ok = false;
+    [&]() {
+        QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
+        QCOMPARE(album->tableModel()->rowCount(), count);
+        ok = true;
+    }();
+    disconnect(c);
+    return ok;
+}
+
+void TestEndToEnd::select(PhotoOperation* album, const QStringList& names) {
+    album->tableView()->clearSelection();
+    for (const QString& name : names) {
+        const int row = column0(album->tableModel()).indexOf(name);
+        QVERIFY2(row >= 0, qPrintable(name));
+        album->tableView()->selectionModel()->select(album->tableModel()->index(row, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+bool TestEndToEnd::showPhoto(SelectPhotoView* workspace, const QString& name) {
+    PhotoOperation* album = workspace->photoOperation();
+    const int row = column0(album->tableModel()).indexOf(name);
+    if (row < 0)
+        return false;
+    const QModelIndex index = album->tableModel()->index(row, 0);
+    album->tableView()->setCurrentIndex(index);
+    emit album->tableView()->clicked(index);
+    bool ok = false;
+    [&]() {
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->photoView()->currentName(), name, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->photoView()->image().isNull(), 10000);
+        ok = true;
+    }();
+    return ok;
+}
+
+void TestEndToEnd::firstRoad() {
+    standin::Server& server = m_standIn->server();
+    standin::DemoStudio* studio = m_standIn->studio();
+    const QString order = studio->orderFolder("88001");
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+
+    // ---- sign in ----
+    auto* login = new Login(nullptr);
+    login->show();
+    login->findChild<QLineEdit*>("username")->setText("demo");
+    login->findChild<QLineEdit*>("password")->setText("demo123");
+    login->findChild<QCheckBox*>("checkBox")->setChecked(false);
+    login->findChild<QPushButton*>("okButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<SearchOrder>().size(), 1, 10000);
+    QVERIFY(!login->isVisible());
+    QCOMPARE(server.requests("do_login").size(), 1);
+    QCOMPARE(server.requests("do_login").first().field("username"), QString("demo"));
+    QVERIFY(QFile::exists(m_workDir.path() + "/user_select.dat"));
+    QCOMPARE(Config::shopIds, QStringList({"12", "15"}));
+
+    // ---- search by the order number ----
+    QPointer<SearchOrder> search = topLevels<SearchOrder>().first();
+    QVERIFY(search->isVisible());
+    search->findChild<QComboBox*>("comboBox")->setCurrentIndex(0);
+    search->findChild<QLineEdit*>("orderNumber")->setText("DD20240001");
+    int mark = server.requestCount();
+    search->findChild<QPushButton*>("searchButton")->click();
+    auto* orders = search->findChild<QTableView*>("tableView");
+    QTRY_COMPARE_WITH_TIMEOUT(orders->model()->rowCount(), 1, 10000);
+    QCOMPARE(actions(server, mark), QStringList({"loginnew/switch_shop", "order/ordermessage"}));
+    const QByteArray searchBody = server.requests("ordermessage").last().body;
+    QCOMPARE(server.requests("ordermessage").last().field("orderpayforkey"), QString("DD20240001"));
+    QCOMPARE(orders->model()->index(0, 0).data().toString(), QString("DD20240001"));
+    QCOMPARE(orders->model()->index(0, 1).data().toString(), QString("去锁定"));
+
+    // ---- open the order ----
+    mark = server.requestCount();
+    emit orders->doubleClicked(orders->model()->index(0, 0));
+    QCOMPARE(topLevels<SelectPhotoView>().size(), 1);
+    QPointer<SelectPhotoView> workspace = topLevels<SelectPhotoView>().first();
+    QTRY_VERIFY_WITH_TIMEOUT(search.isNull(), 5000);
+    QCOMPARE(Config::orderPhotoId, QString("88001"));
+    QCOMPARE(Config::isLocked, false);
+    QCOMPARE(workspace->windowTitle(), QString("Morvane软件-影楼选片系统(缩略图+中图)"));
+    PhotoOperation* album = workspace->photoOperation();
+    QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 10, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(OrderPaths::templateBase(), studio->templateRoot(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests("getorderdescr").size() == 1, 5000);
+    {
+        QStringList seen = actions(server, mark);
+        for (const char* expected : {"order/getorderpic", "order/getpicpath", "order/getorderdescr",
+                                     "systemset/getpicpath", "systemset/getcutsize"})
+            QVERIFY2(seen.contains(expected), qPrintable(expected));
+        QVERIFY(!seen.contains("loginnew/switch_shop"));
+    }
+    QCOMPARE(OrderPaths::orderBase(), order);
+    QStringList fine = filesIn(order + "成品");
+    QCOMPARE(fine.size(), 10);
+    // The thumbnail folders are made when the order opens.
+    for (const char* folder : {"成品缩略图", "成品缩略图100", "成品缩略图2250", "thumbnail", "设计缩略图"})
+        QVERIFY2(QFileInfo(order + QString::fromUtf8(folder)).isDir(), folder);
+    QCOMPARE(int(ImageData::getInstance()->getType()), int(SELE));
+    QTRY_COMPARE_WITH_TIMEOUT(workspace->photoView()->currentName(), column0(album->tableModel()).first(),
+                              10000);
+
+    // ---- switch albums ----
+    mark = server.requestCount();
+    QVERIFY(showAlbum(album, "汰片", 6));
+    QVERIFY(showAlbum(album, "照片", 24));
+    QVERIFY(showAlbum(album, "成品", 10));
+    QCOMPARE(actions(server, mark),
+             QStringList({"order/getorderpic", "order/getpicpath", "order/getorderpic", "order/getpicpath",
+                          "order/getorderpic", "order/getpicpath"}));
+    QCOMPARE(workspace->photoView()->m_currentType, int(FineModel));
+
+    // ---- reject two photos, with the Delete key in the table ----
+    const QStringList shown = column0(album->tableModel());
+    const QStringList rejected{shown.at(2), shown.at(3)};
+    select(album, rejected);
+    album->tableView()->setFocus();
+    m_boxes->clear();
+    QTest::keyClick(album->tableView(), Qt::Key_Delete);
+    // The studio asks before rejecting; the large view's tip runs, then the move.
+    QCOMPARE(m_boxes->texts(), QStringList{"确定要将选中的照片移至 汰片 吗？"});
+    QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 8, 10000);
+    for (const QString& name : rejected) {
+        QVERIFY(!inFolder(order + "成品", name));
+        QVERIFY(inFolder(order + "汰片", name));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(studio->moveLog().size(), 1, 5000);
+    QCOMPARE(studio->moveLog().at(0).toObject().value("type").toString(), QString("1"));
+    QCOMPARE(studio->moveLog().at(0).toObject().value("picpath").toString(), rejected.join(','));
+    QCOMPARE(studio->moveLog().at(0).toObject().value("uid").toString(), QString("5501"));
+    // The photo that followed them is current.
+    QCOMPARE(ImageData::getInstance()->getCurrentImage().getName(), shown.at(4));
+    QTRY_COMPARE_WITH_TIMEOUT(workspace->photoView()->currentName(), shown.at(4), 10000);
+
+    // ---- restore one, with the Return key ----
+    QVERIFY(showAlbum(album, "汰片", 8));
+    select(album, {rejected.first()});
+    m_boxes->clear();
+    QTest::keyClick(album->tableView(), Qt::Key_Return);
+    QCOMPARE(m_boxes->texts(), QStringList{"确定要将选中的照片移至 成品 吗？"});
+    QCOMPARE(album->tableModel()->rowCount(), 7);
+    QVERIFY(inFolder(order + "成品", rejected.first()));
+    QVERIFY(!inFolder(order + "汰片", rejected.first()));
+    QVERIFY(inFolder(order + "汰片", rejected.last()));
+    QTRY_COMPARE_WITH_TIMEOUT(studio->moveLog().size(), 2, 5000);
+    QCOMPARE(studio->moveLog().at(1).toObject().value("type").toString(), QString("2"));
+    QCOMPARE(studio->moveLog().at(1).toObject().value("picpath").toString(), rejected.first());
+    QCOMPARE(filesIn(order + "成品").size(), 9);
+
+    // ---- crop one ----
+    QVERIFY(showAlbum(album, "成品", 9));
+    const QString cropped = shown.at(0);
+    QVERIFY(showPhoto(workspace, cropped));
+    PhotoView* view = workspace->photoView();
+    mark = server.requestCount();
+    view->findChild<QPushButton*>("BottomButton_Clip")->click();
+    TrimDlg* trim = view->trimDlg();
+    QVERIFY(trim->isVisible());
+    auto* sizes = trim->findChild<QListWidget*>("listWidget");
+    QTRY_VERIFY_WITH_TIMEOUT(sizes->count() > 0, 5000);
+    emit sizes->doubleClicked(sizes->model()->index(0, 0));
+    QCOMPARE(view->editState(), int(PhotoView::ClipState));
+    view->findChild<QPushButton*>("BottomButton_CommitClip")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests("updateorderpic").size(), 1, 5000);
+    const standin::Request crop = server.requests("updateorderpic").last();
+    QCOMPARE(crop.field("picname"), cropped);
+    QVERIFY(crop.field("picwidth").toInt() > 0 && crop.field("picheight").toInt() > 0);
+    QCOMPARE(crop.field("pictype"), QString("0"));
+    QCOMPARE(studio->orderPicRecord("88001", cropped).value("picwidth").toString(), crop.field("picwidth"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(order + "crops/" + cropped), 10000);
+    const int croppedRow = column0(album->tableModel()).indexOf(cropped);
+    QCOMPARE(album->tableModel()->item(croppedRow, 3)->text(),
+             QString("宽：%1||高：%2").arg(crop.field("picwidth"), crop.field("picheight")));
+
+    // ---- mark one ----
+    const QString marked = shown.at(1);
+    QVERIFY(showPhoto(workspace, marked));
+    view->findChild<QPushButton*>("BottomButton_Remark")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<addFrontDlg>().size(), 1, 5000);
+    QPointer<addFrontDlg> tool = topLevels<addFrontDlg>().first();
+    QTRY_VERIFY_WITH_TIMEOUT(tool->marksLoaded(), 5000);
+    tool->findChild<QAction*>("square")->trigger();
+    QCOMPARE(tool->notes().size(), 1);
+    tool->notes().first()->setText(QStringLiteral("眼角-提亮 & 去痘"));
+    m_boxes->clear();
+    tool->findChild<QPushButton*>("pushButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{"保存成功"}, 5000);
+    const QJsonArray marks = studio->orderPicRecord("88001", marked).value("mark").toArray();
+    QCOMPARE(marks.size(), 1);
+    QVERIFY(marks.at(0).toString().endsWith(QStringLiteral("-眼角-提亮 & 去痘")));
+    QVERIFY(QFileInfo::exists(order + "marks/" + marked));
+    // The summary reaches the photo information and the table.
+    QTRY_COMPARE_WITH_TIMEOUT(studio->orderPicRecord("88001", marked).value("descr").toString(),
+                              QString("已有1个标注"), 5000);
+    QCOMPARE(server.requests("updateorderpic").last().field("picname"), marked);
+    QCOMPARE(album->tableModel()->item(column0(album->tableModel()).indexOf(marked), 2)->text(),
+             QString("已有1个标注"));
+    tool->findChild<QPushButton*>("pushButton_2")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 5000);
+
+    // ---- close, and find the search again ----
+    mark = server.requestCount();
+    m_boxes->clear();
+    QVERIFY(workspace->close());
+    QCOMPARE(m_boxes->texts(), QStringList{"确认关闭选片系统？"});
+    QTRY_VERIFY_WITH_TIMEOUT(workspace.isNull(), 5000);
+    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+    search = topLevels<SearchOrder>().first();
+    QVERIFY(search->isVisible());
+    orders = search->findChild<QTableView*>("tableView");
+    QTRY_COMPARE_WITH_TIMEOUT(orders->model()->rowCount(), 1, 10000);
+    QCOMPARE(orders->model()->index(0, 0).data().toString(), QString("DD20240001"));
+    QCOMPARE(actions(server, mark), QStringList{"order/ordermessage"});
+    QCOMPARE(server.requests("ordermessage").last().body, searchBody);
+    QCOMPARE(ImageData::getInstance()->seleCount(), 0);
+    QCOMPARE(ImageData::getInstance()->allCount(), 0);
+
+    // What was done stays on disk for the next opening.
+    QCOMPARE(filesIn(order + "成品").size(), 9);
+    QVERIFY(inFolder(order + "汰片", rejected.last()));
+    QVERIFY(QFileInfo::exists(order + "crops/" + cropped));
+    QVERIFY(QFileInfo::exists(order + "marks/" + marked));
+    QCOMPARE(lastClosed.count(), 0);
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"

@@ -1,0 +1,490 @@
+// The workspace window against the sample studio: the splitters and panes, the two
+// requests it makes when it opens and their failures, the title by view mode, the
+// fixed keys, the album change, the products and template panes, and the close path
+// that hands the user back to a search window repeating the kept search.
+#include "boxrecorder.h"
+#include "config.h"
+#include "demostudio.h"
+#include "imagedata.h"
+#include "orderpaths.h"
+#include "productdata.h"
+#include "selectfamilytypedialog.h"
+#include "signin/searchorder.h"
+#include "standinfixture.h"
+#include "workspace/familydlg.h"
+#include "workspace/photooperation.h"
+#include "workspace/photoview.h"
+#include "workspace/selectphotoview.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(standin::Reply)
+
+namespace {
+
+template <typename T>
+QList<T*> topLevels() {
+    QList<T*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<T*>(w))
+            out << t;
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestSelectPhotoView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void title_data();
+    void title();
+    void layout();
+    void lockedOrderNotice();
+    void startRequests();
+    void requirementReply_data();
+    void requirementReply();
+    void templateRootReply_data();
+    void templateRootReply();
+
+    void fixedKeys();
+    void sortKeyCyclesAndReloads();
+    void albumChangeResetsStoreFilter();
+    void productsPane();
+    void templatePanel_data();
+    void templatePanel();
+
+    void closeAnsweredNo();
+    void closeAnsweredYes();
+
+private:
+    // A workspace for the first sample order, its finished album loaded.
+    SelectPhotoView* openWorkspace();
+
+    std::unique_ptr<StandInFixture> m_standIn;
+    std::unique_ptr<BoxRecorder> m_boxes;
+};
+
+void TestSelectPhotoView::initTestCase() {
+    qRegisterMetaType<standin::Reply>();
+}
+
+void TestSelectPhotoView::init() {
+    Config::uid = "1001";
+    Config::shopNames = QStringList{"样片旗舰店", "城东分店"};
+    Config::shopIds = QStringList{"12", "15"};
+    Config::shopId = "12";
+    Config::companyId = "301";
+    Config::managerId = "5501";
+    Config::orderPhotoId = "88001";
+    Config::orderSampleInfoId = "178001";
+    Config::isLocked = false;
+    Config::photoSort = 0;
+    Config::displayNumber = true;
+    Config::resetHotKeys();
+    g_viewMode = 4;
+    ProductData::m_orderDescr = "old text";
+    m_boxes.reset(new BoxRecorder());
+    m_standIn.reset(new StandInFixture(true));
+    QVERIFY(m_standIn->isRunning());
+}
+
+void TestSelectPhotoView::cleanup() {
+    for (SelectPhotoView* w : topLevels<SelectPhotoView>())
+        delete w;
+    for (SearchOrder* w : topLevels<SearchOrder>())
+        delete w;
+    for (SelectFamilyTypeDialog* w : topLevels<SelectFamilyTypeDialog>())
+        delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_standIn.reset();
+    m_boxes.reset();
+}
+
+SelectPhotoView* TestSelectPhotoView::openWorkspace() {
+    auto* w = new SelectPhotoView(nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->showMaximized();
+    PhotoOperation* album = w->photoOperation();
+    [&]() { QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 10, 10000); }();
+    return w;
+}
+
+// ---- title ----
+
+void TestSelectPhotoView::title_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("title");
+    const QString base = "Morvane软件-影楼选片系统";
+    QTest::newRow("0") << 0 << base + "(缩略图+原图)";
+    QTest::newRow("1") << 1 << base + "(只原图)";
+    QTest::newRow("2") << 2 << base + "(只缩略图)";
+    QTest::newRow("3") << 3 << base + "(缩略图+小图)";
+    QTest::newRow("4") << 4 << base + "(缩略图+中图)";
+    QTest::newRow("5") << 5 << base + "(缩略图+大图)";
+    QTest::newRow("6") << 6 << base;
+    QTest::newRow("-1") << -1 << base;
+}
+
+void TestSelectPhotoView::title() {
+    QFETCH(int, mode);
+    QFETCH(QString, title);
+    QCOMPARE(SelectPhotoView::titleFor(mode), title);
+
+    // At construction, and whenever the large view says its mode changed.
+    g_viewMode = mode;
+    SelectPhotoView w;
+    QCOMPARE(w.windowTitle(), title);
+    g_viewMode = 2;
+    emit w.photoView()->sendTitleChange();
+    QCOMPARE(w.windowTitle(), QString("Morvane软件-影楼选片系统(只缩略图)"));
+}
+
+// ---- construction ----
+
+void TestSelectPhotoView::layout() {
+    SelectPhotoView w;
+    QSplitter* outer = w.outerSplitter();
+    QSplitter* middle = w.middleSplitter();
+    QSplitter* left = w.leftSplitter();
+    QCOMPARE(w.centralWidget(), outer);
+    QCOMPARE(outer->orientation(), Qt::Horizontal);
+    QCOMPARE(middle->orientation(), Qt::Horizontal);
+    QCOMPARE(left->orientation(), Qt::Vertical);
+    QCOMPARE(outer->handleWidth(), 0);
+    QCOMPARE(middle->handleWidth(), 2);
+    QCOMPARE(left->handleWidth(), 0);
+    QVERIFY(!outer->childrenCollapsible());
+    QVERIFY(!outer->opaqueResize() && !middle->opaqueResize() && !left->opaqueResize());
+    QCOMPARE(outer->styleSheet(), QString("QSplitter::handle {background-color: #777777;}"));
+    QCOMPARE(middle->styleSheet(),
+             QString("QSplitter::handle {background-color: #777777; margin-right:6px;}"));
+    QCOMPARE(left->styleSheet(), QString("QSplitter::handle { background-color: #777777; }"));
+
+    QCOMPARE(outer->widget(0), middle);
+    QCOMPARE(middle->widget(0), left);
+    QCOMPARE(middle->widget(1), static_cast<QWidget*>(w.photoOperation()));
+    QCOMPARE(left->widget(0), static_cast<QWidget*>(w.photoView()));
+    QCOMPARE(left->widget(1), static_cast<QWidget*>(w.familyDlg()));
+    QVERIFY(w.familyDlg()->isHidden());
+    QVERIFY(!w.photoView()->isHidden());
+    QVERIFY(!w.isFamilyShown());
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestSelectPhotoView::lockedOrderNotice() {
+    Config::isLocked = true;
+    bool panesAtNotice = true;
+    MsgBox::setHook([&](const MsgBox::Shown& shown) {
+        panesAtNotice =
+            !topLevels<SelectPhotoView>().isEmpty() && topLevels<SelectPhotoView>().first()->photoView();
+        [&]() {
+            QCOMPARE(shown.title, QString("警告"));
+            QCOMPARE(shown.text, QString("该订单已锁定，仅能查看选片结果，如需修改请先解锁"));
+            QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+            QCOMPARE(shown.defaultButton, QMessageBox::Yes);
+            QVERIFY(!shown.hasParent);
+        }();
+        return QMessageBox::Yes;
+    });
+    SelectPhotoView* w = openWorkspace();
+    QVERIFY(!panesAtNotice);
+    // Opened for viewing: the finished album is shown, nothing can be dragged out.
+    QVERIFY(w->photoView());
+    QVERIFY(!w->photoOperation()->tableView()->dragEnabled());
+}
+
+void TestSelectPhotoView::startRequests() {
+    SelectPhotoView* w = openWorkspace();
+    Q_UNUSED(w);
+    QTRY_COMPARE_WITH_TIMEOUT(ProductData::m_orderDescr,
+                              QString("新娘皮肤通透，背景去杂物；全家福人物不要液化。"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(OrderPaths::templateBase(), m_standIn->studio()->templateRoot(), 5000);
+
+    const QList<standin::Request> descr = (*m_standIn)->requests("getorderdescr");
+    QCOMPARE(descr.size(), 1);
+    QCOMPARE(descr[0].fieldNames(),
+             QStringList({"token", "order_photo_id", "shopid", "companyid", "order_sample_infoid"}));
+    QCOMPARE(descr[0].field("token"), Config::token);
+    QCOMPARE(descr[0].field("order_photo_id"), QString("88001"));
+    QCOMPARE(descr[0].field("shopid"), QString("12"));
+    QCOMPARE(descr[0].field("companyid"), QString("301"));
+    QCOMPARE(descr[0].field("order_sample_infoid"), QString("178001"));
+
+    QList<standin::Request> root;
+    for (const standin::Request& r : (*m_standIn)->requests("getpicpath")) {
+        if (r.m == "systemset")
+            root << r;
+    }
+    QCOMPARE(root.size(), 1);
+    QCOMPARE(root[0].fieldNames(),
+             QStringList({"token", "shopid", "companyid", "order_photo_id", "order_sample_infoid"}));
+    QCOMPARE(root[0].field("order_photo_id"), QString("88001"));
+    QCOMPARE(root[0].field("order_sample_infoid"), QString("178001"));
+
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestSelectPhotoView::requirementReply_data() {
+    QTest::addColumn<standin::Reply>("reply");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text") << standin::Reply::ok({{"orderdescr", "背景换成白色 & 去痘"}}) << QStringList()
+                          << "背景换成白色 & 去痘";
+    QTest::newRow("missing text") << standin::Reply::ok() << QStringList() << "";
+    QTest::newRow("refused") << standin::Reply::fail("订单不存在")
+                             << QStringList{"查询产品信息错误：订单不存在"} << "old text";
+    QTest::newRow("http 502") << standin::Reply::httpError(502) << QStringList{"网络请求错误\n502"}
+                              << "old text";
+    QTest::newRow("not json") << standin::Reply::text("oops") << QStringList() << "old text";
+}
+
+void TestSelectPhotoView::requirementReply() {
+    QFETCH(standin::Reply, reply);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, text);
+    (*m_standIn)->script("order", "getorderdescr", reply);
+    auto* w = new SelectPhotoView(nullptr);
+    QSignalSpy handled(w->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
+    // Both replies handled: each is handled in the same emission that counts it.
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 5000);
+    QCOMPARE(m_boxes->texts(), boxes);
+    if (!boxes.isEmpty()) {
+        QCOMPARE(m_boxes->last().title, QString("警告"));
+        QVERIFY(!m_boxes->last().hasParent);
+    }
+    QCOMPARE(ProductData::m_orderDescr, text);
+}
+
+void TestSelectPhotoView::templateRootReply_data() {
+    QTest::addColumn<standin::Reply>("reply");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("posix root") << standin::Reply::ok({{"homepicpath", "/srv/模板根"}}) << QStringList()
+                                << "/srv/模板根/";
+    QTest::newRow("windows root") << standin::Reply::ok({{"homepicpath", "D:\\home\\pics"}}) << QStringList()
+                                  << "D:/home/pics/";
+    // No root in the reply: the working folder is never taken for one.
+    QTest::newRow("missing root") << standin::Reply::ok() << QStringList() << "/kept/root/";
+    QTest::newRow("refused") << standin::Reply::fail("没有模板")
+                             << QStringList{"查询家居模板路径错误：没有模板"} << "/kept/root/";
+    QTest::newRow("http 404") << standin::Reply::httpError(404) << QStringList{"网络请求错误\n404"}
+                              << "/kept/root/";
+    QTest::newRow("not json") << standin::Reply::text("[1,2") << QStringList() << "/kept/root/";
+}
+
+void TestSelectPhotoView::templateRootReply() {
+    QFETCH(standin::Reply, reply);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, root);
+    OrderPaths::setTemplateBase("/kept/root");
+    (*m_standIn)->script("systemset", "getpicpath", reply);
+    auto* w = new SelectPhotoView(nullptr);
+    QSignalSpy handled(w->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
+    // Both replies handled: each is handled in the same emission that counts it.
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 5000);
+    QCOMPARE(m_boxes->texts(), boxes);
+    QCOMPARE(OrderPaths::templateBase(), root);
+    delete w;
+}
+
+// ---- keys and panes ----
+
+void TestSelectPhotoView::fixedKeys() {
+    SelectPhotoView* w = openWorkspace();
+    PhotoOperation* album = w->photoOperation();
+    QVERIFY(album->button("成品")->isChecked());
+
+    // F1 loads the raw album but leaves the album buttons as they were.
+    QTest::keyClick(w, Qt::Key_F1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(ImageData::getInstance()->getType()), int(All), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 24, 5000);
+    QVERIFY(album->button("成品")->isChecked());
+    QVERIFY(!album->button("照片")->isChecked());
+
+    QTest::keyClick(w, Qt::Key_F3);
+    QTRY_COMPARE_WITH_TIMEOUT(int(ImageData::getInstance()->getType()), int(UNUSED), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 6, 5000);
+    QTest::keyClick(w, Qt::Key_F2);
+    QTRY_COMPARE_WITH_TIMEOUT(int(ImageData::getInstance()->getType()), int(SELE), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 10, 5000);
+
+    QVERIFY(!album->isListMode());
+    QTest::keyClick(w, Qt::Key_F11);
+    QVERIFY(album->isListMode());
+    QVERIFY(album->listWidget()->isVisibleTo(album));
+    QTest::keyClick(w, Qt::Key_F11);
+    QVERIFY(!album->isListMode());
+
+    // Other keys do nothing here, the album panel's hot keys among them.
+    const int before = (*m_standIn)->requestCount();
+    for (int key : {int(Qt::Key_F4), int(Qt::Key_F5), int(Qt::Key_F6), int(Qt::Key_Delete), int(Qt::Key_A)})
+        QTest::keyClick(w, Qt::Key(key));
+    // A request would have been posted at once: no reply is pending.
+    QCOMPARE(album->manager()->findChildren<QNetworkReply*>().size(), 0);
+    QCOMPARE((*m_standIn)->requestCount(), before);
+    QCOMPARE(int(ImageData::getInstance()->getType()), int(SELE));
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestSelectPhotoView::sortKeyCyclesAndReloads() {
+    SelectPhotoView* w = openWorkspace();
+    PhotoOperation* album = w->photoOperation();
+    QTest::keyClick(w, Qt::Key_F3);
+    QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 6, 5000);
+    const int requests = (*m_standIn)->requestCount();
+    const QStringList dots{"..", "...", "."};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(w, Qt::Key_F12);
+        QCOMPARE(Config::getPhotoSort(), (i + 1) % 3);
+        // The album shown is loaded again at once, without the loading chain.
+        QCOMPARE(album->sortLabel()->text(), dots.at(i));
+        QCOMPARE(int(ImageData::getInstance()->getType()), int(UNUSED));
+        QCOMPARE(album->tableModel()->rowCount(), 6);
+    }
+    QCOMPARE((*m_standIn)->requestCount(), requests);
+}
+
+void TestSelectPhotoView::albumChangeResetsStoreFilter() {
+    SelectPhotoView* w = openWorkspace();
+    PhotoOperation* album = w->photoOperation();
+    album->button("已选")->click();
+    QCOMPARE(album->m_seleType, int(SeleUsed));
+    QCOMPARE(ImageData::getInstance()->m_seleType, int(SeleAll));
+    QCOMPARE(int(ImageData::getInstance()->getType()), int(SELE));
+    QCOMPARE(w->photoView()->m_currentType, int(FineModel));
+
+    album->button("汰片")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->photoView()->m_currentType, int(RejectedModel), 5000);
+    QCOMPARE(ImageData::getInstance()->m_seleType, int(SeleAll));
+    QCOMPARE(album->m_seleType, int(SeleUsed));
+}
+
+void TestSelectPhotoView::productsPane() {
+    SelectPhotoView* w = openWorkspace();
+    PhotoOperation* album = w->photoOperation();
+    album->button("制作")->click();
+    QCOMPARE(w->outerSplitter()->handleWidth(), 2);
+    album->button("制作")->click();
+    QCOMPARE(w->outerSplitter()->handleWidth(), 0);
+    album->button("制作")->click();
+    QCOMPARE(w->outerSplitter()->handleWidth(), 2);
+    // Loading an album other than the finished one closes the pane.
+    album->button("照片")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->outerSplitter()->handleWidth(), 0, 5000);
+}
+
+void TestSelectPhotoView::templatePanel_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("bedroom") << 0 << "模板/卧室/";
+    QTest::newRow("living room") << 1 << "模板/客厅/";
+    QTest::newRow("other rooms") << 2 << "模板/其他/";
+    QTest::newRow("unknown") << 7 << "模板/卧室/";
+}
+
+void TestSelectPhotoView::templatePanel() {
+    QFETCH(int, type);
+    QFETCH(QString, folder);
+    SelectPhotoView* w = openWorkspace();
+    QTRY_COMPARE_WITH_TIMEOUT(OrderPaths::templateBase(), m_standIn->studio()->templateRoot(), 5000);
+    PhotoOperation* album = w->photoOperation();
+
+    album->button("家居")->click();
+    QVERIFY(w->isFamilyShown());
+    QVERIFY(album->m_familyMode);
+    QCOMPARE(topLevels<SelectFamilyTypeDialog>().size(), 1);
+    SelectFamilyTypeDialog* chooser = topLevels<SelectFamilyTypeDialog>().first();
+    QCOMPARE(chooser->windowModality(), Qt::ApplicationModal);
+    QVERIFY(chooser->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(w->familyDlg()->isHidden());
+
+    emit chooser->sendType(type);
+    QVERIFY(!w->familyDlg()->isHidden());
+    QCOMPARE(w->leftSplitter()->handleWidth(), 2);
+    const QString expected = m_standIn->studio()->templateRoot() + folder;
+    QVERIFY(!w->familyDlg()->templatePaths().isEmpty());
+    for (const QString& path : w->familyDlg()->templatePaths())
+        QVERIFY2(path.startsWith(expected), qPrintable(path));
+    delete chooser;
+
+    // The second press hides the panel again.
+    album->button("家居")->click();
+    QVERIFY(!w->isFamilyShown());
+    QVERIFY(!album->m_familyMode);
+    QVERIFY(w->familyDlg()->isHidden());
+    QCOMPARE(w->leftSplitter()->handleWidth(), 0);
+    QCOMPARE(topLevels<SelectFamilyTypeDialog>().size(), 0);
+}
+
+// ---- closing ----
+
+void TestSelectPhotoView::closeAnsweredNo() {
+    QPointer<SelectPhotoView> w = openWorkspace();
+    m_boxes->answer(QMessageBox::No);
+    QVERIFY(!w->close());
+    QCOMPARE(m_boxes->texts(), QStringList{"确认关闭选片系统？"});
+    QCOMPARE(m_boxes->last().title, QString());
+    QCOMPARE(m_boxes->last().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(m_boxes->last().defaultButton, QMessageBox::Yes);
+    QVERIFY(!m_boxes->last().hasParent);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w.isNull());
+    QVERIFY(w->isVisible());
+    QVERIFY(topLevels<SearchOrder>().isEmpty());
+    QCOMPARE(ImageData::getInstance()->seleCount(), 10);
+}
+
+void TestSelectPhotoView::closeAnsweredYes() {
+    // The workspace was opened from a search of today's selections in the main shop.
+    QPointer<SelectPhotoView> w = openWorkspace();
+    const QByteArray kept = "token=" + Config::token.toLatin1() +
+                            "&shopid=12&type=3&uid=5501&selectphotodate=" +
+                            QDate::currentDate().toString("yyyy-MM-dd").toLatin1() + "&companyid=301";
+    OrderRecord kept1;
+    kept1.order_photo_id = "88001";
+    w->m_orderList = {kept1};
+    w->m_postData = kept;
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    (*m_standIn)->clearRequests();
+
+    QVERIFY(w->close());
+    QCOMPARE(lastClosed.count(), 0);
+    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+    SearchOrder* search = topLevels<SearchOrder>().first();
+    QVERIFY(search->isVisible());
+    QVERIFY(search->isMaximized());
+    QVERIFY(search->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(search->m_isRepeatSearch);
+    QCOMPARE(search->m_postData, kept);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    QCOMPARE(ImageData::getInstance()->seleCount(), 0);
+    QCOMPARE(ImageData::getInstance()->allCount(), 0);
+
+    // The kept search is posted at once, without a shop switch, and fills the table.
+    auto* table = search->findChild<QTableView*>("tableView");
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 3, 5000);
+    QCOMPARE((*m_standIn)->requests("ordermessage").size(), 1);
+    QCOMPARE((*m_standIn)->requests("ordermessage").first().body, kept);
+    QCOMPARE((*m_standIn)->requests("switch_shop").size(), 0);
+    QCOMPARE(search->findChild<QPushButton*>("searchButton")->text(), QString("检索"));
+}
+
+QTEST_MAIN(TestSelectPhotoView)
+#include "tst_selectphotoview.moc"

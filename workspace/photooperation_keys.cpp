@@ -1,0 +1,359 @@
+// The album panel's keys and the moves of photos between albums: the hot keys of
+// Config::hotKeys, rejecting finished photos and restoring rejected ones (by drop, by
+// the context menu or by key), the deletions of raw and design photos, and stepping
+// through the icon list.
+#include "photooperation.h"
+
+#include "config.h"
+#include "imagedata.h"
+#include "movicedialog.h"
+#include "msgbox.h"
+
+#include <QDebug>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+
+bool matches(QKeyEvent* event, HotKeySlot slot) {
+    return Config::hotKeys[slot].matches(event);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- hot keys
+
+void PhotoOperation::keyPressEvent(QKeyEvent* event) {
+    qDebug() << "keynumber===" << event->key();
+    qDebug() << "keynumber1===" << event->modifiers();
+    event->accept();
+    ImageData* store = ImageData::getInstance();
+
+    if (event->key() == Qt::Key_Shift) {
+        emit sign_sendPhotoViewPhotoNumLabVisable(true);
+        return;
+    }
+
+    if (m_rejectedButton->isChecked() && matches(event, HotKeySlot::ToggleRejectedSort)) {
+        Config::taipianSorting = Config::taipianSorting == QStringLiteral("创建日期排序")
+                                     ? QStringLiteral("编号排序")
+                                     : QStringLiteral("创建日期排序");
+        changeAlbum(m_pendingAlbum);
+        return;
+    }
+
+    if (m_listMode && matches(event, HotKeySlot::Previous))
+        clickPreviousThumb();
+    if (m_listMode && matches(event, HotKeySlot::Next))
+        clickNextThumb();
+
+    if (matches(event, HotKeySlot::Restore)) {
+        if (Config::isLocked)
+            return;
+        const int album = store->getType();
+        if (album == UNUSED || album == DESIGNDELETED) {
+            if (m_listWidget->count() == 0) {
+                MsgBox::information(this, QStringLiteral("提醒"),
+                                    album == DESIGNDELETED ? QStringLiteral("设计汰片已经全部恢复")
+                                                           : QStringLiteral("汰片已经全部恢复"),
+                                    QMessageBox::Ok, QMessageBox::NoButton);
+                return;
+            }
+            dropButtonSlot(ToFine);
+        }
+    }
+
+    // In the design album the panel handles no further keys.
+    if (store->getType() == DESIGN) {
+        if (matches(event, HotKeySlot::Delete) && !Config::isLocked)
+            del_designphoto();
+        return;
+    }
+
+    if (matches(event, HotKeySlot::Delete)) {
+        // Raw photos are never deleted by key: neither while the raw album is shown nor
+        // while a switch to or from it is still loading.
+        if (m_pendingAlbum == RawModel || store->getType() == All) {
+            MsgBox::information(nullptr, QStringLiteral("警告"),
+                                QStringLiteral("无权限删除，请和后台管理员联系"), QMessageBox::Yes,
+                                QMessageBox::Yes);
+        } else if (Config::isLocked) {
+            return;
+        } else if (store->getType() == SELE) {
+            dropButtonSlot(ToDeleted);
+        }
+    }
+
+    if (matches(event, HotKeySlot::SwitchView))
+        clickSwitchView();
+    if (matches(event, HotKeySlot::RawAlbum)) {
+        clickRawPhoto();
+        m_rawButton->setChecked(true);
+    }
+    if (matches(event, HotKeySlot::FinalAlbum)) {
+        clickFinePhoto();
+        m_fineButton->setChecked(true);
+    }
+    if (matches(event, HotKeySlot::RejectedAlbum)) {
+        clickDeletePhoto();
+        m_rejectedButton->setChecked(true);
+    }
+    if (matches(event, HotKeySlot::Produce) && store->getType() == SELE)
+        clickProduce();
+    if (matches(event, HotKeySlot::ReloadThumb))
+        clickReloadThumb();
+    if (matches(event, HotKeySlot::DesignAlbum)) {
+        clickDesignPhoto();
+        m_designButton->setChecked(true);
+    }
+    if (matches(event, HotKeySlot::CycleSort)) {
+        Config::cyclePhotoSort();
+        changeAlbum(store->getType());
+    }
+    qDebug() << "imageFontShow key";
+    if (matches(event, HotKeySlot::ToggleNames)) {
+        qDebug() << "keyword imageFontShow";
+        Config::isShowThumbName = !Config::isShowThumbName;
+        refreshThumb(true);
+    }
+}
+
+void PhotoOperation::keyReleaseEvent(QKeyEvent* event) {
+    qDebug() << "按键释放了哈哈哈" << event->key();
+    event->accept();
+    if (event->key() == Qt::Key_Shift)
+        emit sign_sendPhotoViewPhotoNumLabVisable(false);
+}
+
+// ---------------------------------------------------------------- moves
+
+void PhotoOperation::dropButtonSlot(ButtonUsage use) {
+    const int album = ImageData::getInstance()->getType();
+    // Only finished photos are rejected, and only rejected ones restored. The raw album
+    // shares its names with the finished one, so nothing selected there ever moves.
+    if ((album == SELE && use == ToFine) || (album == UNUSED && use == ToDeleted) || album == DESIGN ||
+        (album == DESIGNDELETED && use == ToDeleted) || album == All)
+        return;
+    // Design photos are restored even when a product lists them.
+    const QStringList names = selectedImageNames(album != DESIGNDELETED);
+    if (names.isEmpty())
+        return;
+    m_moveTarget = use;
+    m_moveNames = names;
+    m_moveAlbum = album;
+
+    if (use == ToDeleted) {
+        if (Config::isDelWarn && album == SELE &&
+            MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("确定要将选中的照片移至 汰片 吗？"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+            m_moveNames.clear();
+            return;
+        }
+        // The large view plays the reject animation; its end runs deletePhotoSlot.
+        emit showCryPicture(names);
+        return;
+    }
+    deletePhotoSlot();
+}
+
+void PhotoOperation::deletePhotoSlot() {
+    ImageData* store = ImageData::getInstance();
+    const int album = store->getType();
+    // The photos the move was started on, whatever is selected by now; without a move
+    // under way (a second end of the animation) nothing moves. When another album was
+    // loaded meanwhile the move is dropped: its names would now stand for other files.
+    const QStringList names = m_moveNames;
+    m_moveNames.clear();
+    if (names.isEmpty() || album != m_moveAlbum)
+        return;
+    // A product may have taken one of them while the animation ran.
+    if (album != DESIGNDELETED && refuseUsed(names))
+        return;
+
+    if (m_moveTarget == ToDeleted) {
+        if (album != SELE)
+            return;
+        const QStringList moved = store->fineImageToDeleted(names);
+        if (!moved.isEmpty())
+            postImageLog(QStringLiteral("1"), getPicPaths(moved));
+        const int row = firstRowOf(moved);
+        removeListItem(moved);
+        refreshWholeTable();
+        if (row >= 0)
+            selectAfterRemoval(row, true);
+        return;
+    }
+
+    if (album != UNUSED && album != DESIGNDELETED)
+        return;
+    const QString target = album == DESIGNDELETED ? QStringLiteral("设计") : QStringLiteral("成品");
+    QString question;
+    if (Config::isRecoverWarn)
+        question = QStringLiteral("确定要将选中的照片移至 %1 吗？").arg(target);
+    else if (m_listWidget->count() == 1)
+        question = QStringLiteral("是否恢复最后一张至 %1 吗？").arg(target);
+    if (!question.isEmpty() &&
+        MsgBox::question(this, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+
+    QStringList moved;
+    if (album == DESIGNDELETED) {
+        moved = store->deletedDesignImageToDesign(names);
+    } else {
+        moved = store->deletedImageToFine(names);
+        if (!moved.isEmpty())
+            postImageLog(QStringLiteral("2"), getPicPaths(moved));
+    }
+    const int row = firstRowOf(moved);
+    removeListItem(moved);
+    refreshWholeTable();
+    if (m_listWidget->count() == 0) {
+        MsgBox::information(this, QStringLiteral("提醒"),
+                            album == DESIGNDELETED ? QStringLiteral("设计汰片已经全部恢复")
+                                                   : QStringLiteral("汰片已经全部恢复"),
+                            QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (row >= 0)
+        selectAfterRemoval(row, true);
+}
+
+QString PhotoOperation::getPicPaths(QStringList names) {
+    for (const QString& name : qAsConst(names))
+        qDebug() << "list===" << name;
+    return names.join(QLatin1Char(','));
+}
+
+bool PhotoOperation::refuseUsed(const QStringList& names) {
+    const ImageData* store = ImageData::getInstance();
+    for (const QString& name : names) {
+        if (!store->findImage(name, SeleAll).getUses().trimmed().isEmpty()) {
+            MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("照片已经被使用，不能删除！"),
+                             QMessageBox::Yes, QMessageBox::Yes);
+            return true;
+        }
+    }
+    return false;
+}
+
+int PhotoOperation::firstRowOf(const QStringList& names) const {
+    int first = -1;
+    for (int r = 0; r < m_tableModel->rowCount(); ++r) {
+        const QStandardItem* item = m_tableModel->item(r, 0);
+        if (item && names.contains(item->text())) {
+            first = r;
+            break;
+        }
+    }
+    return first;
+}
+
+void PhotoOperation::selectAfterRemoval(int row, bool table) {
+    if (m_listWidget->count() <= row)
+        row = 0;
+    if (m_listMode) {
+        QListWidgetItem* item = m_listWidget->item(row);
+        if (!item)
+            return;
+        m_listWidget->clearSelection();
+        item->setSelected(true);
+        emit m_listWidget->itemClicked(item);
+        m_listWidget->setCurrentItem(item);
+    } else if (table) {
+        // An empty table gives an invalid index, which changes nothing.
+        const QModelIndex index = m_tableModel->index(row, 0);
+        emit m_tableView->clicked(index);
+        if (index.isValid())
+            m_tableView->setCurrentIndex(index);
+    }
+}
+
+// ---------------------------------------------------------------- deletions
+
+void PhotoOperation::deleteRawImage() {
+    if (MsgBox::question(nullptr, QString(), QStringLiteral("是否删除照片？\n（注意：删除后无法恢复！）"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+    ImageData* store = ImageData::getInstance();
+    if (store->getType() != All)
+        return;
+    const QStringList names = selectedImageNames(true);
+    qDebug() << names;
+    if (names.isEmpty())
+        return;
+    const int row = firstRowOf(names);
+    store->deleteImage(names);
+    refreshThumb(true);
+    refreshWholeTable();
+    if (m_listWidget->count() > 0 && row >= 0)
+        selectAfterRemoval(row, false);
+}
+
+void PhotoOperation::del_designphoto() {
+    qDebug() << "汰片333";
+    if (!Config::isDelDesignPhoto)
+        return;
+    if (Config::isDelDesignPrompt &&
+        MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("确定要删除吗？"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+    ImageData* store = ImageData::getInstance();
+    if (store->getType() != DESIGN)
+        return;
+    const QStringList names = selectedImageNames(true);
+    if (names.isEmpty())
+        return;
+    const QStringList moved = store->deleteDesignImage(names);
+    if (moved.isEmpty())
+        return;
+    MoviceDialog::m_tipText = QStringLiteral("删除完成");
+    auto* tip = new MoviceDialog(this);
+    tip->move(width() / 2 - 110, height() / 2);
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->show();
+    const int row = firstRowOf(moved);
+    removeListItem(moved);
+    refreshWholeTable();
+    if (m_listWidget->count() > 0 && row >= 0)
+        selectAfterRemoval(row, false);
+}
+
+// ---------------------------------------------------------------- stepping through the icons
+
+void PhotoOperation::clickNextThumb() {
+    qDebug() << "下一张图";
+    const int count = m_listWidget->count();
+    if (count == 0)
+        return;
+    QListWidgetItem* current = m_listWidget->currentItem();
+    int row = 0;
+    if (current) {
+        current->setSelected(false);
+        row = (m_listWidget->row(current) + 1) % count;
+    }
+    QListWidgetItem* item = m_listWidget->item(row);
+    item->setSelected(true);
+    emit m_listWidget->itemClicked(item);
+    m_listWidget->setCurrentItem(item);
+}
+
+void PhotoOperation::clickPreviousThumb() {
+    qDebug() << "上一张图";
+    const int count = m_listWidget->count();
+    if (count == 0)
+        return;
+    QListWidgetItem* current = m_listWidget->currentItem();
+    int row = count - 1;
+    if (current) {
+        current->setSelected(false);
+        const int at = m_listWidget->row(current);
+        row = at <= 0 ? count - 1 : at - 1;
+    }
+    QListWidgetItem* item = m_listWidget->item(row);
+    item->setSelected(true);
+    emit m_listWidget->itemClicked(item);
+    m_listWidget->setCurrentItem(item);
+}

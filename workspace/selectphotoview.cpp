@@ -1,0 +1,331 @@
+#include "selectphotoview.h"
+
+#include "config.h"
+#include "formbody.h"
+#include "httprequest.h"
+#include "imagedata.h"
+#include "msgbox.h"
+#include "orderpaths.h"
+#include "productdata.h"
+#include "selectfamilytypedialog.h"
+#include "serverpath.h"
+#include "signin/searchorder.h"
+#include "workspace/familydlg.h"
+#include "workspace/photooperation.h"
+#include "workspace/photoview.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSplitter>
+
+SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
+    // A locked order opens for viewing only; the panes themselves block the editing.
+    if (Config::isLocked)
+        MsgBox::information(nullptr, QStringLiteral("警告"),
+                            QStringLiteral("该订单已锁定，仅能查看选片结果，如需修改请先解锁"),
+                            QMessageBox::Yes, QMessageBox::Yes);
+
+    m_manager = new QNetworkAccessManager(this);
+
+    m_outerSplitter = new QSplitter(Qt::Horizontal, this);
+    m_outerSplitter->setHandleWidth(0);
+    m_outerSplitter->setChildrenCollapsible(false);
+    m_outerSplitter->setOpaqueResize(false);
+    m_outerSplitter->setStyleSheet(QStringLiteral("QSplitter::handle {background-color: #777777;}"));
+
+    m_middleSplitter = new QSplitter(Qt::Horizontal, this);
+    m_middleSplitter->setHandleWidth(2);
+    m_middleSplitter->setOpaqueResize(false);
+    m_middleSplitter->setStyleSheet(
+        QStringLiteral("QSplitter::handle {background-color: #777777; margin-right:6px;}"));
+
+    m_leftSplitter = new QSplitter(Qt::Vertical);
+    m_leftSplitter->setHandleWidth(0);
+    m_leftSplitter->setOpaqueResize(false);
+    m_leftSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: #777777; }"));
+
+    // The products panel comes first once it exists; the album panel starts loading the
+    // finished album as it is built.
+    m_photoView = new PhotoView(this);
+    m_familyDlg = new FamilyDlg(this);
+    m_photoOperation = new PhotoOperation(this);
+
+    m_leftSplitter->addWidget(m_photoView);
+    m_leftSplitter->addWidget(m_familyDlg);
+    m_middleSplitter->addWidget(m_leftSplitter);
+    m_middleSplitter->addWidget(m_photoOperation);
+    m_outerSplitter->addWidget(m_middleSplitter);
+    setCentralWidget(m_outerSplitter);
+    m_familyDlg->hide();
+
+    changeTitle();
+
+    PhotoOperation* album = m_photoOperation;
+    PhotoView* view = m_photoView;
+    connect(album, &PhotoOperation::sendDragMessage, this, &SelectPhotoView::receiveDragIndex);
+    connect(album, &PhotoOperation::producePhoto, this, &SelectPhotoView::showProduceDlg);
+    connect(album, &PhotoOperation::sendPhotoModel, this, &SelectPhotoView::changePhotoModel);
+    connect(album, &PhotoOperation::SendImage, this, &SelectPhotoView::receiveImage);
+    connect(album, &PhotoOperation::familyPhoto, this, &SelectPhotoView::showFamilyDlg);
+    connect(album, qOverload<>(&PhotoOperation::comparePhoto), this,
+            qOverload<>(&SelectPhotoView::onComparePhoto));
+    connect(album, qOverload<QStringList>(&PhotoOperation::comparePhoto), this,
+            qOverload<QStringList>(&SelectPhotoView::onComparePhoto));
+    connect(album, &PhotoOperation::showCryPicture, this, &SelectPhotoView::showPhoto);
+    connect(album, &PhotoOperation::sign_sendPhotoViewPhotoNumLabVisable, view,
+            &PhotoView::slt_photoNumLabVisible);
+    connect(m_familyDlg, &FamilyDlg::sendFamilyBigPicPath, this, &SelectPhotoView::showFamilyBigPic);
+    connect(view, &PhotoView::sendUpdateMiddleRefresh, this, &SelectPhotoView::receiveRefreshMiddleWindow);
+    connect(view, &PhotoView::sendClipChanged, this, &SelectPhotoView::receiveClipChanged);
+    connect(view, &PhotoView::sendRemarkChanged, this, &SelectPhotoView::receiveRemarkChanged);
+    connect(view, &PhotoView::sendDeleteImage, this, &SelectPhotoView::receiveDeleteImage);
+    connect(view, &PhotoView::sendTitleChange, this, &SelectPhotoView::changeTitle);
+    connect(view, &PhotoView::sendAnimalStopDeleteIMG, album, &PhotoOperation::deletePhotoSlot);
+    connect(view, &PhotoView::sendUpdateRotateImg, album, &PhotoOperation::updateMiddleThumimg);
+    connect(view, &PhotoView::sendUpdateThumbIconOneRefresh, album,
+            &PhotoOperation::updateThumbIconOneRefresh);
+    // The products panel's connections (the N8 submit hand-over, the product icons, the
+    // photos added from the large view and the panel's own signals) come with the panel.
+
+    queryAllReq();
+    queryFamilyPicPath();
+}
+
+SelectPhotoView::~SelectPhotoView() {
+    delete m_manager;
+    m_manager = nullptr;
+    delete m_photoView;
+    delete m_familyDlg;
+    delete m_photoOperation;
+    delete m_leftSplitter;
+    delete m_middleSplitter;
+    delete m_outerSplitter;
+    // The next order starts with empty albums.
+    ImageData::getInstance()->clearAll();
+}
+
+// ---------------------------------------------------------------- the requests
+
+void SelectPhotoView::queryAllReq() {
+    const FormBody body = FormBody()
+                              .add("token", Config::token)
+                              .add("order_photo_id", Config::orderPhotoId)
+                              .add("shopid", Config::shopId)
+                              .add("companyid", Config::companyId)
+                              .add("order_sample_infoid", Config::orderSampleInfoId);
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlGetOrderDescr, body, "orderDesc url:", "orderDesc paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryAllReqCallBack(reply); });
+}
+
+void SelectPhotoView::queryAllReqCallBack(QNetworkReply* reply) {
+    if (reply->error() != QNetworkReply::NoError)
+        qDebug() << "error" << reply->error();
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询产品信息错误："), &obj);
+    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
+        qDebug().noquote() << "orderDesc" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    if (outcome != ReplyCheck::Ok)
+        return;
+    ProductData::m_orderDescr = obj.value(QStringLiteral("orderdescr")).toString();
+}
+
+void SelectPhotoView::queryFamilyPicPath() {
+    const FormBody body = FormBody()
+                              .add("token", Config::token)
+                              .add("shopid", Config::shopId)
+                              .add("companyid", Config::companyId)
+                              .add("order_photo_id", Config::orderPhotoId)
+                              .add("order_sample_infoid", Config::orderSampleInfoId);
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlSystemGetPicPath, body, "homePath url:", "homePath paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryFamilyPicPathCallBack(reply); });
+}
+
+void SelectPhotoView::queryFamilyPicPathCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome =
+        ReplyCheck::check(reply, QStringLiteral("查询家居模板路径错误："), &obj);
+    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
+        qDebug() << "familyobj" << obj;
+    if (outcome != ReplyCheck::Ok)
+        return;
+    // The root comes as the service stores it, possibly a Windows path; an empty root
+    // is refused and the templates keep the root they had.
+    const QString served = obj.value(QStringLiteral("homepicpath")).toString();
+    if (!OrderPaths::setTemplateBase(ServerPath::toLocal(served)))
+        qDebug() << "no template root in the reply:" << served;
+}
+
+// ---------------------------------------------------------------- title and keys
+
+QString SelectPhotoView::titleFor(int viewMode) {
+    static const char* const kSuffix[] = {"(缩略图+原图)", "(只原图)",      "(只缩略图)",
+                                          "(缩略图+小图)", "(缩略图+中图)", "(缩略图+大图)"};
+    QString title = QStringLiteral("Morvane软件-影楼选片系统");
+    if (viewMode >= 0 && viewMode <= 5)
+        title += QString::fromUtf8(kSuffix[viewMode]);
+    return title;
+}
+
+void SelectPhotoView::changeTitle() {
+    setWindowTitle(titleFor(g_viewMode));
+}
+
+void SelectPhotoView::keyPressEvent(QKeyEvent* event) {
+    qDebug() << "event->key()" << event->key();
+    switch (event->key()) {
+        case Qt::Key_F1:
+            m_photoOperation->clickRawPhoto();
+            break;
+        case Qt::Key_F2:
+            m_photoOperation->clickFinePhoto();
+            break;
+        case Qt::Key_F3:
+            m_photoOperation->clickDeletePhoto();
+            break;
+        case Qt::Key_F11:
+            m_photoOperation->clickSwitchView();
+            break;
+        case Qt::Key_F12:
+            Config::cyclePhotoSort();
+            qDebug() << "f12" << Config::getPhotoSort();
+            m_photoOperation->changeAlbum(ImageData::getInstance()->getType());
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- closing
+
+void SelectPhotoView::closeEvent(QCloseEvent* event) {
+    if (MsgBox::question(nullptr, QString(), QStringLiteral("确认关闭选片系统？"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    auto* search = new SearchOrder(nullptr);
+    search->m_orderList = m_orderList;
+    search->m_postData = m_postData;
+    search->m_isRepeatSearch = true;
+    search->setAttribute(Qt::WA_DeleteOnClose);
+    search->showMaximized();
+    search->repeatSearch();
+    event->accept();
+}
+
+// ---------------------------------------------------------------- forwarding between the panes
+
+void SelectPhotoView::receiveImage() {
+    m_photoView->stopTimerAcitve();
+    m_photoView->refreshCurrentPhoto();
+}
+
+void SelectPhotoView::showPhoto(QStringList selectedImages) {
+    m_photoView->showCryLabelNew(selectedImages);
+}
+
+void SelectPhotoView::updateMiddleTableImage(QStringList imgNameList) {
+    m_photoOperation->updateUsesByName(imgNameList);
+}
+
+void SelectPhotoView::receiveRefreshMiddleWindow(QStringList deletedImageNames) {
+    qDebug() << "刷新中部，删除一些缩略图";
+    m_photoOperation->removeListItem(deletedImageNames);
+    m_photoOperation->refreshWholeTable();
+}
+
+void SelectPhotoView::receiveDeleteImage(QStringList imageList) {
+    m_photoOperation->removeListItem(imageList);
+    m_photoOperation->refreshWholeTable();
+}
+
+void SelectPhotoView::changePhotoModel(PHOTOMODEL use, int currentType, SELETYPE selType) {
+    Q_UNUSED(selType);
+    m_photoView->m_currentType = currentType;
+    if (use < RawModel || use > DesignRejectedModel)
+        return;
+    // The store's own filter is 0 after every album change, whatever the panel shows.
+    ImageData::getInstance()->setType(use, SeleAll);
+    m_photoView->setEditButtonsEnabled(use == FineModel);
+}
+
+void SelectPhotoView::showProduceDlg(bool isVisible) {
+    QWidget* products = m_outerSplitter->count() > 1 ? m_outerSplitter->widget(1) : nullptr;
+    if (isVisible) {
+        if (products)
+            products->show();
+        m_outerSplitter->setHandleWidth(2);
+        m_outerSplitter->setStretchFactor(1, 1);
+    } else {
+        if (products)
+            products->hide();
+        m_outerSplitter->setHandleWidth(0);
+    }
+}
+
+void SelectPhotoView::showFamilyDlg() {
+    m_familyShown = !m_familyShown;
+    if (!m_familyShown) {
+        m_photoOperation->m_familyMode = false;
+        m_familyDlg->hide();
+        m_leftSplitter->setHandleWidth(0);
+        return;
+    }
+    m_photoOperation->m_familyMode = true;
+    auto* chooser = new SelectFamilyTypeDialog(nullptr);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setWindowModality(Qt::ApplicationModal);
+    connect(chooser, &SelectFamilyTypeDialog::sendType, this, &SelectPhotoView::onReceiveFamilyType);
+    chooser->show();
+}
+
+void SelectPhotoView::onReceiveFamilyType(int t) {
+    QString folder;
+    if (t == 1)
+        folder = OrderPaths::livingRoomTemplateDir();
+    else if (t == 2)
+        folder = OrderPaths::otherTemplateDir();
+    else
+        folder = OrderPaths::bedroomTemplateDir();
+    m_familyDlg->show();
+    m_leftSplitter->setHandleWidth(2);
+    m_leftSplitter->setStretchFactor(1, 1);
+    m_familyDlg->loadTemplates(folder);
+}
+
+void SelectPhotoView::showFamilyBigPic(QString& path) {
+    m_photoView->showFamilyPic(path);
+}
+
+void SelectPhotoView::receiveDragIndex(bool isdrag, QString& path) {
+    m_photoView->setFamilyImage(isdrag, path);
+}
+
+void SelectPhotoView::onComparePhoto() {
+    m_photoView->startCompare();
+}
+
+void SelectPhotoView::onComparePhoto(QStringList paths) {
+    m_photoView->startMultiCompare(paths);
+}
+
+void SelectPhotoView::receiveClipChanged() {
+    m_photoOperation->postCurrentClipInfo();
+}
+
+void SelectPhotoView::receiveRemarkChanged() {
+    m_photoOperation->postCurrentRemarkInfo();
+}
+
+void SelectPhotoView::setLocked() {
+    m_photoView->applyLockState();
+    m_photoOperation->applyDragState();
+    // The products panel applies the lock state to itself as well, once it is built.
+}
