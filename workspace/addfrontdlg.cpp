@@ -23,6 +23,8 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -64,6 +66,7 @@ addFrontDlg::addFrontDlg(QWidget* parent) : QDialog(parent), ui(new Ui::addFront
     setMaximumSize(size);
     resize(size);
 
+    m_manager = new QNetworkAccessManager(this);
     buildToolColumn();
     setSaveEnabled();
 }
@@ -132,8 +135,24 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
         .add("companyid", Config::companyId)
         .add("picname", m_name)
         .add("order_sample_infoid", Config::orderSampleInfoId);
-    HttpRequest* request = HttpRequest::startNetRequest(Config::urlGetOrderPicMark, body, false);
-    connect(request, &HttpRequest::netSuccessInfo, this, &addFrontDlg::replyGetMarks);
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPicMark, body);
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
+        QJsonObject obj;
+        switch (ReplyCheck::check(reply, QStringLiteral("读取标注失败："), &obj, this)) {
+            case ReplyCheck::Ok:
+                replyGetMarks(obj);
+                break;
+            case ReplyCheck::NotJson:
+                MsgBox::information(this, QStringLiteral("提示"),
+                                    QStringLiteral("读取标注失败，请关闭后重新打开"));
+                break;
+            case ReplyCheck::NetworkError:  // the network-error box has been shown
+            case ReplyCheck::Refused:       // so has the service's message
+                break;
+        }
+        // Without the stored marks the tools and "保存" stay off: a save would replace
+        // marks nobody has seen.
+    });
 }
 
 QString addFrontDlg::markSummary() const {

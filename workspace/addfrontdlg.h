@@ -21,6 +21,7 @@
 class QAction;
 class QActionGroup;
 class QFrame;
+class QNetworkAccessManager;
 class QToolBar;
 class QVBoxLayout;
 class ZKMarkEdit;
@@ -40,7 +41,7 @@ public:
     // Shows the picture scaled into the picture label, keeps the photo's name (its key)
     // and asks the web service for the photo's stored marks. The tools and "保存" stay
     // off until the stored marks have arrived, so a save never replaces marks that were
-    // not yet seen.
+    // not yet seen; when they cannot be read the user is told to open the tool again.
     void setImage(const QImage& image, const QString& name);
 
     // The free numbers for a set of used numbers: 1 to the highest number given out, in
@@ -96,6 +97,7 @@ private:
     bool writeMarkedPicture();
 
     Ui::addFrontDlg* ui;
+    QNetworkAccessManager* m_manager = nullptr;  // reads the stored marks
     QString m_name;
     QVBoxLayout* m_toolLayout = nullptr;
     QToolBar* m_toolBar = nullptr;

@@ -418,49 +418,88 @@ QStringList PhotoOperation::selectedImageNames(bool checkUses) {
 
 // ---------------------------------------------------------------- albums
 
-void PhotoOperation::requestAlbum(int album) {
+void PhotoOperation::requestAlbum(int album, MenuKind menu, int seleType) {
     m_pendingAlbum = album;
+    m_requestedMenu = menu;
+    m_requestedSeleType = seleType;
     getPicInfo();
 }
 
+void PhotoOperation::commitRequest() {
+    m_seleType = m_requestedSeleType;
+    setAlbumMenu(m_requestedMenu);
+    m_shownAlbum = m_pendingAlbum;
+}
+
+void PhotoOperation::dropRequest() {
+    if (m_chainsRunning > 0)
+        return;  // a later request is still on its way; its end decides
+    m_pendingAlbum = m_shownAlbum;
+    m_requestedMenu = m_menuKind;
+    m_requestedSeleType = m_seleType;
+    checkShownAlbumButton();
+}
+
+void PhotoOperation::checkShownAlbumButton() {
+    QPushButton* shown = nullptr;
+    switch (m_shownAlbum) {
+        case RawModel:
+            shown = m_rawButton;
+            break;
+        case FineModel:
+            shown = m_seleType == SeleUsed     ? m_usedButton
+                    : m_seleType == SeleUnused ? m_unusedButton
+                                               : static_cast<QPushButton*>(m_fineButton);
+            break;
+        case RejectedModel:
+            shown = m_rejectedButton;
+            break;
+        case DesignModel:
+            shown = m_designButton;
+            break;
+        case DesignRejectedModel:
+            shown = m_designRejectedButton;
+            break;
+        default:
+            break;
+    }
+    if (shown)
+        shown->setChecked(true);
+}
+
 void PhotoOperation::clickRawPhoto() {
-    setAlbumMenu(MenuKind::None);
-    requestAlbum(RawModel);
+    requestAlbum(RawModel, MenuKind::None, m_requestedSeleType);
 }
 
 void PhotoOperation::clickFinePhoto() {
-    setAlbumMenu(MenuKind::FineMenu);
-    m_seleType = SeleAll;
-    requestAlbum(FineModel);
+    requestAlbum(FineModel, MenuKind::FineMenu, SeleAll);
 }
 
 void PhotoOperation::clickDeletePhoto() {
-    setAlbumMenu(MenuKind::RestoreFine);
-    requestAlbum(RejectedModel);
+    requestAlbum(RejectedModel, MenuKind::RestoreFine, m_requestedSeleType);
 }
 
 void PhotoOperation::clickDesignPhoto() {
-    setAlbumMenu(MenuKind::None);
-    requestAlbum(DesignModel);
+    requestAlbum(DesignModel, MenuKind::None, m_requestedSeleType);
 }
 
 void PhotoOperation::clickDesignDeletePhoto() {
-    setAlbumMenu(MenuKind::RestoreDesign);
-    requestAlbum(DesignRejectedModel);
+    requestAlbum(DesignRejectedModel, MenuKind::RestoreDesign, m_requestedSeleType);
 }
 
 void PhotoOperation::clickUsedPhoto() {
-    setAlbumMenu(MenuKind::CompareOnly);
+    // No request: the finished album is loaded again at once with the filter.
     m_pendingAlbum = FineModel;
-    m_seleType = SeleUsed;
+    m_requestedMenu = MenuKind::CompareOnly;
+    m_requestedSeleType = SeleUsed;
     ImageData::getInstance()->setType(SELE, SeleUsed);
     openOrderFolder();
 }
 
 void PhotoOperation::clickUnusedPhoto() {
-    setAlbumMenu(MenuKind::CompareOnly);
     m_pendingAlbum = FineModel;
-    m_seleType = SeleUnused;
+    m_requestedMenu = MenuKind::CompareOnly;
+    m_requestedSeleType = SeleUnused;
     ImageData::getInstance()->setType(SELE, SeleUnused);
     openOrderFolder();
 }
@@ -476,6 +515,7 @@ void PhotoOperation::setDragEnabled(bool enabled) {
 
 void PhotoOperation::changeAlbum(int album) {
     if (album >= RawModel && album <= DesignRejectedModel) {
+        m_shownAlbum = album;
         ImageData::getInstance()->importImage(album);
         emit SendImage();
 
@@ -532,7 +572,8 @@ void PhotoOperation::clickReloadThumb() {
         qDebug() << "clickReloadThumb: no order folder yet";
         return;
     }
-    switch (m_pendingAlbum) {
+    // The folders of the album on screen, whatever a request still on its way asked for.
+    switch (m_shownAlbum) {
         case RawModel:
             FileOperation::resetDir(OrderPaths::thumb100Dir());
             FileOperation::resetDir(OrderPaths::thumbDir());
@@ -637,6 +678,7 @@ void PhotoOperation::isDrag(QModelIndex item) {
 // ---------------------------------------------------------------- the loading chain
 
 void PhotoOperation::getPicInfo() {
+    ++m_chainsRunning;
     QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPic, orderBody(),
                                          "picCut info url:", "picCut info paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPicInfoCallBack(reply); });
@@ -644,8 +686,11 @@ void PhotoOperation::getPicInfo() {
 
 void PhotoOperation::queryPicInfoCallBack(QNetworkReply* reply) {
     QJsonObject obj;
-    if (ReplyCheck::check(reply, QStringLiteral("查询裁剪信息错误："), &obj) != ReplyCheck::Ok)
+    if (ReplyCheck::check(reply, QStringLiteral("查询裁剪信息错误："), &obj) != ReplyCheck::Ok) {
+        m_chainsRunning = qMax(0, m_chainsRunning - 1);
+        dropRequest();
         return;
+    }
 
     m_trialVideoPaths.clear();
     m_finalVideoPaths.clear();
@@ -689,13 +734,19 @@ void PhotoOperation::getPicPath() {
 }
 
 void PhotoOperation::queryCallBack(QNetworkReply* reply) {
+    // This chain ends here, loaded or not.
+    m_chainsRunning = qMax(0, m_chainsRunning - 1);
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("获取订单路径错误："), &obj);
-    if (outcome == ReplyCheck::NotJson || outcome == ReplyCheck::NetworkError)
+    if (outcome == ReplyCheck::NotJson || outcome == ReplyCheck::NetworkError) {
+        dropRequest();
         return;
+    }
     qDebug() << "订单路径数据：" << obj;
-    if (outcome != ReplyCheck::Ok)
+    if (outcome != ReplyCheck::Ok) {
+        dropRequest();
         return;
+    }
 
     const QString served = Config::emptyIfNull(obj.value(QStringLiteral("picpath")).toString());
     // A share path of two backslashes and nothing more names no folder, whatever the
@@ -706,10 +757,13 @@ void PhotoOperation::queryCallBack(QNetworkReply* reply) {
         MsgBox::information(
             this, QStringLiteral("温馨提示"),
             QStringLiteral("订单路径") + shown + QStringLiteral("打开失败，请检查路径是否正确！"));
+        dropRequest();
         return;
     }
-    if (!OrderPaths::setOrderBase(local))
+    if (!OrderPaths::setOrderBase(local)) {
+        dropRequest();
         return;
+    }
     openOrderFolder();
 }
 
@@ -718,8 +772,10 @@ void PhotoOperation::openOrderFolder() {
     // album folders would be read relative to the working folder.
     if (OrderPaths::orderBase().isEmpty()) {
         qDebug() << "openOrderFolder: no order folder yet";
+        dropRequest();
         return;
     }
+    commitRequest();
     createOrderDirIfNotExist();
     changeAlbum(m_pendingAlbum);
 }
@@ -887,8 +943,28 @@ void PhotoOperation::refreshThumbsByName(QStringList names) {
     }
 }
 
-void PhotoOperation::updateMiddleThumimg(int num) {
-    startSingleIconJob(num, true);
+void PhotoOperation::updateMiddleThumimg(QString name) {
+    if (name.isEmpty())
+        return;
+    const QList<Image>& list = shownList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).getName() == name) {
+            startSingleIconJob(i, true);
+            return;
+        }
+    }
+    // Not shown here (the panel shows 已选 or 未选): the thumbnails are still made again
+    // from the turned photo; the icon then finds no item and is dropped.
+    const QList<Image>& whole = ImageData::getInstance()->getCurrentSubList(SeleAll);
+    for (const Image& image : whole) {
+        if (image.getName() == name) {
+            auto* sink = new PhotoIconSink(this, QStringList{name}, 0, false);
+            sink->setParent(m_singleSinks);
+            ThumbnailThread::start(m_iconPool,
+                                   new ThumbnailThread(image, 0, sink, ThumbJobKind::PhotoIconRefreshJob));
+            return;
+        }
+    }
 }
 
 void PhotoOperation::refreshSelectImgs() {
@@ -959,10 +1035,11 @@ void PhotoOperation::placeIcon(PhotoIconSink* sink, const QString& name, const Q
         setListSelectable(true);
 }
 
-void PhotoOperation::updateThumbIconOneRefresh(int index, QPixmap pic) {
+void PhotoOperation::updateThumbIconOneRefresh(QString name, QPixmap pic) {
     if (m_listWidget->isHidden())
         return;
-    if (QListWidgetItem* item = m_listWidget->item(index))
+    // The item of that photo, wherever it stands; none when the panel does not show it.
+    if (QListWidgetItem* item = m_itemsByName.value(name))
         item->setIcon(QIcon(pic));
 }
 

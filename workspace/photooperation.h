@@ -76,6 +76,7 @@ public:
     int m_n8Action = 0;               // the N8 step last started (1 hand-over, 2 read-back)
     bool m_familyMode = false;        // the template panel has been asked for (set by the workspace)
     int m_pendingAlbum = FineModel;   // the album requested last; loaded at the end of the chain
+                                      // (the shown album again once a failed chain ended it)
     QStringList m_trialVideoPaths;    // the order's trial videos, local paths
     QStringList m_finalVideoPaths;    // the order's retouched videos, local paths
     QProcess* m_n8Process = nullptr;  // runs the N8 layout tool
@@ -189,7 +190,9 @@ public slots:
     void refreshThumb(bool showProgress);
     void refreshThumbAt(int position);
     void refreshThumbsByName(QStringList names);
-    void updateMiddleThumimg(int num);
+    // After a turn of the photo called name was saved: its thumbnails and icon are made
+    // again from the photo file. Its icon is placed only while the panel shows it.
+    void updateMiddleThumimg(QString name);
     void removeListItem(QStringList names);
     void refreshWholeTable();
     void updateSortDots();
@@ -202,7 +205,9 @@ public slots:
     // Called by name, queued, by photo icon jobs whose receiver is the panel itself:
     // the icon for position index of the list as the last rebuild made it.
     void updateThumbIcon(int index, QPixmap pic, int type);
-    void updateThumbIconOneRefresh(int index, QPixmap pic);
+    // "全部转正" turned the photo called name upright: its item, if the panel shows it,
+    // gets the new icon.
+    void updateThumbIconOneRefresh(QString name, QPixmap pic);
     void refreshSelectImgs();
 
 private slots:
@@ -228,7 +233,17 @@ private:
     void setAlbumMenu(MenuKind kind);
     void setDragEnabled(bool enabled);
     void setListSelectable(bool selectable);
-    void requestAlbum(int album);
+    // Records an album button's request (album, context menu, filter) and starts the
+    // loading chain; the request becomes the panel's state only when its album loads.
+    void requestAlbum(int album, MenuKind menu, int seleType);
+    // The album of the request loads: its filter and context menu become the panel's.
+    void commitRequest();
+    // A loading chain failed: unless another one is on its way, the request is dropped
+    // and the album buttons check the album still on screen again (the click that made
+    // the request had checked its own).
+    void dropRequest();
+    // Checks the album button of the album and filter the panel shows.
+    void checkShownAlbumButton();
     // Shared by the item and the row click: makes the photo at this position of the
     // shown list current and shows it.
     void selectPosition(int position);
@@ -298,4 +313,9 @@ private:
     QElapsedTimer m_progressShown;                   // since the progress window last showed a count
     MenuKind m_menuKind = MenuKind::FineMenu;
     bool m_menuOn = true;
+    // ---- the request of the last album button, until its album loads ----
+    MenuKind m_requestedMenu = MenuKind::FineMenu;
+    int m_requestedSeleType = SeleAll;
+    int m_shownAlbum = FineModel;  // the album the views show (the last one loaded)
+    int m_chainsRunning = 0;       // loading chains whose replies are still to come
 };

@@ -40,7 +40,8 @@ void PhotoOperation::keyPressEvent(QKeyEvent* event) {
         Config::taipianSorting = Config::taipianSorting == QStringLiteral("创建日期排序")
                                      ? QStringLiteral("编号排序")
                                      : QStringLiteral("创建日期排序");
-        changeAlbum(m_pendingAlbum);
+        // Loaded again at once, as the album the button asked for.
+        openOrderFolder();
         return;
     }
 

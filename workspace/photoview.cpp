@@ -1096,6 +1096,7 @@ void PhotoView::on_rotateSaveBtn_clicked() {
     if (angle % 360 == 0)
         return;  // nothing turned: the files stay as they are
     m_rotateName = list.at(index).getName();
+    m_rotateAlbum = ImageData::getInstance()->getType();
     const PhotoFiles files(list.at(index));
     const int direction = m_rotateDirection;
     ui->rotateSaveBtn->setText(QStringLiteral("处理中..."));
@@ -1112,10 +1113,12 @@ void PhotoView::rotateImgFinishSlot() {
     // The photo's files have changed: what was loaded of them is stale.
     dropPictures();
     refreshCurrentPhoto();
-    const int index = indexOfName(shownList(), m_rotateName);
+    const QString name = m_rotateName;
     m_rotateName.clear();
-    if (index >= 0)
-        emit sendUpdateRotateImg(index);
+    // The icon is made again for the photo that was turned, by its name; after a switch
+    // to another album a photo there of the same name is not that photo.
+    if (!name.isEmpty() && ImageData::getInstance()->getType() == m_rotateAlbum)
+        emit sendUpdateRotateImg(name);
 }
 
 // ---------------------------------------------------------------- all upright
@@ -1123,8 +1126,15 @@ void PhotoView::rotateImgFinishSlot() {
 void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     if (m_uprightDone < m_uprightTotal)
         return;  // a batch is still running
+    ImageData* store = ImageData::getInstance();
+    // The job walks the album's list as it is now; each of its replies is about the
+    // next photo of this list, whatever the store holds by then.
+    m_uprightNames.clear();
+    for (const Image& image : store->getCurrentSubList(SeleAll))
+        m_uprightNames.append(image.getName());
+    m_uprightAlbum = store->getType();
     m_uprightDone = 0;
-    m_uprightTotal = ImageData::getInstance()->getCurrentSubList(SeleAll).size();
+    m_uprightTotal = m_uprightNames.size();
     m_uprightChanged = false;
     m_progress->show();
     m_progress->setProgress(m_uprightTotal, 0);
@@ -1135,7 +1145,10 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
 void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
     if (ischange) {
         m_uprightChanged = true;
-        emit sendUpdateThumbIconOneRefresh(m_uprightDone, pic);
+        // An icon for a photo of an album no longer shown would land on a namesake.
+        const QString name = m_uprightNames.value(m_uprightDone);
+        if (!name.isEmpty() && ImageData::getInstance()->getType() == m_uprightAlbum)
+            emit sendUpdateThumbIconOneRefresh(name, pic);
     }
     ++m_uprightDone;
     m_progress->setProgress(m_uprightTotal, m_uprightDone);

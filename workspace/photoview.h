@@ -22,6 +22,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
@@ -37,7 +38,6 @@ class OpenGlWidget;
 struct PhotoViewLoads;
 class ProgressWindow;
 class QAction;
-class QLabel;
 class QMenu;
 class QMovie;
 class QThreadPool;
@@ -162,8 +162,10 @@ signals:
     void sendAnimalStopDeleteIMG();
     void sendTitleChange();
     void sendUpdateMiddleRefresh(QStringList deletedImageNames);
-    void sendUpdateRotateImg(int num);
-    void sendUpdateThumbIconOneRefresh(int index, QPixmap pic);
+    // A turn of the photo called name was saved: its icon is to be made again.
+    void sendUpdateRotateImg(QString name);
+    // "全部转正" turned the photo called name upright; pic is its new icon.
+    void sendUpdateThumbIconOneRefresh(QString name, QPixmap pic);
     void sendProAddImg(QStringList imgs);
 
 public slots:
@@ -267,6 +269,8 @@ private:
     ProgressWindow* m_progress = nullptr;
     int m_uprightDone = 0;
     int m_uprightTotal = 0;
+    QStringList m_uprightNames;  // the album's photos in the order the upright job walks them
+    int m_uprightAlbum = -1;     // the album the upright job works in
     bool m_uprightChanged = false;
     int m_rotateDirection = 0;
     QPointer<QLabel> m_numberLabel;
@@ -282,8 +286,9 @@ private:
     QString m_awaitedPath;                    // the background picture the current photo waits for
 
     // ---- actions captured when they started ----
-    QString m_deleteName;  // the photo the Delete hot key was pressed on
-    QString m_clipName;    // the photo the crop frame was laid on
-    QString m_rotateName;  // the photo being turned and saved
+    QString m_deleteName;    // the photo the Delete hot key was pressed on
+    QString m_clipName;      // the photo the crop frame was laid on
+    QString m_rotateName;    // the photo being turned and saved
+    int m_rotateAlbum = -1;  // and its album
     QFuture<void> m_rotateFuture;
 };

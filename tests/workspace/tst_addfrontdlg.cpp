@@ -79,6 +79,8 @@ private slots:
 
     void savedMarksReadBackEqual();
     void loadRequestAndToolsWaitForStoredMarks();
+    void unreadableStoredMarksAreReported_data();
+    void unreadableStoredMarksAreReported();
     void failedSaveKeepsEverythingUnsaved_data();
     void failedSaveKeepsEverythingUnsaved();
     void closeWithSaveWaitsForTheAnswer();
@@ -236,6 +238,35 @@ void TestAddFrontDlg::loadRequestAndToolsWaitForStoredMarks() {
     QVERIFY(save->isEnabled());
     QVERIFY(square->isEnabled());
     QCOMPARE(dlg->notes().size(), 1);
+    QCOMPARE(m_standin->server().requests("updateorderpicmark").size(), 0);
+}
+
+void TestAddFrontDlg::unreadableStoredMarksAreReported_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("http 500") << 0 << QStringList{"网络请求错误\n500"};
+    QTest::newRow("not json") << 1 << QStringList{"读取标注失败，请关闭后重新打开"};
+    QTest::newRow("json array") << 2 << QStringList{"读取标注失败，请关闭后重新打开"};
+    QTest::newRow("code 0") << 3 << QStringList{"读取标注失败：照片不存在"};
+}
+
+void TestAddFrontDlg::unreadableStoredMarksAreReported() {
+    QFETCH(int, kind);
+    QFETCH(QStringList, boxes);
+    const standin::Reply replies[] = {
+        standin::Reply::httpError(500), standin::Reply::text("<html>busy</html>"),
+        standin::Reply::json(QJsonArray{"1"}), standin::Reply::fail("照片不存在")};
+    m_standin->server().script("order", "getorderpicmark", replies[kind]);
+    addFrontDlg* dlg = openTool();
+    QTRY_COMPARE(m_boxes->texts(), boxes);
+    QTest::qWait(100);
+    QCOMPARE(m_boxes->texts(), boxes);  // one box, never a second one
+    // Marks that could not be read are never saved over.
+    QVERIFY(!dlg->marksLoaded());
+    QVERIFY(!dlg->findChild<QPushButton*>("pushButton")->isEnabled());
+    QVERIFY(!dlg->findChild<QAction*>("square")->isEnabled());
+    QVERIFY(!dlg->findChild<QAction*>("ellipse")->isEnabled());
+    QCOMPARE(m_standin->server().requests("getorderpicmark").size(), 1);
     QCOMPARE(m_standin->server().requests("updateorderpicmark").size(), 0);
 }
 

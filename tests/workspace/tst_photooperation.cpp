@@ -349,45 +349,85 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
     QFETCH(QString, boxText);
     QFETCH(int, pathRequests);
 
+    // The panel shows 已选: its filter, menu and button are what a failed request must
+    // leave as they are.
+    ProductData::m_products = {productUsing({"b.jpg", "d.jpg"})};
     auto panel = openPanel();
     panel->clickSwitchView();
+    panel->button("已选")->click();
     waitIcons(panel.get());
     const QString label = panel->albumLabel()->text();
-
-    switch (replyKind) {
-        case 0:
-            m_service->standIn->script("order", action, Reply::httpError(500));
-            break;
-        case 1:
-            m_service->standIn->script("order", action, Reply::fail("订单已删除"));
-            break;
-        case 2:
-            m_service->standIn->script("order", action, Reply::text("<html>busy</html>"));
-            break;
-        default:
-            m_service->standIn->script("order", action, Reply::ok({{"picpath", picpath}}));
-            break;
-    }
+    QCOMPARE(label, QString("当前相册：已选(2)"));
+    const QStringList albumButtons{"照片", "成品", "汰片", "设计", "设计汰片", "已选", "未选"};
+    auto checkedButton = [&]() {
+        for (const QString& b : albumButtons) {
+            if (panel->button(b)->isChecked())
+                return b;
+        }
+        return QString();
+    };
     int loads = 0;
     connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [&loads]() { ++loads; });
-    panel->button("汰片")->click();
-    QTRY_COMPARE(m_service->count(action), action == "getorderpic" ? 2 : 2);
-    QTest::qWait(200);  // a load, if one wrongly followed, would arrive by now
 
-    QCOMPARE(m_service->count("getpicpath"), pathRequests);
-    QCOMPARE(loads, 0);
-    QCOMPARE(ImageData::getInstance()->getType(), SELE);
-    QCOMPARE(panel->albumLabel()->text(), label);
-    QCOMPARE(itemNames(panel->listWidget()), kFine);
-    QCOMPARE(panel->m_pendingAlbum, int(RejectedModel));
-    QCOMPARE(OrderPaths::orderBase(), m_order);
-    if (boxText.isEmpty()) {
-        QCOMPARE(m_boxes->count(), 0);
-    } else {
-        QCOMPARE(m_boxes->count(), 1);
-        QCOMPARE(m_boxes->last().title, boxTitle);
-        QCOMPARE(m_boxes->last().text, boxText);
+    // 成品 would change the filter, 汰片 the context menu.
+    for (const QString& requested : {QString("成品"), QString("汰片")}) {
+        switch (replyKind) {
+            case 0:
+                m_service->standIn->script("order", action, Reply::httpError(500));
+                break;
+            case 1:
+                m_service->standIn->script("order", action, Reply::fail("订单已删除"));
+                break;
+            case 2:
+                m_service->standIn->script("order", action, Reply::text("<html>busy</html>"));
+                break;
+            default:
+                m_service->standIn->script("order", action, Reply::ok({{"picpath", picpath}}));
+                break;
+        }
+        m_boxes->clear();
+        const int actionsBefore = m_service->count(action);
+        const int pathsBefore = m_service->count("getpicpath");
+        panel->button(requested)->click();
+        QTRY_COMPARE(m_service->count(action), actionsBefore + 1);
+        QTest::qWait(200);  // a load, if one wrongly followed, would arrive by now
+
+        QCOMPARE(m_service->count("getpicpath") - pathsBefore, pathRequests - 1);
+        QCOMPARE(loads, 0);
+        QCOMPARE(ImageData::getInstance()->getType(), SELE);
+        QCOMPARE(panel->albumLabel()->text(), label);
+        QCOMPARE(itemNames(panel->listWidget()), QStringList({"b.jpg", "d.jpg"}));
+        QCOMPARE(OrderPaths::orderBase(), m_order);
+        if (boxText.isEmpty()) {
+            QCOMPARE(m_boxes->count(), 0);
+        } else {
+            QCOMPARE(m_boxes->count(), 1);
+            QCOMPARE(m_boxes->last().title, boxTitle);
+            QCOMPARE(m_boxes->last().text, boxText);
+        }
+
+        // The panel's state still matches the list on screen.
+        QCOMPARE(panel->m_seleType, int(SeleUsed));
+        QCOMPARE(panel->m_pendingAlbum, int(FineModel));
+        QCOMPARE(checkedButton(), QString("已选"));
+        QCOMPARE(panel->compareAction()->text(), QString("多图对比"));
+        QVERIFY(!panel->contextMenu()->actions().contains(panel->refreshAction()));
+        QVERIFY(panel->isContextMenuOn());
+        // A click on the second item makes that photo current.
+        panel->selectItem(panel->listWidget()->item(1));
+        QCOMPARE(ImageData::getInstance()->getCurrentImage().getName(), QString("d.jpg"));
     }
+
+    // "刷新" reloads the album on screen: the finished thumbnails and the 成品 album.
+    QFile marker(m_order + "成品缩略图100/marker.jpg");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    panel->button("刷新")->click();
+    QVERIFY(!QFileInfo::exists(m_order + "成品缩略图100/marker.jpg"));
+    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
+    QCOMPARE(ImageData::getInstance()->getType(), SELE);
+    QCOMPARE(panel->m_seleType, int(SeleAll));
+    QVERIFY(panel->contextMenu()->actions().contains(panel->refreshAction()));
 }
 
 void TestPhotoOperation::serverPathGoesThroughPathLayer() {

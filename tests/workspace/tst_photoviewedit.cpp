@@ -10,6 +10,7 @@
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
+#include "productdata.h"
 #include "progresswindow.h"
 #include "tipdialog.h"
 #include "workspace/addfrontdlg.h"
@@ -133,6 +134,8 @@ private slots:
     void rotateSaveActsOnCapturedPhoto();
     void uprightAll();
     void uprightAllEmptyAlbum();
+    void turnedIconsFollowTheirPhotos_data();
+    void turnedIconsFollowTheirPhotos();
     void addToProduct();
 };
 
@@ -168,6 +171,7 @@ void TestPhotoViewEdit::cleanup() {
         delete w.data();
     QThreadPool::globalInstance()->waitForDone(20000);
     ImageData::getInstance()->clearAll();
+    ProductData::m_products.clear();
     m_boxes.reset();
     m_service.reset();
     m_dir.reset();
@@ -198,6 +202,9 @@ std::unique_ptr<PhotoOperation> TestPhotoViewEdit::openPanel(PhotoView* view) {
         connect(view, &PhotoView::sendClipChanged, panel.get(), &PhotoOperation::postCurrentClipInfo);
         connect(view, &PhotoView::sendRemarkChanged, panel.get(), &PhotoOperation::postCurrentRemarkInfo);
         connect(view, &PhotoView::sendDeleteImage, panel.get(), &PhotoOperation::removeListItem);
+        connect(view, &PhotoView::sendUpdateRotateImg, panel.get(), &PhotoOperation::updateMiddleThumimg);
+        connect(view, &PhotoView::sendUpdateThumbIconOneRefresh, panel.get(),
+                &PhotoOperation::updateThumbIconOneRefresh);
     }
     return panel;
 }
@@ -701,7 +708,7 @@ void TestPhotoViewEdit::rotateSaveTurnsFiles() {
     QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("处理中..."));
     QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
     QVERIFY(rotated.wait(10000));
-    QCOMPARE(rotated.first().first().toInt(), 1);
+    QCOMPARE(rotated.first().first().toString(), QString("b.jpg"));
     QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
     QVERIFY(button(view.get(), "rotateSaveBtn")->isEnabled());
     QCOMPARE(sizeOf(m_order + "成品/b.jpg"), pvfix::originalSize().transposed());
@@ -752,7 +759,7 @@ void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
         blocker.release();
         QVERIFY(rotated.wait(10000));
     }
-    QCOMPARE(rotated.first().first().toInt(), 0);  // a's place in the list
+    QCOMPARE(rotated.first().first().toString(), QString("a.jpg"));  // the photo turned, not the current one
     QCOMPARE(sizeOf(m_order + "成品/a.jpg"), pvfix::originalSize().transposed());
     QCOMPARE(sizeOf(m_order + "成品缩略图2250/a.jpg"), pvfix::mediumSize().transposed());
     for (const QString name : {"b.jpg", "c.jpg"}) {
@@ -784,8 +791,8 @@ void TestPhotoViewEdit::uprightAll() {
     QTRY_COMPARE_WITH_TIMEOUT(view->uprightDone(), 3, 20000);
     QVERIFY(view->progressWindow()->isHidden());
     QCOMPARE(icons.count(), 2);
-    QCOMPARE(icons.at(0).at(0).toInt(), 0);
-    QCOMPARE(icons.at(1).at(0).toInt(), 2);
+    QCOMPARE(icons.at(0).at(0).toString(), QString("u1.jpg"));
+    QCOMPARE(icons.at(1).at(0).toString(), QString("u3.jpg"));
     QVERIFY(!icons.at(0).at(1).value<QPixmap>().isNull());
     QCOMPARE(sizeOf(m_order + "成品/u1.jpg"), pvfix::originalSize().transposed());
     QCOMPARE(ImageOperation::getDirection(m_order + "成品/u1.jpg"), 1);
@@ -808,6 +815,100 @@ void TestPhotoViewEdit::uprightAllEmptyAlbum() {
     view.on_BottomButton_AllPhotoForward_clicked();
     QCOMPARE(view.uprightTotal(), 0);
     QVERIFY(view.progressWindow()->isHidden());
+}
+
+void TestPhotoViewEdit::turnedIconsFollowTheirPhotos_data() {
+    QTest::addColumn<bool>("upright");  // "全部转正", else a quarter turn saved
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("used");
+    QTest::addColumn<QString>("turned");    // shown in the panel at another place than in the album
+    QTest::addColumn<QString>("notShown");  // turned too, but not in the panel's list
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList used{"a.jpg", "b.jpg", "d.jpg", "e.jpg"};
+    QTest::newRow("upright, 已选") << true << "已选" << used << "d.jpg"
+                                   << "c.jpg" << used;
+    QTest::newRow("upright, 未选") << true << "未选" << QStringList{"a.jpg", "b.jpg"} << "c.jpg"
+                                   << "a.jpg" << QStringList{"c.jpg", "d.jpg", "e.jpg"};
+    QTest::newRow("turn saved, 已选") << false << "已选" << used << "d.jpg"
+                                      << "" << used;
+    QTest::newRow("turn saved, 未选") << false << "未选" << QStringList{"a.jpg", "b.jpg"} << "c.jpg"
+                                      << "" << QStringList{"c.jpg", "d.jpg", "e.jpg"};
+}
+
+void TestPhotoViewEdit::turnedIconsFollowTheirPhotos() {
+    QFETCH(bool, upright);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, used);
+    QFETCH(QString, turned);
+    QFETCH(QString, notShown);
+    QFETCH(QStringList, shown);
+
+    if (upright) {
+        QVERIFY(pvfix::writePhoto(m_order, "成品", turned, 6));
+        QVERIFY(pvfix::writePhoto(m_order, "成品", notShown, 6));
+    }
+    Product product;
+    product.picpath = used;
+    ProductData::m_products = {product};
+    auto view = openView(SELE);
+    auto panel = openPanel(view.get());
+    panel->clickSwitchView();
+    panel->button(filter)->click();
+    QVERIFY(panel->iconPool()->waitForDone(20000));
+    QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
+    QListWidget* list = panel->listWidget();
+    QStringList names;
+    QHash<QString, qint64> before;
+    for (int i = 0; i < list->count(); ++i) {
+        names << list->item(i)->toolTip();
+        before.insert(list->item(i)->toolTip(), list->item(i)->icon().cacheKey());
+    }
+    QCOMPARE(names, shown);
+    // The large view steps through the whole album, where the photo stands elsewhere.
+    QVERIFY(pvfix::namesOf(ImageData::getInstance()->getCurrentSubList(SeleAll)).indexOf(turned) !=
+            shown.indexOf(turned));
+
+    if (upright) {
+        view->on_BottomButton_AllPhotoForward_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(view->uprightDone(), kFine.size(), 20000);
+    } else {
+        ImageData::getInstance()->setIterator(turned, SeleAll);
+        view->refreshCurrentPhoto();
+        waitLoads(view.get());
+        QCOMPARE(view->currentName(), turned);
+        view->on_BottomButton_RotateClockWise_clicked();
+        view->on_rotateSaveBtn_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isRotateSaving(), 20000);
+        QTRY_COMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
+    }
+    QVERIFY(panel->iconPool()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    // Only the turned photo's own item has a new icon, and it stands upright now.
+    QStringList changed;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->icon().cacheKey() != before.value(list->item(i)->toolTip()))
+            changed << list->item(i)->toolTip();
+    }
+    QCOMPARE(changed, QStringList{turned});
+    // The fixture's photo has a red corner a quarter of its width and height: in the
+    // square icon of the turned photo that corner stands upright.
+    const QImage icon = list->item(shown.indexOf(turned))->icon().pixmap(100, 100).toImage();
+    QRect corner;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor c = icon.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 80 && c.blue() < 80)
+                corner |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(corner.height() > corner.width(),
+             qPrintable(QString("%1x%2").arg(corner.width()).arg(corner.height())));
+    // The thumbnails of the photo were made again from the turned file.
+    QVERIFY(QImageReader(OrderPaths::fineThumb100Dir() + turned).size().height() >
+            QImageReader(OrderPaths::fineThumb100Dir() + turned).size().width());
 }
 
 void TestPhotoViewEdit::addToProduct() {
