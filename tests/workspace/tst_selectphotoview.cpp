@@ -473,6 +473,9 @@ void TestSelectPhotoView::closeAnsweredYes() {
     QVERIFY(search->testAttribute(Qt::WA_DeleteOnClose));
     QVERIFY(search->m_isRepeatSearch);
     QCOMPARE(search->m_postData, kept);
+    // The kept order list comes back too (before the repeated search answers).
+    QCOMPARE(search->m_orderList.size(), 1);
+    QCOMPARE(search->m_orderList.first().order_photo_id, QString("88001"));
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
     QCOMPARE(ImageData::getInstance()->seleCount(), 0);
     QCOMPARE(ImageData::getInstance()->allCount(), 0);
