@@ -13,6 +13,7 @@
 //
 //   bench_largeview [--photos N] [--distinct K] [--pause MS]
 #include "config.h"
+#include "fixtures.h"
 #include "imagedata.h"
 #include "imageoperation.h"
 #include "msgbox.h"
@@ -96,15 +97,7 @@ QImage makePhoto(quint32 seed) {
         p.drawEllipse(c, r, r * (0.5 + rng.bounded(1.0)));
     }
     p.end();
-    for (int y = 0; y < img.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const int n = int(rng.bounded(9)) - 4;
-            const QRgb v = line[x];
-            line[x] = qRgb(qBound(0, qRed(v) + n, 255), qBound(0, qGreen(v) + n, 255),
-                           qBound(0, qBlue(v) + n, 255));
-        }
-    }
+    fixtures::addSensorNoise(img, rng, 4);
     return img;
 }
 

@@ -11,6 +11,7 @@
 // noise, saved at quality 92); a few distinct ones are copied to make up the order.
 //
 //   bench_thumbnails [--photos N] [--vips-photos M] [--distinct K]
+#include "fixtures.h"
 #include "image.h"
 #include "imageoperation.h"
 #include "orderpaths.h"
@@ -87,15 +88,7 @@ QImage makePhoto(quint32 seed) {
                    QPointF(rng.bounded(6000), rng.bounded(4000)));
     p.end();
     // Sensor-like noise of a few levels.
-    for (int y = 0; y < img.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const int n = int(rng.bounded(7)) - 3;
-            const QRgb c = line[x];
-            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) + n, 255),
-                           qBound(0, qBlue(c) + n, 255));
-        }
-    }
+    fixtures::addSensorNoise(img, rng, 3);
     return img;
 }
 

@@ -32,7 +32,7 @@ public:
     QString goodname;         // product name
     QString goodtype;         // category name
     QString goodtypeid;       // category id; page counts apply to "33" only
-    QString goodsizename;     // size or specification
+    QString goodsizename;     // size and format of the product
     QString parent_goodname;  // name of the parent product of a sub-product
     QString costing;
     QString weight;

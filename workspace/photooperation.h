@@ -259,6 +259,9 @@ private:
     void collapseNarrowColumns();
     // The lowest row at which one of these photos stands in the views; -1 for none.
     int firstRowOf(const QStringList& names) const;
+    // Takes moved photos off the list and the table; returns the first of their rows
+    // as it was (-1 when none was shown), where the next photo is then selected.
+    int removeMovedRows(const QStringList& moved);
     // After photos left the views: the photo now at row (row 0 when the list is shorter)
     // is selected and made current, in the icon list or, with table, in the table.
     void selectAfterRemoval(int row, bool table);

@@ -179,9 +179,7 @@ void PhotoOperation::deletePhotoSlot() {
         const QStringList moved = store->fineImageToDeleted(names);
         if (!moved.isEmpty())
             postImageLog(QStringLiteral("1"), getPicPaths(moved));
-        const int row = firstRowOf(moved);
-        removeListItem(moved);
-        refreshWholeTable();
+        const int row = removeMovedRows(moved);
         if (row >= 0)
             selectAfterRemoval(row, true);
         return;
@@ -208,9 +206,7 @@ void PhotoOperation::deletePhotoSlot() {
         if (!moved.isEmpty())
             postImageLog(QStringLiteral("2"), getPicPaths(moved));
     }
-    const int row = firstRowOf(moved);
-    removeListItem(moved);
-    refreshWholeTable();
+    const int row = removeMovedRows(moved);
     if (m_listWidget->count() == 0) {
         MsgBox::information(this, QStringLiteral("提醒"),
                             album == DESIGNDELETED ? QStringLiteral("设计汰片已经全部恢复")
@@ -238,6 +234,13 @@ bool PhotoOperation::refuseUsed(const QStringList& names) {
         }
     }
     return false;
+}
+
+int PhotoOperation::removeMovedRows(const QStringList& moved) {
+    const int row = firstRowOf(moved);
+    removeListItem(moved);
+    refreshWholeTable();
+    return row;
 }
 
 int PhotoOperation::firstRowOf(const QStringList& names) const {
@@ -315,9 +318,7 @@ void PhotoOperation::del_designphoto() {
     tip->move(width() / 2 - 110, height() / 2);
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->show();
-    const int row = firstRowOf(moved);
-    removeListItem(moved);
-    refreshWholeTable();
+    const int row = removeMovedRows(moved);
     if (m_listWidget->count() > 0 && row >= 0)
         selectAfterRemoval(row, false);
 }

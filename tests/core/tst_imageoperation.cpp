@@ -109,13 +109,7 @@ private:
     // A fresh order folder for each test function that writes files.
     void newOrder() {
         m_base = m_dir.path() + QStringLiteral("/order%1/").arg(++m_orderNo);
-        QVERIFY(QDir().mkpath(m_base));
-        QVERIFY(OrderPaths::setOrderBase(m_base));
-        for (const QString& d :
-             {OrderPaths::originalDir(), OrderPaths::thumbDir(), OrderPaths::thumb100Dir(),
-              OrderPaths::thumb2250Dir(), OrderPaths::fineDir(), OrderPaths::fineThumbDir(),
-              OrderPaths::fineThumb100Dir(), OrderPaths::fineThumb2250Dir()})
-            QVERIFY(QDir().mkpath(d));
+        QVERIFY(fixtures::makeAlbumFolders(m_base));
     }
 
     static Image photo(const QString& name, int album = All) {

@@ -100,12 +100,7 @@ private:
     // A fresh order folder with the raw and finished albums and their thumbnail folders.
     void newOrder() {
         m_base = m_dir.path() + QStringLiteral("/order%1/").arg(++m_orderNo);
-        QVERIFY(OrderPaths::setOrderBase(m_base));
-        for (const QString& d :
-             {OrderPaths::originalDir(), OrderPaths::thumbDir(), OrderPaths::thumb100Dir(),
-              OrderPaths::thumb2250Dir(), OrderPaths::fineDir(), OrderPaths::fineThumbDir(),
-              OrderPaths::fineThumb100Dir(), OrderPaths::fineThumb2250Dir()})
-            QVERIFY(QDir().mkpath(d));
+        QVERIFY(fixtures::makeAlbumFolders(m_base));
     }
 
     static Image photo(const QString& name, int album = All) {

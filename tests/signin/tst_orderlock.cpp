@@ -9,6 +9,7 @@
 #include "imagedata.h"
 #include "signin/orderrecord.h"
 #include "signin/searchorder.h"
+#include "session.h"
 #include "standinfixture.h"
 #include "workspace/selectphotoview.h"
 
@@ -48,16 +49,6 @@ OrderRecord record(const QString& id, bool locked, const QString& pinguan = "0",
     r.role9 = "精修";
     r.role10 = "设计";
     return r;
-}
-
-template <typename T>
-QList<T*> topLevels() {
-    QList<T*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* t = qobject_cast<T*>(w))
-            out << t;
-    }
-    return out;
 }
 
 // A store check that runs until it is asked to stop, and says when it has ended.
@@ -114,12 +105,7 @@ void TestOrderLock::initTestCase() {
 }
 
 void TestOrderLock::init() {
-    Config::uid = "1001";
-    Config::shopNames = QStringList{"样片旗舰店", "城东分店"};
-    Config::shopIds = QStringList{"12", "15"};
-    Config::shopId = "12";
-    Config::companyId = "301";
-    Config::managerId = "5501";
+    signInSampleUser();
     Config::xuanyangIsLock = "1";
     Config::isLocked = false;
     m_boxes.reset(new BoxRecorder());

@@ -1,11 +1,14 @@
 #include "fixtures.h"
 
+#include "orderpaths.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 
 namespace fixtures {
 
@@ -87,6 +90,30 @@ QString makeOrderFolder(const QString& root, const QMap<QString, QStringList>& a
             writeJpeg(base + it.key() + '/' + name, size);
     }
     return base;
+}
+
+void addSensorNoise(QImage& img, QRandomGenerator& rng, int amplitude) {
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int n = int(rng.bounded(2 * amplitude + 1)) - amplitude;
+            const QRgb v = line[x];
+            line[x] = qRgb(qBound(0, qRed(v) + n, 255), qBound(0, qGreen(v) + n, 255),
+                           qBound(0, qBlue(v) + n, 255));
+        }
+    }
+}
+
+bool makeAlbumFolders(const QString& base) {
+    if (!OrderPaths::setOrderBase(base))
+        return false;
+    for (const QString& d : {OrderPaths::originalDir(), OrderPaths::thumbDir(), OrderPaths::thumb100Dir(),
+                             OrderPaths::thumb2250Dir(), OrderPaths::fineDir(), OrderPaths::fineThumbDir(),
+                             OrderPaths::fineThumb100Dir(), OrderPaths::fineThumb2250Dir()}) {
+        if (!QDir().mkpath(d))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace fixtures

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
+class QRandomGenerator;
+
 namespace fixtures {
 
 // Encodes a JPEG of the given size (a gradient with a coloured corner so turns can
@@ -28,5 +31,13 @@ bool writeJpeg(const QString& path, const QSize& size = QSize(64, 48), int orien
 // the listed file names are written as small JPEGs. Returns root with a trailing "/".
 QString makeOrderFolder(const QString& root, const QMap<QString, QStringList>& albums,
                         const QSize& size = QSize(64, 48));
+
+// Adds sensor-like noise of up to ±amplitude levels to every channel of an RGB32 image
+// (generated photos then compress like camera files).
+void addSensorNoise(QImage& img, QRandomGenerator& rng, int amplitude);
+
+// Makes base the open order (OrderPaths) and creates its raw and finished albums with
+// their three thumbnail folders each. Returns false when a folder cannot be made.
+bool makeAlbumFolders(const QString& base);
 
 }  // namespace fixtures

@@ -10,6 +10,7 @@
 #include "orderpaths.h"
 #include "signin/login.h"
 #include "signin/searchorder.h"
+#include "session.h"
 #include "standinfixture.h"
 #include "tipdialog.h"
 #include "workspace/addfrontdlg.h"
@@ -37,16 +38,6 @@
 #include <memory>
 
 namespace {
-
-template <typename T>
-QList<T*> topLevels() {
-    QList<T*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* t = qobject_cast<T*>(w))
-            out << t;
-    }
-    return out;
-}
 
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);

@@ -10,6 +10,7 @@
 #include "productdata.h"
 #include "selectfamilytypedialog.h"
 #include "signin/searchorder.h"
+#include "session.h"
 #include "standinfixture.h"
 #include "workspace/familydlg.h"
 #include "workspace/photooperation.h"
@@ -31,20 +32,6 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(standin::Reply)
-
-namespace {
-
-template <typename T>
-QList<T*> topLevels() {
-    QList<T*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* t = qobject_cast<T*>(w))
-            out << t;
-    }
-    return out;
-}
-
-}  // namespace
 
 class TestSelectPhotoView : public QObject {
     Q_OBJECT
@@ -86,12 +73,7 @@ void TestSelectPhotoView::initTestCase() {
 }
 
 void TestSelectPhotoView::init() {
-    Config::uid = "1001";
-    Config::shopNames = QStringList{"样片旗舰店", "城东分店"};
-    Config::shopIds = QStringList{"12", "15"};
-    Config::shopId = "12";
-    Config::companyId = "301";
-    Config::managerId = "5501";
+    signInSampleUser();
     Config::orderPhotoId = "88001";
     Config::orderSampleInfoId = "178001";
     Config::isLocked = false;
