@@ -554,8 +554,11 @@ void PhotoView::setBottomButtonsState(int state) {
             return;
     }
     m_toolBarState = state;
-    // A new text replaces a button's shortcut: "确认" keeps the Return key.
-    ui->BottomButton_CommitClip->setShortcut(QKeySequence(Qt::Key_Return));
+    // "确认" takes the Return key only while a crop frame is laid. A button's shortcut
+    // holds for the whole window, so at other times it would take Return away from the
+    // album panel, where it restores rejected photos. (A new text also clears it.)
+    ui->BottomButton_CommitClip->setShortcut(state == ToolBarClip ? QKeySequence(Qt::Key_Return)
+                                                                  : QKeySequence());
     if (Config::isLocked)
         setEditing(false);
 }

@@ -262,6 +262,10 @@ void TestEndToEnd::firstRoad() {
     QVERIFY(showAlbum(album, "汰片", 8));
     select(album, {rejected.first()});
     m_boxes->clear();
+    // With the workspace the active window, as on a desk: no button of the large view
+    // takes the Return key away from the album panel.
+    QApplication::setActiveWindow(workspace);
+    QTRY_VERIFY(workspace->isActiveWindow());
     QTest::keyClick(album->tableView(), Qt::Key_Return);
     QCOMPARE(m_boxes->texts(), QStringList{"确定要将选中的照片移至 成品 吗？"});
     QCOMPARE(album->tableModel()->rowCount(), 7);

@@ -175,13 +175,14 @@ void TestPhotoView::formAndToolBar() {
     QVERIFY(view.findChild<QScrollArea*>("familyscroll")->isHidden());
     QCOMPARE(view.findChild<QScrollArea*>("imagescroll")->widget(), static_cast<QWidget*>(view.editor()));
 
-    // Until the first picture the moving and editing buttons rest; "确认" keeps Return.
+    // Until the first picture the moving and editing buttons rest; "确认" has no
+    // shortcut outside cropping, so Return reaches the album panel.
     QCOMPARE(view.toolBarState(), int(PhotoView::ToolBarInitial));
     for (const char* name : {"BottomButton_Play_Stop", "BottomButton_Next", "BottomButton_ScaleBig",
                              "BottomButton_RotateClockWise", "BottomButton_Clip", "BottomButton_Remark"})
         QVERIFY2(!button(&view, name)->isEnabled(), name);
     QVERIFY(button(&view, "rotateSaveBtn")->isEnabled());
-    QCOMPARE(button(&view, "BottomButton_CommitClip")->shortcut(), QKeySequence(Qt::Key_Return));
+    QVERIFY(button(&view, "BottomButton_CommitClip")->shortcut().isEmpty());
     QVERIFY(view.loadingLabel()->isHidden());
     QVERIFY(view.numberLabel()->isHidden());
 }
