@@ -12,7 +12,17 @@ mkdir -p .demo
 ./build/standin/standin-demo --port "$PORT" --data "$PWD/.demo" &
 STANDIN_PID=$!
 trap 'kill $STANDIN_PID 2>/dev/null || true' EXIT
-sleep 1
+# Wait until the stand-in accepts connections, so the client's first request finds it.
+ready=""
+for _ in $(seq 1 100); do
+  if ! kill -0 "$STANDIN_PID" 2>/dev/null; then break; fi
+  if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then ready=1; break; fi
+  sleep 0.1
+done
+if [ -z "$ready" ] || ! kill -0 "$STANDIN_PID" 2>/dev/null; then
+  echo "The stand-in web service did not start (is port $PORT in use?)." >&2
+  exit 1
+fi
 
 cd .demo
 "../build/Kestrimo-选片系统"
