@@ -261,9 +261,10 @@ void Login::httpCheckUpdateJson(QJsonObject jsonInfo) {
     const QString fileName = text("file_name");
 
     // Only the file's own name: the service's name never reaches outside the working folder.
-    QString baseName = fileName;
-    baseName = baseName.mid(
-        qMax(baseName.lastIndexOf(QLatin1Char('/')), baseName.lastIndexOf(QLatin1Char('\\'))) + 1);
+    QString baseName = fileName.mid(
+        qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (baseName == QLatin1String(".") || baseName == QLatin1String(".."))
+        baseName.clear();
     const QString localPath = QDir::currentPath() + QLatin1Char('/') + baseName;
     qDebug() << "current Path:" << localPath;
 

@@ -72,6 +72,7 @@ private slots:
     void refusesEmptyFields();
     void failedSignIn_data();
     void failedSignIn();
+    void successOpensSearchWindow_data();
     void successOpensSearchWindow();
     void eventLoopRunsOnAfterSignIn();
 
@@ -226,13 +227,15 @@ void TestLogin::failedSignIn_data() {
     QTest::addColumn<standin::Reply>("reply");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("passwordKept");
+    QTest::addColumn<bool>("boxOverDialog");
     QTest::newRow("refused") << standin::Reply::fail("用户名或密码错误") << QStringList{"用户名或密码错误"}
-                             << false;
+                             << false << true;
     QTest::newRow("numeric code") << standin::Reply::json(
                                          QJsonObject{{"code", 1}, {"message", "<b>停用</b>"}})
-                                  << QStringList{"<b>停用</b>"} << false;
-    QTest::newRow("http 500") << standin::Reply::httpError(500) << QStringList{"网络请求错误\n500"} << true;
-    QTest::newRow("not json") << standin::Reply::text("<html>busy</html>") << QStringList{} << true;
+                                  << QStringList{"<b>停用</b>"} << false << true;
+    QTest::newRow("http 500") << standin::Reply::httpError(500) << QStringList{"网络请求错误\n500"} << true
+                              << false;
+    QTest::newRow("not json") << standin::Reply::text("<html>busy</html>") << QStringList{} << true << false;
 }
 
 // Every failure brings the window back to idle; only a refusal empties the password.
@@ -240,6 +243,7 @@ void TestLogin::failedSignIn() {
     QFETCH(standin::Reply, reply);
     QFETCH(QStringList, boxes);
     QFETCH(bool, passwordKept);
+    QFETCH(bool, boxOverDialog);
     (*m_standIn)->script("loginnew", "do_login", reply);
     std::unique_ptr<Login> login = makeLogin();
     field(login.get(), "username")->setText("demo");
@@ -249,6 +253,8 @@ void TestLogin::failedSignIn() {
     QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 5000);
 
     QCOMPARE(m_boxes->texts(), boxes);
+    if (!boxes.isEmpty())
+        QCOMPARE(m_boxes->last().hasParent, boxOverDialog);
     QCOMPARE(login->windowTitle(), QString("登录"));
     QCOMPARE(field(login.get(), "username")->text(), QString("demo"));
     QCOMPARE(field(login.get(), "password")->text(), passwordKept ? QString("wrong") : QString());
@@ -257,8 +263,18 @@ void TestLogin::failedSignIn() {
     QVERIFY(!QFile::exists(Login::userSelectFilePath()));
 }
 
+void TestLogin::successOpensSearchWindow_data() {
+    QTest::addColumn<QJsonValue>("uid");
+    QTest::addColumn<QString>("expectedUid");
+    QTest::newRow("uid as text") << QJsonValue("1001") << "1001";
+    // A uid that is not a JSON string reads as empty; the search window opens all the same.
+    QTest::newRow("uid as number") << QJsonValue(1001) << "";
+}
+
 void TestLogin::successOpensSearchWindow() {
-    (*m_standIn)->script("loginnew", "do_login", standin::Reply::json(shopsReply(1001)));
+    QFETCH(QJsonValue, uid);
+    QFETCH(QString, expectedUid);
+    (*m_standIn)->script("loginnew", "do_login", standin::Reply::json(shopsReply(uid)));
     std::unique_ptr<Login> login = makeLogin();
     login->show();
     field(login.get(), "username")->setText("demo");
@@ -266,8 +282,7 @@ void TestLogin::successOpensSearchWindow() {
     button(login.get(), "okButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT(searchWindows().size(), 1, 5000);
 
-    // A uid that is not a JSON string reads as empty; the search window opens all the same.
-    QCOMPARE(Config::uid, QString());
+    QCOMPARE(Config::uid, expectedUid);
     QCOMPARE(Config::shopNames, QStringList({"样片旗舰店", "城东分店"}));
     QCOMPARE(Config::shopIds, QStringList({"12", "15"}));
     QCOMPARE(login->m_shops.size(), 2);
@@ -475,11 +490,17 @@ void TestLogin::updateOffered_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("startCount");
     QTest::addColumn<int>("boxCount");
-    QTest::newRow("yes") << int(QMessageBox::Yes) << true << "Kestrimo-1.7.5.zip" << 1 << 1;
-    QTest::newRow("yes, updater missing") << int(QMessageBox::Yes) << false << "Kestrimo-1.7.5.zip" << 1 << 2;
-    QTest::newRow("cancel") << int(QMessageBox::Cancel) << true << "Kestrimo-1.7.5.zip" << 0 << 1;
+    QTest::addColumn<QString>("localName");  // the sixth argument, after the working folder
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true << "Kestrimo-1.7.5.zip" << 1 << 1
+                         << "/Kestrimo-1.7.5.zip";
+    QTest::newRow("yes, updater missing")
+        << int(QMessageBox::Yes) << false << "Kestrimo-1.7.5.zip" << 1 << 2 << "/Kestrimo-1.7.5.zip";
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << true << "Kestrimo-1.7.5.zip" << 0 << 1
+                            << "/Kestrimo-1.7.5.zip";
     QTest::newRow("yes, name with folders")
-        << int(QMessageBox::Yes) << true << "../../etc\\up/Kestrimo-1.7.5.zip" << 1 << 1;
+        << int(QMessageBox::Yes) << true << "../../etc\\up/Kestrimo-1.7.5.zip" << 1 << 1
+        << "/Kestrimo-1.7.5.zip";
+    QTest::newRow("yes, name of dots") << int(QMessageBox::Yes) << true << "up\\.." << 1 << 1 << "/";
 }
 
 // An offered update ends the client whatever the answer; Yes first starts the update
@@ -490,6 +511,7 @@ void TestLogin::updateOffered() {
     QFETCH(QString, fileName);
     QFETCH(int, startCount);
     QFETCH(int, boxCount);
+    QFETCH(QString, localName);
     m_platform.startSucceeds = startSucceeds;
     m_boxes->answer(QMessageBox::StandardButton(answer));
     const QJsonObject data{{"application_name", "Kestrimo-选片系统"},
@@ -517,7 +539,7 @@ void TestLogin::updateOffered() {
                                    "2024-05-01",
                                    fileName,
                                    "https://dl.invalid/",
-                                   QDir::currentPath() + "/Kestrimo-1.7.5.zip",
+                                   QDir::currentPath() + localName,
                                    "5242880"};
         QCOMPARE(m_platform.started.first(), expected);
     }
