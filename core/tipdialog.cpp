@@ -23,7 +23,8 @@ static void ensurePictures() {
     Q_UNUSED(registered);
 }
 
-TipDialog::TipDialog(QWidget* parent) : QDialog(parent), ui(new Ui::TipDialog), m_movie(nullptr) {
+TipDialog::TipDialog(QWidget* parent)
+    : QDialog(parent), ui(new Ui::TipDialog), m_movie(nullptr), m_timer(this) {
     ensurePictures();
     ui->setupUi(this);
     // No window type: with a parent the tip is drawn inside it, without one it is a

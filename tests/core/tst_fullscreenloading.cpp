@@ -3,6 +3,7 @@
 #include "fullscreenloading.h"
 
 #include <QAbstractAnimation>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -132,8 +133,9 @@ void TestFullScreenLoading::cancelWithReceiverKeepsOverlay() {
     overlay->findChild<QPushButton*>()->click();
     QCOMPARE(heard, 1);
     QCOMPARE(FullScreenLoading::find(m_host), overlay.data());
-    QTest::qWait(400);  // longer than a fade: nothing hides it
-    QVERIFY(overlay);
+    // Once the pop-in has settled the overlay is still fully shown: no fade-out began.
+    QTRY_VERIFY(overlay && settled(overlay));
+    QCOMPARE(overlay->findChild<QGraphicsOpacityEffect*>()->opacity(), 1.0);
     QVERIFY(overlay->isVisible());
 
     overlay->hideLoading();

@@ -17,6 +17,7 @@ private slots:
     void bodyEncoding();
     void asciiBodyIsByteIdentical();
     void debugTextMasksSecrets();
+    void requestLogMasksSecrets();
     void tlsIsVerified();
     void helperReplies_data();
     void helperReplies();
@@ -75,6 +76,48 @@ void TestHttpRequest::debugTextMasksSecrets() {
     QVERIFY(masked.contains("shopid=5"));
     const QString url = FormBody::masked("http://h/index.php?g=x&m=y&a=z&token=feedbeef");
     QCOMPARE(url, QString("http://h/index.php?g=x&m=y&a=z&token=***"));
+}
+
+namespace {
+QStringList g_logged;
+void collectLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    g_logged << message;
+}
+}  // namespace
+
+// What the helper and the windows' requests actually write to the log: the URL and the
+// body with the password and the token masked, the helper's body one field per line.
+void TestHttpRequest::requestLogMasksSecrets() {
+    StandInFixture standIn;
+    standIn->script("loginnew", "switch_shop", standin::Reply::ok());
+    standIn->script("loginnew", "do_login", standin::Reply::ok());
+    const QString password = "pw&Geheim=1";
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectLog);
+
+    HttpRequest* req = HttpRequest::startNetRequest(
+        Config::urlSwitchShop, FormBody().add("token", Config::token).add("shopid", "5").add("uid", "7"));
+    QNetworkAccessManager nam;
+    QNetworkReply* loginReply =
+        Net::postForm(&nam, Config::urlLoginNew, FormBody().add("username", "li").add("password", password));
+    qInstallMessageHandler(previous);
+    QSignalSpy ok(req, &HttpRequest::netSuccessInfo);
+    QSignalSpy finished(loginReply, &QNetworkReply::finished);
+    QVERIFY(ok.wait(5000));
+    QVERIFY(finished.count() || finished.wait(5000));
+    loginReply->deleteLater();
+
+    const QString log = g_logged.join('\n');
+    QVERIFY2(!log.contains(Config::token), qPrintable(log));
+    QVERIFY2(!log.contains("Geheim") && !log.contains(QUrl::toPercentEncoding(password)), qPrintable(log));
+    QVERIFY(g_logged.contains("Url: " + Config::urlSwitchShop.left(Config::urlSwitchShop.indexOf("&token=")) +
+                              "&token=***"));
+    QVERIFY(g_logged.contains("Paras:\ntoken: ***\n shopid: 5\n uid: 7"));
+    QVERIFY(g_logged.contains("url== " + Config::urlLoginNew));
+    QVERIFY(g_logged.contains("postData== username=li&password=***"));
+    // The service still receives the real values.
+    QCOMPARE(standIn.last("switch_shop").field("token"), Config::token);
+    QCOMPARE(standIn.last("do_login").field("password"), password);
 }
 
 void TestHttpRequest::tlsIsVerified() {

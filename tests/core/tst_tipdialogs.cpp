@@ -9,6 +9,7 @@
 #include <QMovie>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -127,9 +128,11 @@ void TestTipDialogs::tipClosesAfterCarriedOverDuration() {
     QElapsedTimer clock;
     clock.start();
     tip->startTimer();
+    auto* closeTimer = tip->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(closeTimer && closeTimer->isActive());
+    QCOMPARE(closeTimer->interval(), 1000);  // not the 1500 it would have without the carry-over
     QVERIFY(finished.wait(5000));
     QVERIFY(clock.elapsed() >= 950);
-    QVERIFY(clock.elapsed() < 1450);  // not the 1500 it would have without the carry-over
     QCOMPARE(finished.count(), 1);
     QVERIFY(!gif->isVisible());
     QTRY_VERIFY(tip.isNull());  // closed with delete-on-close
