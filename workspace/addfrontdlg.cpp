@@ -137,21 +137,23 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
         .add("order_sample_infoid", Config::orderSampleInfoId);
     QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPicMark, body);
     connect(reply, &QNetworkReply::finished, this, [this, reply]() {
-        QJsonObject obj;
-        switch (ReplyCheck::check(reply, QStringLiteral("读取标注失败："), &obj, this)) {
-            case ReplyCheck::Ok:
-                replyGetMarks(obj);
-                break;
-            case ReplyCheck::NotJson:
-                MsgBox::information(this, QStringLiteral("提示"),
-                                    QStringLiteral("读取标注失败，请关闭后重新打开"));
-                break;
-            case ReplyCheck::NetworkError:  // the network-error box has been shown
-            case ReplyCheck::Refused:       // so has the service's message
-                break;
+        reply->deleteLater();
+        // Without an answer the tools and "保存" stay off: a save would replace marks
+        // nobody has seen.
+        if (reply->error() != QNetworkReply::NoError) {
+            qDebug() << "network error:" << reply->error() << reply->errorString();
+            MsgBox::networkError(Net::httpStatusText(reply));
+            return;
         }
-        // Without the stored marks the tools and "保存" stay off: a save would replace
-        // marks nobody has seen.
+        QJsonObject obj;
+        if (!ReplyCheck::parseObject(reply->readAll(), &obj)) {
+            MsgBox::information(this, QStringLiteral("提示"),
+                                QStringLiteral("读取标注失败，请关闭后重新打开"));
+            return;
+        }
+        // "code" is not looked at here: the service may answer a photo without marks
+        // with another code, and what "mark" holds is what is stored.
+        replyGetMarks(obj);
     });
 }
 
@@ -378,9 +380,14 @@ void addFrontDlg::replyPostMarks(QJsonObject jsonInfo) {
         saveFailed();
         return;
     }
-    m_saving = false;
-    if (!writeMarkedPicture())
+    if (!writeMarkedPicture()) {
+        // The marks reached the service, but the marked picture that the production
+        // sheet prints is not on disk: the save is not complete and must be repeated.
         qDebug() << "marked picture not written for" << m_name;
+        saveFailed();
+        return;
+    }
+    m_saving = false;
     m_savedPicture = QPixmap();
     // Changes made while the save was on its way still count as unsaved.
     m_unchanged = (m_changeCount == m_savedChangeCount);

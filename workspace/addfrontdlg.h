@@ -5,8 +5,9 @@
 // picture to the order's "marks/" folder under the photo's key and stores the mark
 // summary in the photo's record.
 //
-// A save counts only when the web service answered "code" "1": until then nothing is
-// written or marked as saved, and a failed save keeps the dialog open with its changes.
+// A save counts only when the web service answered "code" "1" and the marked picture
+// has been written: until then nothing is marked as saved, and a failed save keeps the
+// dialog open with its changes.
 #pragma once
 
 #include <QDialog>
@@ -41,7 +42,8 @@ public:
     // Shows the picture scaled into the picture label, keeps the photo's name (its key)
     // and asks the web service for the photo's stored marks. The tools and "保存" stay
     // off until the stored marks have arrived, so a save never replaces marks that were
-    // not yet seen; when they cannot be read the user is told to open the tool again.
+    // not yet seen; when no answer comes, or one that is no JSON object, the user is
+    // told and the tools stay off. "code" is not looked at: "mark" is what is stored.
     void setImage(const QImage& image, const QString& name);
 
     // The free numbers for a set of used numbers: 1 to the highest number given out, in

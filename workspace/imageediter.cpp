@@ -355,7 +355,9 @@ void ImageEditer::dragClipFrame() {
         if (beyond) {
             const int dw = std::abs(x - anchor.x());
             const int dh = std::abs(y - anchor.y());
-            newHeight = qMin(int(dw * m_frameRatio), dh);
+            // Compared in floating point: a proportion such as 1 by 2000000000 from
+            // the service would overflow a whole number here.
+            newHeight = int(qMin(dw * m_frameRatio, double(dh)));
             newWidth = int(newHeight / m_frameRatio);
         }
         m_frame.setSize(QSize(newWidth, newHeight));

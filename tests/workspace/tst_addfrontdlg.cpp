@@ -15,6 +15,7 @@
 #include "workspace/zkmarker.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImageReader>
@@ -81,8 +82,11 @@ private slots:
     void loadRequestAndToolsWaitForStoredMarks();
     void unreadableStoredMarksAreReported_data();
     void unreadableStoredMarksAreReported();
+    void loadReadsMarksWhateverTheCode_data();
+    void loadReadsMarksWhateverTheCode();
     void failedSaveKeepsEverythingUnsaved_data();
     void failedSaveKeepsEverythingUnsaved();
+    void unwritableMarkedPictureFailsTheSave();
     void closeWithSaveWaitsForTheAnswer();
     void closeWithoutSavingAndEsc();
     void saveWithoutMarksClearsPictureAndSummary();
@@ -247,15 +251,14 @@ void TestAddFrontDlg::unreadableStoredMarksAreReported_data() {
     QTest::newRow("http 500") << 0 << QStringList{"网络请求错误\n500"};
     QTest::newRow("not json") << 1 << QStringList{"读取标注失败，请关闭后重新打开"};
     QTest::newRow("json array") << 2 << QStringList{"读取标注失败，请关闭后重新打开"};
-    QTest::newRow("code 0") << 3 << QStringList{"读取标注失败：照片不存在"};
 }
 
 void TestAddFrontDlg::unreadableStoredMarksAreReported() {
     QFETCH(int, kind);
     QFETCH(QStringList, boxes);
-    const standin::Reply replies[] = {
-        standin::Reply::httpError(500), standin::Reply::text("<html>busy</html>"),
-        standin::Reply::json(QJsonArray{"1"}), standin::Reply::fail("照片不存在")};
+    const standin::Reply replies[] = {standin::Reply::httpError(500),
+                                      standin::Reply::text("<html>busy</html>"),
+                                      standin::Reply::json(QJsonArray{"1"})};
     m_standin->server().script("order", "getorderpicmark", replies[kind]);
     addFrontDlg* dlg = openTool();
     QTRY_COMPARE(m_boxes->texts(), boxes);
@@ -268,6 +271,31 @@ void TestAddFrontDlg::unreadableStoredMarksAreReported() {
     QVERIFY(!dlg->findChild<QAction*>("ellipse")->isEnabled());
     QCOMPARE(m_standin->server().requests("getorderpicmark").size(), 1);
     QCOMPARE(m_standin->server().requests("updateorderpicmark").size(), 0);
+}
+
+void TestAddFrontDlg::loadReadsMarksWhateverTheCode_data() {
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<int>("notes");
+    QTest::newRow("code 0 without marks")
+        << QJsonObject{{"code", "0"}, {"message", QStringLiteral("暂无标注")}} << 0;
+    QTest::newRow("code 0 with marks")
+        << QJsonObject{{"code", "0"}, {"mark", QJsonArray{"5,5,50,50-1-1-#ff0000-a"}}} << 1;
+    QTest::newRow("no code, no marks") << QJsonObject{} << 0;
+}
+
+// An answered load shows what "mark" holds and lets the user work, whatever "code" says.
+void TestAddFrontDlg::loadReadsMarksWhateverTheCode() {
+    QFETCH(QJsonObject, reply);
+    QFETCH(int, notes);
+    m_standin->server().script("order", "getorderpicmark", standin::Reply::json(reply));
+    addFrontDlg* dlg = openTool();
+    QTRY_VERIFY(dlg->marksLoaded());
+    QCOMPARE(dlg->notes().size(), notes);
+    QVERIFY(dlg->findChild<QPushButton*>("pushButton")->isEnabled());
+    QVERIFY(dlg->findChild<QAction*>("square")->isEnabled());
+    QCOMPARE(m_boxes->texts(), QStringList());
+    trigger(dlg, "square");
+    QCOMPARE(dlg->notes().last()->number(), notes + 1);
 }
 
 void TestAddFrontDlg::failedSaveKeepsEverythingUnsaved_data() {
@@ -326,6 +354,33 @@ void TestAddFrontDlg::failedSaveKeepsEverythingUnsaved() {
     QCOMPARE(need.count(), 1);
     QCOMPARE(ImageData::getInstance()->findImage(kPhoto).getRemark(), QStringLiteral("已有1个标注"));
     QVERIFY(QFileInfo::exists(OrderPaths::marksDir() + kPhoto));
+}
+
+// A folder standing where the marked picture goes: the service took the marks, but the
+// save is reported as failed and counts as unsaved until the picture is written too.
+void TestAddFrontDlg::unwritableMarkedPictureFailsTheSave() {
+    const QString marked = OrderPaths::marksDir() + kPhoto;
+    QVERIFY(QDir().mkpath(marked));
+    addFrontDlg* dlg = openTool();
+    QTRY_VERIFY(dlg->marksLoaded());
+    trigger(dlg, "square");
+    QSignalSpy need(dlg, &addFrontDlg::sendNeedMessage);
+    QPushButton* save = dlg->findChild<QPushButton*>("pushButton");
+    save->click();
+    QTRY_COMPARE(m_boxes->texts(), QStringList{"保存失败，请重新保存！"});
+    QVERIFY(!dlg->isUnchanged());
+    QVERIFY(save->isEnabled());
+    QCOMPARE(need.count(), 0);
+    QCOMPARE(ImageData::getInstance()->findImage(kPhoto).getRemark(), QString());
+
+    QVERIFY(QDir(marked).removeRecursively());
+    m_boxes->clear();
+    save->click();
+    QTRY_COMPARE(m_boxes->texts(), QStringList{"保存成功"});
+    QVERIFY(QFileInfo(marked).isFile());
+    QVERIFY(dlg->isUnchanged());
+    QCOMPARE(need.count(), 1);
+    QCOMPARE(ImageData::getInstance()->findImage(kPhoto).getRemark(), QStringLiteral("已有1个标注"));
 }
 
 void TestAddFrontDlg::closeWithSaveWaitsForTheAnswer() {

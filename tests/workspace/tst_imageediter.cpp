@@ -444,6 +444,9 @@ void TestImageEditer::frameResizes_data() {
     // 1 : 2 frame (300, 100, 200, 400): the width follows the height.
     QTest::newRow("tall frame keeps its proportion")
         << 1 << 2 << QPoint(499, 499) << QList<QPoint>{{480, 300}} << QRect(300, 100, 100, 200);
+    // 1 : 2000000000, a frame 0 wide (400, 100, 0, 400): the height follows the cursor.
+    QTest::newRow("extreme proportion")
+        << 1 << 2000000000 << QPoint(400, 499) << QList<QPoint>{{300, 450}} << QRect(400, 100, 0, 350);
 }
 
 void TestImageEditer::frameResizes() {
