@@ -4,6 +4,10 @@
 #include "signin/login.h"
 #include "singleapplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -18,6 +22,15 @@ int main(int argc, char** argv) {
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     SingleApplication app(argc, argv);
     SingleApplication::measureUiScale();
+    // Calendars and dates read in Chinese, whatever the workstation's own locale.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    // Qt's own buttons and dialogs (message-box buttons, file and print dialogs) in
+    // Chinese too; without the translation files they stay in English.
+    QTranslator qtTexts;
+    if (qtTexts.load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
 
     Login login(nullptr);
     login.show();
