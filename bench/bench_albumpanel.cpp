@@ -137,13 +137,16 @@ int main(int argc, char** argv) {
     struct Load {
         double returnMs = -1, listMs = -1, iconsMs = -1, stallMs = 0;
         int items = 0;
+        int iconsAtShow = -1;  // icons already placed when the list was first painted
     };
     const auto load = [&]() {
         Load l;
         QElapsedTimer clock;
         ViewportWatch watch([&] {
-            if (l.listMs < 0 && panel.listWidget()->count() == count)
+            if (l.listMs < 0 && panel.listWidget()->count() == count) {
                 l.listMs = clock.nsecsElapsed() / 1e6;
+                l.iconsAtShow = panel.iconDone();
+            }
         });
         panel.listWidget()->viewport()->installEventFilter(&watch);
         clock.start();
@@ -178,7 +181,9 @@ int main(int argc, char** argv) {
                .arg(first.listMs, 0, 'f', 1)
                .arg(first.iconsMs, 0, 'f', 1);
     out << QString("changeAlbum returns (store, table, items): %1 ms\n").arg(l.returnMs, 0, 'f', 1);
-    out << QString("changeAlbum to the list shown:             %1 ms\n").arg(l.listMs, 0, 'f', 1);
+    out << QString("changeAlbum to the list shown:             %1 ms (icons placed by then: %2)\n")
+               .arg(l.listMs, 0, 'f', 1)
+               .arg(l.iconsAtShow);
     out << QString("changeAlbum to the last icon delivered:    %1 ms\n").arg(l.iconsMs, 0, 'f', 1);
     out << QString("last icon / files read alone:              %1\n").arg(l.iconsMs / readMs, 0, 'f', 2);
     out << QString("longest GUI-thread stall while icons arrive: %1 ms\n").arg(l.stallMs, 0, 'f', 1);

@@ -572,8 +572,10 @@ void PhotoOperation::clickReloadThumb() {
         qDebug() << "clickReloadThumb: no order folder yet";
         return;
     }
-    // The folders of the album on screen, whatever a request still on its way asked for.
-    switch (m_shownAlbum) {
+    // The folders of the album last asked for: while its chain is still on its way that
+    // album, not the one on screen, is reloaded (a failed chain has already put the
+    // request back to the album on screen).
+    switch (m_pendingAlbum) {
         case RawModel:
             FileOperation::resetDir(OrderPaths::thumb100Dir());
             FileOperation::resetDir(OrderPaths::thumbDir());

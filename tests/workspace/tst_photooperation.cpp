@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QStandardItemModel>
@@ -126,6 +128,9 @@ private:
 
     // A panel whose first load (the finished album) has completed.
     std::unique_ptr<PhotoOperation> openPanel(int* loads = nullptr);
+    // Waits until every reply of the panel has been handled and released: whatever a
+    // reply would set off has happened by then.
+    void waitReplies(PhotoOperation* panel);
     void waitIcons(PhotoOperation* panel);
     // Presses an album button and waits until its album has loaded.
     void loadWith(PhotoOperation* panel, const QString& button);
@@ -153,6 +158,7 @@ private slots:
     void buttonVisibility();
     void reloadResetsThreeFolders_data();
     void reloadResetsThreeFolders();
+    void reloadWhileLoadingTakesRequestedAlbum();
     void switchViewAndProduce();
 
     void useTextsAndLabel();
@@ -189,6 +195,10 @@ std::unique_ptr<PhotoOperation> TestPhotoOperation::openPanel(int* loads) {
         connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [loads]() { ++*loads; });
     }
     return panel;
+}
+
+void TestPhotoOperation::waitReplies(PhotoOperation* panel) {
+    QTRY_VERIFY_WITH_TIMEOUT(panel->manager()->findChildren<QNetworkReply*>().isEmpty(), 10000);
 }
 
 void TestPhotoOperation::waitIcons(PhotoOperation* panel) {
@@ -390,7 +400,10 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
         const int pathsBefore = m_service->count("getpicpath");
         panel->button(requested)->click();
         QTRY_COMPARE(m_service->count(action), actionsBefore + 1);
-        QTest::qWait(200);  // a load, if one wrongly followed, would arrive by now
+        // The failed reply is handled and released; a further request or a load, had
+        // one wrongly followed, would have been started by then.
+        waitReplies(panel.get());
+        QCoreApplication::sendPostedEvents();
 
         QCOMPARE(m_service->count("getpicpath") - pathsBefore, pathRequests - 1);
         QCOMPARE(loads, 0);
@@ -618,7 +631,8 @@ void TestPhotoOperation::usedAndUnusedSendNoRequest() {
     QCOMPARE(itemNames(panel->listWidget()), QStringList({"b.jpg", "d.jpg"}));
     panel->button("未选")->click();
     QCOMPARE(itemNames(panel->listWidget()), QStringList({"a.jpg", "c.jpg", "e.jpg", "f.jpg"}));
-    QTest::qWait(100);
+    // A request would be pending on the panel's manager from the moment it was posted.
+    QVERIFY(panel->manager()->findChildren<QNetworkReply*>().isEmpty());
     QCOMPARE(m_service->standIn.server().requestCount(), requests);
 
     // Other albums keep the filter; only 成品 and 未选/已选 change it.
@@ -733,7 +747,7 @@ void TestPhotoOperation::reloadResetsThreeFolders() {
         QCOMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !reset.contains(folder));
     }
     if (reset.isEmpty()) {
-        QTest::qWait(100);
+        QVERIFY(panel->manager()->findChildren<QNetworkReply*>().isEmpty());
         QCOMPARE(m_service->count("getorderpic"), before);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
@@ -747,6 +761,33 @@ void TestPhotoOperation::reloadResetsThreeFolders() {
         if (button == "已选")
             QCOMPARE(panel->m_seleType, int(SeleAll));  // back to the whole album
     }
+}
+
+void TestPhotoOperation::reloadWhileLoadingTakesRequestedAlbum() {
+    auto panel = openPanel();
+    waitIcons(panel.get());
+    for (const QString& folder : kThumbFolders) {
+        QFile marker(m_order + folder + "/marker.jpg");
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    int loads = 0;
+    connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [&loads]() { ++loads; });
+
+    // 照片 is asked for; before its chain has answered, 刷新 is pressed.
+    panel->button("照片")->click();
+    panel->button("刷新")->click();
+    for (const QString& folder : kThumbFolders) {
+        const bool raw = folder.startsWith("thumbnail");
+        QCOMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !raw);
+    }
+    // Both chains end in the raw album; the finished album on screen is not reloaded.
+    QTRY_COMPARE_WITH_TIMEOUT(loads, 2, 10000);
+    waitReplies(panel.get());
+    QCOMPARE(int(ImageData::getInstance()->getType()), int(RawModel));
+    QCOMPARE(panel->albumLabel()->text(), QString("当前相册：照片(8)"));
+    QVERIFY(panel->button("照片")->isChecked());
+    QCOMPARE(m_service->count("getorderpic"), 3);
+    waitIcons(panel.get());
 }
 
 void TestPhotoOperation::switchViewAndProduce() {
@@ -836,7 +877,8 @@ void TestPhotoOperation::updateUsesByNameRebuildsOnlyThoseIcons() {
     QVERIFY(panel->iconPool()->waitForDone(30000));
     QTRY_VERIFY(!panel->listWidget()->item(1)->icon().isNull());
     QTRY_VERIFY(!panel->listWidget()->item(3)->icon().isNull());
-    QTest::qWait(50);
+    // Every job has finished; what they posted is delivered now.
+    QCoreApplication::sendPostedEvents();
     QStringList withIcon;
     for (int i = 0; i < panel->listWidget()->count(); ++i) {
         if (!panel->listWidget()->item(i)->icon().isNull())
@@ -925,7 +967,7 @@ void TestPhotoOperation::moveLogBody() {
     panel->postImageLog("2", "b.jpg");
     panel->postImageLog("2", "d.jpg");
     QTRY_COMPARE(m_service->count("putMoveImg"), 3);
-    QTest::qWait(100);
+    waitReplies(panel.get());
     QVERIFY(m_boxes->shown().isEmpty());
 }
 
@@ -1030,7 +1072,7 @@ void TestPhotoOperation::iconSlotPlacesByPhotoName() {
                                       Q_ARG(QPixmap, solid(Qt::green)), Q_ARG(int, int(UNUSED))));
     QVERIFY(QMetaObject::invokeMethod(panel.get(), "updateThumbIcon", Qt::QueuedConnection, Q_ARG(int, 40),
                                       Q_ARG(QPixmap, solid(Qt::green)), Q_ARG(int, int(SELE))));
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     QVERIFY(list->item(2)->icon().isNull());
 }
 
@@ -1054,7 +1096,7 @@ void TestPhotoOperation::staleIconsDropped() {
     list->item(0)->setIcon(QIcon());
     QVERIFY(QMetaObject::invokeMethod(panel.get(), "updateThumbIcon", Qt::QueuedConnection, Q_ARG(int, 0),
                                       Q_ARG(QPixmap, solid(Qt::red)), Q_ARG(int, int(SELE))));
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     QVERIFY(list->item(0)->icon().isNull());
     QCOMPARE(panel->iconDone(), kRejected.size());
 }
