@@ -2,7 +2,7 @@
 // quality 100), made by the client's icon-refresh jobs, against vipsthumbnail (Debian
 // package libvips-tools) making the same three sizes at quality 100, in the same run.
 //
-//   1. one thread each, on the first photos: ours (a pool of one thread) against
+//   1. one thread each, on the first photos: ours (the global pool cut to one thread) against
 //      vipsthumbnail with one worker thread, once per size over those photos, so its
 //      start-up is shared by all of them; the figure is the ratio ours / vips;
 //   2. the whole order on one thread, then on the global pool (all cores).
@@ -35,9 +35,18 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <ctime>
+
 namespace {
 
 QTextStream out(stdout);
+
+// CPU seconds of the whole process, all threads together.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 // Counts the icons delivered and ends a wait when all have come.
 class IconCounter : public QObject {
@@ -93,12 +102,14 @@ QImage makePhoto(quint32 seed) {
 }
 
 // Runs the icon-refresh job (which writes the three thumbnail files) for each photo on
-// the pool and waits for every icon; seconds.
-double runJobs(QThreadPool* pool, const QList<Image>& photos) {
+// the pool and waits for every icon; seconds. cpuShare, when given, gets the process's
+// CPU time over the wall time (about 1 when the work ran on one thread).
+double runJobs(QThreadPool* pool, const QList<Image>& photos, double* cpuShare = nullptr) {
     IconCounter counter;
     QEventLoop loop;
     counter.expected = photos.size();
     counter.loop = &loop;
+    const double cpuStart = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < photos.size(); ++i)
@@ -107,6 +118,8 @@ double runJobs(QThreadPool* pool, const QList<Image>& photos) {
     if (counter.received < counter.expected)
         loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    if (cpuShare)
+        *cpuShare = (processCpuSeconds() - cpuStart) / seconds;
     if (counter.nullIcons)
         out << "  warning: " << counter.nullIcons << " photos gave no icon\n";
     return seconds;
@@ -216,35 +229,42 @@ int main(int argc, char** argv) {
                .arg(photoCount)
                .arg(bytes / 1e6 / photoCount, 0, 'f', 1);
 
-    QThreadPool single;
-    single.setMaxThreadCount(1);
+    // One thread means the global pool cut down to one thread: Qt spreads the smooth
+    // scaling and the format conversions of a large picture over the global pool unless
+    // the calling thread belongs to it, so a job on a pool of its own would not run on
+    // one thread alone.
     QThreadPool* all = QThreadPool::globalInstance();
+    const int cores = all->maxThreadCount();
+    all->setMaxThreadCount(1);
 
     // Warm-up: loads the image plugins and starts vips once.
     bool ok = true;
-    runJobs(&single, photos.mid(0, 1));
+    runJobs(all, photos.mid(0, 1));
     runVips(vips, files.mid(0, 1), vipsOut, false, &ok);
     if (!ok)
         return 1;
 
     // 1. One thread each.
     const QList<Image> head = photos.mid(0, vipsCount);
-    const double ours1 = runJobs(&single, head);
+    double oursCpu = 0;
+    const double ours1 = runJobs(all, head, &oursCpu);
     const double vipsDirect = runVips(vips, files.mid(0, vipsCount), vipsOut, false, &ok);
     const double vipsChained = runVips(vips, files.mid(0, vipsCount), vipsOut, true, &ok);
     if (!ok)
         return 1;
     const auto perPhoto = [&](double seconds) { return QString::number(seconds * 1000 / vipsCount, 'f', 0); };
     out << QStringLiteral(
-               "one thread, %1 photos: ours %2 s (%3 ms/photo); vipsthumbnail %4 s (%5 ms/photo) "
-               "each size from the photo, %6 s (%7 ms/photo) each size from the one before\n")
+               "one thread, %1 photos: ours %2 s (%3 ms/photo, CPU/wall %8); "
+               "vipsthumbnail %4 s (%5 ms/photo) each size from the photo, "
+               "%6 s (%7 ms/photo) each size from the one before\n")
                .arg(vipsCount)
                .arg(ours1, 0, 'f', 2)
                .arg(perPhoto(ours1))
                .arg(vipsDirect, 0, 'f', 2)
                .arg(perPhoto(vipsDirect))
                .arg(vipsChained, 0, 'f', 2)
-               .arg(perPhoto(vipsChained));
+               .arg(perPhoto(vipsChained))
+               .arg(oursCpu, 0, 'f', 2);
     const QString firstName = QFileInfo(files.first()).completeBaseName() + QStringLiteral(".jpg");
     out << "  sizes (ours / vips):";
     const QList<QPair<QString, int>> copies{{head.first().thumb2250Path(), ImageOperation::largeSide},
@@ -267,8 +287,10 @@ int main(int argc, char** argv) {
     out.flush();
 
     // 2. The whole order on one thread, then on all cores.
-    const double oneThread = runJobs(&single, photos);
-    const double allCores = runJobs(all, photos);
+    double oneCpu = 0, allCpu = 0;
+    const double oneThread = runJobs(all, photos, &oneCpu);
+    all->setMaxThreadCount(cores);
+    const double allCores = runJobs(all, photos, &allCpu);
     const double share = allCores / oneThread;
     out << QStringLiteral(
                "order of %1 photos: one thread %2 s, all cores (%3 threads) %4 s = %5 of one thread, "
@@ -280,6 +302,14 @@ int main(int argc, char** argv) {
                .arg(share, 0, 'f', 3)
                .arg(oneThread / allCores, 0, 'f', 2)
                .arg(share < 0.25 ? QStringLiteral("met") : QStringLiteral("missed"));
+    // How many cores the runs really had: on a machine busy with other work the pool's
+    // threads get less than a core each, and the share above says more about the load
+    // than about the jobs.
+    out << QStringLiteral("  CPU/wall: one thread %1, all cores %2 (CPU %3 s and %4 s)\n")
+               .arg(oneCpu, 0, 'f', 2)
+               .arg(allCpu, 0, 'f', 2)
+               .arg(oneCpu * oneThread, 0, 'f', 1)
+               .arg(allCpu * allCores, 0, 'f', 1);
     return 0;
 }
 
