@@ -882,15 +882,17 @@ void PhotoOperation::setListSelectable(bool selectable) {
 void PhotoOperation::refreshThumb(bool showProgress) {
     qDebug() << "清空线程2";
     const QList<Image> list = shownList();
-    showDefaultThumb(list);
-    qDebug() << "清空线程2-1";
-
     // Only the panel's own jobs are dropped; the batch they were made for goes with
     // them, so a job still running delivers to nobody.
     m_iconPool->clear();
     delete m_iconSink.data();
     const QList<QObject*> singles = m_singleSinks->children();
     qDeleteAll(singles);
+    m_iconDone = 0;
+    m_iconTotal = list.size();
+    qDebug() << "清空线程2-1";
+
+    showDefaultThumb(list);
     qDebug() << "清空线程2-2";
 
     QStringList names;
@@ -899,8 +901,6 @@ void PhotoOperation::refreshThumb(bool showProgress) {
         names.append(image.getName());
     m_iconSink = new PhotoIconSink(this, names, 0, true);
     m_iconSink->setParent(this);
-    m_iconDone = 0;
-    m_iconTotal = list.size();
     setListSelectable(m_iconTotal == 0);
     for (int i = 0; i < list.size(); ++i)
         ThumbnailThread::start(m_iconPool, new ThumbnailThread(list.at(i), i, m_iconSink.data()));
@@ -1002,6 +1002,13 @@ void PhotoOperation::showDefaultThumb(QList<Image> imageList) {
         m_itemsByName.insert(name, item);
     }
     m_listWidget->setUpdatesEnabled(true);
+    // Lay out and paint the placeholders now, before the icon jobs start: the list is on
+    // screen at once and the icons fill it in, instead of the first paint waiting behind
+    // the icons that arrived meanwhile.
+    if (m_listWidget->isVisible()) {
+        m_listWidget->doItemsLayout();
+        m_listWidget->viewport()->repaint();
+    }
 }
 
 void PhotoOperation::updateThumbIcon(int index, QPixmap pic, int type) {
