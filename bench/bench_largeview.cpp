@@ -3,7 +3,9 @@
 // For every press of ">>" it measures the time until the painter has painted the new
 // photo (any copy), and until it has painted the photo's 2250-pixel copy, and prints
 // median and worst of both against the time to decode one such 6000 x 4000 JPEG at the
-// shown size (a scaled decode) and at full size.
+// shown size (a scaled decode) and at full size. The press that was worst and the time
+// that 95 of 100 presses stayed within tell a lone stall (another busy program) from a
+// slow view.
 //
 // Two passes: with a pause between presses (someone looking at each photo), and with
 // presses as fast as the view takes them (a held key).
@@ -108,14 +110,18 @@ double ms(qint64 ns) {
 struct Stats {
     double median = 0;
     double worst = 0;
+    double p95 = 0;   // 95 of 100 presses took no longer
+    int worstAt = 0;  // the press (from 1) that took longest
 };
 
 Stats stats(std::vector<qint64> values) {
     Stats s;
     if (values.empty())
         return s;
+    s.worstAt = int(std::max_element(values.begin(), values.end()) - values.begin()) + 1;
     std::sort(values.begin(), values.end());
     s.median = ms(values[values.size() / 2]);
+    s.p95 = ms(values[std::min(values.size() * 95 / 100, values.size() - 1)]);
     s.worst = ms(values.back());
     return s;
 }
@@ -251,19 +257,23 @@ int main(int argc, char** argv) {
         out << "  " << what << Qt::endl;
         out << QString(
                    "    press to new photo painted:        median %1 ms, worst %2 ms (%3 x / %4 x the scaled "
-                   "decode)")
+                   "decode; worst at press %5, 95% within %6 ms)")
                    .arg(f.median, 0, 'f', 2)
                    .arg(f.worst, 0, 'f', 2)
                    .arg(f.median / scaledDecode, 0, 'f', 3)
                    .arg(f.worst / scaledDecode, 0, 'f', 3)
+                   .arg(f.worstAt)
+                   .arg(f.p95, 0, 'f', 2)
             << Qt::endl;
         out << QString(
                    "    press to 2250-pixel copy painted:  median %1 ms, worst %2 ms (%3 x / %4 x the scaled "
-                   "decode)")
+                   "decode; worst at press %5, 95% within %6 ms)")
                    .arg(g.median, 0, 'f', 2)
                    .arg(g.worst, 0, 'f', 2)
                    .arg(g.median / scaledDecode, 0, 'f', 3)
                    .arg(g.worst / scaledDecode, 0, 'f', 3)
+                   .arg(g.worstAt)
+                   .arg(g.p95, 0, 'f', 2)
             << Qt::endl;
     };
     line(qPrintable(QString("pausing %1 ms on each photo:").arg(pause)), pausedFirst, pausedFull);

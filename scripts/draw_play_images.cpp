@@ -4,9 +4,9 @@
 // changing a drawing and commit the PNG files. The tip animations beside them come
 // from scripts/playanim.
 //
-//   g++ -std=c++17 -fPIC scripts/draw_play_images.cpp -o /tmp/draw_play_images \
-//       $(pkg-config --cflags --libs Qt5Gui) && \
-//       QT_QPA_PLATFORM=offscreen /tmp/draw_play_images Image/Play
+//   QTGUI=$(pkg-config --cflags --libs Qt5Gui)
+//   g++ -std=c++17 -fPIC scripts/draw_play_images.cpp -o /tmp/draw_play_images $QTGUI
+//   QT_QPA_PLATFORM=offscreen /tmp/draw_play_images Image/Play
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>

@@ -316,6 +316,7 @@ void PhotoView::refreshCurrentPhoto() {
         // Loaded ahead: the final picture at once.
         setLoadingVisible(false);
         m_image = m_cache.value(background);
+        m_imageName = m_currentName;
         showCurrentImage();
         m_isOriginal = original;
     } else {
@@ -323,8 +324,13 @@ void PhotoView::refreshCurrentPhoto() {
         if (mode.thumbFirst) {
             const QString thumb = photo.thumbPath();
             m_image = m_cache.contains(thumb) ? m_cache.value(thumb) : ImageOperation::loadImage(thumb);
+            m_imageName = m_currentName;
             if (!m_image.isNull())
                 m_cache.insert(thumb, m_image);
+            showCurrentImage();
+        } else if (m_editState == ClipState) {
+            // The previous picture stays until this photo's arrives, but a crop frame laid
+            // on it ends here: it must not be committed once another photo is current.
             showCurrentImage();
         }
         if (!background.isEmpty()) {
@@ -443,6 +449,7 @@ void PhotoView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
     if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
         return;  // a photo that is no longer current
     m_image = img;
+    m_imageName = m_currentName;
     showCurrentImage();
     m_isOriginal = isOriginal;
 }
@@ -463,6 +470,7 @@ void PhotoView::clearPicture() {
     m_cache.clear();
     m_awaitedPath.clear();
     m_image = QImage();
+    m_imageName.clear();
     m_currentName.clear();
     m_isOriginal = false;
     m_editor->setImage(QImage(), QString(), QRect(), All, false);
@@ -499,8 +507,19 @@ bool PhotoView::showsCurrentPhoto() const {
 void PhotoView::showCurrentImage() {
     if (m_image.isNull())
         return;
-    const Image* current = ImageData::getInstance()->getIterator();
-    const Image photo = current ? *current : Image();
+    // The painter is told the photo the picture belongs to, which is the current one
+    // except while a view mode without a quick copy still shows the photo before it.
+    const QList<Image>& list = shownList();
+    const int index = indexOfName(list, m_imageName);
+    Image photo;
+    if (index >= 0) {
+        photo = list.at(index);
+    } else {
+        const Image* current = ImageData::getInstance()->getIterator();
+        if (current && current->getName() == m_imageName)
+            photo = *current;
+        photo.setName(m_imageName);
+    }
     m_editor->setImage(m_image, photo.getName(), photo.getRect(), photo.getType(), photo.getShape());
     m_editState = PlainState;
     ui->familyscroll->hide();

@@ -254,6 +254,7 @@ private:
     bool m_isOriginal = false;
     QString m_currentName;
     QImage m_image;
+    QString m_imageName;  // the photo whose picture m_image is
     ImageEditer* m_editor = nullptr;
     OpenGlWidget* m_templateView = nullptr;
     TrimDlg m_trimDlg;

@@ -126,6 +126,7 @@ private slots:
     void cropFrameSurvivesReload();
     void uncroppedPhotoPostedAsZeros();
     void resultDuringCropEndsIt();
+    void cropEndsWhenAnotherPhotoIsChosen();
 
     void remarkOpensMarkTool();
     void turnsOnlyOnPlainPhoto();
@@ -240,7 +241,9 @@ void TestPhotoViewEdit::deleteInRawAlbumRefused() {
     QCOMPARE(m_boxes->last().text, QString("无权限删除，请和后台管理员联系"));
     QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
     QVERIFY(!m_boxes->last().hasParent);
-    QTest::qWait(1300);  // longer than any tip
+    // No tip runs, so no move can follow one.
+    QVERIFY(view->findChildren<TipDialog*>().isEmpty());
+    QVERIFY(topLevel<MoviceDialog>().isEmpty());
     QCOMPARE(deleted.count(), 0);
     QVERIFY(inFolder(storeAlbum == All ? "照片" : "成品", "a.jpg"));
     QCOMPARE(ImageData::getInstance()->getCurrentList().size(), 5);
@@ -324,7 +327,8 @@ void TestPhotoViewEdit::deleteActsOnShownPhotoAndStopsShow() {
     auto view = openView(SELE);
     view->on_BottomButton_Play_Stop_clicked();
     QVERIFY(view->isPlaying());
-    QTest::qWait(100);
+    const QString first = current();
+    QTRY_VERIFY(current() != first);  // the show has stepped on by itself
     const QString shown = view->currentName();
     QTest::keyClick(view.get(), Qt::Key_Delete);
     QVERIFY(!view->isPlaying());
@@ -389,7 +393,7 @@ void TestPhotoViewEdit::deleteFinishedAskedOrLocked() {
     QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
     QTest::keyClick(view.get(), Qt::Key_Delete);
     QCOMPARE(m_boxes->count(), answerNo ? 1 : 0);
-    QTest::qWait(1300);
+    // The move only ever follows a tip: none runs.
     QCOMPARE(deleted.count(), 0);
     QVERIFY(inFolder("成品", "b.jpg"));
     QVERIFY(view->findChildren<TipDialog*>().isEmpty());
@@ -462,9 +466,11 @@ void TestPhotoViewEdit::deleteLastPhotoOfAlbum() {
     QVERIFY(view->editor()->sourceImage().isNull());
     QVERIFY(!button(view.get(), "BottomButton_Next")->isEnabled());
     QTRY_COMPARE(m_service->requests("del_photo").size(), 1);
+    QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    QTest::qWait(200);
-    QCOMPARE(m_service->requests("del_photo").size(), 1);
+    // A design delete moves and reports at once: nothing happened.
+    QCOMPARE(deleted.count(), 0);
+    QVERIFY(view->image().isNull());
 }
 
 void TestPhotoViewEdit::deletionAnimationForPanel_data() {
@@ -575,9 +581,11 @@ void TestPhotoViewEdit::cropCancelAndReturnKey() {
     QApplication::setActiveWindow(view.get());
     QTRY_VERIFY(view->isActiveWindow());
 
-    // Return outside the crop state changes nothing (the button clicks a moment later).
+    // Return outside the crop state changes nothing (a shortcut clicks its button a
+    // moment later).
+    QSignalSpy commitClicks(button(view.get(), "BottomButton_CommitClip"), &QPushButton::clicked);
     QTest::keyClick(view.get(), Qt::Key_Return);
-    QTest::qWait(300);
+    QVERIFY(!commitClicks.wait(400));
     view->on_BottomButton_CancelClip_clicked();
     QCOMPARE(m_service->requests("updateorderpic").size(), 0);
 
@@ -666,6 +674,38 @@ void TestPhotoViewEdit::resultDuringCropEndsIt() {
     QCOMPARE(ImageData::getInstance()->findImage("a.jpg").getRect(), Image().getRect());
 }
 
+void TestPhotoViewEdit::cropEndsWhenAnotherPhotoIsChosen() {
+    g_viewMode = 1;  // originals only: a's picture stays until c's arrives
+    auto panel = openPanel(nullptr);
+    auto view = openView(SELE);
+    connect(view.get(), &PhotoView::sendClipChanged, panel.get(), &PhotoOperation::postCurrentClipInfo);
+    QSignalSpy clip(view.get(), &PhotoView::sendClipChanged);
+    view->onReceiveClipSize(4, 3, false);
+    QCOMPARE(view->editState(), int(PhotoView::ClipState));
+    {
+        pvfix::PoolBlocker blocker(view->viewPool());
+        // The album panel makes c current, as the workspace passes it on.
+        ImageData::getInstance()->setCurrentIndex(2, SeleAll);
+        view->stopTimerAcitve();
+        view->refreshCurrentPhoto();
+        // a's picture is still on screen, under its own name and without a frame: the
+        // frame laid on a can no longer be taken for c's.
+        QCOMPARE(view->editState(), int(PhotoView::PlainState));
+        QCOMPARE(view->editor()->name(), QString("a.jpg"));
+        QVERIFY(!view->editor()->hasFrame());
+        view->on_BottomButton_CommitClip_clicked();
+        QCOMPARE(clip.count(), 0);
+        blocker.release();
+        waitLoads(view.get());
+    }
+    QCOMPARE(view->editor()->name(), QString("c.jpg"));
+    ImageData* store = ImageData::getInstance();
+    for (const QString name : {"a.jpg", "c.jpg"})
+        QCOMPARE(store->findImage(name, SeleAll).getRect(), Image().getRect());
+    QVERIFY(!QFileInfo::exists(m_order + "crops/c.jpg"));
+    QCOMPARE(m_service->requests("updateorderpic").size(), 0);
+}
+
 // ---------------------------------------------------------------- marks
 
 void TestPhotoViewEdit::remarkOpensMarkTool() {
@@ -738,8 +778,10 @@ void TestPhotoViewEdit::rotateSaveWithoutTurnWritesNothing() {
     view->on_rotateSaveBtn_clicked();
     QVERIFY(!view->isRotateSaving());
     QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(rotated.count(), 0);
+    QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
+    QVERIFY(button(view.get(), "rotateSaveBtn")->isEnabled());
     for (int i = 0; i < files.size(); ++i)
         QCOMPARE(bytesOf(files.at(i)), before.at(i));
 }
