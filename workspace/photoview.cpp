@@ -825,6 +825,11 @@ void PhotoView::applyLockState() {
     setEditButtonsEnabled(!Config::isLocked);
 }
 
+void PhotoView::setProductAddEnabled(bool enabled) {
+    ui->pb_proadd->setEnabled(enabled);
+    m_proAddAction->setEnabled(enabled);
+}
+
 // ---------------------------------------------------------------- the Delete hot key
 
 void PhotoView::keyPressEvent(QKeyEvent* event) {

@@ -108,6 +108,9 @@ public:
     // Crop and remark buttons; both stay disabled while the order is locked.
     void setEditButtonsEnabled(bool enabled);
     void applyLockState();
+    // "加入产品" (button and "更多" entry): off while the window has no products panel
+    // to take the photo.
+    void setProductAddEnabled(bool enabled);
 
     // ---- the pieces of the showing ----
 

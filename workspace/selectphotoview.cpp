@@ -90,7 +90,9 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     connect(view, &PhotoView::sendUpdateThumbIconOneRefresh, album,
             &PhotoOperation::updateThumbIconOneRefresh);
     // The products panel's connections (the N8 submit hand-over, the product icons, the
-    // photos added from the large view and the panel's own signals) come with the panel.
+    // photos added from the large view and the panel's own signals) come with the panel;
+    // until then nothing would take a photo added from the large view.
+    view->setProductAddEnabled(false);
 
     queryAllReq();
     queryFamilyPicPath();

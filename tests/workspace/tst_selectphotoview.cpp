@@ -167,6 +167,9 @@ void TestSelectPhotoView::layout() {
     QVERIFY(w.familyDlg()->isHidden());
     QVERIFY(!w.photoView()->isHidden());
     QVERIFY(!w.isFamilyShown());
+    // No products panel yet: "加入产品" has nowhere to send a photo.
+    auto* proAdd = w.photoView()->findChild<QPushButton*>("pb_proadd");
+    QVERIFY(proAdd && !proAdd->isEnabled());
     QCOMPARE(m_boxes->count(), 0);
 }
 
