@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 ScheduleDialog::ScheduleDialog(bool wide, QString monthUrl, QString dayUrl, QString selectedDate,
                                QString selectedName, QString selectedId, QString capacityCaption,
                                QWidget* parent)
@@ -181,17 +183,20 @@ void ScheduleDialog::dayChangedAction(QDate date) {
 
     const int requestNo = ++m_dayRequestCount;
     HttpRequest* request = HttpRequest::startNetRequest(m_dayUrl, body, false);
-    connect(request, &HttpRequest::netSuccessInfo, this, [this, requestNo](QJsonObject jsonInfo) {
+    auto answered = std::make_shared<bool>(false);
+    connect(request, &HttpRequest::netSuccessInfo, this, [this, requestNo, answered](QJsonObject jsonInfo) {
+        *answered = true;
         // A late answer for a day clicked earlier would put that day's daySlots under
         // the date now chosen.
         if (requestNo != m_dayRequestCount)
             return;
         replyDaySchedule(jsonInfo);
     });
-    connect(request, &HttpRequest::netErrorInfo, this, [this, requestNo](QString) {
-        // The daySlots of the chosen day are unknown: the table and the kept slot must
-        // not stand for them.
-        if (requestNo != m_dayRequestCount)
+    // A network error, or an answer that is no JSON object (which the request reports
+    // with no signal at all): the request goes away unanswered, the daySlots of the
+    // chosen day are unknown, and the table and the kept slot must not stand for them.
+    connect(request, &QObject::destroyed, this, [this, requestNo, answered]() {
+        if (*answered || requestNo != m_dayRequestCount)
             return;
         showNoSlots();
     });

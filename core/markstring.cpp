@@ -27,7 +27,8 @@ bool readNumber(const QString& text, int* out) {
 MarkString::MarkString(const QRect& rect, int shape, int number, const QString& colour, const QString& note)
     : m_rect(rect), m_shape(shape), m_number(number), m_colour(colourText(colour)), m_note(note) {
     m_complete = true;
-    m_valid = (shape == Ellipse || shape == Square) && number >= 1 && QColor::isValidColor(colour);
+    m_valid = (shape == Ellipse || shape == Square) && number >= 1 && number <= maxNumber &&
+              QColor::isValidColor(colour);
 }
 
 QString MarkString::colourText(const QString& colour) {
@@ -78,7 +79,7 @@ MarkString MarkString::parse(const QString& text) {
         ok = false;
 
     mark.m_valid = ok && (mark.m_shape == Ellipse || mark.m_shape == Square) && mark.m_number >= 1 &&
-                   QColor::isValidColor(mark.m_colour);
+                   mark.m_number <= maxNumber && QColor::isValidColor(mark.m_colour);
     return mark;
 }
 

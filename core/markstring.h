@@ -19,6 +19,9 @@
 class MarkString {
 public:
     enum Shape { Ellipse = 0, Square = 1 };
+    // The highest mark number taken for a marker. The mark tool keeps every number from 1
+    // to the highest one seen, so a number far past any real mark set must not reach it.
+    static constexpr int maxNumber = 9999;
 
     MarkString() = default;
     MarkString(const QRect& rect, int shape, int number, const QString& colour, const QString& note);
@@ -34,7 +37,7 @@ public:
     QString toString() const;
 
     // A text that can be shown as a marker: five fields, four whole numbers in the
-    // first, shape 0 or 1, a number of at least 1 and a colour that names a colour.
+    // first, shape 0 or 1, a number from 1 to maxNumber and a colour that names a colour.
     bool isValid() const { return m_valid; }
     // Whether the text had all five fields (the production sheet prints number and note
     // of any such text, and leaves both empty for a shorter one).

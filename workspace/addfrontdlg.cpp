@@ -429,6 +429,14 @@ void addFrontDlg::storeSummary(const QString& summary) {
     }
 }
 
+void addFrontDlg::reject() {
+    // Closing now would drop the answer: the service would keep the marks while the
+    // marked picture and the summary are never written.
+    if (m_saving)
+        return;
+    QDialog::reject();
+}
+
 void addFrontDlg::closeEvent(QCloseEvent* event) {
     if (m_closeApproved) {
         QDialog::closeEvent(event);

@@ -80,6 +80,10 @@ private slots:
     void replyPostMarks(QJsonObject jsonInfo);
     void replyGetMarks(QJsonObject jsonInfo);
 
+public slots:
+    // Esc: closes without asking, except while a save is on its way; its answer decides.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -371,29 +371,42 @@ void TestScheduleDialog::keptSlotOnChosenDay() {
 
 void TestScheduleDialog::slotIdFollowsToNextDay_data() {
     QTest::addColumn<QJsonArray>("nextDay");
+    QTest::addColumn<bool>("nextDayAnswersArray");  // the whole answer a JSON array, no object
     QTest::addColumn<int>("checked");
     QTest::addColumn<QString>("confirmedId");  // empty: the box instead
 
     QTest::newRow("next day has the same id")
-        << QJsonArray{slotJson("4", "08:00-09:00"), slotJson("5", "10:00-11:00")} << 1 << "5";
-    QTest::newRow("next day lacks the id") << QJsonArray{slotJson("4", "08:00-09:00")} << -1 << "";
+        << QJsonArray{slotJson("4", "08:00-09:00"), slotJson("5", "10:00-11:00")} << false << 1 << "5";
+    QTest::newRow("next day lacks the id") << QJsonArray{slotJson("4", "08:00-09:00")} << false << -1 << "";
+    // Today's daySlots must not stay on show, nor be confirmed, under the next day's date.
+    QTest::newRow("next day answers an array") << QJsonArray() << true << -1 << "";
 }
 
 // Without a preset, today's first slot is taken; the first other day keeps that id
 // when it has it, and every later day starts at its own first slot.
 void TestScheduleDialog::slotIdFollowsToNextDay() {
     QFETCH(QJsonArray, nextDay);
+    QFETCH(bool, nextDayAnswersArray);
     QFETCH(int, checked);
     QFETCH(QString, confirmedId);
 
     const QDate today = QDate::currentDate();
     const QDate second = today.addDays(1);
     const QDate third = today.addDays(2);
-    routeCalendar(
-        {{today.toString("yyyy-MM-dd"),
-          QJsonArray{slotJson("5", "10:00-11:00"), slotJson("6", "14:00-15:00")}},
-         {second.toString("yyyy-MM-dd"), nextDay},
-         {third.toString("yyyy-MM-dd"), QJsonArray{slotJson("6", "14:00-15:00"), slotJson("5", "10:00")}}});
+    const QMap<QString, QJsonArray> days{
+        {today.toString("yyyy-MM-dd"),
+         QJsonArray{slotJson("5", "10:00-11:00"), slotJson("6", "14:00-15:00")}},
+        {second.toString("yyyy-MM-dd"), nextDay},
+        {third.toString("yyyy-MM-dd"), QJsonArray{slotJson("6", "14:00-15:00"), slotJson("5", "10:00")}}};
+    routeCalendar(days);
+    if (nextDayAnswersArray) {
+        const QString secondDay = second.toString("yyyy-MM-dd");
+        m_service->server().route("Getphoto", "get_kanban_day", [days, secondDay](const Request& r) {
+            if (r.field("day") == secondDay)
+                return Reply::json(QJsonArray{slotJson("9", "09:00-10:00")});
+            return Reply::ok({{"levelDuty", days.value(r.field("day"))}});
+        });
+    }
     open();
     auto* table = m_dialog->findChild<QTableWidget*>("slotTable");
     auto* calendar = m_dialog->findChild<ScheCalendar*>();
@@ -404,6 +417,8 @@ void TestScheduleDialog::slotIdFollowsToNextDay() {
     QTRY_COMPARE(m_service->server().requests("get_kanban_day").size(), 2);
     drainReplies(100);
     QCOMPARE(checkedRow(table), checked);
+    if (nextDayAnswersArray)
+        QCOMPARE(table->rowCount(), 0);
     ok->click();
     if (confirmedId.isEmpty()) {
         QCOMPARE(m_receiver.got.size(), 0);

@@ -53,6 +53,14 @@ void TestMarkString::parse_data() {
     QTest::newRow("number 0") << "1,2,3,4-1-0-#ff0000-x" << false << true << QRect(1, 2, 3, 4) << 1 << 0
                               << "#ff0000"
                               << "x";
+    // The tool hands out every number up to the highest one seen, so a number far past
+    // any mark set is never taken for a marker.
+    QTest::newRow("number out of reach") << "1,2,3,4-1-2147483647-#ff0000-x" << false << true
+                                         << QRect(1, 2, 3, 4) << 1 << 2147483647 << "#ff0000"
+                                         << "x";
+    QTest::newRow("highest number") << "1,2,3,4-1-9999-#ff0000-x" << true << true << QRect(1, 2, 3, 4) << 1
+                                    << 9999 << "#ff0000"
+                                    << "x";
     QTest::newRow("no colour") << "1,2,3,4-1-1-nocolour-x" << false << true << QRect(1, 2, 3, 4) << 1 << 1
                                << "nocolour"
                                << "x";

@@ -401,12 +401,15 @@ void TestAddFrontDlg::closeWithSaveWaitsForTheAnswer() {
     QVERIFY(guard);
     QCOMPARE(need.count(), 0);
     QCOMPARE(ImageData::getInstance()->findImage(kPhoto).getRemark(), QString());
-    // A second close while the save is on its way neither asks nor closes.
+    // A second close while the save is on its way neither asks nor closes, nor does Esc.
     dlg->close();
     QCOMPARE(m_boxes->count(), 1);
     QVERIFY(guard);
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    QVERIFY(guard);
 
     QTRY_VERIFY(!guard);
+    QVERIFY(QFileInfo::exists(OrderPaths::marksDir() + kPhoto));
     QCOMPARE(need.count(), 1);
     QCOMPARE(m_boxes->count(), 1);  // no "保存成功" on closing
     QCOMPARE(ImageData::getInstance()->findImage(kPhoto).getRemark(), QStringLiteral("已有1个标注"));
@@ -469,12 +472,18 @@ void TestAddFrontDlg::saveGoesOnceWhileOnItsWay() {
     trigger(dlg, "square");
     m_standin->server().script("order", "updateorderpicmark", standin::Reply::ok().delayed(300));
     QPushButton* save = dlg->findChild<QPushButton*>("pushButton");
+    QPointer<addFrontDlg> guard(dlg);
     save->click();
     QVERIFY(!save->isEnabled());
     save->click();
+    // Esc does not drop the answer: the service would keep marks whose picture is never written.
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    QVERIFY(guard);
     // An edit while the save is on its way stays unsaved.
     dlg->notes().at(0)->setText("later");
     QTRY_COMPARE(m_boxes->texts(), QStringList{"保存成功"});
+    QVERIFY(QFileInfo::exists(OrderPaths::marksDir() + kPhoto));
+    QCOMPARE(ImageData::getInstance()->findImage(kPhoto).getRemark(), QStringLiteral("已有1个标注"));
     QCOMPARE(m_standin->server().requests("updateorderpicmark").size(), 1);
     QVERIFY(save->isEnabled());
     QVERIFY(!dlg->isUnchanged());
@@ -591,7 +600,7 @@ void TestAddFrontDlg::coloursAndSelection() {
 
 void TestAddFrontDlg::invalidStoredTextsAreSkipped() {
     store({"", "1,2,3-1-1-#ff0000-x", "1,2,3,4-1-2-#ff0000", "1,2,3,4-5-3-#ff0000-x",
-           "20,30,40,50-0-4-#ffff00-ok"});
+           "1,2,3,4-1-2147483647-#ff0000-x", "20,30,40,50-0-4-#ffff00-ok"});
     addFrontDlg* dlg = openTool();
     QTRY_VERIFY(dlg->marksLoaded());
     QCOMPARE(dlg->notes().size(), 1);
