@@ -32,9 +32,25 @@ bool entryExists(const QString& path) {
 }
 
 // Both paths name the same directory entry, however they are written ("a//b", "./b", a linked folder).
+// A case-insensitive file system (a mounted Windows share) also opens one entry under names that
+// differ in letter case: the same file in the same folder under such a name is the same entry too,
+// so a move onto it never removes the file as its own "source".
 bool sameEntry(const QString& a, const QString& b) {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+    const QFileInfo ia(a);
+    const QFileInfo ib(b);
+    const QString ca = ia.canonicalFilePath();
+    if (!ca.isEmpty() && ca == ib.canonicalFilePath()) {
+        return true;
+    }
+    if (ia.fileName().compare(ib.fileName(), Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    std::error_code fileError;
+    std::error_code folderError;
+    return std::filesystem::equivalent(toFsPath(a), toFsPath(b), fileError) && !fileError &&
+           std::filesystem::equivalent(toFsPath(ia.absolutePath()), toFsPath(ib.absolutePath()),
+                                       folderError) &&
+           !folderError;
 }
 
 bool isDirNotLink(const QFileInfo& info) {

@@ -17,10 +17,11 @@ public:
     static bool copyFile(const QString& src, const QString& dst, bool overwrite);
 
     // Moves src to dst, creating the target's folder chain, and stamps the moved file with the current
-    // time. The same file on both sides succeeds and changes nothing. Without overwrite an existing
-    // target makes the move fail. With overwrite the target is replaced in one step, so a failed move
-    // never loses the file that was in the target folder. Success means the file is at dst and gone
-    // from src.
+    // time. The same file on both sides succeeds and changes nothing; on a case-insensitive file system
+    // that includes the same file in the same folder under its name in another letter case. Without
+    // overwrite an existing target makes the move fail. With overwrite the target is replaced in one step, so
+    // a failed move never loses the file that was in the target folder. Success means the file is at dst and
+    // gone from src.
     static bool moveFile(const QString& src, const QString& dst, bool overwrite);
 
     // Sets the modification and access times of a file to exactly the given instants.

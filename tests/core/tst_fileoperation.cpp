@@ -170,15 +170,23 @@ void TestFileOperation::copyOntoItselfKeepsContent() {
 
 void TestFileOperation::moveOntoItself_data() {
     QTest::addColumn<QString>("target");
-    QTest::newRow("same text") << "a/IMG_1.jpg";
-    QTest::newRow("same file, other spelling") << "a/../a//IMG_1.jpg";
+    QTest::addColumn<bool>("secondName");  // the target is a second name of the same file
+    QTest::newRow("same text") << "a/IMG_1.jpg" << false;
+    QTest::newRow("same file, other spelling") << "a/../a//IMG_1.jpg" << false;
+    // A case-insensitive mount (a Windows share) opens one file under both spellings of its
+    // name; a second hard link in the same folder shows the same on this disk.
+    QTest::newRow("same file, name in another case") << "a/img_1.JPG" << true;
 }
 
 void TestFileOperation::moveOntoItself() {
     QFETCH(QString, target);
+    QFETCH(bool, secondName);
     const QString src = path("a/IMG_1.jpg");
     QVERIFY(writeFile(src, "photo"));
     QCOMPARE(FileOperation::setFileTime(kOld, kOld, src), 0);
+    if (secondName) {
+        QVERIFY(::link(QFile::encodeName(src).constData(), QFile::encodeName(path(target)).constData()) == 0);
+    }
 
     QVERIFY(FileOperation::moveFile(src, path(target), true));
     // Time stamps first: reading the content would touch the access time.
@@ -197,12 +205,13 @@ void TestFileOperation::moveIntoMissingFolderChain() {
 }
 
 void TestFileOperation::moveOntoTarget_data() {
-    QTest::addColumn<QString>("existing");  // "", "file", "folder"
+    QTest::addColumn<QString>("existing");  // "", "file", "folder", "link" (a second hard link of the source)
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<bool>("result");
 
     QTest::newRow("free target") << "" << false << true;
     QTest::newRow("overwrite replaces") << "file" << true << true;
+    QTest::newRow("target is a second link of the source") << "link" << true << true;
     QTest::newRow("no overwrite fails") << "file" << false << false;
     QTest::newRow("folder in the way") << "folder" << true << false;
 }
@@ -220,6 +229,8 @@ void TestFileOperation::moveOntoTarget() {
         QVERIFY(writeFile(dst, "old"));
     } else if (existing == "folder") {
         QVERIFY(writeFile(dst + "/inside.txt", "keep"));
+    } else if (existing == "link") {
+        QVERIFY(::link(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) == 0);
     }
 
     QCOMPARE(FileOperation::moveFile(src, dst, overwrite), result);
