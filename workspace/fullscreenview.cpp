@@ -113,6 +113,17 @@ FullScreenView::~FullScreenView() {
 
 // ---------------------------------------------------------------- showing
 
+int FullScreenView::indexInWalkedList(const QString& name) const {
+    if (name.isEmpty())
+        return -1;
+    const QList<Image>& list = walkedList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).getName() == name)
+            return i;
+    }
+    return -1;
+}
+
 QList<Image>& FullScreenView::walkedList() const {
     ImageData* store = ImageData::getInstance();
     return store->getCurrentSubList(store->getType() == SELE ? store->m_seleType : SeleAll);
@@ -360,12 +371,14 @@ void FullScreenView::showLastNotice(std::function<void()> then) {
 
 void FullScreenView::deleteCurrent() {
     ImageData* store = ImageData::getInstance();
-    const Image* current = store->getIterator();
-    if (!current)
+    // Deleting acts on the photo on screen, and ends a running slide show. That is not
+    // always the store's current photo: the album may have been loaded again under the
+    // view, which puts the position back on its first photo.
+    const int shownIndex = indexInWalkedList(m_imageView->name());
+    if (shownIndex < 0)
         return;
-    // Deleting acts on the photo shown now, and ends a running slide show.
     m_playTimer.stop();
-    const Image photo = *current;
+    const Image photo = walkedList().at(shownIndex);
 
     if (photo.getType() == SELE) {
         const bool used = !photo.getUses().isEmpty();
@@ -400,7 +413,8 @@ void FullScreenView::deleteCurrent() {
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
             return;
         }
-        const int index = store->getCurrentIndex();
+        // Where the photo stood, looked up again after the question.
+        const int index = indexInWalkedList(photo.getName());
         const QStringList moved = store->deleteDesignImage({photo.getName()});
         if (moved.isEmpty())
             return;  // the store has told why; the photo stays
@@ -416,7 +430,12 @@ void FullScreenView::deleteCurrent() {
             close();
             return;
         }
-        showFollowing(index);
+        if (index >= 0) {
+            showFollowing(index);
+        } else {
+            beginMove();
+            showCurrentPhoto();
+        }
     }
 }
 
@@ -429,17 +448,11 @@ void FullScreenView::stopGif() {
     ImageData* store = ImageData::getInstance();
     if (store->getType() != SELE)
         return;
-    const QList<Image>& list = walkedList();
-    int index = -1;
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).getName() == name) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0 || !list.at(index).getUses().isEmpty())
+    const int index = indexInWalkedList(name);
+    if (index < 0 || !walkedList().at(index).getUses().isEmpty())
         return;
-    const bool wasCurrent = store->getCurrentIndex() == index;
+    // Whether the view still shows the photo (no step was taken while the tip ran).
+    const bool wasCurrent = m_imageView->name() == name;
 
     const QStringList moved = store->fullScreenViewfineImageToDeleted({name});
     if (moved.isEmpty())

@@ -263,7 +263,8 @@ private:
     // as it was (-1 when none was shown), where the next photo is then selected.
     int removeMovedRows(const QStringList& moved);
     // After photos left the views: the photo now at row (row 0 when the list is shorter)
-    // is selected and made current, in the icon list or, with table, in the table.
+    // is selected and made current, in the icon list or, with table, in the table. With
+    // no photo left the large view is told to show none.
     void selectAfterRemoval(int row, bool table);
     // Whether a product uses one of the photos; if so the refusal box is shown.
     bool refuseUsed(const QStringList& names);

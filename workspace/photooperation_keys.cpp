@@ -208,6 +208,8 @@ void PhotoOperation::deletePhotoSlot() {
     }
     const int row = removeMovedRows(moved);
     if (m_listWidget->count() == 0) {
+        if (row >= 0)
+            selectAfterRemoval(row, true);
         MsgBox::information(this, QStringLiteral("提醒"),
                             album == DESIGNDELETED ? QStringLiteral("设计汰片已经全部恢复")
                                                    : QStringLiteral("汰片已经全部恢复"),
@@ -256,6 +258,12 @@ int PhotoOperation::firstRowOf(const QStringList& names) const {
 }
 
 void PhotoOperation::selectAfterRemoval(int row, bool table) {
+    if (shownList().isEmpty()) {
+        // Nothing is left to select: the large view is told, so that it lets go of the
+        // photo that has just left the album.
+        emit SendImage();
+        return;
+    }
     if (m_listWidget->count() <= row)
         row = 0;
     if (m_listMode) {
@@ -292,7 +300,7 @@ void PhotoOperation::deleteRawImage() {
     store->deleteImage(names);
     refreshThumb(true);
     refreshWholeTable();
-    if (m_listWidget->count() > 0 && row >= 0)
+    if (row >= 0)
         selectAfterRemoval(row, false);
 }
 
@@ -319,7 +327,7 @@ void PhotoOperation::del_designphoto() {
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->show();
     const int row = removeMovedRows(moved);
-    if (m_listWidget->count() > 0 && row >= 0)
+    if (row >= 0)
         selectAfterRemoval(row, false);
 }
 

@@ -671,6 +671,8 @@ void PhotoView::openFullScreen() {
         return;
     // The full-screen view steps through the same album: the slide show here stops.
     stopTimerAcitve();
+    // It moves photos out of the album too.
+    finishRotateSave();
     auto* view = new FullScreenView(nullptr);
     connect(view, &FullScreenView::updateView, this, &PhotoView::onUpdate);
     view->setAttribute(Qt::WA_DeleteOnClose);
@@ -857,6 +859,7 @@ void PhotoView::deleteKey() {
                              QStringLiteral("确定要删除吗？\n（注意：删除后无法恢复！）"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
             return;
+        finishRotateSave();
         const int before = indexOfName(shownList(), name);
         const bool wasCurrent = store->getCurrentImage().getName() == name;
         const QStringList moved = store->deleteDesignImage(QStringList{name});
@@ -941,6 +944,8 @@ void PhotoView::stopGif() {
 }
 
 void PhotoView::stopGifNew() {
+    // The album panel moves its photos now; one of them may be the photo being turned.
+    finishRotateSave();
     emit sendAnimalStopDeleteIMG();
 }
 
@@ -959,6 +964,7 @@ void PhotoView::deleteFineImage() {
         showRefusalTip(QStringLiteral("照片已指定制作，无法移至汰片"));
         return;
     }
+    finishRotateSave();
     const int before = indexOfName(shownList(), name);
     const bool wasCurrent = store->getCurrentImage().getName() == name;
     const QStringList moved = store->fineImageToDeleted(QStringList{name});
@@ -1134,6 +1140,14 @@ void PhotoView::on_rotateSaveBtn_clicked() {
     });
 }
 
+void PhotoView::finishRotateSave() {
+    // Blocks only while a save runs (a task not started yet runs here at once). Its files
+    // are then written: a move that came first would leave the turn unsaved, or write the
+    // turned photo back into the album it had left.
+    if (m_rotateFuture.isRunning())
+        m_rotateFuture.waitForFinished();
+}
+
 void PhotoView::rotateImgFinishSlot() {
     ui->rotateSaveBtn->setText(QStringLiteral("旋转保存"));
     ui->rotateSaveBtn->setEnabled(true);
@@ -1153,6 +1167,8 @@ void PhotoView::rotateImgFinishSlot() {
 void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     if (m_uprightDone < m_uprightTotal)
         return;  // a batch is still running
+    // The job rewrites originals: a turn being saved is written first.
+    finishRotateSave();
     ImageData* store = ImageData::getInstance();
     // The job walks the album's list as it is now; each of its replies is about the
     // next photo of this list, whatever the store holds by then.

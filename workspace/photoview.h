@@ -250,6 +250,9 @@ private:
     void stepForward();
     // The Delete hot key on the current photo.
     void deleteKey();
+    // Waits until a rotation save still writing its photo's files has ended; called before
+    // anything that moves or rewrites album files.
+    void finishRotateSave();
 
     Ui::PhotoView* ui;
 

@@ -95,6 +95,8 @@ private slots:
     void deleteFinished_data();
     void deleteFinished();
     void deleteActsOnThePhotoShownAtThePress();
+    void deleteAfterAlbumReloadedUnderTheView_data();
+    void deleteAfterAlbumReloadedUnderTheView();
     void deleteRefusedOrIgnored_data();
     void deleteRefusedOrIgnored();
     void failedMoveIsNotReported();
@@ -466,6 +468,47 @@ void TestFullScreenView::deleteActsOnThePhotoShownAtThePress() {
     QSignalSpy update(view, &FullScreenView::updateView);
     view->close();
     QCOMPARE(update.at(0).at(0).toStringList(), QStringList{pressed});
+}
+
+void TestFullScreenView::deleteAfterAlbumReloadedUnderTheView_data() {
+    QTest::addColumn<int>("album");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("shownAfter");
+    QTest::newRow("finished") << int(SELE) << 2 << "成品"
+                              << "汰片"
+                              << "d.jpg";
+    QTest::newRow("design") << int(DESIGN) << 1 << "设计"
+                            << "设计汰片"
+                            << "z.jpg";
+}
+
+// The album may load again under the open view (a reload asked for just before the view
+// opened): the store's position goes back to the first photo, while the view still shows
+// its own. Delete acts on the photo on screen, and the one that took its place follows.
+void TestFullScreenView::deleteAfterAlbumReloadedUnderTheView() {
+    QFETCH(int, album);
+    QFETCH(int, start);
+    QFETCH(QString, folder);
+    QFETCH(QString, target);
+    QFETCH(QString, shownAfter);
+    FullScreenView* view = open(start, album);
+    const QString shown = view->imageView()->name();
+    QCOMPARE(shown, currentName());
+    store()->importImage(album);
+    const QString first = currentName();
+    QVERIFY(first != shown);
+
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_base + target + "/" + shown), 10000);
+    QVERIFY(!QFileInfo::exists(m_base + folder + "/" + shown));
+    QVERIFY(QFileInfo::exists(m_base + folder + "/" + first));
+    QTRY_COMPARE(view->imageView()->name(), shownAfter);
+    QCOMPARE(currentName(), shownAfter);
+    QSignalSpy update(view, &FullScreenView::updateView);
+    view->close();
+    QCOMPARE(update.at(0).at(0).toStringList(), QStringList{shown});
 }
 
 void TestFullScreenView::deleteRefusedOrIgnored_data() {

@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -133,6 +134,8 @@ private slots:
     void rotateSaveTurnsFiles();
     void rotateSaveWithoutTurnWritesNothing();
     void rotateSaveActsOnCapturedPhoto();
+    void moveWaitsForTurnBeingSaved_data();
+    void moveWaitsForTurnBeingSaved();
     void uprightAll();
     void uprightAllEmptyAlbum();
     void turnedIconsFollowTheirPhotos_data();
@@ -816,6 +819,65 @@ void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
     view->on_BottomButton_Pre_clicked();
     waitLoads(view.get());
     QCOMPARE(view->image().size(), pvfix::mediumSize().transposed());
+}
+
+void TestPhotoViewEdit::moveWaitsForTurnBeingSaved_data() {
+    QTest::addColumn<int>("album");
+    QTest::addColumn<QString>("how");  // "key": the view's Delete key; "panel": the panel's rejection
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("finished, Delete key") << int(SELE) << "key"
+                                          << "b.jpg"
+                                          << "成品"
+                                          << "汰片";
+    QTest::newRow("finished, panel's rejection") << int(SELE) << "panel"
+                                                 << "b.jpg"
+                                                 << "成品"
+                                                 << "汰片";
+    QTest::newRow("design, Delete key") << int(DESIGN) << "key"
+                                        << "d2.jpg"
+                                        << "设计"
+                                        << "设计汰片";
+}
+
+// A photo whose turn is still being written is moved to another album: the move waits
+// for the turn, so the photo lands there turned, as saved, and no file is written back
+// into the album it left.
+void TestPhotoViewEdit::moveWaitsForTurnBeingSaved() {
+    QFETCH(int, album);
+    QFETCH(QString, how);
+    QFETCH(QString, name);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    auto view = openView(album, 1);
+    QCOMPARE(view->currentName(), name);
+    std::unique_ptr<PhotoOperation> panel;
+    if (how == "panel") {
+        panel = openPanel(view.get());
+        connect(panel.get(), &PhotoOperation::showCryPicture, view.get(), &PhotoView::showCryLabelNew);
+        connect(view.get(), &PhotoView::sendAnimalStopDeleteIMG, panel.get(),
+                &PhotoOperation::deletePhotoSlot);
+        const int row = pvfix::namesOf(panel->shownList()).indexOf(name);
+        QVERIFY(row >= 0);
+        panel->tableView()->selectRow(row);
+    }
+    {
+        // The save has not even begun when the move comes.
+        pvfix::PoolBlocker blocker(QThreadPool::globalInstance());
+        view->on_BottomButton_RotateClockWise_clicked();
+        view->on_rotateSaveBtn_clicked();
+        QVERIFY(view->isRotateSaving());
+        if (how == "panel")
+            panel->dropButtonSlot(ToDeleted);
+        else
+            QTest::keyClick(view.get(), Qt::Key_Delete);
+        QTRY_VERIFY_WITH_TIMEOUT(inFolder(to, name), 10000);
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QTRY_VERIFY(!view->isRotateSaving());
+    QVERIFY(!inFolder(from, name));
+    QCOMPARE(sizeOf(m_order + to + "/" + name), pvfix::originalSize().transposed());
 }
 
 // ---------------------------------------------------------------- upright, products

@@ -6,6 +6,7 @@
 #include "config.h"
 #include "demostudio.h"
 #include "imagedata.h"
+#include "movicedialog.h"
 #include "orderpaths.h"
 #include "productdata.h"
 #include "selectfamilytypedialog.h"
@@ -53,6 +54,8 @@ private slots:
     void fixedKeys();
     void sortKeyCyclesAndReloads();
     void albumChangeResetsStoreFilter();
+    void emptiedAlbumLeavesNoPhotoInLargeView_data();
+    void emptiedAlbumLeavesNoPhotoInLargeView();
     void productsPane();
     void templatePanel_data();
     void templatePanel();
@@ -359,6 +362,53 @@ void TestSelectPhotoView::albumChangeResetsStoreFilter() {
     QTRY_COMPARE_WITH_TIMEOUT(w->photoView()->m_currentType, int(RejectedModel), 5000);
     QCOMPARE(ImageData::getInstance()->m_seleType, int(SeleAll));
     QCOMPARE(album->m_seleType, int(SeleUsed));
+}
+
+void TestSelectPhotoView::emptiedAlbumLeavesNoPhotoInLargeView_data() {
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("listMode");
+    QTest::newRow("finished, all rejected") << "成品" << int(SELE) << int(Qt::Key_Delete) << false;
+    QTest::newRow("finished, all rejected, icons") << "成品" << int(SELE) << int(Qt::Key_Delete) << true;
+    QTest::newRow("rejected, all restored") << "汰片" << int(UNUSED) << int(Qt::Key_Return) << false;
+    QTest::newRow("design, all deleted, icons") << "设计" << int(DESIGN) << int(Qt::Key_Delete) << true;
+}
+
+// Once the last photos have left the album shown, the large view shows none of them:
+// with a moved photo still on it, its crop and mark tools would act on a photo of
+// another album.
+void TestSelectPhotoView::emptiedAlbumLeavesNoPhotoInLargeView() {
+    QFETCH(QString, album);
+    QFETCH(int, type);
+    QFETCH(int, key);
+    QFETCH(bool, listMode);
+    Config::sampleDelEffect = "0";
+    Config::isDelDesignPhoto = true;
+    Config::isDelDesignPrompt = false;
+    MoviceDialog::m_duration = 30;
+    ProductData::m_products.clear();
+    SelectPhotoView* w = openWorkspace();
+    PhotoOperation* panel = w->photoOperation();
+    if (album != "成品") {
+        panel->button(album)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(int(ImageData::getInstance()->getType()), type, 5000);
+    }
+    QVERIFY(panel->tableModel()->rowCount() > 0);
+    if (listMode) {
+        panel->clickSwitchView();
+        QVERIFY(panel->iconPool()->waitForDone(30000));
+        QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
+        panel->listWidget()->selectAll();
+    } else {
+        panel->tableView()->selectAll();
+    }
+    QVERIFY(!w->photoView()->currentName().isEmpty());
+    QTest::keyClick(panel, Qt::Key(key));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->tableModel()->rowCount(), 0, 10000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(w->photoView()->currentName(), QString());
+    QVERIFY(w->photoView()->image().isNull());
 }
 
 void TestSelectPhotoView::productsPane() {
