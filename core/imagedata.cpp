@@ -488,8 +488,15 @@ void ImageData::removeRecord(QList<Image>& list, int index, bool fullScreenRepai
     m_iterator = qBound(-1, m_iterator, list.size());
 }
 
+void ImageData::waitForPendingWrite() {
+    // A task not started yet runs here at once; a running one is waited for.
+    if (m_pendingWrite.isRunning())
+        m_pendingWrite.waitForFinished();
+}
+
 QStringList ImageData::moveImages(const QStringList& names, int source, int target, const QString& sourceWord,
                                   const QString& failText, bool syncUnused, bool fullScreenRepair) {
+    waitForPendingWrite();
     QList<Image>& sourceList = mainList(source);
     const QString sourceFolder = albumFolder(source);
     const QString targetFolder = albumFolder(target);
@@ -569,6 +576,7 @@ QStringList ImageData::deleteDesignImage(const QStringList& names) {
 }
 
 void ImageData::deleteImage(const QStringList& names) {
+    waitForPendingWrite();
     for (const QString& name : names) {
         const int index = indexOfName(m_allImages, name);
         if (index < 0)

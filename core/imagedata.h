@@ -14,6 +14,7 @@
 
 #include "image.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -128,6 +129,12 @@ public:
     // then the marked and the cropped copies.
     QStringList uploadFileList() const;
 
+    // A photo file being rewritten in the background (a rotation save). Every move and
+    // delete waits for it first, so the turned file is never written back into an album
+    // its photo has just left, nor lost.
+    void setPendingWrite(const QFuture<void>& write) { m_pendingWrite = write; }
+    void waitForPendingWrite();
+
 private:
     ImageData() = default;
     ImageData(const ImageData&) = delete;
@@ -156,4 +163,5 @@ private:
     QList<Image> m_designDeletedImages;
     int m_currentType = All;
     int m_iterator = 0;  // index into the current list: -1 before the first photo, size at the end
+    QFuture<void> m_pendingWrite;
 };

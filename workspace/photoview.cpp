@@ -1138,6 +1138,8 @@ void PhotoView::on_rotateSaveBtn_clicked() {
     m_rotateFuture = QtConcurrent::run(QThreadPool::globalInstance(), [editor, direction, angle, files]() {
         editor->updateImageLib(direction, angle, files);
     });
+    // Moves and deletes of the album panel and the full-screen view wait for it too.
+    ImageData::getInstance()->setPendingWrite(m_rotateFuture);
 }
 
 void PhotoView::finishRotateSave() {

@@ -823,7 +823,9 @@ void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
 
 void TestPhotoViewEdit::moveWaitsForTurnBeingSaved_data() {
     QTest::addColumn<int>("album");
-    QTest::addColumn<QString>("how");  // "key": the view's Delete key; "panel": the panel's rejection
+    // "key": the view's Delete key; "panel": the panel's rejection; "panel design": the
+    // panel's own delete of design photos, which goes to the store without the view
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
@@ -839,6 +841,10 @@ void TestPhotoViewEdit::moveWaitsForTurnBeingSaved_data() {
                                         << "d2.jpg"
                                         << "设计"
                                         << "设计汰片";
+    QTest::newRow("design, panel's delete") << int(DESIGN) << "panel design"
+                                            << "d2.jpg"
+                                            << "设计"
+                                            << "设计汰片";
 }
 
 // A photo whose turn is still being written is moved to another album: the move waits
@@ -853,8 +859,13 @@ void TestPhotoViewEdit::moveWaitsForTurnBeingSaved() {
     auto view = openView(album, 1);
     QCOMPARE(view->currentName(), name);
     std::unique_ptr<PhotoOperation> panel;
-    if (how == "panel") {
+    if (how.startsWith("panel")) {
         panel = openPanel(view.get());
+        if (how == "panel design") {
+            QSignalSpy loaded(panel.get(), &PhotoOperation::sendPhotoModel);
+            panel->changeAlbum(DesignModel);
+            QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 15000);
+        }
         connect(panel.get(), &PhotoOperation::showCryPicture, view.get(), &PhotoView::showCryLabelNew);
         connect(view.get(), &PhotoView::sendAnimalStopDeleteIMG, panel.get(),
                 &PhotoOperation::deletePhotoSlot);
@@ -870,6 +881,8 @@ void TestPhotoViewEdit::moveWaitsForTurnBeingSaved() {
         QVERIFY(view->isRotateSaving());
         if (how == "panel")
             panel->dropButtonSlot(ToDeleted);
+        else if (how == "panel design")
+            panel->del_designphoto();
         else
             QTest::keyClick(view.get(), Qt::Key_Delete);
         QTRY_VERIFY_WITH_TIMEOUT(inFolder(to, name), 10000);
