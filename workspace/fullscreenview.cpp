@@ -130,6 +130,10 @@ QList<Image>& FullScreenView::walkedList() const {
 }
 
 void FullScreenView::queueLoad(const QString& path, bool isOriginal) {
+    // Only the picture asked for last is worth decoding: loads still queued for photos
+    // paged past are dropped, so paging fast never leaves the photo on screen waiting
+    // behind them (a load already running finishes and is ignored by its name).
+    m_pool.clear();
     ThumbnailThread::start(&m_pool, new ThumbnailThread(this, path, isOriginal, true));
 }
 
