@@ -671,8 +671,6 @@ void PhotoView::openFullScreen() {
         return;
     // The full-screen view steps through the same album: the slide show here stops.
     stopTimerAcitve();
-    // It moves photos out of the album too.
-    finishRotateSave();
     auto* view = new FullScreenView(nullptr);
     connect(view, &FullScreenView::updateView, this, &PhotoView::onUpdate);
     view->setAttribute(Qt::WA_DeleteOnClose);
@@ -859,7 +857,6 @@ void PhotoView::deleteKey() {
                              QStringLiteral("确定要删除吗？\n（注意：删除后无法恢复！）"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
             return;
-        finishRotateSave();
         const int before = indexOfName(shownList(), name);
         const bool wasCurrent = store->getCurrentImage().getName() == name;
         const QStringList moved = store->deleteDesignImage(QStringList{name});
@@ -944,8 +941,6 @@ void PhotoView::stopGif() {
 }
 
 void PhotoView::stopGifNew() {
-    // The album panel moves its photos now; one of them may be the photo being turned.
-    finishRotateSave();
     emit sendAnimalStopDeleteIMG();
 }
 
@@ -964,7 +959,6 @@ void PhotoView::deleteFineImage() {
         showRefusalTip(QStringLiteral("照片已指定制作，无法移至汰片"));
         return;
     }
-    finishRotateSave();
     const int before = indexOfName(shownList(), name);
     const bool wasCurrent = store->getCurrentImage().getName() == name;
     const QStringList moved = store->fineImageToDeleted(QStringList{name});
