@@ -143,6 +143,9 @@ double medianOf(int runs, F f) {
 
 int main(int argc, char** argv) {
     qputenv("QT_LOGGING_RULES", "*.debug=false");
+    // Runs from a plain terminal too: without a chosen platform it paints offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     PaintClock app(argc, argv);
     // No web service here: the crop-size request of the view fails; its box answers itself.
     MsgBox::setHook([](const MsgBox::Shown& shown) { return shown.defaultButton; });
