@@ -383,7 +383,11 @@ void SearchOrder::postDataFunc(QByteArray& body) {
     QNetworkReply* reply = m_manager->post(Net::formRequest(Config::urlOrderMessage, body.size()), body);
     qDebug().noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
     qDebug().noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+    const QString shop = Config::shopId;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, shop]() {
+        m_replyShopId = shop;
+        queryCallBack(reply);
+    });
 }
 
 void SearchOrder::repeatSearch() {
@@ -418,6 +422,7 @@ void SearchOrder::queryCallBack(QNetworkReply* reply) {
     Config::photoSort = text(obj, "photo_sort") == QLatin1String("0") ? 0 : 2;
 
     m_orderList.clear();
+    m_listShopId = m_replyShopId;
     const QJsonArray orders = obj.value(QLatin1String("order")).toArray();
     for (const QJsonValue& order : orders)
         m_orderList.append(OrderRecord::fromJson(order.toObject()));
@@ -514,6 +519,8 @@ void SearchOrder::selectRowR(QModelIndex index) {
     // that follows the reply.
     if (m_lockRequesting)
         return;
+    if (!listMatchesShop())
+        return;
     const bool locked = m_orderList.at(row).islock;
     const QString orderPhotoId = m_orderList.at(row).order_photo_id;
     if (Config::xuanyangIsLock == QLatin1String("0")) {
@@ -553,6 +560,14 @@ void SearchOrder::queryLockedInfoCallBack(QNetworkReply* reply) {
     clickSearch();
 }
 
+bool SearchOrder::listMatchesShop() {
+    if (m_listShopId.isEmpty() || m_listShopId == Config::shopId)
+        return true;
+    MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("提示"),
+                 QStringLiteral("订单列表不属于当前分店，请重新检索"), QMessageBox::Yes, QMessageBox::Yes);
+    return false;
+}
+
 // ---- opening an order ----
 
 void SearchOrder::applyOrder(const OrderRecord& record) {
@@ -577,6 +592,8 @@ void SearchOrder::applyOrder(const OrderRecord& record) {
 
 void SearchOrder::on_tableView_doubleClicked(const QModelIndex& index) {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_orderList.size())
+        return;
+    if (!listMatchesShop())
         return;
     const OrderRecord record = m_orderList.at(index.row());
     if (record.awaitsQualityControl()) {

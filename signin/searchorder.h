@@ -93,10 +93,19 @@ protected:
 private:
     void startSearch();
     void setSearching(bool searching);
+    // False when the listed orders were found in another shop than the one the session
+    // has since switched to (a switch or search that failed or is still on its way):
+    // opening or locking such an order would go out under the wrong shop. Tells the
+    // user to search again.
+    bool listMatchesShop();
 
     Ui::SearchOrder* ui;
     QStandardItemModel* m_model = nullptr;
     QNetworkAccessManager* m_manager = nullptr;
     QJsonObject m_replyJson;
     bool m_lockRequesting = false;  // a lock change is on its way; further lock clicks wait
+    // The shop whose search filled m_orderList; empty for a list handed over with the
+    // window (the workspace's, found in the shop still current).
+    QString m_listShopId;
+    QString m_replyShopId;  // the shop of the search reply being handled
 };

@@ -13,6 +13,7 @@
 #include "standinfixture.h"
 #include "workspace/selectphotoview.h"
 
+#include <QComboBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -89,6 +90,8 @@ private slots:
     void openedOrderValues();
     void workspaceBeforeSearchCloses();
     void runningCheckStoppedBeforeDestruction();
+    void listOfAnotherShop_data();
+    void listOfAnotherShop();
 
     void demoLockChange();
 
@@ -329,6 +332,62 @@ void TestOrderLock::qualityControlGate() {
     QVERIFY(!w->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);  // destroyed once the event loop runs
     QCOMPARE(Config::orderPhotoId, QString("88002"));
+}
+
+void TestOrderLock::listOfAnotherShop_data() {
+    QTest::addColumn<QString>("failing");  // the request of the second search that fails
+    QTest::addColumn<bool>("open");        // double click, else a click in the lock column
+    QTest::newRow("switch refused, open") << "switch_shop" << true;
+    QTest::newRow("switch refused, lock") << "switch_shop" << false;
+    QTest::newRow("search refused, open") << "ordermessage" << true;
+    QTest::newRow("search refused, lock") << "ordermessage" << false;
+}
+
+// The orders listed were found in shop 12; a search in shop 15 then fails, so the list
+// stays while the session has moved to shop 15. Opening or locking one of those orders
+// would go out with the wrong shop: it is refused until a search lists shop 15's orders.
+void TestOrderLock::listOfAnotherShop() {
+    QFETCH(QString, failing);
+    QFETCH(bool, open);
+    auto* w = new SearchOrder(nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    w->findChild<QPushButton*>("searchButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->m_orderList.size(), 1, 5000);
+    QTRY_VERIFY(w->findChild<QPushButton*>("searchButton")->isEnabled());
+
+    const QString module = failing == "switch_shop" ? "loginnew" : "order";
+    (*m_standIn)->route(module, failing, [](const standin::Request&) { return standin::Reply::fail("不可用"); });
+    (*m_standIn)->route("order", "lockchange", [](const standin::Request&) { return standin::Reply::ok(); });
+    w->findChild<QComboBox*>("comboBox_shops")->setCurrentIndex(1);
+    w->findChild<QPushButton*>("searchButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{"查询订单错误：不可用"}, 5000);
+    QCOMPARE(Config::shopId, QString("15"));
+    QCOMPARE(w->m_orderList.size(), 1);
+
+    const int requestsBefore = (*m_standIn)->requestCount();
+    Config::orderPhotoId = "before";
+    if (open)
+        emit table(w)->doubleClicked(table(w)->model()->index(0, 0));
+    else
+        emit table(w)->clicked(table(w)->model()->index(0, 1));
+    QCOMPARE(m_boxes->last().text, QString("订单列表不属于当前分店，请重新检索"));
+    QVERIFY(topLevels<SelectPhotoView>().isEmpty());
+    QCOMPARE(Config::orderPhotoId, QString("before"));
+    QCOMPARE((*m_standIn)->requestCount(), requestsBefore);
+
+    // A search that succeeds in shop 15 lists its orders, which open again.
+    (*m_standIn)->route(module, failing, [](const standin::Request&) {
+        return standin::Reply::ok({{"order", QJsonArray{QJsonObject{{"order_photo_id", "601"}, {"islock", "0"}}}},
+                                   {"user", QJsonObject{{"xuanyangislock", "1"}}}});
+    });
+    w->findChild<QPushButton*>("searchButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->requests("ordermessage").size(), failing == "ordermessage" ? 3 : 2,
+                              5000);
+    QTRY_VERIFY(w->findChild<QPushButton*>("searchButton")->isEnabled());
+    emit table(w)->doubleClicked(table(w)->model()->index(0, 0));
+    QCOMPARE(m_boxes->texts().count("订单列表不属于当前分店，请重新检索"), 1);
+    QCOMPARE(topLevels<SelectPhotoView>().size(), 1);
 }
 
 void TestOrderLock::openedOrderValues_data() {
