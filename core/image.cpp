@@ -72,3 +72,11 @@ QString Image::counterpartPath() const {
             return QString();
     }
 }
+
+int indexOfName(const QList<Image>& list, const QString& name) {
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).getName() == name)
+            return i;
+    }
+    return -1;
+}

@@ -3,6 +3,7 @@
 // its album and name it derives every file of the photo under the current order base.
 #pragma once
 
+#include <QList>
 #include <QMetaType>
 #include <QRect>
 #include <QString>
@@ -68,3 +69,6 @@ private:
 };
 
 Q_DECLARE_METATYPE(Image)
+
+// The index of the photo of that name (its key) in the list; -1 when it is not there.
+int indexOfName(const QList<Image>& list, const QString& name);

@@ -91,14 +91,6 @@ const char* albumWord(int album) {
     }
 }
 
-int indexOfName(const QList<Image>& list, const QString& name) {
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).getName() == name)
-            return i;
-    }
-    return -1;
-}
-
 // Reorders a list by the keys given per record, keys ascending; records with equal
 // keys keep their order, and no record is ever dropped.
 void orderByKeys(QList<Image>& list, const QStringList& keys) {

@@ -113,17 +113,6 @@ FullScreenView::~FullScreenView() {
 
 // ---------------------------------------------------------------- showing
 
-int FullScreenView::indexInWalkedList(const QString& name) const {
-    if (name.isEmpty())
-        return -1;
-    const QList<Image>& list = walkedList();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).getName() == name)
-            return i;
-    }
-    return -1;
-}
-
 QList<Image>& FullScreenView::walkedList() const {
     ImageData* store = ImageData::getInstance();
     return store->getCurrentSubList(store->getType() == SELE ? store->m_seleType : SeleAll);
@@ -378,7 +367,7 @@ void FullScreenView::deleteCurrent() {
     // Deleting acts on the photo on screen, and ends a running slide show. That is not
     // always the store's current photo: the album may have been loaded again under the
     // view, which puts the position back on its first photo.
-    const int shownIndex = indexInWalkedList(m_imageView->name());
+    const int shownIndex = indexOfName(walkedList(), m_imageView->name());
     if (shownIndex < 0)
         return;
     m_playTimer.stop();
@@ -418,7 +407,7 @@ void FullScreenView::deleteCurrent() {
             return;
         }
         // Where the photo stood, looked up again after the question.
-        const int index = indexInWalkedList(photo.getName());
+        const int index = indexOfName(walkedList(), photo.getName());
         const QStringList moved = store->deleteDesignImage({photo.getName()});
         if (moved.isEmpty())
             return;  // the store has told why; the photo stays
@@ -452,7 +441,7 @@ void FullScreenView::stopGif() {
     ImageData* store = ImageData::getInstance();
     if (store->getType() != SELE)
         return;
-    const int index = indexInWalkedList(name);
+    const int index = indexOfName(walkedList(), name);
     if (index < 0 || !walkedList().at(index).getUses().isEmpty())
         return;
     // Whether the view still shows the photo (no step was taken while the tip ran).

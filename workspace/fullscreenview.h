@@ -89,8 +89,6 @@ private:
     // took its place, or the new last photo with the notice when it was the last.
     void showFollowing(int index);
     QList<Image>& walkedList() const;
-    // The index of the photo of that name in the walked list; -1 when it is not there.
-    int indexInWalkedList(const QString& name) const;
     void showZoomLabel();
 
     Ui::FullScreenView* ui;

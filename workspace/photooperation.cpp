@@ -428,7 +428,6 @@ void PhotoOperation::requestAlbum(int album, MenuKind menu, int seleType) {
 void PhotoOperation::commitRequest() {
     m_seleType = m_requestedSeleType;
     setAlbumMenu(m_requestedMenu);
-    m_shownAlbum = m_pendingAlbum;
 }
 
 void PhotoOperation::dropRequest() {
@@ -919,11 +918,14 @@ void PhotoOperation::startSingleIconJob(int position, bool forced) {
     const QList<Image>& list = shownList();
     if (position < 0 || position >= list.size())
         return;
-    auto* sink = new PhotoIconSink(this, QStringList{list.at(position).getName()}, position, false);
+    startSingleIconJob(list.at(position), position, forced);
+}
+
+void PhotoOperation::startSingleIconJob(const Image& image, int position, bool forced) {
+    auto* sink = new PhotoIconSink(this, QStringList{image.getName()}, position, false);
     sink->setParent(m_singleSinks);
-    auto* job =
-        forced ? new ThumbnailThread(list.at(position), position, sink, ThumbJobKind::PhotoIconRefreshJob)
-               : new ThumbnailThread(list.at(position), position, sink);
+    auto* job = forced ? new ThumbnailThread(image, position, sink, ThumbJobKind::PhotoIconRefreshJob)
+                       : new ThumbnailThread(image, position, sink);
     ThumbnailThread::start(m_iconPool, job);
 }
 
@@ -934,52 +936,32 @@ void PhotoOperation::refreshThumbAt(int position) {
 void PhotoOperation::refreshThumbsByName(QStringList names) {
     const QList<Image>& list = shownList();
     for (const QString& name : qAsConst(names)) {
-        if (!m_itemsByName.contains(name))
-            continue;
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).getName() == name) {
-                refreshThumbAt(i);
-                break;
-            }
-        }
+        if (m_itemsByName.contains(name))
+            refreshThumbAt(indexOfName(list, name));
     }
 }
 
 void PhotoOperation::updateMiddleThumimg(QString name) {
     if (name.isEmpty())
         return;
-    const QList<Image>& list = shownList();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).getName() == name) {
-            startSingleIconJob(i, true);
-            return;
-        }
+    const int shown = indexOfName(shownList(), name);
+    if (shown >= 0) {
+        startSingleIconJob(shown, true);
+        return;
     }
     // Not shown here (the panel shows 已选 or 未选): the thumbnails are still made again
     // from the turned photo; the icon then finds no item and is dropped.
     const QList<Image>& whole = ImageData::getInstance()->getCurrentSubList(SeleAll);
-    for (const Image& image : whole) {
-        if (image.getName() == name) {
-            auto* sink = new PhotoIconSink(this, QStringList{name}, 0, false);
-            sink->setParent(m_singleSinks);
-            ThumbnailThread::start(m_iconPool,
-                                   new ThumbnailThread(image, 0, sink, ThumbJobKind::PhotoIconRefreshJob));
-            return;
-        }
-    }
+    const int index = indexOfName(whole, name);
+    if (index >= 0)
+        startSingleIconJob(whole.at(index), 0, true);
 }
 
 void PhotoOperation::refreshSelectImgs() {
     const QStringList names = selectedImageNames(false);
     const QList<Image>& list = shownList();
-    for (const QString& name : names) {
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).getName() == name) {
-                startSingleIconJob(i, true);
-                break;
-            }
-        }
-    }
+    for (const QString& name : names)
+        startSingleIconJob(indexOfName(list, name), true);
 }
 
 void PhotoOperation::showDefaultThumb(QList<Image> imageList) {

@@ -63,15 +63,6 @@ const QString kModeMedium = QStringLiteral("缩略图+中图");
 const QString kModeOriginal = QStringLiteral("缩略图+原图");
 const QString kModeOriginalOnly = QStringLiteral("只原图");
 
-// The index of the photo of that name in the list; -1 when it is not there.
-int indexOfName(const QList<Image>& list, const QString& name) {
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).getName() == name)
-            return i;
-    }
-    return -1;
-}
-
 // The store's current list: the current album, for the finished album the list of the
 // store's own filter.
 QList<Image>& shownList() {
@@ -1132,16 +1123,8 @@ void PhotoView::on_rotateSaveBtn_clicked() {
     m_rotateFuture = QtConcurrent::run(QThreadPool::globalInstance(), [editor, direction, angle, files]() {
         editor->updateImageLib(direction, angle, files);
     });
-    // Moves and deletes of the album panel and the full-screen view wait for it too.
+    // Every move and delete waits for it in the photo store, and so does "全部转正".
     ImageData::getInstance()->setPendingWrite(m_rotateFuture);
-}
-
-void PhotoView::finishRotateSave() {
-    // Blocks only while a save runs (a task not started yet runs here at once). Its files
-    // are then written: a move that came first would leave the turn unsaved, or write the
-    // turned photo back into the album it had left.
-    if (m_rotateFuture.isRunning())
-        m_rotateFuture.waitForFinished();
 }
 
 void PhotoView::rotateImgFinishSlot() {
@@ -1163,9 +1146,9 @@ void PhotoView::rotateImgFinishSlot() {
 void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     if (m_uprightDone < m_uprightTotal)
         return;  // a batch is still running
-    // The job rewrites originals: a turn being saved is written first.
-    finishRotateSave();
     ImageData* store = ImageData::getInstance();
+    // The job rewrites originals: a turn being saved is written first.
+    store->waitForPendingWrite();
     // The job walks the album's list as it is now; each of its replies is about the
     // next photo of this list, whatever the store holds by then.
     m_uprightNames.clear();

@@ -250,9 +250,6 @@ private:
     void stepForward();
     // The Delete hot key on the current photo.
     void deleteKey();
-    // Waits until a rotation save still writing its photo's files has ended, before
-    // "全部转正" rewrites originals (moves and deletes wait for it in the photo store).
-    void finishRotateSave();
 
     Ui::PhotoView* ui;
 
