@@ -252,15 +252,11 @@ void PhotoOperation::createButtons() {
     m_n8Button->setVisible(Config::showN8Buttons);
     m_albumLabel->setVisible(Config::displayNumber);
 
-    // The N8 hand-over and the video player are not part of this build yet: their
-    // buttons stand in the grid but stay disabled until that code arrives.
+    // The N8 hand-over is not part of this build yet: its buttons stand in the grid
+    // but stay disabled until that code arrives.
     m_n8Button->setEnabled(false);
     if (m_n8SyncButton)
         m_n8SyncButton->setEnabled(false);
-    if (m_trialVideoButton)
-        m_trialVideoButton->setEnabled(false);
-    if (m_finalVideoButton)
-        m_finalVideoButton->setEnabled(false);
 
     m_albumGroup = new QButtonGroup(this);
     m_albumGroup->setExclusive(true);
@@ -288,6 +284,10 @@ void PhotoOperation::createConnections() {
         connect(m_n8Button, &QPushButton::clicked, this, &PhotoOperation::clickN8Photo);
         connect(m_n8SyncButton, &QPushButton::clicked, this, &PhotoOperation::clickSynN8Photo);
     }
+    if (m_trialVideoButton)
+        connect(m_trialVideoButton, &QPushButton::clicked, this, &PhotoOperation::clickVideo);
+    if (m_finalVideoButton)
+        connect(m_finalVideoButton, &QPushButton::clicked, this, &PhotoOperation::clickFinalVideo);
     connect(m_modeButton, &QPushButton::clicked, this, &PhotoOperation::clickSwitchView);
     connect(m_refreshButton, &QPushButton::clicked, this, &PhotoOperation::clickReloadThumb);
     connect(m_fineButton, &DropButton::dropMessage, this, &PhotoOperation::dropButtonSlot);

@@ -141,6 +141,10 @@ public slots:
     void clickReloadThumb();
     void applyDragState();
     void clickN8Photo();
+    // Open the order's trial or retouched videos in a new player window
+    // (photooperation_video.cpp).
+    void clickVideo();
+    void clickFinalVideo();
 
     // ---- selection ----
     void selectItem(QListWidgetItem* item);

@@ -14,6 +14,7 @@ void DemoStudio::install(Server& server) {
     installCutSizes(server);
     installMarks(server);
     installWorkspace(server);
+    installVideos(server);
 }
 
 }  // namespace standin

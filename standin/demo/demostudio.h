@@ -45,8 +45,16 @@ public:
     // now; empty for an unknown order.
     QString orderLockState(const QString& orderPhotoId) const;
 
+    // Makes the first sample order's short videos with gst-launch-1.0: two Ogg/Theora
+    // trial videos with sound in "视频/试拍/" and one MPEG-4 final video ("*.MP4") in
+    // "视频/精修/". False when a video could not be made (no GStreamer tools, say).
+    bool makeSampleVideos();
+    // The remark kept for a video of an order (postvideoremark), empty when none.
+    QString videoRemark(const QString& orderPhotoId, const QString& type, const QString& videoName) const;
+
 private:
     void installSignin(Server& server);
+    void installVideos(Server& server);
     void installOrderFolders(Server& server);
     void installOrderPics(Server& server);
     void installCalendar(Server& server);
@@ -65,6 +73,8 @@ private:
     QJsonArray m_moveLog;  // putMoveImg entries, in order
     // the orders' overall requirement texts by order_photo_id (getorderdescr)
     QMap<QString, QString> m_orderDescrs;
+    // video remarks by order_photo_id, type and video name, joined with "/"
+    QMap<QString, QString> m_videoRemarks;
 };
 
 }  // namespace standin

@@ -1,0 +1,300 @@
+#include "player.h"
+
+#include "fileoperation.h"
+#include "msgbox.h"
+#include "playercontrols.h"
+#include "playertext.h"
+#include "playlistmodel.h"
+#include "videoremark.h"
+#include "videowidget.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCursor>
+#include <QDebug>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMediaMetaData>
+#include <QMediaPlaylist>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+QStringList programArguments() {
+    return QCoreApplication::arguments().mid(1);
+}
+
+Player::StartEntries& startEntries() {
+    static Player::StartEntries source = programArguments;
+    return source;
+}
+
+}  // namespace
+
+void Player::setStartEntries(StartEntries source) {
+    startEntries() = source ? std::move(source) : StartEntries(programArguments);
+}
+
+Player::Player(QWidget* parent) : QWidget(parent) {
+    m_player = new QMediaPlayer(this);
+    m_playlist = new QMediaPlaylist(this);  // destroyed after the media player
+    m_player->setPlaylist(m_playlist);
+
+    connect(m_player, &QMediaPlayer::durationChanged, this, &Player::durationChanged);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &Player::positionChanged);
+    connect(m_player, qOverload<>(&QMediaPlayer::metaDataChanged), this, &Player::metaDataChanged);
+    connect(m_playlist, &QMediaPlaylist::currentIndexChanged, this, &Player::playlistPositionChanged);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &Player::statusChanged);
+    connect(m_player, &QMediaPlayer::bufferStatusChanged, this, &Player::bufferingProgress);
+    connect(m_player, &QMediaPlayer::videoAvailableChanged, this, &Player::videoAvailableChanged);
+    connect(m_player, qOverload<QMediaPlayer::Error>(&QMediaPlayer::error), this,
+            &Player::displayErrorMessage);
+
+    m_videoWidget = new VideoWidget(this);
+    m_player->setVideoOutput(m_videoWidget);
+
+    m_playlistModel = new PlaylistModel(this);
+    m_playlistModel->setPlaylist(m_playlist);
+    m_playlistView = new QListView(this);
+    m_playlistView->setModel(m_playlistModel);
+    m_playlistView->setCurrentIndex(m_playlistModel->index(m_playlist->currentIndex(), 0));
+    connect(m_playlistView, &QAbstractItemView::activated, this, &Player::jump);
+    connect(m_playlistView, &QWidget::customContextMenuRequested, this, &Player::show_contextmenu1);
+    m_playlistView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setRange(0, int(m_player->duration() / 1000));
+    m_labelDuration = new QLabel(this);
+    connect(m_slider, &QSlider::sliderMoved, this, &Player::seek);
+
+    m_controls = new PlayerControls(this);
+    m_controls->setState(m_player->state());
+    m_controls->setVolume(m_player->volume());
+    connect(m_controls, &PlayerControls::play, m_player, &QMediaPlayer::play);
+    connect(m_controls, &PlayerControls::pause, m_player, &QMediaPlayer::pause);
+    connect(m_controls, &PlayerControls::stop, m_player, &QMediaPlayer::stop);
+    connect(m_controls, &PlayerControls::next, m_playlist, &QMediaPlaylist::next);
+    connect(m_controls, &PlayerControls::previous, this, &Player::previousClicked);
+    connect(m_controls, &PlayerControls::changeVolume, m_player, &QMediaPlayer::setVolume);
+    connect(m_controls, &PlayerControls::changeMuting, m_player, &QMediaPlayer::setMuted);
+    connect(m_controls, &PlayerControls::changeRate, m_player, &QMediaPlayer::setPlaybackRate);
+    connect(m_controls, &PlayerControls::stop, m_videoWidget, qOverload<>(&QWidget::update));
+    connect(m_player, &QMediaPlayer::stateChanged, m_controls, &PlayerControls::setState);
+    connect(m_player, &QMediaPlayer::volumeChanged, m_controls, &PlayerControls::setVolume);
+    connect(m_player, &QMediaPlayer::mutedChanged, m_controls, &PlayerControls::setMuted);
+    connect(m_videoWidget, &VideoWidget::setStartOrPaus, this, &Player::setStartOrPaus);
+
+    m_fullScreenButton = new QPushButton(QStringLiteral("全屏"), this);
+    m_fullScreenButton->setCheckable(true);
+
+    auto* displayLayout = new QHBoxLayout;
+    displayLayout->addWidget(m_videoWidget, 2);
+    displayLayout->addWidget(m_playlistView);
+
+    auto* hLayout = new QHBoxLayout;
+    hLayout->addWidget(m_slider);
+    hLayout->addWidget(m_labelDuration);
+
+    auto* controlLayout = new QHBoxLayout;
+    controlLayout->setContentsMargins(0, 0, 0, 0);
+    controlLayout->addStretch(1);
+    controlLayout->addWidget(m_controls);
+    controlLayout->addStretch(1);
+    controlLayout->addWidget(m_fullScreenButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(displayLayout);
+    layout->addLayout(hLayout);
+    layout->addLayout(controlLayout);
+
+    if (!m_player->isAvailable()) {
+        MsgBox::warning(this, QStringLiteral("Service not available"),
+                        QStringLiteral("The QMediaPlayer object does not have a valid service.\n"
+                                       "Please check the media service plugins are installed."));
+        m_controls->setEnabled(false);
+        m_playlistView->setEnabled(false);
+        m_fullScreenButton->setEnabled(false);
+    }
+
+    metaDataChanged();
+
+    addToPlaylist(startEntries()());
+}
+
+void Player::setVideoList(const QStringList& list, int type) {
+    m_videoList = list;
+    m_videoType = type;
+}
+
+int Player::videoIndexOfRow(int row) const {
+    if (row < 0 || row >= m_playlist->mediaCount())
+        return -1;
+    return PlayerText::videoIndexOf(m_videoList, m_playlist->media(row).request().url());
+}
+
+void Player::addToPlaylist(const QStringList& fileNames) {
+    for (const QString& name : fileNames) {
+        if (QFileInfo::exists(name)) {
+            const QUrl address = PlayerText::localFileAddress(name);
+            if (PlayerText::isPlaylistFile(name))
+                m_playlist->load(address);
+            else
+                m_playlist->addMedia(address);
+        } else {
+            const QUrl url(name, QUrl::TolerantMode);
+            if (url.isValid())
+                m_playlist->addMedia(url);
+        }
+    }
+}
+
+void Player::play() {
+    m_player->play();
+}
+
+void Player::durationChanged(qint64 duration) {
+    m_duration = duration / 1000;
+    m_slider->setMaximum(int(m_duration));
+}
+
+void Player::positionChanged(qint64 progress) {
+    if (!m_slider->isSliderDown())
+        m_slider->setValue(int(progress / 1000));
+    showDurationText(progress / 1000);
+}
+
+void Player::metaDataChanged() {
+    if (m_player->isMetaDataAvailable()) {
+        showTrackText(PlayerText::trackText(m_player->metaData(QMediaMetaData::AlbumArtist).toString(),
+                                            m_player->metaData(QMediaMetaData::Title).toString()));
+    }
+}
+
+void Player::previousClicked() {
+    if (PlayerText::previousGoesBack(m_player->position()))
+        m_playlist->previous();
+    else
+        m_player->setPosition(0);
+}
+
+void Player::jump(const QModelIndex& index) {
+    if (index.isValid()) {
+        m_playlist->setCurrentIndex(index.row());
+        m_player->play();
+    }
+}
+
+void Player::playlistPositionChanged(int currentItem) {
+    m_playlistView->setCurrentIndex(m_playlistModel->index(currentItem, 0));
+}
+
+void Player::seek(int seconds) {
+    m_player->setPosition(qint64(seconds) * 1000);
+}
+
+void Player::statusChanged(QMediaPlayer::MediaStatus status) {
+    updateBusyCursor(status);
+    switch (status) {
+        case QMediaPlayer::UnknownMediaStatus:
+        case QMediaPlayer::NoMedia:
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferingMedia:
+        case QMediaPlayer::BufferedMedia:
+            showStatusText(QString());
+            break;
+        case QMediaPlayer::LoadingMedia:
+            showStatusText(QStringLiteral("Loading..."));
+            break;
+        case QMediaPlayer::StalledMedia:
+            showStatusText(QStringLiteral("Media Stalled"));
+            break;
+        case QMediaPlayer::EndOfMedia:
+            QApplication::alert(this);
+            break;
+        case QMediaPlayer::InvalidMedia:
+            displayErrorMessage();
+            break;
+    }
+}
+
+void Player::updateBusyCursor(QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::BufferingMedia ||
+        status == QMediaPlayer::StalledMedia)
+        setCursor(QCursor(Qt::BusyCursor));
+    else
+        unsetCursor();
+}
+
+void Player::bufferingProgress(int progress) {
+    showStatusText(QStringLiteral("Buffering %4%").arg(progress));
+}
+
+void Player::videoAvailableChanged(bool available) {
+    if (!available) {
+        disconnect(m_fullScreenButton, &QPushButton::clicked, m_videoWidget, &QVideoWidget::setFullScreen);
+        disconnect(m_videoWidget, &QVideoWidget::fullScreenChanged, m_fullScreenButton,
+                   &QPushButton::setChecked);
+        m_videoWidget->setFullScreen(false);
+    } else {
+        // Unique connections: a second report of available video adds no second pair.
+        connect(m_fullScreenButton, &QPushButton::clicked, m_videoWidget, &QVideoWidget::setFullScreen,
+                Qt::UniqueConnection);
+        connect(m_videoWidget, &QVideoWidget::fullScreenChanged, m_fullScreenButton, &QPushButton::setChecked,
+                Qt::UniqueConnection);
+        if (m_fullScreenButton->isChecked())
+            m_videoWidget->setFullScreen(true);
+    }
+}
+
+void Player::setStartOrPaus() {
+    if (m_player->state() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    else if (m_player->state() == QMediaPlayer::PausedState)
+        m_player->play();
+}
+
+void Player::displayErrorMessage() {
+    showStatusText(m_player->errorString());
+}
+
+void Player::showTrackText(const QString& info) {
+    m_trackInfo = info;
+    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo));
+}
+
+void Player::showStatusText(const QString& info) {
+    m_statusInfo = info;
+    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo));
+}
+
+void Player::showDurationText(qint64 currentInfo) {
+    m_labelDuration->setText(PlayerText::durationText(currentInfo, m_duration));
+}
+
+void Player::show_contextmenu1(const QPoint&) {
+    if (m_playlistView->selectionModel()->selectedRows().isEmpty())
+        return;
+    // Only a row that is one of the order's videos has a remark.
+    if (videoIndexOfRow(m_playlistView->currentIndex().row()) < 0)
+        return;
+    qDebug() << "show_contextmenu1";
+    QMenu menu(m_playlistView);
+    QAction* remark = menu.addAction(QStringLiteral("备注"));
+    connect(remark, &QAction::triggered, this, &Player::edit_menu1);
+    menu.exec(QCursor::pos());
+    m_playlistView->clearSelection();
+}
+
+void Player::edit_menu1() {
+    if (m_playlistView->selectionModel()->selectedRows().isEmpty())
+        return;
+    const int video = videoIndexOfRow(m_playlistView->currentIndex().row());
+    if (video < 0)
+        return;
+    auto* remark = new VideoRemark(nullptr);
+    remark->init(FileOperation::fileNameLowerSuffix(m_videoList.at(video)), m_videoType);
+    remark->show();
+}

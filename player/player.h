@@ -1,0 +1,99 @@
+// The video player window: plays the open order's trial or final videos from a
+// playlist, with transport controls, a position slider, full screen, and a remark per
+// video from the list's context menu.
+#pragma once
+
+#include "videotype.h"
+
+#include <QMediaPlayer>
+#include <QModelIndex>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class PlayerControls;
+class PlaylistModel;
+class QLabel;
+class QListView;
+class QMediaPlaylist;
+class QPushButton;
+class QSlider;
+class VideoWidget;
+
+class Player : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Player(QWidget* parent = nullptr);
+
+    // Keeps the order's video files and which list they are; the remark action
+    // names the video of a row from them.
+    void setVideoList(const QStringList& list, int type);
+    QStringList videoList() const { return m_videoList; }
+    int videoType() const { return m_videoType; }
+
+    // Where the entries come from that every new window puts at the head of its
+    // playlist: the program's arguments but the first. Tests replace it (a null
+    // function restores the arguments).
+    using StartEntries = std::function<QStringList()>;
+    static void setStartEntries(StartEntries source);
+
+    // The position in videoList of the video of a playlist row, or -1 for a row that
+    // is none of the order's videos.
+    int videoIndexOfRow(int row) const;
+
+    // ---- read by tests ----
+    QMediaPlayer* mediaPlayer() const { return m_player; }
+    QMediaPlaylist* playlist() const { return m_playlist; }
+    VideoWidget* videoWidget() const { return m_videoWidget; }
+    QListView* listView() const { return m_playlistView; }
+    PlaylistModel* playlistModel() const { return m_playlistModel; }
+    QSlider* slider() const { return m_slider; }
+    QLabel* timeLabel() const { return m_labelDuration; }
+    PlayerControls* controls() const { return m_controls; }
+    QPushButton* fullScreenButton() const { return m_fullScreenButton; }
+    QString statusText() const { return m_statusInfo; }
+    QString trackText() const { return m_trackInfo; }
+
+public slots:
+    void addToPlaylist(const QStringList& fileNames);
+    void play();
+
+private slots:
+    void durationChanged(qint64 duration);
+    void positionChanged(qint64 progress);
+    void metaDataChanged();
+    void playlistPositionChanged(int currentItem);
+    void statusChanged(QMediaPlayer::MediaStatus status);
+    void bufferingProgress(int progress);
+    void videoAvailableChanged(bool available);
+    void displayErrorMessage();
+    void jump(const QModelIndex& index);
+    void show_contextmenu1(const QPoint& pos);
+    void edit_menu1();
+    void seek(int seconds);
+    void previousClicked();
+    void setStartOrPaus();
+
+private:
+    void showTrackText(const QString& info);
+    void showStatusText(const QString& info);
+    void showDurationText(qint64 currentInfo);
+    void updateBusyCursor(QMediaPlayer::MediaStatus status);
+
+    QMediaPlayer* m_player = nullptr;
+    QMediaPlaylist* m_playlist = nullptr;
+    VideoWidget* m_videoWidget = nullptr;
+    PlaylistModel* m_playlistModel = nullptr;
+    QListView* m_playlistView = nullptr;
+    QSlider* m_slider = nullptr;
+    QLabel* m_labelDuration = nullptr;
+    PlayerControls* m_controls = nullptr;
+    QPushButton* m_fullScreenButton = nullptr;
+    QString m_trackInfo;
+    QString m_statusInfo;
+    qint64 m_duration = 0;
+    QStringList m_videoList;
+    int m_videoType = int(VideoType::Trial);
+};

@@ -1,0 +1,285 @@
+// The player window playing real videos (KESTRIMO_NEEDS_DISPLAY: runs on the shared
+// Xvfb, sound to a fake sink): three short videos made with gst-launch-1.0 (Theora,
+// Theora with Vorbis sound, MPEG-4 in a ".MP4" with "#", "%", a space and Chinese in
+// its name) play one after the other with the controls, the slider, the time label
+// and full screen following; a missing file shows its error and the others still
+// play; and the album panel's video buttons open such windows.
+#include "boxrecorder.h"
+#include "config.h"
+#include "player/player.h"
+#include "player/playercontrols.h"
+#include "player/playlistmodel.h"
+#include "player/videowidget.h"
+#include "session.h"
+#include "workspace/photooperation.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QMediaPlaylist>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kVideo =
+    "videotestsrc num-buffers=75 pattern=smpte ! video/x-raw,width=320,height=240,framerate=25/1 ! ";
+
+bool makeVideo(const QString& pipeline) {
+    QProcess gst;
+    gst.start("gst-launch-1.0", QStringList{"-q"} + QProcess::splitCommand(pipeline));
+    return gst.waitForFinished(120000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0;
+}
+
+// The share of the video area's screen pixels that are not near black.
+double litShare(VideoWidget* area) {
+    const QPoint topLeft = area->mapToGlobal(QPoint(0, 0));
+    const QImage img = area->screen()
+                           ->grabWindow(0, topLeft.x(), topLeft.y(), area->width(), area->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+    if (img.isNull())
+        return 0;
+    int lit = 0;
+    for (int y = 0; y < img.height(); y += 4) {
+        for (int x = 0; x < img.width(); x += 4) {
+            if (qGray(img.pixel(x, y)) > 40)
+                ++lit;
+        }
+    }
+    return double(lit) / ((img.height() / 4 + 1) * (img.width() / 4 + 1));
+}
+
+bool sameIcon(const QIcon& icon, QStyle::StandardPixmap expected, const QWidget* w) {
+    return icon.pixmap(16).toImage() == w->style()->standardIcon(expected).pixmap(16).toImage();
+}
+
+}  // namespace
+
+class TestPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void playsThroughTheList();
+    void controlsReachThePlayer();
+    void missingFileShowsError();
+    void albumPanelWithoutVideos_data();
+    void albumPanelWithoutVideos();
+    void albumPanelOpensPlayers_data();
+    void albumPanelOpensPlayers();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_videos;
+    std::unique_ptr<BoxRecorder> m_boxes;
+};
+
+void TestPlayer::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    const QString a = m_dir.path() + "/a.ogv";
+    const QString b = m_dir.path() + "/b sound.ogv";
+    const QString c = m_dir.path() + "/c #5%25 视频.MP4";
+    QVERIFY(makeVideo(QString(kVideo) + "theoraenc ! oggmux ! filesink location=\"" + a + "\""));
+    QVERIFY(makeVideo("oggmux name=mux ! filesink location=\"" + b + "\" " + kVideo +
+                      "theoraenc ! queue ! mux. audiotestsrc num-buffers=129 ! audio/x-raw,rate=44100 ! "
+                      "audioconvert ! vorbisenc ! queue ! mux."));
+    QVERIFY(makeVideo(QString(kVideo) + "avenc_mpeg4 ! mp4mux ! filesink location=\"" + c + "\""));
+    m_videos = QStringList{a, b, c};
+    Player::setStartEntries([]() { return QStringList(); });
+}
+
+void TestPlayer::init() {
+    m_boxes.reset(new BoxRecorder);
+    signInSampleUser();
+}
+
+void TestPlayer::cleanup() {
+    for (Player* p : topLevels<Player>())
+        delete p;
+    m_boxes.reset();
+}
+
+void TestPlayer::playsThroughTheList() {
+    Player player;
+    // A machine without the media service fails here rather than skipping.
+    QVERIFY2(player.mediaPlayer()->isAvailable(), "no media service: install the GStreamer plugins");
+    player.addToPlaylist(m_videos);
+    player.setVideoList(m_videos, 1);
+    QCOMPARE(player.playlistModel()->rowCount(), 3);
+    QCOMPARE(player.playlistModel()->index(2, 0).data().toString(), QString("c #5%25 视频.MP4"));
+    player.resize(1000, 600);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QCOMPARE(player.timeLabel()->text(), QString());
+    QSignalSpy items(player.playlist(), &QMediaPlaylist::currentIndexChanged);
+    player.play();
+
+    QMediaPlayer* media = player.mediaPlayer();
+    for (int row = 0; row < 3; ++row) {
+        QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), row, 20000);
+        QCOMPARE(player.listView()->currentIndex().row(), row);
+        QTRY_COMPARE_WITH_TIMEOUT(player.slider()->maximum(), 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
+        if (media->state() == QMediaPlayer::PlayingState && media->position() < 2000) {
+            QVERIFY(player.controls()->stopButton()->isEnabled());
+            QVERIFY(sameIcon(player.controls()->playButton()->icon(), QStyle::SP_MediaPause, &player));
+        }
+        if (row == 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(media->isVideoAvailable(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(litShare(player.videoWidget()) > 0.3, 20000);
+        }
+    }
+    // After the last item the player stops, and the controls with it.
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, 20000);
+    QTRY_VERIFY(!player.controls()->stopButton()->isEnabled());
+    QVERIFY(sameIcon(player.controls()->playButton()->icon(), QStyle::SP_MediaPlay, &player));
+    QCOMPARE(items.count() >= 2, true);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestPlayer::controlsReachThePlayer() {
+    Player player;
+    QVERIFY(player.mediaPlayer()->isAvailable());
+    player.addToPlaylist(m_videos.mid(0, 1));
+    player.setVideoList(m_videos.mid(0, 1), 2);
+    player.resize(1000, 600);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QMediaPlayer* media = player.mediaPlayer();
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(media->isVideoAvailable(), 20000);
+
+    // Space in the video area pauses and resumes.
+    player.videoWidget()->setFocus();
+    QTest::keyClick(player.videoWidget(), Qt::Key_Space);
+    QTRY_COMPARE(media->state(), QMediaPlayer::PausedState);
+    QVERIFY(sameIcon(player.controls()->playButton()->icon(), QStyle::SP_MediaPlay, &player));
+    QTest::keyClick(player.videoWidget(), Qt::Key_Space);
+    QTRY_COMPARE(media->state(), QMediaPlayer::PlayingState);
+
+    // Mute and 2.0x reach the media player; the mute icon follows its report.
+    player.controls()->muteButton()->click();
+    QTRY_VERIFY(media->isMuted());
+    QTRY_VERIFY(sameIcon(player.controls()->muteButton()->icon(), QStyle::SP_MediaVolumeMuted, &player));
+    player.controls()->rateBox()->setCurrentIndex(2);
+    emit player.controls()->rateBox()->activated(2);
+    QCOMPARE(media->playbackRate(), 2.0);
+    player.controls()->volumeSlider()->triggerAction(QAbstractSlider::SliderToMinimum);
+    QTRY_COMPARE(media->volume(), 0);
+
+    // Full screen once video is there; the button follows the video area.
+    player.fullScreenButton()->click();
+    QTRY_VERIFY(player.videoWidget()->isFullScreen());
+    QVERIFY(player.fullScreenButton()->isChecked());
+    QTest::keyClick(player.videoWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!player.videoWidget()->isFullScreen());
+    QTRY_VERIFY(!player.fullScreenButton()->isChecked());
+
+    player.controls()->stopButton()->click();
+    QTRY_COMPARE(media->state(), QMediaPlayer::StoppedState);
+}
+
+void TestPlayer::missingFileShowsError() {
+    Player player;
+    QVERIFY(player.mediaPlayer()->isAvailable());
+    const QString missing = m_dir.path() + "/gone.ogv";
+    player.addToPlaylist(QStringList{missing, m_videos.at(0)});
+    QCOMPARE(player.playlistModel()->rowCount(), 2);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QSignalSpy titles(&player, &QWidget::windowTitleChanged);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.mediaPlayer()->error() != QMediaPlayer::NoError, 20000);
+    const QString error = player.mediaPlayer()->errorString();
+    QVERIFY(!error.isEmpty());
+    // The error shows in the title (until the next status replaces it).
+    QTRY_VERIFY(std::any_of(titles.begin(), titles.end(),
+                            [&](const QList<QVariant>& t) { return t.at(0).toString() == " | " + error; }));
+
+    emit player.listView()->activated(player.playlistModel()->index(1, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(player.mediaPlayer()->state(), QMediaPlayer::PlayingState, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
+    QCOMPARE(player.playlist()->currentIndex(), 1);
+}
+
+void TestPlayer::albumPanelWithoutVideos_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("trial") << "试拍视频"
+                           << "该订单尚未导入试拍视频";
+    QTest::newRow("final") << "精修视频"
+                           << "该订单尚未导入精修视频";
+}
+
+void TestPlayer::albumPanelWithoutVideos() {
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    Config::isHaveTestVideo = Config::isHaveJingxiuVideo = true;
+    PhotoOperation panel;
+    panel.m_trialVideoPaths = panel.m_finalVideoPaths = QStringList{m_dir.path() + "/none.ogv", m_dir.path()};
+    QPushButton* b = panel.button(button);
+    QVERIFY(b);
+    QVERIFY(b->isEnabled());
+    b->click();
+    QCOMPARE(m_boxes->texts(), QStringList{text});
+    QCOMPARE(m_boxes->last().title, QString("提醒"));
+    QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(m_boxes->last().hasParent);
+    QVERIFY(topLevels<Player>().isEmpty());
+}
+
+void TestPlayer::albumPanelOpensPlayers_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("type");
+    QTest::newRow("trial") << "试拍视频" << 1;
+    QTest::newRow("final") << "精修视频" << 2;
+}
+
+void TestPlayer::albumPanelOpensPlayers() {
+    QFETCH(QString, button);
+    QFETCH(int, type);
+    Config::isHaveTestVideo = Config::isHaveJingxiuVideo = true;
+    PhotoOperation panel;
+    panel.resize(400, 700);
+    const QStringList paths{m_videos.at(2), m_dir.path() + "/missing.ogv", m_videos.at(0)};
+    (type == 1 ? panel.m_trialVideoPaths : panel.m_finalVideoPaths) = paths;
+    panel.button(button)->click();
+    QCOMPARE(m_boxes->count(), 0);
+    QCOMPARE(topLevels<Player>().size(), 1);
+    Player* player = topLevels<Player>().first();
+    QVERIFY(player->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!player->parentWidget());
+    QCOMPARE(player->playlistModel()->rowCount(), 2);
+    QCOMPARE(player->videoList(), (QStringList{m_videos.at(2), m_videos.at(0)}));
+    QCOMPARE(player->videoType(), type);
+    QCOMPARE(player->width(), 1400);
+    QCOMPARE(player->height(), 700);
+    QCOMPARE(player->pos(), QPoint(0, 0));
+    QVERIFY(player->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(player->mediaPlayer()->state(), QMediaPlayer::PlayingState, 20000);
+
+    panel.button(button)->click();
+    QCOMPARE(topLevels<Player>().size(), 2);
+    // Closing one window deletes it; the other plays on.
+    QPointer<Player> first = player;
+    player->close();
+    QTRY_VERIFY(!first);
+    QCOMPARE(topLevels<Player>().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<Player>().first()->mediaPlayer()->state(), QMediaPlayer::PlayingState,
+                              20000);
+}
+
+QTEST_MAIN(TestPlayer)
+#include "tst_player.moc"
