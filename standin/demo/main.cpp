@@ -24,12 +24,13 @@ int main(int argc, char** argv) {
     standin::Server server;
     standin::DemoStudio studio(QDir(parser.value(dataOption)).absolutePath());
     studio.install(server);
-    if (!studio.makeSampleVideos())
-        QTextStream(stderr) << "stand-in: the sample videos could not be made (gst-launch-1.0 missing?)\n";
     if (!server.start("127.0.0.1", parser.value(portOption).toInt())) {
         QTextStream(stderr) << "stand-in: cannot listen on port " << parser.value(portOption) << "\n";
         return 1;
     }
+    // Made once the server listens, so a client started meanwhile is not kept waiting.
+    if (!studio.makeSampleVideos())
+        QTextStream(stderr) << "stand-in: the sample videos could not be made (gst-launch-1.0 missing?)\n";
     QTextStream(stdout) << "stand-in web service listening on " << server.baseUrl()
                         << " (sample user: " << standin::DemoStudio::userName() << " / "
                         << standin::DemoStudio::password() << ")" << Qt::endl;

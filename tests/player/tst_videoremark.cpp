@@ -10,6 +10,7 @@
 #include "session.h"
 #include "standinfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QMediaPlaylist>
@@ -41,6 +42,7 @@ private slots:
     void orderKeptFromInit();
     void markupRoundTrip();
     void remarkMenuOnRows();
+    void demoSampleVideos();
 
 private:
     std::unique_ptr<StandInFixture> m_service;
@@ -314,6 +316,27 @@ void TestVideoRemark::remarkMenuOnRows() {
     // Closing the menu without a choice opens nothing.
     QVERIFY(rightClickRow(2, false));
     QCOMPARE(topLevels<VideoRemark>().size(), 1);
+}
+
+void TestVideoRemark::demoSampleVideos() {
+    standin::DemoStudio* studio = m_service->studio();
+    QVERIFY(studio->makeSampleVideos());
+    const QString folder = studio->orderFolder("88001");
+    const QFileInfoList trial = QDir(folder + "视频/试拍/").entryInfoList(QDir::Files, QDir::Name);
+    const QFileInfoList fine = QDir(folder + "视频/精修/").entryInfoList(QDir::Files, QDir::Name);
+    QCOMPARE(trial.size(), 2);
+    QCOMPARE(fine.size(), 1);
+    QVERIFY(fine.first().fileName().endsWith(".MP4"));
+    for (const QFileInfo& f : trial + fine)
+        QVERIFY2(f.size() > 1000, qPrintable(f.fileName()));
+    // The sample remarks are kept per order, type and video.
+    QPointer<VideoRemark> w = open(trial.first().fileName(), 1);
+    QVERIFY(w);
+    w->textEdit()->setPlainText("外景第二段放慢");
+    w->confirmButton()->click();
+    QTRY_VERIFY(!w);
+    QCOMPARE(studio->videoRemark("88001", "1", trial.first().fileName()), QString("外景第二段放慢"));
+    QCOMPARE(studio->videoRemark("88002", "1", trial.first().fileName()), QString());
 }
 
 QTEST_MAIN(TestVideoRemark)
