@@ -16,8 +16,16 @@ QString remarkKey(const QString& orderPhotoId, const QString& type, const QStrin
     return orderPhotoId + QLatin1Char('/') + type + QLatin1Char('/') + videoName;
 }
 
-bool validType(const QString& type) {
-    return type == QLatin1String("1") || type == QLatin1String("2");
+// Why a remark request names no video of an order; empty when it names one.
+QString refusalOf(const Request& r) {
+    if (r.field("order_photo_id").isEmpty())
+        return QStringLiteral("订单不存在");
+    const QString type = r.field("type");
+    if (type != QLatin1String("1") && type != QLatin1String("2"))
+        return QStringLiteral("视频类型错误");
+    if (r.field("videoname").isEmpty())
+        return QStringLiteral("视频名称为空");
+    return QString();
 }
 
 // Runs one gst-launch-1.0 pipeline that writes the file at target.
@@ -66,13 +74,10 @@ QString DemoStudio::videoRemark(const QString& orderPhotoId, const QString& type
 
 void DemoStudio::installVideos(Server& server) {
     server.route("order", "queryvideoremark", [this](const Request& r) {
+        const QString refusal = refusalOf(r);
+        if (!refusal.isEmpty())
+            return Reply::fail(refusal);
         const QString order = r.field("order_photo_id");
-        if (order.isEmpty())
-            return Reply::fail("订单不存在");
-        if (!validType(r.field("type")))
-            return Reply::fail("视频类型错误");
-        if (r.field("videoname").isEmpty())
-            return Reply::fail("视频名称为空");
         QMutexLocker lock(&m_mutex);
         const QString key = remarkKey(order, r.field("type"), r.field("videoname"));
         QJsonObject remark;
@@ -82,13 +87,10 @@ void DemoStudio::installVideos(Server& server) {
     });
 
     server.route("order", "postvideoremark", [this](const Request& r) {
+        const QString refusal = refusalOf(r);
+        if (!refusal.isEmpty())
+            return Reply::fail(refusal);
         const QString order = r.field("order_photo_id");
-        if (order.isEmpty())
-            return Reply::fail("订单不存在");
-        if (!validType(r.field("type")))
-            return Reply::fail("视频类型错误");
-        if (r.field("videoname").isEmpty())
-            return Reply::fail("视频名称为空");
         if (r.field("content").isEmpty())
             return Reply::fail("备注内容为空");
         QMutexLocker lock(&m_mutex);
