@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QThreadPool>
 
@@ -41,6 +42,39 @@ QList<PhotoFiles> photoFiles(const QList<Image>& images) {
 // The "*.jpg" files of a folder (any case), in directory order.
 QStringList jpegFiles(const QString& folder) {
     return QDir(folder).entryList(QStringList{QStringLiteral("*.jpg")}, QDir::Files, QDir::NoSort);
+}
+
+// The album panel's icon from the photo's 200-pixel copy, decoded straight at the size
+// it is drawn (the decoder scales while it reads), laid on the icon's square with its
+// crop frame and use badge. Null when the copy is missing, unreadable or already
+// smaller than an icon: the caller then takes the general way.
+QImage iconFromSmallCopy(const PhotoFiles& photo) {
+    QImageReader reader(photo.thumb100Path);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || qMax(stored.width(), stored.height()) < iconSize)
+        return QImage();
+    // The square has a border of two pixels; the picture fits inside the rest.
+    const int inner = iconSize - 2;
+    const QSize drawn = stored.scaled(inner, inner, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    reader.setScaledSize(drawn);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return QImage();
+    if (ImageOperation::hasCropFrame(photo.cropRect)) {
+        const QSize frameSpace =
+            stored.scaled(ImageOperation::mediumSide, ImageOperation::mediumSide, Qt::KeepAspectRatio);
+        picture = ImageOperation::drawCropFrame(
+            picture, ImageOperation::mapRect(frameSpace, photo.cropRect, picture.size()), photo.cropShape);
+    }
+    QImage square(iconSize, iconSize, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::black);
+    {
+        QPainter painter(&square);
+        painter.fillRect(QRect(2, 2, iconSize - 4, iconSize - 4), Qt::white);
+        painter.drawImage(QPoint((iconSize - picture.width()) / 2, (iconSize - picture.height()) / 2),
+                          picture);
+    }
+    return ImageOperation::drawUseBadge(square, photo.useCount);
 }
 
 }  // namespace
@@ -186,7 +220,9 @@ void ThumbnailThread::makeProductIcon() {
 }
 
 void ThumbnailThread::makePhotoIcon() {
-    const QImage icon = ImageOperation::getThumbImage(m_image, iconSize);
+    QImage icon = iconFromSmallCopy(m_image);
+    if (icon.isNull())
+        icon = ImageOperation::getThumbImage(m_image, iconSize);
     const int index = m_index;
     const int type = m_image.type;
     deliver([icon, index, type](QObject* target) {

@@ -28,13 +28,17 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +63,17 @@ bool hasCropText(const QRect& rect) {
     return rect.width() > 1 && rect.height() > 1;
 }
 
+// The batched fill: the first batch is added at once, within this many milliseconds,
+// the rest in batches of this many per turn of the event loop.
+constexpr int kFirstBatchMs = 12;
+constexpr int kBatchMs = 12;
+// Rows taken as "on screen" while the icon list is hidden (the table is shown).
+constexpr int kHiddenWindow = 60;
+// Icons held for items away from the screen: at about 40 KB each, some 40 MB.
+constexpr int kIconCacheSize = 1000;
+// Icon job states of the whole-list batch.
+enum IconJobState : quint8 { IconIdle = 0, IconRunning = 1, IconDone = 2, IconRerun = 3 };
+
 FormBody orderBody() {
     return FormBody()
         .add("token", Config::token)
@@ -80,7 +95,7 @@ QString PhotoIconSink::nameAt(int index) const {
 }
 
 void PhotoIconSink::updateThumbIcon(int index, QPixmap pic, int type) {
-    m_panel->placeIcon(this, nameAt(index), pic, type);
+    m_panel->placeIcon(this, index, nameAt(index), pic, type);
 }
 
 // ---------------------------------------------------------------- construction
@@ -91,6 +106,10 @@ PhotoOperation::PhotoOperation(QWidget* parent) : QWidget(parent) {
     const int cores = QThread::idealThreadCount();
     m_iconPool->setMaxThreadCount(cores > 2 ? cores - 1 : qMax(1, cores));
     m_singleSinks = new QObject(this);
+    m_iconCache.setMaxCost(kIconCacheSize);
+    m_fillTimer = new QTimer(this);
+    m_fillTimer->setInterval(0);
+    connect(m_fillTimer, &QTimer::timeout, this, [this]() { fillStep(kBatchMs); });
 
     createTableMenu();
     createListMenu();
@@ -111,6 +130,7 @@ PhotoOperation::PhotoOperation(QWidget* parent) : QWidget(parent) {
 }
 
 PhotoOperation::~PhotoOperation() {
+    m_fillTimer->stop();
     // Queued icon jobs are dropped; running ones finish and deliver to nobody.
     m_iconPool->clear();
     m_iconPool->waitForDone();
@@ -157,6 +177,12 @@ void PhotoOperation::createListMenu() {
     m_listWidget->setDragEnabled(false);
     m_listWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listWidget->hide();
+    // The icons follow the screen: scrolling, a new layout or showing the list brings the
+    // items near the screen their icons.
+    connect(m_listWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this]() { scheduleIconWindow(); });
+    connect(m_listWidget->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this]() { scheduleIconWindow(); });
 
     m_contextMenu = new QMenu(m_listWidget);
     m_compareAction = m_contextMenu->addAction(QString::fromUtf8(kCompareText));
@@ -549,6 +575,7 @@ void PhotoOperation::clickSwitchView() {
     m_listMode = !m_listMode;
     m_tableView->setVisible(!m_listMode);
     m_listWidget->setVisible(m_listMode);
+    scheduleIconWindow();
 }
 
 void PhotoOperation::clickProduce() {
@@ -889,20 +916,31 @@ void PhotoOperation::refreshThumb(bool showProgress) {
     qDeleteAll(singles);
     m_iconDone = 0;
     m_iconTotal = list.size();
+    m_iconCache.clear();
     qDebug() << "清空线程2-1";
 
     showDefaultThumb(list);
     qDebug() << "清空线程2-2";
 
+    // One job per photo, made as the pool can take them: those of the items near the
+    // screen first, then the others in list order.
     QStringList names;
     names.reserve(list.size());
-    for (const Image& image : list)
-        names.append(image.getName());
+    m_iconIndex.clear();
+    m_iconIndex.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        names.append(list.at(i).getName());
+        m_iconIndex.insert(names.last(), i);
+    }
+    m_iconList = list;
+    m_iconState = QVector<quint8>(list.size(), IconIdle);
+    m_nextIcon = 0;
+    m_iconsRunning = 0;
+    m_iconFirst.clear();
     m_iconSink = new PhotoIconSink(this, names, 0, true);
     m_iconSink->setParent(this);
     setListSelectable(m_iconTotal == 0);
-    for (int i = 0; i < list.size(); ++i)
-        ThumbnailThread::start(m_iconPool, new ThumbnailThread(list.at(i), i, m_iconSink.data()));
+    updateIconWindow();
     qDebug() << "清空线程2-3";
 
     updateLabel();
@@ -912,6 +950,135 @@ void PhotoOperation::refreshThumb(bool showProgress) {
         m_progress->setProgress(m_iconTotal, 0);
     }
     m_progressShown.start();
+}
+
+void PhotoOperation::feedIconJobs() {
+    if (!m_iconSink)
+        return;
+    const int most = 4 * qMax(1, m_iconPool->maxThreadCount());
+    while (m_iconsRunning < most) {
+        int index = -1;
+        while (!m_iconFirst.isEmpty() && index < 0) {
+            const int wanted = m_iconFirst.takeFirst();
+            const quint8 state = m_iconState.value(wanted, IconRunning);
+            if (state == IconIdle ||
+                (state == IconDone && !m_iconCache.contains(m_iconList.at(wanted).getName())))
+                index = wanted;
+        }
+        while (index < 0 && m_nextIcon < m_iconList.size()) {
+            if (m_iconState.at(m_nextIcon) == IconIdle)
+                index = m_nextIcon;
+            ++m_nextIcon;
+        }
+        if (index < 0)
+            return;
+        m_iconState[index] = m_iconState.at(index) == IconIdle ? IconRunning : IconRerun;
+        ++m_iconsRunning;
+        ThumbnailThread::start(m_iconPool,
+                               new ThumbnailThread(m_iconList.at(index), index, m_iconSink.data()));
+    }
+}
+
+void PhotoOperation::scheduleIconWindow() {
+    if (m_windowPending)
+        return;
+    m_windowPending = true;
+    QPointer<PhotoOperation> self(this);
+    QTimer::singleShot(0, this, [self]() {
+        if (!self)
+            return;
+        self->m_windowPending = false;
+        self->updateIconWindow();
+    });
+}
+
+void PhotoOperation::visibleRows(int* first, int* last) const {
+    const int count = m_listWidget->count();
+    *first = 0;
+    *last = qMin(count, kHiddenWindow) - 1;
+    if (count == 0 || !m_listWidget->isVisible())
+        return;
+    // Items flow left to right and then down, so their tops grow with the row: the rows
+    // on screen are found by halving.
+    const int height = m_listWidget->viewport()->height();
+    const auto below = [this](int row, int y) {
+        return m_listWidget->visualItemRect(m_listWidget->item(row)).bottom() < y;
+    };
+    int lo = 0;
+    int hi = count;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (below(mid, 0))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    *first = qMin(lo, count - 1);
+    lo = *first;
+    hi = count;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (m_listWidget->visualItemRect(m_listWidget->item(mid)).top() <= height)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    *last = qMax(*first, lo - 1);
+}
+
+void PhotoOperation::updateIconWindow() {
+    const int count = m_listWidget->count();
+    int first = 0;
+    int last = -1;
+    visibleRows(&first, &last);
+    const int page = qMax(1, last - first + 1);
+    // The rows on screen and a page ahead get their icons; icons are taken off items
+    // more than two pages away.
+    const int nearFirst = qMax(0, first - page);
+    const int nearLast = qMin(count - 1, last + page);
+    m_nearFirst = nearFirst;
+    m_nearLast = nearLast;
+    const int keepFirst = first - 2 * page;
+    const int keepLast = last + 2 * page;
+
+    for (auto it = m_namesWithIcon.begin(); it != m_namesWithIcon.end();) {
+        QListWidgetItem* item = m_itemsByName.value(*it);
+        const int row = item ? m_listWidget->row(item) : -1;
+        if (row >= keepFirst && row <= keepLast && row >= 0) {
+            ++it;
+            continue;
+        }
+        if (item)
+            item->setIcon(QIcon());
+        it = m_namesWithIcon.erase(it);
+    }
+
+    m_iconFirst.clear();
+    // On screen first, then the page below, then the page above.
+    QVector<int> rows;
+    for (int r = first; r <= last && r < count; ++r)
+        rows.append(r);
+    for (int r = last + 1; r <= nearLast; ++r)
+        rows.append(r);
+    for (int r = first - 1; r >= nearFirst; --r)
+        rows.append(r);
+    for (int r : qAsConst(rows)) {
+        QListWidgetItem* item = m_listWidget->item(r);
+        if (!item)
+            continue;
+        const QString name = item->toolTip();
+        if (m_namesWithIcon.contains(name))
+            continue;
+        if (const QPixmap* cached = m_iconCache.object(name)) {
+            item->setIcon(QIcon(*cached));
+            m_namesWithIcon.insert(name);
+        } else {
+            const int index = m_iconIndex.value(name, -1);
+            if (index >= 0)
+                m_iconFirst.append(index);
+        }
+    }
+    feedIconJobs();
 }
 
 void PhotoOperation::startSingleIconJob(int position, bool forced) {
@@ -965,13 +1132,50 @@ void PhotoOperation::refreshSelectImgs() {
 }
 
 void PhotoOperation::showDefaultThumb(QList<Image> imageList) {
-    m_listWidget->setUpdatesEnabled(false);
     m_listWidget->clear();
     m_itemsByName.clear();
     m_itemsByName.reserve(imageList.size());
+    m_namesWithIcon.clear();
+    m_itemQueue = imageList;
+    m_itemPos = 0;
+    // The first items at once, the rest in batches that leave the event loop free.
+    addItems(kFirstBatchMs);
+    if (isFilling())
+        m_fillTimer->start();
+    // Lay out and paint the placeholders now, before the icon jobs start: the list is on
+    // screen at once and the icons fill it in, instead of the first paint waiting behind
+    // the icons that arrived meanwhile.
+    if (m_listWidget->isVisible()) {
+        m_listWidget->doItemsLayout();
+        m_listWidget->viewport()->repaint();
+    }
+}
+
+bool PhotoOperation::isFilling() const {
+    return m_itemPos < m_itemQueue.size() || m_rowPos < m_rowQueue.size();
+}
+
+int PhotoOperation::listedCount() const {
+    return m_listWidget->count() + (m_itemQueue.size() - m_itemPos);
+}
+
+void PhotoOperation::fillStep(int budgetMs) {
+    addItems(budgetMs);
+    addTableRows(budgetMs);
+    if (!isFilling())
+        m_fillTimer->stop();
+}
+
+void PhotoOperation::addItems(int budgetMs) {
+    if (m_itemPos >= m_itemQueue.size())
+        return;
+    QElapsedTimer clock;
+    clock.start();
     const bool withName = Config::isShowThumbName;
     const QSize size = withName ? QSize(100, 130) : QSize(100, 101);
-    for (const Image& image : imageList) {
+    m_listWidget->setUpdatesEnabled(false);
+    while (m_itemPos < m_itemQueue.size()) {
+        const Image& image = m_itemQueue.at(m_itemPos++);
         // Filled before it joins the list, so the list hears of each item once.
         auto* item = new QListWidgetItem();
         const QString name = image.getName();
@@ -982,23 +1186,24 @@ void PhotoOperation::showDefaultThumb(QList<Image> imageList) {
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         m_listWidget->addItem(item);
         m_itemsByName.insert(name, item);
+        if ((m_itemPos & 63) == 0 && clock.elapsed() >= budgetMs)
+            break;
     }
     m_listWidget->setUpdatesEnabled(true);
-    // Lay out and paint the placeholders now, before the icon jobs start: the list is on
-    // screen at once and the icons fill it in, instead of the first paint waiting behind
-    // the icons that arrived meanwhile.
-    if (m_listWidget->isVisible()) {
-        m_listWidget->doItemsLayout();
-        m_listWidget->viewport()->repaint();
+    if (m_itemPos >= m_itemQueue.size()) {
+        m_itemQueue.clear();
+        m_itemPos = 0;
     }
+    scheduleIconWindow();
 }
 
 void PhotoOperation::updateThumbIcon(int index, QPixmap pic, int type) {
     if (m_iconSink)
-        placeIcon(m_iconSink.data(), m_iconSink->nameAt(index), pic, type);
+        placeIcon(m_iconSink.data(), index, m_iconSink->nameAt(index), pic, type);
 }
 
-void PhotoOperation::placeIcon(PhotoIconSink* sink, const QString& name, const QPixmap& pic, int type) {
+void PhotoOperation::placeIcon(PhotoIconSink* sink, int index, const QString& name, const QPixmap& pic,
+                               int type) {
     if (sink->isCounted() && sink != m_iconSink.data())
         return;  // a replaced batch
     if (!sink->isCounted())
@@ -1009,10 +1214,28 @@ void PhotoOperation::placeIcon(PhotoIconSink* sink, const QString& name, const Q
     // So is one for an index outside the batch it claims to belong to.
     if (name.isEmpty())
         return;
-    if (QListWidgetItem* item = m_itemsByName.value(name))
+    if (!pic.isNull())
+        m_iconCache.insert(name, new QPixmap(pic));
+    QListWidgetItem* item = m_itemsByName.value(name);
+    // A single job places its icon wherever the item is; a batch job only near the
+    // screen (the others come from the cache when their items come near).
+    const int row = item ? m_listWidget->row(item) : -1;
+    const bool near = !sink->isCounted() || (row >= m_nearFirst && row <= m_nearLast);
+    if (item && near) {
         item->setIcon(QIcon(pic));
+        m_namesWithIcon.insert(name);
+    } else if (item) {
+        scheduleIconWindow();
+    }
     if (!sink->isCounted())
         return;
+    const quint8 state = m_iconState.value(index, IconDone);
+    if (index >= 0 && index < m_iconState.size())
+        m_iconState[index] = IconDone;
+    m_iconsRunning = qMax(0, m_iconsRunning - 1);
+    feedIconJobs();
+    if (state == IconRerun)
+        return;  // counted when it first came
     // Every job of the batch counts once, placed or not (its photo may have been moved
     // out meanwhile), so the count always reaches the total.
     ++m_iconDone;
@@ -1030,21 +1253,38 @@ void PhotoOperation::updateThumbIconOneRefresh(QString name, QPixmap pic) {
     if (m_listWidget->isHidden())
         return;
     // The item of that photo, wherever it stands; none when the panel does not show it.
-    if (QListWidgetItem* item = m_itemsByName.value(name))
+    if (QListWidgetItem* item = m_itemsByName.value(name)) {
         item->setIcon(QIcon(pic));
+        m_namesWithIcon.insert(name);
+        m_iconCache.insert(name, new QPixmap(pic));
+    }
 }
 
 void PhotoOperation::removeListItem(QStringList names) {
     qDebug() << "将要被删除的图片：" << names;
     qDebug() << "listwidget count:" << m_listWidget->count();
     const QSet<QString> wanted(names.begin(), names.end());
+    // Photos whose items are still to be added are not added.
+    int pendingLeft = 0;
+    if (m_itemPos < m_itemQueue.size()) {
+        QList<Image> rest;
+        for (int i = m_itemPos; i < m_itemQueue.size(); ++i) {
+            if (!wanted.contains(m_itemQueue.at(i).getName()))
+                rest.append(m_itemQueue.at(i));
+        }
+        m_itemQueue = rest;
+        m_itemPos = 0;
+        pendingLeft = rest.size();
+    }
+    for (const QString& name : names)
+        m_namesWithIcon.remove(name);
     int matching = 0;
     for (auto it = m_itemsByName.constBegin(); it != m_itemsByName.constEnd(); ++it) {
         if (wanted.contains(it.key()))
             ++matching;
     }
     // The whole list goes only when every item is named.
-    if (matching == m_listWidget->count()) {
+    if (matching == m_listWidget->count() && pendingLeft == 0) {
         m_listWidget->clear();
         m_itemsByName.clear();
         return;
@@ -1059,38 +1299,63 @@ void PhotoOperation::removeListItem(QStringList names) {
             m_listWidget->setCurrentRow(0);
         delete m_listWidget->takeItem(row);
     }
+    scheduleIconWindow();
 }
 
 // ---------------------------------------------------------------- table and labels
 
 void PhotoOperation::refreshWholeTable() {
     qDebug() << "refreshWholeTable1";
-    const QList<Image>& list = shownList();
+    m_rowQueue = shownList();
+    m_rowPos = 0;
     m_tableModel->removeRows(0, m_tableModel->rowCount());
     qDebug() << "refreshWholeTable2";
-    m_tableModel->setRowCount(list.size());
+    // The first rows at once, the rest in batches that leave the event loop free.
+    addTableRows(kFirstBatchMs);
+    if (isFilling())
+        m_fillTimer->start();
     qDebug() << "refreshWholeTable3";
-    // The cells are set quietly and announced as one change: a model signal per cell
-    // would make the view redo its work thousands of times for a large order.
-    const bool blocked = m_tableModel->blockSignals(true);
-    for (int i = 0; i < list.size(); ++i) {
-        const Image& image = list.at(i);
-        const QRect rect = image.getRect();
-        m_tableModel->setItem(i, 0, new QStandardItem(image.getName()));
-        m_tableModel->setItem(i, 1, new QStandardItem(image.getUses()));
-        m_tableModel->setItem(i, 2, new QStandardItem(image.getRemark()));
-        m_tableModel->setItem(
-            i, 3,
-            new QStandardItem(hasCropText(rect)
-                                  ? QStringLiteral("宽：%1||高：%2").arg(rect.width()).arg(rect.height())
-                                  : QString()));
-    }
-    m_tableModel->blockSignals(blocked);
-    if (!list.isEmpty())
-        emit m_tableModel->dataChanged(m_tableModel->index(0, 0), m_tableModel->index(list.size() - 1, 3));
     qDebug() << "refreshWholeTable4";
     updateLabel();
     qDebug() << "refreshWholeTable5";
+}
+
+void PhotoOperation::addTableRows(int budgetMs) {
+    if (m_rowPos >= m_rowQueue.size())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const int from = m_tableModel->rowCount();
+    // A batch of rows is added empty, its cells set quietly and announced as one change:
+    // a model signal per cell would make the view redo its work for every cell.
+    const int batch = qMin(m_rowQueue.size() - m_rowPos, 256);
+    int row = from;
+    while (m_rowPos < m_rowQueue.size()) {
+        const int rows = qMin(m_rowQueue.size() - m_rowPos, batch);
+        m_tableModel->setRowCount(row + rows);
+        const bool blocked = m_tableModel->blockSignals(true);
+        for (int k = 0; k < rows; ++k, ++row) {
+            const Image& image = m_rowQueue.at(m_rowPos++);
+            const QRect rect = image.getRect();
+            m_tableModel->setItem(row, 0, new QStandardItem(image.getName()));
+            m_tableModel->setItem(row, 1, new QStandardItem(image.getUses()));
+            m_tableModel->setItem(row, 2, new QStandardItem(image.getRemark()));
+            m_tableModel->setItem(
+                row, 3,
+                new QStandardItem(hasCropText(rect)
+                                      ? QStringLiteral("宽：%1||高：%2").arg(rect.width()).arg(rect.height())
+                                      : QString()));
+        }
+        m_tableModel->blockSignals(blocked);
+        if (clock.elapsed() >= budgetMs)
+            break;
+    }
+    if (row > from)
+        emit m_tableModel->dataChanged(m_tableModel->index(from, 0), m_tableModel->index(row - 1, 3));
+    if (m_rowPos >= m_rowQueue.size()) {
+        m_rowQueue.clear();
+        m_rowPos = 0;
+    }
 }
 
 void PhotoOperation::updateLabel() {
@@ -1117,8 +1382,8 @@ void PhotoOperation::updateLabel() {
     }
     const int count = shownList().size();
     m_albumLabel->setText(QStringLiteral("当前相册：") + word + QString::number(count) + QStringLiteral(")"));
-    if (m_listWidget->count() != count) {
-        qDebug() << "数量不一致了" << m_listWidget->count() << count;
+    if (listedCount() != count) {
+        qDebug() << "数量不一致了" << listedCount() << count;
         refreshThumb(true);
     }
 }

@@ -8,6 +8,7 @@
 #include "dropbutton.h"
 #include "image.h"
 
+#include <QCache>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -15,6 +16,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -37,6 +39,7 @@ class QSplitter;
 class QStandardItemModel;
 class QTableView;
 class QThreadPool;
+class QTimer;
 
 // The receiver of one batch of icon jobs. Each batch knows the photo names its jobs
 // were made for, so an icon is placed on the item of that photo wherever it now
@@ -108,6 +111,11 @@ public:
     bool isContextMenuOn() const { return m_menuOn; }
     // The receiver of the whole-list icon jobs of the last rebuild (null before one).
     PhotoIconSink* iconSink() const { return m_iconSink; }
+    // Whether list items or table rows of the last rebuild are still to be added.
+    bool isFilling() const;
+    // The icons held for photos whose items are away from the screen, and the bound.
+    int cachedIconCount() const { return m_iconCache.size(); }
+    int iconCacheLimit() const { return m_iconCache.maxCost(); }
     QPushButton* button(const QString& text) const;
 
 signals:
@@ -253,9 +261,28 @@ private:
     void selectPosition(int position);
     // Offers the photo at this position of the shown list to the template view.
     void offerForDrag(int position);
-    // Places an icon delivered for the photo called name; counts it when it belongs to
-    // the current whole-list batch.
-    void placeIcon(PhotoIconSink* sink, const QString& name, const QPixmap& pic, int type);
+    // Places an icon delivered for the photo called name (job index of the sink); counts
+    // it when it belongs to the current whole-list batch.
+    void placeIcon(PhotoIconSink* sink, int index, const QString& name, const QPixmap& pic, int type);
+
+    // ---- filling the views in batches ----
+    // Adds the next list items and table rows, each for at most budgetMs; the timer
+    // carries on with the rest on later turns of the event loop.
+    void fillStep(int budgetMs);
+    void addItems(int budgetMs);
+    void addTableRows(int budgetMs);
+    // Items the list will hold once its fill is done.
+    int listedCount() const;
+    // ---- icons near the screen first, the rest in list order ----
+    // Looks again at which items are near the screen on the next turn of the event loop.
+    void scheduleIconWindow();
+    // Gives the items near the screen their icons (from the cache, or jobs first in
+    // line), and takes the icons off items far from it.
+    void updateIconWindow();
+    // Starts icon jobs of the whole-list batch while fewer than the pool can keep busy run.
+    void feedIconJobs();
+    // The rows [first, last] of the list on screen; the first rows while it is hidden.
+    void visibleRows(int* first, int* last) const;
     // Starts one icon job for the photo at position of the shown list, received by a
     // sink of its own; forced remakes the three thumbnail files first.
     void startSingleIconJob(int position, bool forced);
@@ -320,7 +347,28 @@ private:
     QPointer<PhotoIconSink> m_iconSink;              // the whole-list batch of the last rebuild
     QObject* m_singleSinks = nullptr;                // parent of the sinks of single-icon jobs
     QHash<QString, QListWidgetItem*> m_itemsByName;  // icon-list items by tool tip
-    QElapsedTimer m_progressShown;                   // since the progress window last showed a count
+    // The batched fill: the photos whose items (and rows) are still to be added, from pos on.
+    QList<Image> m_itemQueue;
+    int m_itemPos = 0;
+    QList<Image> m_rowQueue;
+    int m_rowPos = 0;
+    QTimer* m_fillTimer = nullptr;
+    // The whole-list batch: its photos, each one's job state, the list-order cursor and
+    // the jobs queued or running; the jobs near the screen wait in m_iconFirst.
+    QList<Image> m_iconList;
+    QHash<QString, int> m_iconIndex;
+    QVector<quint8> m_iconState;
+    int m_nextIcon = 0;
+    int m_iconsRunning = 0;
+    QVector<int> m_iconFirst;
+    bool m_windowPending = false;
+    int m_nearFirst = 0;  // the rows that take their icons as they arrive
+    int m_nearLast = -1;
+    // Icons made for the batch, by name, the most recent kept; items far from the screen
+    // show their placeholder and take the icon back from here when they come near.
+    QCache<QString, QPixmap> m_iconCache;
+    QSet<QString> m_namesWithIcon;  // items that show an icon now
+    QElapsedTimer m_progressShown;  // since the progress window last showed a count
     MenuKind m_menuKind = MenuKind::FineMenu;
     bool m_menuOn = true;
     // ---- the request of the last album button, until its album loads ----
