@@ -1,6 +1,8 @@
 // The three thumbnail files of 6000 x 4000 photos (2250, 1000 and 200 pixels, JPEG
 // quality 100), made by the client's icon-refresh jobs, against vipsthumbnail (Debian
 // package libvips-tools) making the same three sizes at quality 100, in the same run.
+// Both write 4:2:0 chroma (vips keeps full chroma at high qualities unless told), so
+// the two encoders do the same work.
 //
 //   1. one thread each, on the first photos: ours (the global pool cut to one thread) against
 //      vipsthumbnail with one worker thread, once per size over those photos, so its
@@ -126,7 +128,7 @@ double runJobs(QThreadPool* pool, const QList<Image>& photos, double* cpuShare =
 }
 
 // One vipsthumbnail process with one worker thread making the side-pixel copy of every
-// file as outDir/<name>.jpg at quality 100.
+// file as outDir/<name>.jpg at quality 100 with 4:2:0 chroma, as ours are written.
 bool vipsThumbnail(const QString& vips, const QStringList& files, int side, const QString& outDir) {
     QDir().mkpath(outDir);
     QProcess proc;
@@ -135,7 +137,7 @@ bool vipsThumbnail(const QString& vips, const QStringList& files, int side, cons
     proc.setProcessEnvironment(env);
     QStringList args{QStringLiteral("--vips-concurrency=1"), QStringLiteral("-s"),
                      QStringLiteral("%1x%1").arg(side), QStringLiteral("-o"),
-                     outDir + QStringLiteral("/%s.jpg[Q=100]")};
+                     outDir + QStringLiteral("/%s.jpg[Q=100,subsample-mode=on]")};
     args += files;
     proc.start(vips, args);
     if (!proc.waitForFinished(-1) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
@@ -277,13 +279,23 @@ int main(int argc, char** argv) {
         out << QStringLiteral(" %1x%2 / %3x%4").arg(o.width()).arg(o.height()).arg(v.width()).arg(v.height());
     }
     out << "\n";
-    const double ratio = ours1 / qMin(vipsDirect, vipsChained);
+    // Against the faster of the two vips ways: the one that took less time.
+    const double vipsFaster = qMin(vipsDirect, vipsChained);
+    const double ratio = ours1 / vipsFaster;
     out << QStringLiteral(
-               "ratio ours/vips: %1 against the faster vips way (%2 and %3; goal at most 1.2: %4)\n")
+               "ratio ours/vips, one thread each, equal chroma: %1 against the faster vips way (%2 s; "
+               "%3 against each size from the photo, %4 against each from the one before; "
+               "target at most 0.5: %5)\n")
                .arg(ratio, 0, 'f', 2)
+               .arg(vipsFaster, 0, 'f', 2)
                .arg(ours1 / vipsDirect, 0, 'f', 2)
                .arg(ours1 / vipsChained, 0, 'f', 2)
-               .arg(ratio <= 1.2 ? QStringLiteral("met") : QStringLiteral("missed"));
+               .arg(ratio <= 0.5 ? QStringLiteral("met") : QStringLiteral("missed"));
+    {
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            out << "  load average: " << QString::fromLatin1(load.readAll()).trimmed() << "\n";
+    }
     out.flush();
 
     // 2. The whole order on one thread, then on all cores.
