@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,4 +64,35 @@ public:
     bool hasParent = false;           // a sub-product: shown with "-->", never edited
     QJsonArray son_good;              // the sub-product entries as the service sent them
     QList<Product> children;          // the sub-products as records
+
+    // The reading operations: each fills a freshly constructed record from one entry
+    // of a product list. They never fail: a missing key, or a value that is no JSON
+    // string, leaves an empty text; a flag is true only for the text "1".
+    void parseGoods0(QJsonObject entry);            // package list ("ordergoods0")
+    void parseCommonFields(QJsonObject entry);      // the keys of a package-list entry
+    void parseGoods1(QJsonObject entry);            // removed list ("ordergoods1")
+    void parseGoods2(QJsonObject entry);            // newly added list ("ordergoods2")
+    void parseGoods3(QJsonObject entry);            // current list ("ordergoods3")
+    void analysis_goods3_paras(QJsonObject entry);  // the keys of a current-list entry
+    void parseCatalogGoods(QJsonObject entry);      // catalogue search ("goods")
+
+private:
+    // The twenty-three text keys every order-list entry carries.
+    void readCommonTexts(const QJsonObject& entry);
+    void readAddress(const QJsonObject& entry);
+    void readPicPath(const QJsonObject& entry);
 };
+
+// The lists the web service sends, each read with its own operation.
+enum class ProductListKind {
+    Package,   // "ordergoods0": sub-product records read as package entries
+    Removed,   // "ordergoods1": the same
+    Added,     // "ordergoods2": the same
+    Current,   // "ordergoods3": sub-product records read as current entries, with the set's name
+    Catalogue  // "goods" of the catalogue search
+};
+
+// A list as the product tables show it: one record per entry, in order, each set
+// followed by one record per element of its "son_good" (hasParent set; for the current
+// list parent_goodname is the set's name). These are the rows shown with "-->".
+QList<Product> readProductList(const QJsonArray& entries, ProductListKind kind);

@@ -4,7 +4,9 @@
 
 namespace standin {
 
-DemoStudio::DemoStudio(const QString& dataDir) : m_dataDir(dataDir) { QDir().mkpath(m_dataDir); }
+DemoStudio::DemoStudio(const QString& dataDir) : m_dataDir(dataDir) {
+    QDir().mkpath(m_dataDir);
+}
 
 void DemoStudio::install(Server& server) {
     installSignin(server);
@@ -15,6 +17,7 @@ void DemoStudio::install(Server& server) {
     installMarks(server);
     installWorkspace(server);
     installVideos(server);
+    installProducts(server);
 }
 
 }  // namespace standin

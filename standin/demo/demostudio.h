@@ -44,6 +44,9 @@ public:
     // The "islock" value ("0" or "1") of a sample order as the order search answers it
     // now; empty for an unknown order.
     QString orderLockState(const QString& orderPhotoId) const;
+    // The "order" object of the order goods reply of a sample order as it stands now:
+    // "ordergoods0" to "ordergoods3"; empty for an unknown order.
+    QJsonObject orderGoods(const QString& orderPhotoId) const;
 
     // Makes the first sample order's short videos with gst-launch-1.0: two Ogg/Theora
     // trial videos with sound in "视频/试拍/" and one MPEG-4 final video ("*.MP4") in
@@ -61,6 +64,7 @@ private:
     void installCutSizes(Server& server);
     void installMarks(Server& server);
     void installWorkspace(Server& server);
+    void installProducts(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
@@ -75,6 +79,8 @@ private:
     QMap<QString, QString> m_orderDescrs;
     // video remarks by order_photo_id, type and video name, joined with "/"
     QMap<QString, QString> m_videoRemarks;
+    // the order goods lists by order_photo_id, kept for the run
+    QMap<QString, QJsonObject> m_orderGoods;
 };
 
 }  // namespace standin

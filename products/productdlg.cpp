@@ -1,0 +1,629 @@
+#include "productdlg.h"
+
+#include "config.h"
+#include "droplistwidget.h"
+#include "httprequest.h"
+#include "imagedata.h"
+#include "msgbox.h"
+#include "productdata.h"
+#include "productlog.h"
+#include "productrows.h"
+#include "thumbnailthread.h"
+#include "ui_productdlg.h"
+
+#include <QAction>
+#include <QColor>
+#include <QCursor>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QListWidgetItem>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+enum Column {
+    ColNumber = 0,
+    ColName = 1,
+    ColPageCount = 6,
+    ColAddedPages = 7,
+    ColSheets = 8,
+    ColRequirement = 9,
+    ColUrgent = 10,
+    ColPrint = 11,
+    ColPrintThumb = 12,
+    ColExpress = 13,
+    ColSent = 14,
+    ColumnCount = 17
+};
+
+const char* const kHeaders[ColumnCount] = {"编号",   "名称",  "类别", "工厂编号", "数量",          "库存",
+                                           "P数",    "加P数", "张数", "制作要求", "加急",          "打印",
+                                           "缩略图", "快递",  "发件", "替换备注", "授权备注(对外)"};
+const int kWidths[ColumnCount] = {60, 200, 40, 60, 60, 40, 40, 40, 40, 150, 40, 40, 60, 40, 40, 150, 150};
+
+const char* const kProductIdProperty = "productId";
+
+int scaled(int pixels) {
+    return int(pixels * g_uiScale);
+}
+
+QString notSentText() {
+    return QStringLiteral("产品已发件，不可修改");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- icon batches
+
+ProductIconSink::ProductIconSink(ProductDlg* panel, QObject* parent) : QObject(parent), m_panel(panel) {}
+
+void ProductIconSink::updateThumbIcon(int currentRow, int index, QPixmap pic, int type) {
+    if (!m_panel)
+        return;
+    // The item at index must still be the entry the job was made for.
+    QListWidgetItem* item = m_panel->m_photoList->item(index);
+    if (item && item->toolTip() != m_entries.value(index))
+        return;
+    m_panel->updateThumbIcon(currentRow, index, pic, type);
+}
+
+// ---------------------------------------------------------------- construction
+
+ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg) {
+    ui->setupUi(this);
+    // A pane of the workspace, never a window of its own.
+    setWindowFlags(Qt::Widget);
+
+    m_manager = new QNetworkAccessManager(this);
+    m_iconPool = new QThreadPool(this);
+    m_sinks = new QObject(this);
+
+    m_model = new QStandardItemModel(0, ColumnCount, this);
+    for (int c = 0; c < ColumnCount; ++c)
+        m_model->setHorizontalHeaderItem(c, new QStandardItem(tr(kHeaders[c])));
+    QTableView* table = ui->tableView;
+    table->setModel(m_model);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int c = 0; c < ColumnCount; ++c)
+        table->setColumnWidth(c, scaled(kWidths[c]));
+
+    connect(table, &QTableView::clicked, this, &ProductDlg::selectRowR);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QTableView::customContextMenuRequested, this, &ProductDlg::showTableMouseRightButton);
+
+    m_pasteAction = new QAction(QStringLiteral("粘贴照片"), this);
+    connect(m_pasteAction, &QAction::triggered, this, &ProductDlg::tbCopyAction);
+    m_tableMenu = new QMenu(table);
+    m_tableMenu->addAction(m_pasteAction);
+
+    // The requirement editors come with their own dialogs; the menu is in place for them.
+    m_requireMenu = new QMenu();
+    m_requireMenu->addAction(QStringLiteral("该产品制作要求"));
+    m_requireMenu->addAction(QStringLiteral("总体制作要求"));
+    ui->requireButton->setMenu(m_requireMenu);
+    ui->requireButton->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:None;}"));
+    m_requireMenu->setFixedWidth(scaled(160));
+
+    m_photoList = new DropListWidget(this);
+    m_photoList->setAcceptDrops(true);
+    m_photoList->setViewMode(QListView::IconMode);
+    m_photoList->setResizeMode(QListView::Adjust);
+    m_photoList->setDragDropMode(QAbstractItemView::DropOnly);
+    m_photoList->setSpacing(10);
+    m_photoList->setIconSize(QSize(1000, 1000));
+    m_photoList->setTextElideMode(Qt::ElideLeft);
+    m_photoList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_photoList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_photoList, &DropListWidget::dropMessage, this, &ProductDlg::addToProduct);
+    connect(m_photoList, &QListWidget::itemClicked, this, &ProductDlg::selectItem);
+    connect(m_photoList, &QListWidget::customContextMenuRequested, this, &ProductDlg::showMouseRightButton);
+    m_deleteAction = new QAction(QStringLiteral("删除"), this);
+    m_cutAction = new QAction(QStringLiteral("剪切照片"), this);
+    connect(m_deleteAction, &QAction::triggered, this, &ProductDlg::deletePhoto);
+    connect(m_cutAction, &QAction::triggered, this, &ProductDlg::cutImgAction);
+    m_photoMenu = new QMenu(m_photoList);
+    m_photoMenu->addAction(m_deleteAction);
+    m_photoMenu->addAction(m_cutAction);
+    m_photoMenu->addAction(m_pasteAction);
+    ui->verticalLayout->addWidget(table);
+    ui->verticalLayout->addWidget(m_photoList);
+
+    m_clickTimer = new QTimer(this);
+    connect(m_clickTimer, &QTimer::timeout, this, &ProductDlg::handleSingleClickTable);
+
+    // The requirement, urgency, package-change, consumption and submit windows are not
+    // part of this client yet; their buttons stay off rather than pretend to work.
+    for (QPushButton* b :
+         {ui->requireButton, ui->urgentButton, ui->pb_xfsm, ui->pushButton, ui->submitButton})
+        b->setEnabled(false);
+
+    queryProducts();
+}
+
+ProductDlg::~ProductDlg() {
+    // Pending icon jobs are dropped; running ones deliver to nobody.
+    m_iconPool->clear();
+    delete m_requireMenu;
+    delete ui;
+}
+
+QTableView* ProductDlg::tableView() const {
+    return ui->tableView;
+}
+
+bool ProductDlg::isRow(int row) const {
+    return row >= 0 && row < ProductData::m_products.size() && row < m_model->rowCount();
+}
+
+int ProductDlg::tableCurrentRow() const {
+    return ui->tableView->currentIndex().row();
+}
+
+// ---------------------------------------------------------------- loading and the table
+
+QNetworkReply* ProductDlg::postDataFunc(const QString& url, const FormBody& body, const char* urlLabel,
+                                        const char* bodyLabel) {
+    return Net::postForm(m_manager, url, body, urlLabel, bodyLabel);
+}
+
+void ProductDlg::queryProducts() {
+    QNetworkReply* reply = postDataFunc(Config::urlOrderGoods, ProductRequests::orderGoods(),
+                                        "prod info url:", "prod info paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+}
+
+void ProductDlg::queryCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QStringLiteral("查询产品信息错误："), &obj) != ReplyCheck::Ok)
+        return;
+    const QJsonArray goods =
+        obj.value(QLatin1String("order")).toObject().value(QLatin1String("ordergoods3")).toArray();
+    qCDebug(lcProducts).noquote() << "orderGoods3" << QJsonDocument(goods).toJson(QJsonDocument::Compact);
+    QList<Product> products = readProductList(goods, ProductListKind::Current);
+    ProductRows::keepPrintChoices(products, ProductData::m_products);
+    setProducts(products);
+    applyLockState();
+}
+
+void ProductDlg::setProducts(QList<Product> products) {
+    ProductData::m_products = products;
+    // The album panel recomputes every use text from the new list after each load and
+    // redraws the icons whose use changed; the names the package change collected are
+    // handed on with it.
+    const QStringList pending = ProductData::m_pendingPicNames;
+    ProductData::m_pendingPicNames.clear();
+    emit updateImage(pending);
+
+    m_model->removeRows(0, m_model->rowCount());
+    for (int row = 0; row < ProductData::m_products.size(); ++row)
+        fillRow(row, ProductData::m_products.at(row));
+    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+QStandardItem* ProductDlg::checkItem(bool checked) {
+    auto* item = new QStandardItem();
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    return item;
+}
+
+void ProductDlg::fillRow(int row, const Product& p) {
+    const bool pages = ProductRows::showsPageCounts(p);
+    QList<QStandardItem*> cells;
+    cells << new QStandardItem(p.number) << new QStandardItem(ProductRows::nameText(p))
+          << new QStandardItem(p.goodtype) << new QStandardItem(p.factorykeyx)
+          << new QStandardItem(p.goodamount) << new QStandardItem(p.stock)
+          << new QStandardItem(pages ? p.goodpnumber : QString())
+          << new QStandardItem(pages ? p.p_num : QString())
+          << new QStandardItem(pages ? p.goodpagenumber : QString());
+    auto* requirement = new QStandardItem(p.descr);
+    const QString urgent = p.hasParent ? QString() : ProductRows::urgentText(p);
+    if (urgent == QStringLiteral("是"))
+        requirement->setForeground(QColor(255, 0, 0));
+    cells << requirement << new QStandardItem(urgent);
+    if (p.hasParent)
+        cells << nullptr << nullptr << nullptr;
+    else
+        cells << checkItem(p.isPrint) << checkItem(p.isPrintThumb) << checkItem(p.isems);
+    auto* sent = new QStandardItem(p.isSentToFactory ? QStringLiteral("是") : QStringLiteral("否"));
+    if (p.isSentToFactory)
+        sent->setForeground(QColor(255, 0, 0));
+    cells << sent << new QStandardItem(p.source_remarks) << new QStandardItem(p.auth_remark);
+    m_model->insertRow(row);
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (cells.at(c))
+            m_model->setItem(row, c, cells.at(c));
+    }
+}
+
+void ProductDlg::writeNameCell(int row) {
+    if (!isRow(row))
+        return;
+    m_model->setItem(row, ColName, new QStandardItem(ProductRows::nameText(ProductData::m_products.at(row))));
+}
+
+// ---------------------------------------------------------------- clicks on the table
+
+void ProductDlg::selectRowR(QModelIndex index) {
+    m_currentRow = index.row();
+    m_currentColumn = index.column();
+    m_clickTimer->setSingleShot(true);
+    m_clickTimer->start(0);
+    qCDebug(lcProducts) << "点击了";
+    m_currentRow = tableCurrentRow();
+    if (Config::isLocked || m_currentColumn != ColExpress || !isRow(m_currentRow))
+        return;
+    Product& p = ProductData::m_products[m_currentRow];
+    if (p.hasParent || p.isSentToFactory)
+        return;
+    p.isems = !p.isems;
+    m_model->setItem(m_currentRow, ColExpress, checkItem(p.isems));
+    partEmsProduct(p.id, p.isems ? QStringLiteral("1") : QStringLiteral("2"));
+}
+
+void ProductDlg::handleSingleClickTable() {
+    if (m_currentRow == -1 || !isRow(m_currentRow))
+        return;
+    qCDebug(lcProducts) << "单击了";
+    refreshList(m_currentRow);
+    Product& p = ProductData::m_products[m_currentRow];
+    if (p.isSentToFactory || p.hasParent)
+        return;
+    switch (m_currentColumn) {
+        case ColPrint:
+            p.isPrint = !p.isPrint;
+            m_model->setItem(m_currentRow, ColPrint, checkItem(p.isPrint));
+            break;
+        case ColPrintThumb:
+            p.isPrintThumb = !p.isPrintThumb;
+            m_model->setItem(m_currentRow, ColPrintThumb, checkItem(p.isPrintThumb));
+            break;
+        case ColExpress:
+            m_model->setItem(m_currentRow, ColExpress, checkItem(p.isems));
+            break;
+        default:
+            break;
+    }
+}
+
+void ProductDlg::showTableMouseRightButton(QPoint pos) {
+    Q_UNUSED(pos);
+    // A locked order's photo lists are not changed any more.
+    m_pasteAction->setEnabled(!m_cutPicNames.isEmpty() && !Config::isLocked);
+    selectRowR(ui->tableView->currentIndex());
+    m_tableMenu->popup(QCursor::pos());
+}
+
+// ---------------------------------------------------------------- express flag
+
+void ProductDlg::partEmsProduct(QString productID, QString isChceked) {
+    QNetworkReply* reply = postDataFunc(Config::urlUpdateIsEms, ProductRequests::isEms(productID, isChceked),
+                                        "isEms url:", "isEms paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostIsPartCallBack(reply); });
+}
+
+void ProductDlg::queryPostIsPartCallBack(QNetworkReply* reply) {
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交数量错误："));
+    // A failed or refused change shows the service's flags again.
+    if (outcome == ReplyCheck::NetworkError || outcome == ReplyCheck::Refused)
+        queryProducts();
+}
+
+// ---------------------------------------------------------------- keys, lock, other windows
+
+void ProductDlg::keyPressEvent(QKeyEvent* event) {
+    // Every key press ends here: Escape and Return never close the pane.
+    event->accept();
+    const HotKey& key = Config::hotKeys[HotKeySlot::SwitchView];
+    if (key.modifier == 0)
+        qCDebug(lcProducts) << "changeMode:no control and alt";
+    if (key.matches(event))
+        emit changeView();
+}
+
+void ProductDlg::applyLockState() {
+    if (!Config::isLocked)
+        return;
+    ui->pushButton->setEnabled(false);
+    ui->requireButton->setEnabled(false);
+    ui->urgentButton->setEnabled(false);
+    ui->pb_xfsm->setEnabled(false);
+    m_photoList->setContextMenuPolicy(Qt::NoContextMenu);
+    m_photoList->setMovement(QListView::Static);
+}
+
+void ProductDlg::onSetLocked() {
+    emit sendSetLocked();
+}
+
+void ProductDlg::on_newProducts(QList<Product> all_Product) {
+    Q_UNUSED(all_Product);
+    clearPhotoList();
+    qCDebug(lcProducts) << "on_newProducts";
+    queryProducts();
+}
+
+void ProductDlg::on_newUrgency() {
+    queryProducts();
+}
+
+// ---------------------------------------------------------------- the photo list
+
+QListWidgetItem* ProductDlg::newPhotoItem(const QString& entry, bool refill) const {
+    auto* item = new QListWidgetItem();
+    item->setToolTip(entry);
+    item->setTextAlignment(Qt::AlignBottom);
+    if (Config::isShowThumbName) {
+        item->setText(entry);
+        item->setSizeHint(refill ? QSize(100, 130) : QSize(100, 120));
+    } else {
+        item->setSizeHint(QSize(100, 101));
+    }
+    return item;
+}
+
+void ProductDlg::clearPhotoList() {
+    m_iconPool->clear();
+    delete m_sinks;
+    m_sinks = new QObject(this);
+    m_photoList->clear();
+    m_listRow = -1;
+}
+
+void ProductDlg::fillPhotoItems(const QStringList& names) {
+    clearPhotoList();
+    m_photoList->setUpdatesEnabled(false);
+    for (const QString& name : names)
+        m_photoList->addItem(newPhotoItem(name, true));
+    m_photoList->setUpdatesEnabled(true);
+}
+
+void ProductDlg::startIconJob(ProductIconSink* sink, int index, const QString& entry) {
+    // A name the finished album lacks keeps its item without an icon.
+    const Image photo = ImageData::getInstance()->findImage(ProductPhotos::key(entry), SeleAll);
+    if (photo.getName().isEmpty())
+        return;
+    sink->expect(index, entry);
+    ThumbnailThread::start(m_iconPool, new ThumbnailThread(photo, index, m_listRow, sink));
+}
+
+void ProductDlg::refreshList() {
+    const int row = tableCurrentRow();
+    qCDebug(lcProducts) << "刷新第" << row << "行的缩略图";
+    if (row != -1)
+        refreshList(row);
+}
+
+void ProductDlg::refreshList(int row) {
+    if (!isRow(row))
+        return;
+    const QStringList names = ProductData::m_products.at(row).picpath;
+    fillPhotoItems(names);
+    m_listRow = row;
+    emit updateImage(names);
+    auto* sink = new ProductIconSink(this, m_sinks);
+    for (int i = 0; i < names.size(); ++i)
+        startIconJob(sink, i, names.at(i));
+    writeNameCell(row);
+}
+
+void ProductDlg::updateThumbIcon(int currentRow, int index, QPixmap pic, int type) {
+    Q_UNUSED(type);
+    if (currentRow != m_listRow) {
+        qCDebug(lcProducts) << "budengyu";
+        return;
+    }
+    if (index < 0 || index >= m_photoList->count()) {
+        qCDebug(lcProducts) << "chaochu";
+        return;
+    }
+    m_photoList->item(index)->setIcon(QIcon(pic));
+}
+
+void ProductDlg::selectItem(QListWidgetItem* item) {
+    if (!item)
+        return;
+    const QString name = ProductPhotos::key(item->toolTip());
+    if (ImageData::getInstance()->setIterator(name, ImageData::getInstance()->m_seleType))
+        emit showImage();
+}
+
+QStringList ProductDlg::selectedPhotoNames() const {
+    QStringList names;
+    for (QListWidgetItem* item : m_photoList->selectedItems())
+        names << item->toolTip();
+    return names;
+}
+
+int ProductDlg::rowForPhotoAction() {
+    m_currentRow = tableCurrentRow();
+    if (isRow(m_currentRow))
+        return m_currentRow;
+    MsgBox::information(this, QString(), QStringLiteral("请选择一项产品"));
+    return -1;
+}
+
+bool ProductDlg::checkCanAddPhotos() {
+    const int row = rowForPhotoAction();
+    if (row < 0)
+        return false;
+    const Product& p = ProductData::m_products.at(row);
+    if (p.isSentToFactory) {
+        MsgBox::information(this, QString(), notSentText());
+        return false;
+    }
+    // Photos are not added to a set, only to its sub-products.
+    return !p.isexist;
+}
+
+void ProductDlg::addToProduct() {
+    if (!checkCanAddPhotos())
+        return;
+    emit getPicNamelist();
+    appendPicNames();
+}
+
+void ProductDlg::addPhotosFromView() {
+    if (checkCanAddPhotos())
+        appendPicNames();
+}
+
+void ProductDlg::setPicNames(QStringList& names) {
+    qCDebug(lcProducts) << "准备添加到产品的照片" << names;
+    m_picNames = names;
+}
+
+void ProductDlg::appendPicNames() {
+    if (!isRow(m_currentRow))
+        return;
+    m_picNames = warnExistingPhotos(m_picNames);
+    ProductData::m_products[m_currentRow].picpath += m_picNames;
+    showProductPhotos(m_currentRow, m_picNames);
+    postProPic();
+}
+
+QStringList ProductDlg::warnExistingPhotos(QStringList names) {
+    if (!isRow(m_currentRow))
+        return names;
+    QStringList existing;
+    const QStringList left =
+        ProductPhotos::withoutExisting(names, ProductData::m_products.at(m_currentRow).picpath, &existing);
+    if (!existing.isEmpty())
+        MsgBox::information(this, QStringLiteral("照片已存在"), ProductPhotos::existingText(existing));
+    return left;
+}
+
+void ProductDlg::showProductPhotos(int row, QStringList names) {
+    if (!isRow(row))
+        return;
+    // The list shows another product (the table's current row moved without a click):
+    // it is filled for this one instead of being appended to.
+    if (row != m_listRow) {
+        refreshList(row);
+        return;
+    }
+    const QStringList picpath = ProductData::m_products.at(row).picpath;
+    const int first = m_photoList->count();
+    for (const QString& name : qAsConst(names))
+        m_photoList->addItem(newPhotoItem(name, false));
+    emit updateImage(picpath);
+    auto* sink = new ProductIconSink(this, m_sinks);
+    for (int j = first; j < m_photoList->count(); ++j)
+        startIconJob(sink, j, m_photoList->item(j)->toolTip());
+    writeNameCell(row);
+}
+
+void ProductDlg::postProPic() {
+    if (isRow(m_currentRow))
+        sendPicPath(ProductData::m_products.at(m_currentRow).id);
+}
+
+void ProductDlg::sendPicPath(const QString& productId) {
+    if (m_picPostsInFlight.contains(productId)) {
+        m_picPostsWaiting.insert(productId);
+        return;
+    }
+    const Product* product = nullptr;
+    for (const Product& p : qAsConst(ProductData::m_products)) {
+        if (p.id == productId) {
+            product = &p;
+            break;
+        }
+    }
+    if (!product)
+        return;
+    m_picPostsInFlight.insert(productId);
+    QNetworkReply* reply = postDataFunc(Config::urlUpdateGoodPicPath, ProductRequests::picPath(*product),
+                                        "prod picpath url:", "prod picpath paras:");
+    reply->setProperty(kProductIdProperty, productId);
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicCallBack(reply); });
+}
+
+void ProductDlg::queryPostPicCallBack(QNetworkReply* reply) {
+    const QString productId = reply->property(kProductIdProperty).toString();
+    ReplyCheck::check(reply, QStringLiteral("提交图片路径错误："));
+    m_picPostsInFlight.remove(productId);
+    if (m_picPostsWaiting.remove(productId))
+        sendPicPath(productId);
+}
+
+void ProductDlg::deletePhoto() {
+    const QStringList names = selectedPhotoNames();
+    if (names.isEmpty())
+        return;
+    const int row = rowForPhotoAction();
+    if (row < 0)
+        return;
+    if (row != m_listRow) {
+        // The selection belongs to another product than the current row.
+        refreshList(row);
+        return;
+    }
+    Product& p = ProductData::m_products[row];
+    if (p.isSentToFactory) {
+        MsgBox::information(this, QString(), notSentText());
+        return;
+    }
+    for (const QString& name : names)
+        ProductPhotos::removeFirst(p.picpath, name);
+    emit updateImage(names);
+    refreshList(row);
+    postProPic();
+}
+
+void ProductDlg::cutImgAction() {
+    const QStringList names = selectedPhotoNames();
+    if (names.isEmpty())
+        return;
+    const int row = rowForPhotoAction();
+    if (row < 0)
+        return;
+    if (ProductData::m_products.at(row).isSentToFactory) {
+        MsgBox::information(this, QString(), notSentText());
+        return;
+    }
+    if (row != m_listRow) {
+        refreshList(row);
+        return;
+    }
+    m_cutPicNames = names;
+    deletePhoto();
+}
+
+void ProductDlg::tbCopyAction() {
+    const int row = rowForPhotoAction();
+    if (row < 0)
+        return;
+    const Product& p = ProductData::m_products.at(row);
+    if (p.isSentToFactory) {
+        MsgBox::information(this, QString(), notSentText());
+        return;
+    }
+    // Photos are not added to a set, as with a drop.
+    if (p.isexist)
+        return;
+    const QStringList names = warnExistingPhotos(m_cutPicNames);
+    ProductData::m_products[row].picpath += names;
+    showProductPhotos(row, names);
+    postProPic();
+}
+
+void ProductDlg::showMouseRightButton(QPoint pos) {
+    Q_UNUSED(pos);
+    const bool selected = !m_photoList->selectedItems().isEmpty();
+    m_deleteAction->setEnabled(selected);
+    m_cutAction->setEnabled(selected);
+    m_pasteAction->setEnabled(!m_cutPicNames.isEmpty());
+    m_photoMenu->popup(QCursor::pos());
+}

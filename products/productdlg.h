@@ -1,0 +1,184 @@
+// The products panel of the workspace: the order's products as the web service lists
+// them, one table row per product with its sub-products right below it, and under the
+// table the photos of the current product. From here photos are assigned to products
+// (dropped from the album panel, added from the large view, cut and pasted), the
+// print, thumbnail and express flags are toggled, and the order's lock is applied.
+// A QDialog used as an embedded pane; everything runs on the GUI thread.
+#pragma once
+
+#include "product.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QModelIndex>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class DropListWidget;
+class FormBody;
+class ProductDlg;
+class QAction;
+class QListWidgetItem;
+class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QStandardItem;
+class QStandardItemModel;
+class QTableView;
+class QThreadPool;
+class QTimer;
+
+namespace Ui {
+class ProductDlg;
+}
+
+// The receiver of the icon jobs started by one fill of the photo list. It knows the
+// entry each job was made for, so an icon lands only on the item of that entry. A
+// refill or clear of the list destroys the batches, and jobs still running for them
+// then deliver to nobody.
+class ProductIconSink : public QObject {
+    Q_OBJECT
+
+public:
+    ProductIconSink(ProductDlg* panel, QObject* parent);
+    void expect(int index, const QString& entry) { m_entries.insert(index, entry); }
+
+public slots:
+    // Called by name, queued, by the product icon jobs.
+    void updateThumbIcon(int currentRow, int index, QPixmap pic, int type);
+
+private:
+    QPointer<ProductDlg> m_panel;
+    QHash<int, QString> m_entries;
+};
+
+class ProductDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ProductDlg(QWidget* parent = nullptr);
+    ~ProductDlg() override;
+
+    // ---- called by the workspace ----
+    void refreshList();
+    void setPicNames(QStringList& names);
+    void addPhotosFromView();
+    // Only when the order is locked: the editing buttons and the photo list's menu go.
+    void applyLockState();
+
+    // ---- the products ----
+    void queryProducts();
+    // Posts one of the panel's requests through its manager, with the two debug labels.
+    QNetworkReply* postDataFunc(const QString& url, const FormBody& body, const char* urlLabel,
+                                const char* bodyLabel);
+    void setProducts(QList<Product> products);
+    void partEmsProduct(QString productID, QString isChceked);
+
+    // ---- the photo list ----
+    void refreshList(int row);
+    void fillPhotoItems(const QStringList& names);
+    void showProductPhotos(int row, QStringList names);
+    QStringList selectedPhotoNames() const;
+    bool checkCanAddPhotos();
+    void appendPicNames();
+    QStringList warnExistingPhotos(QStringList names);
+    void postProPic();
+
+    // ---- read by tests and by the workspace ----
+    QTableView* tableView() const;
+    QStandardItemModel* model() const { return m_model; }
+    DropListWidget* photoList() const { return m_photoList; }
+    QMenu* photoMenu() const { return m_photoMenu; }
+    QMenu* tableMenu() const { return m_tableMenu; }
+    QMenu* requireMenu() const { return m_requireMenu; }
+    QAction* deleteAction() const { return m_deleteAction; }
+    QAction* cutAction() const { return m_cutAction; }
+    QAction* pasteAction() const { return m_pasteAction; }
+    QThreadPool* iconPool() const { return m_iconPool; }
+    int currentRow() const { return m_currentRow; }
+    // The product row whose photos the list shows; -1 when it is empty after a clear.
+    int listRow() const { return m_listRow; }
+    QStringList cutPicNames() const { return m_cutPicNames; }
+    QStringList picNames() const { return m_picNames; }
+
+signals:
+    void getPicNamelist();
+    void showImage();
+    void updateImage(QStringList imgNameList);
+    void sendSetLocked();
+    void changeView();
+
+public slots:
+    void selectRowR(QModelIndex index);
+    void handleSingleClickTable();
+    void showTableMouseRightButton(QPoint pos);
+    void queryCallBack(QNetworkReply* reply);
+    void on_newProducts(QList<Product> all_Product);
+    void on_newUrgency();
+    void onSetLocked();
+
+    void addToProduct();
+    void deletePhoto();
+    void cutImgAction();
+    void tbCopyAction();
+    void showMouseRightButton(QPoint pos);
+    void selectItem(QListWidgetItem* item);
+    void updateThumbIcon(int currentRow, int index, QPixmap pic, int type);
+    void queryPostPicCallBack(QNetworkReply* reply);
+    void queryPostIsPartCallBack(QNetworkReply* reply);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class ProductIconSink;
+
+    // Whether the row is one of ProductData::m_products (and of the table).
+    bool isRow(int row) const;
+    int tableCurrentRow() const;
+    // A check-box cell: centred, empty text, not checkable by the user.
+    static QStandardItem* checkItem(bool checked);
+    void fillRow(int row, const Product& p);
+    void writeNameCell(int row);
+    QListWidgetItem* newPhotoItem(const QString& entry, bool refill) const;
+    // Empties the photo list; the icon jobs still pending for it are dropped.
+    void clearPhotoList();
+    // One icon job for the item at index, when the finished album has its photo.
+    void startIconJob(ProductIconSink* sink, int index, const QString& entry);
+    // Posts the photo list of the product with this id as it stands now; while an
+    // earlier post of it is unanswered, the post waits for that answer.
+    void sendPicPath(const QString& productId);
+    // The row the photo actions act on, from the table's current index; -1 (after
+    // "请选择一项产品") when there is none.
+    int rowForPhotoAction();
+
+    Ui::ProductDlg* ui;
+    QStandardItemModel* m_model = nullptr;
+    int m_currentRow = -1;
+    int m_currentColumn = -1;
+    QTimer* m_clickTimer = nullptr;
+    DropListWidget* m_photoList = nullptr;
+    QStringList m_picNames;
+    QStringList m_cutPicNames;
+    QNetworkAccessManager* m_manager = nullptr;
+    bool m_consumRequestBusy = false;
+    bool m_isAllReq = false;
+
+    QMenu* m_requireMenu = nullptr;
+    QMenu* m_tableMenu = nullptr;
+    QMenu* m_photoMenu = nullptr;
+    QAction* m_pasteAction = nullptr;
+    QAction* m_deleteAction = nullptr;
+    QAction* m_cutAction = nullptr;
+
+    // ---- beyond the members named for the panel ----
+    int m_listRow = -1;                 // the row whose photos the list shows
+    QThreadPool* m_iconPool = nullptr;  // the icon jobs; cleared when the list is refilled
+    QObject* m_sinks = nullptr;         // parent of the icon batches of the list's current fill
+    QSet<QString> m_picPostsInFlight;   // product ids whose photo-list post is unanswered
+    QSet<QString> m_picPostsWaiting;    // product ids to post again once answered
+};

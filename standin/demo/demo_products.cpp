@@ -1,0 +1,195 @@
+// The sample orders' products: one store per order with the four lists the order goods
+// reply carries (the package, the products taken out of it, the products added during
+// the selection and the current list), kept for the run. The client's photo lists
+// (updategoodpicpath) and express flags (updateisems) change the current list; a
+// product sent to the factory refuses both.
+#include "demostudio.h"
+
+#include <QMutexLocker>
+
+namespace standin {
+
+namespace {
+
+QJsonObject product(const QString& id, const QString& number, const QString& name, const QString& type,
+                    const QString& typeId, const QString& sentTime) {
+    return QJsonObject{{"id", id},
+                       {"goodid", QString::number(id.toInt() + 20000)},
+                       {"number", number},
+                       {"goodname", name},
+                       {"goodtype", type},
+                       {"goodtypeid", typeId},
+                       {"goodsizename", ""},
+                       {"goodamount", "1"},
+                       {"stock", "20"},
+                       {"isurgent", "0"},
+                       {"isems", "0"},
+                       {"isexist", "0"},
+                       {"type", "1"},
+                       {"descr", ""},
+                       {"picpath", ""},
+                       {"factoryname", "杭州彩印厂"},
+                       {"factorykeyx", "F-" + number},
+                       {"servicetime", "1"},
+                       {"source_remarks", ""},
+                       {"auth_remark", ""},
+                       {"goodremark", ""},
+                       {"sendtofactorytime", sentTime},
+                       {"orderaddress", QJsonObject{}}};
+}
+
+QJsonObject with(QJsonObject p, const QJsonObject& more) {
+    for (auto it = more.begin(); it != more.end(); ++it)
+        p.insert(it.key(), it.value());
+    return p;
+}
+
+// The first sample order: an album with page counts, a framed print, a set of two, a
+// product gone to the factory and a product added during the selection. The photo
+// lists name finished photos, one with an upper-case suffix, and one photo that has
+// since been rejected.
+QJsonObject firstOrderGoods() {
+    const QJsonObject album = with(product("7001", "XC-3030", "精修相册 30寸", "相册", "33", "0"),
+                                   {{"goodpnumber", "30"},
+                                    {"p_num", "4"},
+                                    {"goodpagenumber", "15"},
+                                    {"isurgent", "1"},
+                                    {"descr", "封面用全家福，内页按时间顺序"},
+                                    {"picpath", "DSC_0001.jpg|DSC_0002.jpg|DSC_0005.JPG|DSC_0006.jpg"}});
+    const QJsonObject framed = with(product("7002", "KH-2400", "实木框画 24寸", "框画", "12", "0"),
+                                    {{"goodpnumber", "20"},
+                                     {"isems", "1"},
+                                     {"picpath", "DSC_0007.jpg|DSC_0012.jpg"},
+                                     {"orderaddress", QJsonObject{{"id", "61"},
+                                                                  {"province", "浙江省"},
+                                                                  {"city", "杭州市"},
+                                                                  {"county", "西湖区"},
+                                                                  {"address", "文三路 90 号"},
+                                                                  {"name", "王小明"},
+                                                                  {"phone", "13800001111"},
+                                                                  {"postcode", "310012"}}}});
+    const QJsonObject first = with(product("7031", "BT-0800", "水晶摆台 8寸", "摆台", "15", "0"),
+                                   {{"parent_goodname", "亲子套装"}, {"picpath", "DSC_0009.jpg"}});
+    const QJsonObject second = with(product("7032", "QB-0300", "钱包照 3寸", "照片", "16", "0"),
+                                    {{"parent_goodname", "亲子套装"}, {"goodamount", "4"}});
+    const QJsonObject set = with(product("7003", "TZ-0001", "亲子套装", "套装", "20", "0"),
+                                 {{"isexist", "1"}, {"son_good", QJsonArray{first, second}}});
+    const QJsonObject sent =
+        with(product("7004", "DK-4000", "入户大框 40寸", "框画", "12", "2024-05-10 10:00:00"),
+             {{"picpath", "DSC_0008.jpg"}, {"source_remarks", "原 36寸 换 40寸"}});
+    const QJsonObject chosen = with(product("7005", "XPS-1000", "相片书 10寸", "相册", "33", "0"),
+                                    {{"type", "4"},
+                                     {"goodpnumber", "10"},
+                                     {"goodpagenumber", "5"},
+                                     {"remarks", "选片时加购"},
+                                     {"auth_remark", "可用于门店样册"}});
+    const QJsonObject removed = product("7009", "HS-1200", "婚纱照 12寸", "照片", "16", "0");
+    return QJsonObject{{"ordergoods0", QJsonArray{album, framed, set, sent, removed}},
+                       {"ordergoods1", QJsonArray{removed}},
+                       {"ordergoods2", QJsonArray{chosen}},
+                       {"ordergoods3", QJsonArray{album, framed, set, sent, chosen}}};
+}
+
+// The locked sample order, already submitted.
+QJsonObject secondOrderGoods() {
+    const QJsonObject album =
+        with(product("7101", "XC-2020", "精修相册 20寸", "相册", "33", "0"),
+             {{"goodpnumber", "20"}, {"goodpagenumber", "10"}, {"picpath", "DSC_0001.jpg|DSC_0002.jpg"}});
+    const QJsonObject desk =
+        with(product("7102", "BT-0600", "水晶摆台 6寸", "摆台", "15", "0"), {{"picpath", "DSC_0003.jpg"}});
+    return QJsonObject{{"ordergoods0", QJsonArray{album, desk}},
+                       {"ordergoods1", QJsonArray{}},
+                       {"ordergoods2", QJsonArray{}},
+                       {"ordergoods3", QJsonArray{album, desk}}};
+}
+
+bool isSent(const QJsonObject& p) {
+    return p.value("sendtofactorytime").toString() != QLatin1String("0");
+}
+
+// Applies change to the current-list product (or sub-product) with this id. Returns
+// an empty text when done, else the refusal.
+template <typename Change>
+QString changeProduct(QJsonObject& goods, const QString& id, Change change) {
+    QJsonArray current = goods.value("ordergoods3").toArray();
+    for (int i = 0; i < current.size(); ++i) {
+        QJsonObject p = current.at(i).toObject();
+        if (p.value("id").toString() == id) {
+            if (isSent(p))
+                return QStringLiteral("产品已发件，不可修改");
+            change(p);
+            current.replace(i, p);
+            goods.insert("ordergoods3", current);
+            return QString();
+        }
+        QJsonArray subs = p.value("son_good").toArray();
+        for (int k = 0; k < subs.size(); ++k) {
+            QJsonObject sub = subs.at(k).toObject();
+            if (sub.value("id").toString() != id)
+                continue;
+            if (isSent(sub))
+                return QStringLiteral("产品已发件，不可修改");
+            change(sub);
+            subs.replace(k, sub);
+            p.insert("son_good", subs);
+            current.replace(i, p);
+            goods.insert("ordergoods3", current);
+            return QString();
+        }
+    }
+    return QStringLiteral("产品不存在");
+}
+
+}  // namespace
+
+QJsonObject DemoStudio::orderGoods(const QString& orderPhotoId) const {
+    QMutexLocker lock(&m_mutex);
+    return m_orderGoods.value(orderPhotoId);
+}
+
+void DemoStudio::installProducts(Server& server) {
+    {
+        QMutexLocker lock(&m_mutex);
+        const QStringList ids = demoOrderPhotoIds();
+        m_orderGoods.insert(ids.value(0), firstOrderGoods());
+        m_orderGoods.insert(ids.value(1), secondOrderGoods());
+    }
+
+    server.route("order", "ordergoods", [this](const Request& r) {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_orderGoods.constFind(r.field("order_photo_id"));
+        if (it == m_orderGoods.constEnd())
+            return Reply::fail("订单不存在");
+        return Reply::ok({{"order", it.value()}});
+    });
+
+    server.route("order", "updategoodpicpath", [this](const Request& r) {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_orderGoods.find(r.field("order_photo_id"));
+        if (it == m_orderGoods.end())
+            return Reply::fail("订单不存在");
+        const QString picpath = r.field("picpath");
+        const QString refusal = changeProduct(it.value(), r.field("id"),
+                                              [&picpath](QJsonObject& p) { p.insert("picpath", picpath); });
+        return refusal.isEmpty() ? Reply::ok({{"message", "保存成功"}}) : Reply::fail(refusal);
+    });
+
+    // The express request names the product only; it is looked up in every order.
+    server.route("ordernew", "updateisems", [this](const Request& r) {
+        const QString typeId = r.field("typeid");
+        if (typeId != QLatin1String("1") && typeId != QLatin1String("2"))
+            return Reply::fail("快递状态错误");
+        QMutexLocker lock(&m_mutex);
+        QString refusal = QStringLiteral("产品不存在");
+        for (auto it = m_orderGoods.begin(); it != m_orderGoods.end(); ++it) {
+            refusal = changeProduct(it.value(), r.field("ordergoodid"), [&typeId](QJsonObject& p) {
+                p.insert("isems", typeId == QLatin1String("1") ? "1" : "0");
+            });
+            if (refusal != QLatin1String("产品不存在"))
+                break;
+        }
+        return refusal.isEmpty() ? Reply::ok({{"message", "修改成功"}}) : Reply::fail(refusal);
+    });
+}
+
+}  // namespace standin
