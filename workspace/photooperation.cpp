@@ -1419,27 +1419,32 @@ void PhotoOperation::paintEvent(QPaintEvent* event) {
 namespace {
 
 // The use text of every photo that some product lists: "用" and the product's number
-// for each listing, in product order.
+// for each listing, in product order. An entry names its photo by key, whatever the
+// letter case of its suffix.
 QHash<QString, QString> usesByName() {
     QHash<QString, QString> uses;
     const QList<Product>& products = ProductData::m_products;
     for (int k = 0; k < products.size(); ++k) {
         const QString mark = QStringLiteral("用") + QString::number(k + 1);
         for (const QString& name : products.at(k).picpath)
-            uses[name] += mark;
+            uses[FileOperation::fileNameLowerSuffix(name)] += mark;
     }
     return uses;
 }
 
 }  // namespace
 
-static void recomputeUses(int filter) {
+// Returns the names of the finished photos whose use text changed.
+static QStringList recomputeUses(int filter) {
     ImageData* store = ImageData::getInstance();
     ProductData::m_usedPhotoNames.clear();
     const QHash<QString, QString> uses = usesByName();
     QList<Image>& fine = store->getSeleImages();
+    QStringList changed;
     for (Image& image : fine) {
         const QString text = uses.value(image.getName());
+        if (text != image.getUses())
+            changed << image.getName();
         image.setUses(text);
         if (!text.isEmpty())
             ProductData::m_usedPhotoNames.insert(image.getName());
@@ -1452,6 +1457,7 @@ static void recomputeUses(int filter) {
         store->setSeleUsedImages(used);
         store->setSeleUnusedImages(unused);
     }
+    return changed;
 }
 
 void PhotoOperation::updateUses() {
@@ -1463,8 +1469,12 @@ void PhotoOperation::updateUses() {
     refreshWholeTable();
 }
 
+// The icons redrawn are those whose use text (and so their badge) changed, named or
+// not: clicking through products redraws nothing, and a load that changed uses
+// redraws exactly those photos.
 void PhotoOperation::updateUsesByName(QStringList names) {
-    recomputeUses(m_seleType);
+    Q_UNUSED(names);
+    const QStringList changed = recomputeUses(m_seleType);
     refreshWholeTable();
-    refreshThumbsByName(names);
+    refreshThumbsByName(changed);
 }

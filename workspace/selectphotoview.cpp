@@ -7,6 +7,7 @@
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "productdata.h"
+#include "products/productdlg.h"
 #include "selectfamilytypedialog.h"
 #include "serverpath.h"
 #include "signin/searchorder.h"
@@ -49,8 +50,9 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     m_leftSplitter->setOpaqueResize(false);
     m_leftSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: #777777; }"));
 
-    // The products panel comes first once it exists; the album panel starts loading the
-    // finished album as it is built.
+    // The products panel starts loading the order's products and the album panel the
+    // finished album as they are built.
+    m_productDlg = new ProductDlg(this);
     m_photoView = new PhotoView(this);
     m_familyDlg = new FamilyDlg(this);
     m_photoOperation = new PhotoOperation(this);
@@ -60,8 +62,10 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     m_middleSplitter->addWidget(m_leftSplitter);
     m_middleSplitter->addWidget(m_photoOperation);
     m_outerSplitter->addWidget(m_middleSplitter);
+    m_outerSplitter->addWidget(m_productDlg);
     setCentralWidget(m_outerSplitter);
     m_familyDlg->hide();
+    m_productDlg->hide();
 
     changeTitle();
 
@@ -87,12 +91,18 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     connect(view, &PhotoView::sendTitleChange, this, &SelectPhotoView::changeTitle);
     connect(view, &PhotoView::sendAnimalStopDeleteIMG, album, &PhotoOperation::deletePhotoSlot);
     connect(view, &PhotoView::sendUpdateRotateImg, album, &PhotoOperation::updateMiddleThumimg);
+    connect(view, &PhotoView::updateProductThumb, this, &SelectPhotoView::OnUpdateProductThumb);
     connect(view, &PhotoView::sendUpdateThumbIconOneRefresh, album,
             &PhotoOperation::updateThumbIconOneRefresh);
-    // The products panel's connections (the N8 submit hand-over, the product icons, the
-    // photos added from the large view and the panel's own signals) come with the panel;
-    // until then nothing would take a photo added from the large view.
-    view->setProductAddEnabled(false);
+    connect(view, &PhotoView::sendProAddImg, this, &SelectPhotoView::rightWidgetProUpdateImg);
+    ProductDlg* products = m_productDlg;
+    connect(products, &ProductDlg::getPicNamelist, this, &SelectPhotoView::sendProductMessage);
+    connect(products, &ProductDlg::showImage, this, &SelectPhotoView::receiveImage);
+    connect(products, &ProductDlg::updateImage, this, &SelectPhotoView::updateMiddleTableImage);
+    connect(products, &ProductDlg::sendSetLocked, this, &SelectPhotoView::setLocked);
+    connect(products, &ProductDlg::changeView, album, &PhotoOperation::clickSwitchView);
+    // A locked order's products take no photos from the large view.
+    view->setProductAddEnabled(!Config::isLocked);
 
     queryAllReq();
     queryFamilyPicPath();
@@ -101,6 +111,7 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
 SelectPhotoView::~SelectPhotoView() {
     delete m_manager;
     m_manager = nullptr;
+    delete m_productDlg;
     delete m_photoView;
     delete m_familyDlg;
     delete m_photoOperation;
@@ -259,15 +270,12 @@ void SelectPhotoView::changePhotoModel(PHOTOMODEL use, int currentType, SELETYPE
 }
 
 void SelectPhotoView::showProduceDlg(bool isVisible) {
-    QWidget* products = m_outerSplitter->count() > 1 ? m_outerSplitter->widget(1) : nullptr;
     if (isVisible) {
-        if (products)
-            products->show();
+        m_productDlg->show();
         m_outerSplitter->setHandleWidth(2);
         m_outerSplitter->setStretchFactor(1, 1);
     } else {
-        if (products)
-            products->hide();
+        m_productDlg->hide();
         m_outerSplitter->setHandleWidth(0);
     }
 }
@@ -326,8 +334,24 @@ void SelectPhotoView::receiveRemarkChanged() {
     m_photoOperation->postCurrentRemarkInfo();
 }
 
+void SelectPhotoView::sendProductMessage() {
+    QStringList names = m_photoOperation->selectedImageNames(false);
+    qDebug() << "添加到产品的图片数组" << names;
+    m_productDlg->setPicNames(names);
+}
+
+void SelectPhotoView::rightWidgetProUpdateImg(QStringList imgs) {
+    m_productDlg->setPicNames(imgs);
+    m_productDlg->addPhotosFromView();
+}
+
+void SelectPhotoView::OnUpdateProductThumb() {
+    m_productDlg->refreshList();
+}
+
 void SelectPhotoView::setLocked() {
     m_photoView->applyLockState();
     m_photoOperation->applyDragState();
-    // The products panel applies the lock state to itself as well, once it is built.
+    m_photoView->setProductAddEnabled(!Config::isLocked);
+    m_productDlg->applyLockState();
 }

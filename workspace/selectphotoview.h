@@ -42,6 +42,7 @@ public:
     PhotoView* photoView() const { return m_photoView; }
     FamilyDlg* familyDlg() const { return m_familyDlg; }
     PhotoOperation* photoOperation() const { return m_photoOperation; }
+    ProductDlg* productDlg() const { return m_productDlg; }
     QSplitter* outerSplitter() const { return m_outerSplitter; }
     QSplitter* middleSplitter() const { return m_middleSplitter; }
     QSplitter* leftSplitter() const { return m_leftSplitter; }
@@ -71,6 +72,9 @@ private slots:
     void onComparePhoto(QStringList paths);
     void receiveClipChanged();
     void receiveRemarkChanged();
+    void sendProductMessage();
+    void rightWidgetProUpdateImg(QStringList imgs);
+    void OnUpdateProductThumb();
     void setLocked();
     void changeTitle();
     void queryAllReqCallBack(QNetworkReply* reply);
@@ -87,7 +91,5 @@ private:
     PhotoView* m_photoView = nullptr;
     FamilyDlg* m_familyDlg = nullptr;
     PhotoOperation* m_photoOperation = nullptr;
-    // The products panel takes the outer splitter's second place; until it is built
-    // that place stays empty.
     ProductDlg* m_productDlg = nullptr;
 };

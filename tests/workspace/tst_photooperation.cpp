@@ -164,6 +164,7 @@ private slots:
     void useTextsAndLabel();
     void usedViewClickBecomesCurrentInWholeAlbum();
     void updateUsesByNameRebuildsOnlyThoseIcons();
+    void usesMatchEntriesByKeyAndRedrawOnlyChanges();
 
     void cropRecordBody_data();
     void cropRecordBody();
@@ -861,6 +862,39 @@ void TestPhotoOperation::usedViewClickBecomesCurrentInWholeAlbum() {
     // An invalid index changes nothing.
     panel->tableView()->clicked(QModelIndex());
     QCOMPARE(store->getCurrentImage().getName(), QString("b.jpg"));
+}
+
+// A product's entry "b.JPG" names the photo keyed "b.jpg"; a report redraws the icons
+// whose use text changed, named or not, and no other.
+void TestPhotoOperation::usesMatchEntriesByKeyAndRedrawOnlyChanges() {
+    ProductData::m_products = {productUsing({"b.JPG"})};
+    auto panel = openPanel();
+    QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"", "用1", "", "", "", ""}));
+    QCOMPARE(ProductData::m_usedPhotoNames, QSet<QString>({"b.jpg"}));
+    panel->clickSwitchView();
+    waitIcons(panel.get());
+    const auto iconsNow = [&panel]() -> QStringList {
+        if (!panel->iconPool()->waitForDone(30000))
+            return {"<jobs still running>"};
+        QCoreApplication::sendPostedEvents();
+        QStringList withIcon;
+        for (int i = 0; i < panel->listWidget()->count(); ++i) {
+            if (!panel->listWidget()->item(i)->icon().isNull())
+                withIcon << panel->listWidget()->item(i)->toolTip();
+            panel->listWidget()->item(i)->setIcon(QIcon());
+        }
+        return withIcon;
+    };
+    iconsNow();
+
+    // Clicking through products reports names whose use is unchanged.
+    panel->updateUsesByName({"b.jpg", "d.jpg"});
+    QCOMPARE(iconsNow(), QStringList());
+    // A reload that gives d.jpg a use redraws it although no name was reported.
+    ProductData::m_products = {productUsing({"b.JPG", "d.jpg"})};
+    panel->updateUsesByName({});
+    QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"", "用1", "", "用1", "", ""}));
+    QCOMPARE(iconsNow(), QStringList{"d.jpg"});
 }
 
 void TestPhotoOperation::updateUsesByNameRebuildsOnlyThoseIcons() {

@@ -9,17 +9,21 @@
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "productdata.h"
+#include "products/droplistwidget.h"
+#include "products/productdlg.h"
 #include "selectfamilytypedialog.h"
-#include "signin/searchorder.h"
 #include "session.h"
+#include "signin/searchorder.h"
 #include "standinfixture.h"
 #include "workspace/familydlg.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -33,6 +37,24 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(standin::Reply)
+
+namespace {
+
+int tableRow(PhotoOperation* album, const QString& name) {
+    for (int r = 0; r < album->tableModel()->rowCount(); ++r) {
+        if (album->tableModel()->item(r, 0)->text() == name)
+            return r;
+    }
+    return -1;
+}
+
+// The use text the album panel's table shows for a photo.
+QString useText(PhotoOperation* album, const QString& name) {
+    const int row = tableRow(album, name);
+    return row < 0 ? QStringLiteral("<not shown>") : album->tableModel()->item(row, 1)->text();
+}
+
+}  // namespace
 
 class TestSelectPhotoView : public QObject {
     Q_OBJECT
@@ -57,6 +79,8 @@ private slots:
     void emptiedAlbumLeavesNoPhotoInLargeView_data();
     void emptiedAlbumLeavesNoPhotoInLargeView();
     void productsPane();
+    void photosToProducts();
+    void lockReachesProducts();
     void templatePanel_data();
     void templatePanel();
 
@@ -170,9 +194,12 @@ void TestSelectPhotoView::layout() {
     QVERIFY(w.familyDlg()->isHidden());
     QVERIFY(!w.photoView()->isHidden());
     QVERIFY(!w.isFamilyShown());
-    // No products panel yet: "加入产品" has nowhere to send a photo.
+    // The products panel is the outer splitter's second pane, hidden until "制作".
+    QCOMPARE(outer->widget(1), static_cast<QWidget*>(w.productDlg()));
+    QVERIFY(w.productDlg()->isHidden());
+    QCOMPARE(w.productDlg()->windowFlags() & Qt::Window, Qt::WindowFlags());
     auto* proAdd = w.photoView()->findChild<QPushButton*>("pb_proadd");
-    QVERIFY(proAdd && !proAdd->isEnabled());
+    QVERIFY(proAdd && proAdd->isEnabled());
     QCOMPARE(m_boxes->count(), 0);
 }
 
@@ -387,6 +414,8 @@ void TestSelectPhotoView::emptiedAlbumLeavesNoPhotoInLargeView() {
     Config::isDelDesignPhoto = true;
     Config::isDelDesignPrompt = false;
     MoviceDialog::m_duration = 30;
+    // No product uses a photo here, so every one may be rejected.
+    m_standIn->server().script("order", "ordergoods", standin::Reply::ok({{"order", QJsonObject()}}));
     ProductData::m_products.clear();
     SelectPhotoView* w = openWorkspace();
     PhotoOperation* panel = w->photoOperation();
@@ -414,15 +443,107 @@ void TestSelectPhotoView::emptiedAlbumLeavesNoPhotoInLargeView() {
 void TestSelectPhotoView::productsPane() {
     SelectPhotoView* w = openWorkspace();
     PhotoOperation* album = w->photoOperation();
+    ProductDlg* products = w->productDlg();
     album->button("制作")->click();
     QCOMPARE(w->outerSplitter()->handleWidth(), 2);
+    QVERIFY(products->isVisible());
     album->button("制作")->click();
     QCOMPARE(w->outerSplitter()->handleWidth(), 0);
+    QVERIFY(products->isHidden());
     album->button("制作")->click();
     QCOMPARE(w->outerSplitter()->handleWidth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(products->model()->rowCount(), 7, 5000);
+    // The album panel's use texts follow the loaded products, an entry "DSC_0005.JPG"
+    // naming the photo DSC_0005.jpg.
+    QTRY_COMPARE_WITH_TIMEOUT(useText(album, "DSC_0005.jpg"), QString("用1"), 5000);
+    QCOMPARE(useText(album, "DSC_0007.jpg"), QString("用2"));
+    QCOMPARE(useText(album, "DSC_0010.jpg"), QString());
+    // The pane keeps every key: Escape does not hide it, the switch-view key reaches
+    // the album panel.
+    const bool listMode = album->isListMode();
+    QTest::keyClick(products, Qt::Key_Escape);
+    QTest::keyClick(products, Qt::Key_F11);
+    QVERIFY(products->isVisible());
+    QCOMPARE(album->isListMode(), !listMode);
     // Loading an album other than the finished one closes the pane.
     album->button("照片")->click();
     QTRY_COMPARE_WITH_TIMEOUT(w->outerSplitter()->handleWidth(), 0, 5000);
+    QVERIFY(products->isHidden());
+}
+
+// A photo reaches the selected product from the large view ("加入产品") and by a drop of
+// the album panel's selection; a committed crop refills the product's list.
+void TestSelectPhotoView::photosToProducts() {
+    SelectPhotoView* w = openWorkspace();
+    PhotoOperation* album = w->photoOperation();
+    ProductDlg* products = w->productDlg();
+    standin::Server& server = m_standIn->server();
+    album->button("制作")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(products->model()->rowCount(), 7, 5000);
+    const QModelIndex framed = products->model()->index(1, 0);
+    products->tableView()->setCurrentIndex(framed);
+    emit products->tableView()->clicked(framed);
+    QTRY_COMPARE(products->listRow(), 1);
+    QCOMPARE(products->photoList()->count(), 2);
+
+    // "加入产品" with DSC_0010.JPG current in the large view.
+    const int row = tableRow(album, "DSC_0010.jpg");
+    QVERIFY(row >= 0);
+    album->tableView()->setCurrentIndex(album->tableModel()->index(row, 0));
+    emit album->tableView()->clicked(album->tableModel()->index(row, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(w->photoView()->currentName(), QString("DSC_0010.jpg"), 5000);
+    w->photoView()->findChild<QPushButton*>("pb_proadd")->click();
+    QCOMPARE(ProductData::m_products.at(1).picpath,
+             QStringList({"DSC_0007.jpg", "DSC_0012.jpg", "DSC_0010.jpg"}));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests("updategoodpicpath").size(), 1, 5000);
+    QCOMPARE(server.requests("updategoodpicpath").last().field("picpath"),
+             QString("DSC_0007.jpg|DSC_0012.jpg|DSC_0010.jpg"));
+    QTRY_COMPARE_WITH_TIMEOUT(useText(album, "DSC_0010.jpg"), QString("用2"), 5000);
+
+    // A drop of the album panel's selection.
+    album->tableView()->clearSelection();
+    for (const char* name : {"DSC_0003.jpg", "DSC_0004.jpg"})
+        album->tableView()->selectionModel()->select(album->tableModel()->index(tableRow(album, name), 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QWidget* viewport = products->photoList()->viewport();
+    QMimeData mime;
+    mime.setText("photos");
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(products->photoList()->count(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests("updategoodpicpath").size(), 2, 5000);
+    QCOMPARE(server.requests("updategoodpicpath").last().field("picpath"),
+             QString("DSC_0007.jpg|DSC_0012.jpg|DSC_0010.jpg|DSC_0003.jpg|DSC_0004.jpg"));
+    QCOMPARE(m_standIn->studio()
+                 ->orderGoods("88001")
+                 .value("ordergoods3")
+                 .toArray()
+                 .at(1)
+                 .toObject()
+                 .value("picpath"),
+             QJsonValue("DSC_0007.jpg|DSC_0012.jpg|DSC_0010.jpg|DSC_0003.jpg|DSC_0004.jpg"));
+    QTRY_COMPARE_WITH_TIMEOUT(useText(album, "DSC_0004.jpg"), QString("用2"), 5000);
+
+    // A committed crop refills the list of the current product.
+    QSignalSpy refilled(products, &ProductDlg::updateImage);
+    emit w->photoView()->updateProductThumb();
+    QCOMPARE(refilled.count(), 1);
+    QCOMPARE(products->photoList()->count(), 5);
+    QCOMPARE(products->photoList()->item(4)->sizeHint(), QSize(100, 101));
+}
+
+// The lock reaches the products panel through the workspace: its photo list loses its
+// menu and "加入产品" goes off.
+void TestSelectPhotoView::lockReachesProducts() {
+    SelectPhotoView* w = openWorkspace();
+    ProductDlg* products = w->productDlg();
+    QCOMPARE(products->photoList()->contextMenuPolicy(), Qt::CustomContextMenu);
+    Config::isLocked = true;
+    products->onSetLocked();
+    QCOMPARE(products->photoList()->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(!w->photoView()->findChild<QPushButton*>("pb_proadd")->isEnabled());
 }
 
 void TestSelectPhotoView::templatePanel_data() {
