@@ -1,16 +1,18 @@
 // The first whole road, in one process against the sample studio: sign in, search an
 // order, open it, switch albums, reject two photos and restore one, crop one, mark one,
-// close the workspace and find the search window repeating the kept search. At each
-// step the files in the order folder and the requests the stand-in received are
-// checked.
+// assign two to a product and fail to reject one of them, close the workspace and find the search window
+// repeating the kept search. At each step the files in the order folder and the requests the stand-in
+// received are checked.
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
 #include "imagedata.h"
 #include "orderpaths.h"
+#include "products/droplistwidget.h"
+#include "products/productdlg.h"
+#include "session.h"
 #include "signin/login.h"
 #include "signin/searchorder.h"
-#include "session.h"
 #include "standinfixture.h"
 #include "tipdialog.h"
 #include "workspace/addfrontdlg.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -327,6 +330,43 @@ void TestEndToEnd::firstRoad() {
              QString("已有1个标注"));
     tool->findChild<QPushButton*>("pushButton_2")->click();
     QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 5000);
+
+    // ---- assign two photos to the album, and fail to reject one of them ----
+    album->button("制作")->click();
+    ProductDlg* products = workspace->productDlg();
+    QVERIFY(products->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(products->model()->rowCount(), 7, 5000);
+    const QModelIndex albumRow = products->model()->index(0, 0);
+    products->tableView()->setCurrentIndex(albumRow);
+    emit products->tableView()->clicked(albumRow);
+    QTRY_COMPARE(products->listRow(), 0);
+    const QStringList assigned{rejected.first(), "DSC_0010.jpg"};
+    select(album, assigned);
+    mark = server.requestCount();
+    {
+        QWidget* viewport = products->photoList()->viewport();
+        QMimeData mime;
+        mime.setText("photos");
+        QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(actions(server, mark), QStringList{"order/updategoodpicpath"}, 5000);
+    QCOMPARE(server.requests("updategoodpicpath").last().field("picpath"),
+             "DSC_0001.jpg|DSC_0002.jpg|DSC_0005.JPG|DSC_0006.jpg|" + assigned.join('|'));
+    for (const QString& name : assigned)
+        QCOMPARE(album->tableModel()->item(column0(album->tableModel()).indexOf(name), 1)->text(),
+                 QString("用1"));
+    select(album, {assigned.first()});
+    m_boxes->clear();
+    album->tableView()->setFocus();
+    QTest::keyClick(album->tableView(), Qt::Key_Delete);
+    QVERIFY(m_boxes->texts().contains("照片已经被使用，不能删除！"));
+    QCOMPARE(album->tableModel()->rowCount(), 9);
+    QVERIFY(inFolder(order + "成品", assigned.first()));
+    QCOMPARE(studio->moveLog().size(), 2);
 
     // ---- close, and find the search again ----
     mark = server.requestCount();
