@@ -120,7 +120,7 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     m_photoList->setResizeMode(QListView::Adjust);
     m_photoList->setDragDropMode(QAbstractItemView::DropOnly);
     m_photoList->setSpacing(10);
-    m_photoList->setIconSize(QSize(1000, 1000));
+    m_photoList->setIconSize(QSize(100, 100));
     m_photoList->setTextElideMode(Qt::ElideLeft);
     m_photoList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_photoList->setContextMenuPolicy(Qt::CustomContextMenu);
