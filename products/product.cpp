@@ -68,14 +68,18 @@ void Product::readPicPath(const QJsonObject& entry) {
         picpath = joined.split(QLatin1Char('|'), Qt::KeepEmptyParts);
 }
 
-void Product::parseCommonFields(QJsonObject entry) {
-    readCommonTexts(entry);
-    parentid = text(entry, "parentid");
+void Product::readListFlags(const QJsonObject& entry) {
     isPrint = true;
     isPrintThumb = true;
     isems = flag(entry, "isems");
     readPicPath(entry);
     isexist = flag(entry, "isexist");
+}
+
+void Product::parseCommonFields(QJsonObject entry) {
+    readCommonTexts(entry);
+    parentid = text(entry, "parentid");
+    readListFlags(entry);
     hasParent = !parentid.isEmpty() && parentid != QLatin1String("0");
     readAddress(entry);
 }
@@ -91,11 +95,7 @@ void Product::parseGoods0(QJsonObject entry) {
         Product child;
         child.readCommonTexts(e);
         child.parentid = text(e, "parentid");
-        child.isPrint = true;
-        child.isPrintThumb = true;
-        child.isems = flag(e, "isems");
-        child.readPicPath(e);
-        child.isexist = flag(e, "isexist");
+        child.readListFlags(e);
         child.hasParent = true;
         child.readAddress(e);
         children.append(child);
@@ -104,11 +104,7 @@ void Product::parseGoods0(QJsonObject entry) {
 
 void Product::parseGoods1(QJsonObject entry) {
     readCommonTexts(entry);
-    isPrint = true;
-    isPrintThumb = true;
-    isems = flag(entry, "isems");
-    readPicPath(entry);
-    isexist = flag(entry, "isexist");
+    readListFlags(entry);
     hasParent = false;
     if (isexist)
         son_good = entry.value(QLatin1String("son_good")).toArray();
@@ -125,13 +121,9 @@ void Product::analysis_goods3_paras(QJsonObject entry) {
     isSelectionProduct = type == QLatin1String("4");
     readCommonTexts(entry);
     qCDebug(lcProducts) << "ItemName" << goodname;
-    isPrint = true;
-    isPrintThumb = true;
     // A missing value counts as sent.
     isSentToFactory = text(entry, "sendtofactorytime") != QLatin1String("0");
-    isems = flag(entry, "isems");
-    readPicPath(entry);
-    isexist = flag(entry, "isexist");
+    readListFlags(entry);
     hasParent = false;
     readAddress(entry);
 }
@@ -149,14 +141,10 @@ void Product::parseGoods3(QJsonObject entry) {
         child.isSelectionProduct = child.type == QLatin1String("4");
         child.readCommonTexts(e);
         child.parent_goodname = text(e, "parent_goodname");
-        child.isPrint = true;
-        child.isPrintThumb = true;
         // Inside a set a missing value counts as not sent.
         const QString sent = text(e, "sendtofactorytime");
         child.isSentToFactory = !sent.isEmpty() && sent != QLatin1String("0");
-        child.isems = flag(e, "isems");
-        child.readPicPath(e);
-        child.isexist = flag(e, "isexist");
+        child.readListFlags(e);
         child.hasParent = true;
         child.readAddress(e);
         children.append(child);

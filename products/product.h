@@ -81,6 +81,8 @@ private:
     void readCommonTexts(const QJsonObject& entry);
     void readAddress(const QJsonObject& entry);
     void readPicPath(const QJsonObject& entry);
+    // 打印 and 缩略图 set, "isems", "picpath" and "isexist": read by every order list.
+    void readListFlags(const QJsonObject& entry);
 };
 
 // The lists the web service sends, each read with its own operation.
