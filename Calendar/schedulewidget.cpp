@@ -134,13 +134,9 @@ void ScheduleDialog::monthChangedAction(int year, int month) {
     m_model->setDaySchedules(QList<DayScheModel>());
     m_calendar->refreshMonthSchedule(QList<DayScheModel>());
 
-    FormBody body;
-    body.add("shopid", Config::shopId)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("order_sample_infoid", Config::orderSampleInfoId)
-        .add("companyid", Config::companyId)
-        .add("timestamp", m_monthTimestamp)
-        .add("month", QStringLiteral("%1-%2").arg(year).arg(month));
+    FormBody body = FormBody::forOrder(
+        {OrderField::ShopId, OrderField::OrderPhotoId, OrderField::OrderSampleInfoId, OrderField::CompanyId});
+    body.add("timestamp", m_monthTimestamp).add("month", QStringLiteral("%1-%2").arg(year).arg(month));
     qDebug() << "monthUrl==" << FormBody::masked(m_monthUrl);
     qDebug() << "postData==" << body.debugText();
     HttpRequest* request = HttpRequest::startNetRequest(m_monthUrl, body, false);
@@ -172,12 +168,11 @@ void ScheduleDialog::dayChangedAction(QDate date) {
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     m_selected.date = day;
 
-    FormBody body;
-    body.add("shopid", Config::shopId)
-        .add("day", day)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("companyid", Config::companyId)
-        .add("order_sample_infoid", Config::orderSampleInfoId);
+    FormBody body = FormBody::forOrder({OrderField::ShopId});
+    body.add("day", day)
+        .add(OrderField::OrderPhotoId)
+        .add(OrderField::CompanyId)
+        .add(OrderField::OrderSampleInfoId);
     qDebug() << "dayUrl==" << FormBody::masked(m_dayUrl);
     qDebug() << "postData==" << body.debugText();
 

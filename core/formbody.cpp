@@ -1,11 +1,15 @@
 #include "formbody.h"
 
+#include "config.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace {
 // Keys that stay readable; only values are encoded (the web service's keys are plain ASCII).
-QByteArray encodeValue(const QString& value) { return QUrl::toPercentEncoding(value); }
+QByteArray encodeValue(const QString& value) {
+    return QUrl::toPercentEncoding(value);
+}
 const char* const kMask = "***";
 }  // namespace
 
@@ -44,4 +48,62 @@ QString FormBody::masked(const QString& encoded) {
     QString out = encoded;
     out.replace(secret, QStringLiteral("\\1") + kMask);
     return out;
+}
+
+QString FormBody::keyOf(OrderField field) {
+    switch (field) {
+        case OrderField::Token:
+            return QStringLiteral("token");
+        case OrderField::Uid:
+            return QStringLiteral("uid");
+        case OrderField::CompanyId:
+            return QStringLiteral("companyid");
+        case OrderField::SuperId:
+            return QStringLiteral("superid");
+        case OrderField::ShopId:
+            return QStringLiteral("shopid");
+        case OrderField::OrderId:
+            return QStringLiteral("orderid");
+        case OrderField::OrderPhotoId:
+            return QStringLiteral("order_photo_id");
+        case OrderField::OrderSampleInfoId:
+            return QStringLiteral("order_sample_infoid");
+        case OrderField::Version:
+            return QStringLiteral("version");
+    }
+    return QString();
+}
+
+QString FormBody::valueOf(OrderField field) {
+    switch (field) {
+        case OrderField::Token:
+            return Config::token;
+        case OrderField::Uid:
+            return Config::managerId;
+        case OrderField::CompanyId:
+        case OrderField::SuperId:
+            return Config::companyId;
+        case OrderField::ShopId:
+            return Config::shopId;
+        case OrderField::OrderId:
+            return Config::orderId;
+        case OrderField::OrderPhotoId:
+            return Config::orderPhotoId;
+        case OrderField::OrderSampleInfoId:
+            return Config::orderSampleInfoId;
+        case OrderField::Version:
+            return Config::version;
+    }
+    return QString();
+}
+
+FormBody& FormBody::add(OrderField field) {
+    return add(keyOf(field), valueOf(field));
+}
+
+FormBody FormBody::forOrder(std::initializer_list<OrderField> fields) {
+    FormBody body;
+    for (OrderField field : fields)
+        body.add(field);
+    return body;
 }

@@ -9,8 +9,33 @@
 #include <QPair>
 #include <QString>
 
+#include <initializer_list>
+
+// The fields of the open session and order that requests about an order begin with.
+// Each names one key and the session value sent under it; a request lists the ones it
+// sends in its own order.
+enum class OrderField {
+    Token,              // "token": the fixed API token
+    Uid,                // "uid": the signed-in staff member (Config::managerId)
+    CompanyId,          // "companyid"
+    SuperId,            // "superid": the company id under the key some requests use
+    ShopId,             // "shopid"
+    OrderId,            // "orderid"
+    OrderPhotoId,       // "order_photo_id"
+    OrderSampleInfoId,  // "order_sample_infoid"
+    Version             // "version": the client's version
+};
+
 class FormBody {
 public:
+    // A body beginning with the given order fields, in exactly the given order, each
+    // with its current session value; the caller adds its own fields after them.
+    static FormBody forOrder(std::initializer_list<OrderField> fields);
+    FormBody& add(OrderField field);
+    // The key and the current value of one order field.
+    static QString keyOf(OrderField field);
+    static QString valueOf(OrderField field);
+
     FormBody& add(const QString& key, const QString& value);
     FormBody& add(const QString& key, const char* value) { return add(key, QString::fromUtf8(value)); }
     FormBody& add(const QString& key, qlonglong value) { return add(key, QString::number(value)); }

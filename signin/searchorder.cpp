@@ -138,7 +138,7 @@ void SearchOrder::clickSearch() {
         Config::shopId = m_shopIds.at(index);
 
     const FormBody body =
-        FormBody().add("token", Config::token).add("uid", Config::uid).add("shopid", Config::shopId);
+        FormBody::forOrder({OrderField::Token}).add("uid", Config::uid).add(OrderField::ShopId);
     QNetworkReply* reply =
         Net::postForm(m_manager, Config::urlSwitchShop, body, "swith Url:", "swith Paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPersonCallBack(reply); });
@@ -295,85 +295,67 @@ void SearchOrder::startSearch() {
 }
 
 void SearchOrder::searchByOrderNumber(const QString& text) {
-    QByteArray body = FormBody()
-                          .add("token", Config::token)
-                          .add("uid", Config::managerId)
-                          .add("shopid", Config::shopId)
+    QByteArray body = FormBody::forOrder({OrderField::Token, OrderField::Uid, OrderField::ShopId})
                           .add("type", "1")
                           .add("orderpayforkey", text.trimmed())
-                          .add("companyid", Config::companyId)
+                          .add(OrderField::CompanyId)
                           .toByteArray();
     postDataFunc(body);
 }
 
 void SearchOrder::searchByShootDate(const QString& date) {
-    QByteArray body = FormBody()
-                          .add("token", Config::token)
-                          .add("uid", Config::managerId)
-                          .add("shopid", Config::shopId)
+    QByteArray body = FormBody::forOrder({OrderField::Token, OrderField::Uid, OrderField::ShopId})
                           .add("type", "2")
                           .add("photodate", date)
-                          .add("companyid", Config::companyId)
+                          .add(OrderField::CompanyId)
                           .toByteArray();
     postDataFunc(body);
 }
 
 void SearchOrder::searchBySelectDate(const QString& date) {
-    QByteArray body = FormBody()
-                          .add("token", Config::token)
-                          .add("shopid", Config::shopId)
+    QByteArray body = FormBody::forOrder({OrderField::Token, OrderField::ShopId})
                           .add("type", "3")
-                          .add("uid", Config::managerId)
+                          .add(OrderField::Uid)
                           .add("selectphotodate", date)
-                          .add("companyid", Config::companyId)
+                          .add(OrderField::CompanyId)
                           .toByteArray();
     postDataFunc(body);
 }
 
 void SearchOrder::searchByReserveDate(const QString& date) {
-    QByteArray body = FormBody()
-                          .add("token", Config::token)
-                          .add("shopid", Config::shopId)
+    QByteArray body = FormBody::forOrder({OrderField::Token, OrderField::ShopId})
                           .add("type", "4")
                           .add("selectphotodate", date)
-                          .add("uid", Config::managerId)
-                          .add("companyid", Config::companyId)
+                          .add(OrderField::Uid)
+                          .add(OrderField::CompanyId)
                           .toByteArray();
     postDataFunc(body);
 }
 
 void SearchOrder::searchByDeliveryDate(const QString& date) {
-    QByteArray body = FormBody()
-                          .add("token", Config::token)
-                          .add("shopid", Config::shopId)
+    QByteArray body = FormBody::forOrder({OrderField::Token, OrderField::ShopId})
                           .add("type", "5")
-                          .add("uid", Config::managerId)
+                          .add(OrderField::Uid)
                           .add("selectphotodate", date)
-                          .add("companyid", Config::companyId)
+                          .add(OrderField::CompanyId)
                           .toByteArray();
     postDataFunc(body);
 }
 
 void SearchOrder::searchByName(const QString& text) {
-    QByteArray body = FormBody()
-                          .add("token", Config::token)
-                          .add("uid", Config::managerId)
-                          .add("shopid", Config::shopId)
+    QByteArray body = FormBody::forOrder({OrderField::Token, OrderField::Uid, OrderField::ShopId})
                           .add("type", "6")
                           .add("orderpayforkey", text.trimmed())
-                          .add("companyid", Config::companyId)
+                          .add(OrderField::CompanyId)
                           .toByteArray();
     postDataFunc(body);
 }
 
 void SearchOrder::searchByPhone(const QString& text) {
-    QByteArray body = FormBody()
-                          .add("token", Config::token)
-                          .add("uid", Config::managerId)
-                          .add("shopid", Config::shopId)
+    QByteArray body = FormBody::forOrder({OrderField::Token, OrderField::Uid, OrderField::ShopId})
                           .add("type", "7")
                           .add("orderpayforkey", text.trimmed())
-                          .add("companyid", Config::companyId)
+                          .add(OrderField::CompanyId)
                           .toByteArray();
     postDataFunc(body);
 }
@@ -537,12 +519,11 @@ void SearchOrder::selectRowR(QModelIndex index) {
 }
 
 void SearchOrder::postQueryOrderDoLock(bool locked, QString orderPhotoId) {
-    const FormBody body = FormBody()
-                              .add("token", Config::token)
+    const FormBody body = FormBody::forOrder({OrderField::Token})
                               .add("order_photo_id", orderPhotoId)
-                              .add("shopid", Config::shopId)
-                              .add("superid", Config::companyId)
-                              .add("uid", Config::managerId)
+                              .add(OrderField::ShopId)
+                              .add(OrderField::SuperId)
+                              .add(OrderField::Uid)
                               .add("islock", locked ? "0" : "1");
     m_lockRequesting = true;
     QNetworkReply* reply =

@@ -130,11 +130,8 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
                       static_cast<int>((labelSize.height() - picture.height()) * 0.5), picture.width(),
                       picture.height());
 
-    FormBody body;
-    body.add("order_photo_id", Config::orderPhotoId)
-        .add("companyid", Config::companyId)
-        .add("picname", m_name)
-        .add("order_sample_infoid", Config::orderSampleInfoId);
+    FormBody body = FormBody::forOrder({OrderField::OrderPhotoId, OrderField::CompanyId});
+    body.add("picname", m_name).add(OrderField::OrderSampleInfoId);
     QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPicMark, body);
     connect(reply, &QNetworkReply::finished, this, [this, reply]() {
         reply->deleteLater();
@@ -338,11 +335,10 @@ void addFrontDlg::startSave(bool closeAfter) {
     QJsonArray marks;
     for (const QString& text : markTexts())
         marks.append(text);
-    FormBody body;
-    body.add("order_photo_id", Config::orderPhotoId)
-        .add("mark", QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Indented)))
+    FormBody body = FormBody::forOrder({OrderField::OrderPhotoId});
+    body.add("mark", QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Indented)))
         .add("picname", m_name)
-        .add("order_sample_infoid", Config::orderSampleInfoId);
+        .add(OrderField::OrderSampleInfoId);
     HttpRequest* request = HttpRequest::startNetRequest(Config::urlUpdateOrderPicMark, body, true);
     connect(request, &HttpRequest::netSuccessInfo, this, &addFrontDlg::replyPostMarks);
     connect(request, &HttpRequest::netErrorInfo, this, [this](const QString&) {

@@ -35,8 +35,7 @@ void TrimDlg::getCutSize() {
         m_manager = new QNetworkAccessManager(this);
         connect(m_manager, &QNetworkAccessManager::finished, this, &TrimDlg::queryCallBack);
     }
-    FormBody body;
-    body.add("token", Config::token).add("shopid", Config::shopId).add("superid", Config::companyId);
+    FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::SuperId});
     Net::postForm(m_manager, Config::urlGetCutSize, body, "url_query_cutsize=", "postData=");
 }
 

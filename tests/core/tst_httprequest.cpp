@@ -17,6 +17,8 @@ private slots:
     void bodyEncoding();
     void asciiBodyIsByteIdentical();
     void debugTextMasksSecrets();
+    void orderFields_data();
+    void orderFields();
     void requestLogMasksSecrets();
     void tlsIsVerified();
     void helperReplies_data();
@@ -76,6 +78,58 @@ void TestHttpRequest::debugTextMasksSecrets() {
     QVERIFY(masked.contains("shopid=5"));
     const QString url = FormBody::masked("http://h/index.php?g=x&m=y&a=z&token=feedbeef");
     QCOMPARE(url, QString("http://h/index.php?g=x&m=y&a=z&token=***"));
+}
+
+void TestHttpRequest::orderFields_data() {
+    QTest::addColumn<QList<int>>("fields");
+    QTest::addColumn<QByteArray>("body");
+    using F = OrderField;
+    QTest::newRow("album panel start")
+        << QList<int>{int(F::Token), int(F::OrderPhotoId), int(F::ShopId), int(F::CompanyId),
+                      int(F::OrderSampleInfoId)}
+        << QByteArray(
+               "token=tok&order_photo_id=op%261&shopid=7&companyid=%E5%85%AC%2B1&order_sample_infoid=s%3D2");
+    QTest::newRow("same fields, another order")
+        << QList<int>{int(F::OrderSampleInfoId), int(F::CompanyId), int(F::OrderPhotoId), int(F::ShopId)}
+        << QByteArray("order_sample_infoid=s%3D2&companyid=%E5%85%AC%2B1&order_photo_id=op%261&shopid=7");
+    QTest::newRow("uid is the staff member, superid the company")
+        << QList<int>{int(F::Token), int(F::ShopId), int(F::SuperId), int(F::Uid)}
+        << QByteArray("token=tok&shopid=7&superid=%E5%85%AC%2B1&uid=m9");
+    QTest::newRow("design delete fields")
+        << QList<int>{int(F::Uid), int(F::OrderId), int(F::Version), int(F::Token)}
+        << QByteArray("uid=m9&orderid=o%2050&version=3.1.0&token=tok");
+    QTest::newRow("none") << QList<int>{} << QByteArray();
+}
+
+// Each order field carries its own session value under its own key, in the order the
+// request lists them, encoded once like any other value.
+void TestHttpRequest::orderFields() {
+    QFETCH(QList<int>, fields);
+    QFETCH(QByteArray, body);
+    const QString token = Config::token;
+    Config::token = "tok";
+    Config::managerId = "m9";
+    Config::uid = "u-not-sent";
+    Config::companyId = QString::fromUtf8("公+1");
+    Config::shopId = "7";
+    Config::orderId = "o 50";
+    Config::orderPhotoId = "op&1";
+    Config::orderSampleInfoId = "s=2";
+    Config::version = "3.1.0";
+    FormBody built;
+    for (int f : fields)
+        built.add(OrderField(f));
+    QCOMPARE(built.toByteArray(), body);
+    // The one-call start gives the same bytes, and a request's own field follows it.
+    FormBody all;
+    if (fields.size() >= 4) {
+        all = FormBody::forOrder({OrderField(fields.at(0)), OrderField(fields.at(1)),
+                                  OrderField(fields.at(2)), OrderField(fields.at(3))});
+        all.add("picname", "a&b.jpg");
+        QVERIFY(body.startsWith(all.toByteArray().left(all.toByteArray().indexOf("&picname="))));
+        QVERIFY(all.toByteArray().endsWith("&picname=a%26b.jpg"));
+    }
+    Config::token = token;
 }
 
 namespace {
@@ -149,11 +203,21 @@ void TestHttpRequest::helperReplies() {
     BoxRecorder boxes;
     StandInFixture standIn;
     switch (kind) {
-    case 0: standIn->script("order", "getorderdescr", standin::Reply::json(QJsonObject{{"code", 1}})); break;
-    case 1: standIn->script("order", "getorderdescr", standin::Reply::json(QJsonArray{1, 2})); break;
-    case 2: standIn->script("order", "getorderdescr", standin::Reply::text("<html>oops</html>")); break;
-    case 3: standIn->script("order", "getorderdescr", standin::Reply::httpError(500)); break;
-    case 4: standIn.server().stop(); break;
+        case 0:
+            standIn->script("order", "getorderdescr", standin::Reply::json(QJsonObject{{"code", 1}}));
+            break;
+        case 1:
+            standIn->script("order", "getorderdescr", standin::Reply::json(QJsonArray{1, 2}));
+            break;
+        case 2:
+            standIn->script("order", "getorderdescr", standin::Reply::text("<html>oops</html>"));
+            break;
+        case 3:
+            standIn->script("order", "getorderdescr", standin::Reply::httpError(500));
+            break;
+        case 4:
+            standIn.server().stop();
+            break;
     }
     HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetOrderDescr, FormBody().add("token", "t"));
     QSignalSpy ok(req, &HttpRequest::netSuccessInfo);
@@ -179,19 +243,21 @@ void TestHttpRequest::inlineReplyPath_data() {
     QTest::addColumn<QByteArray>("reply");  // body, or "500" / "closed" / "refused"
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("boxText");
-    QTest::newRow("success") << QByteArray(R"({"code":"1","message":"ok","data":[]})") << int(ReplyCheck::Ok) << "";
+    QTest::newRow("success") << QByteArray(R"({"code":"1","message":"ok","data":[]})") << int(ReplyCheck::Ok)
+                             << "";
     QTest::newRow("refused by service") << QByteArray(R"({"code":"0","message":"订单不存在"})")
                                         << int(ReplyCheck::Refused) << QString("查询订单错误：订单不存在");
     QTest::newRow("numeric code 1 is a failure") << QByteArray(R"({"code":1,"message":"数字"})")
                                                  << int(ReplyCheck::Refused) << QString("查询订单错误：数字");
     QTest::newRow("array") << QByteArray("[1,2]") << int(ReplyCheck::NotJson) << "";
     QTest::newRow("not json") << QByteArray("Fatal error") << int(ReplyCheck::NotJson) << "";
-    QTest::newRow("http 500") << QByteArray("500") << int(ReplyCheck::NetworkError) << QString("网络请求错误\n500");
+    QTest::newRow("http 500") << QByteArray("500") << int(ReplyCheck::NetworkError)
+                              << QString("网络请求错误\n500");
     // The stand-in drops the connection after the status line: the status that came is shown.
-    QTest::newRow("connection dropped mid-answer") << QByteArray("closed") << int(ReplyCheck::NetworkError)
-                                                   << QString("网络请求错误\n200");
-    QTest::newRow("connection refused") << QByteArray("refused") << int(ReplyCheck::NetworkError)
-                                        << QString("网络请求错误\n");
+    QTest::newRow("connection dropped mid-answer")
+        << QByteArray("closed") << int(ReplyCheck::NetworkError) << QString("网络请求错误\n200");
+    QTest::newRow("connection refused")
+        << QByteArray("refused") << int(ReplyCheck::NetworkError) << QString("网络请求错误\n");
 }
 
 void TestHttpRequest::inlineReplyPath() {
