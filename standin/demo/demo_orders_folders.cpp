@@ -7,6 +7,7 @@
 // rejected photos share their names with the raw photos they were chosen from. The
 // client makes the thumbnail folders itself when it opens an order.
 #include "demostudio.h"
+#include "exif.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,42 +20,6 @@
 namespace standin {
 
 namespace {
-
-void put16(QByteArray& out, quint16 v, bool bigEndian) {
-    if (bigEndian) {
-        out += char(v >> 8);
-        out += char(v & 0xff);
-    } else {
-        out += char(v & 0xff);
-        out += char(v >> 8);
-    }
-}
-
-void put32(QByteArray& out, quint32 v, bool bigEndian) {
-    put16(out, quint16(bigEndian ? v >> 16 : v & 0xffff), bigEndian);
-    put16(out, quint16(bigEndian ? v & 0xffff : v >> 16), bigEndian);
-}
-
-// An EXIF APP1 segment whose IFD0 holds only the orientation tag, placed right after
-// the JPEG's start-of-image marker.
-QByteArray withOrientation(const QByteArray& jpeg, int orientation, bool bigEndian) {
-    QByteArray tiff(bigEndian ? "MM" : "II");
-    put16(tiff, 42, bigEndian);
-    put32(tiff, 8, bigEndian);
-    put16(tiff, 1, bigEndian);
-    put16(tiff, 0x0112, bigEndian);
-    put16(tiff, 3, bigEndian);
-    put32(tiff, 1, bigEndian);
-    put16(tiff, quint16(orientation), bigEndian);
-    put16(tiff, 0, bigEndian);
-    put32(tiff, 0, bigEndian);
-    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment;
-    segment += char(0xFF);
-    segment += char(0xE1);
-    put16(segment, quint16(app1.size() + 2), true);
-    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
-}
 
 // A sample photo: a coloured gradient with a few shapes (no text: the demo runs
 // without a GUI application, so no fonts are at hand), different for every number.
@@ -108,7 +73,7 @@ bool writePhoto(const QString& path, int number, int orientation, bool portrait)
         return false;
     buffer.close();
     if (orientation > 1)
-        data = withOrientation(data, orientation, number % 2 == 0);
+        data = standin::withExifOrientation(data, orientation, number % 2 == 0);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include "exif.h"
 #include "orderpaths.h"
 
 #include <QBuffer>
@@ -12,47 +13,8 @@
 
 namespace fixtures {
 
-namespace {
-void put16(QByteArray& out, quint16 v, bool be) {
-    if (be) {
-        out += char(v >> 8);
-        out += char(v & 0xff);
-    } else {
-        out += char(v & 0xff);
-        out += char(v >> 8);
-    }
-}
-void put32(QByteArray& out, quint32 v, bool be) {
-    if (be) {
-        put16(out, quint16(v >> 16), true);
-        put16(out, quint16(v & 0xffff), true);
-    } else {
-        put16(out, quint16(v & 0xffff), false);
-        put16(out, quint16(v >> 16), false);
-    }
-}
-}  // namespace
-
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation, bool bigEndian) {
-    QByteArray tiff;
-    tiff += bigEndian ? "MM" : "II";
-    put16(tiff, 42, bigEndian);
-    put32(tiff, 8, bigEndian);  // IFD0 right after the header
-    put16(tiff, 1, bigEndian);  // one entry
-    put16(tiff, 0x0112, bigEndian);
-    put16(tiff, 3, bigEndian);  // SHORT
-    put32(tiff, 1, bigEndian);
-    put16(tiff, quint16(orientation), bigEndian);
-    put16(tiff, 0, bigEndian);  // value padding
-    put32(tiff, 0, bigEndian);  // no next IFD
-
-    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment;
-    segment += char(0xFF);
-    segment += char(0xE1);
-    put16(segment, quint16(app1.size() + 2), true);
-    segment += app1;
-    return jpeg.left(2) + segment + jpeg.mid(2);
+    return standin::withExifOrientation(jpeg, orientation, bigEndian);
 }
 
 QByteArray jpegBytes(const QSize& size, int orientation, bool bigEndian, const QColor& color, int quality) {
