@@ -9,57 +9,19 @@ int Image::useCount() const {
 }
 
 QString Image::filePath() const {
-    switch (type) {
-        case SELE:
-            return OrderPaths::fineDir() + name;
-        case UNUSED:
-            return OrderPaths::rejectedDir() + name;
-        case DESIGN:
-            return OrderPaths::designDir() + name;
-        case DESIGNDELETED:
-            return OrderPaths::designRejectedDir() + name;
-        default:
-            return OrderPaths::originalDir() + name;
-    }
+    return OrderPaths::albumDir(type) + name;
 }
 
 QString Image::thumbPath() const {
-    switch (type) {
-        case SELE:
-        case UNUSED:
-            return OrderPaths::fineThumbDir() + name;
-        case DESIGN:
-        case DESIGNDELETED:
-            return OrderPaths::designThumbDir() + name;
-        default:
-            return OrderPaths::thumbDir() + name;
-    }
+    return OrderPaths::albumThumbDir(type) + name;
 }
 
 QString Image::thumb100Path() const {
-    switch (type) {
-        case SELE:
-        case UNUSED:
-            return OrderPaths::fineThumb100Dir() + name;
-        case DESIGN:
-        case DESIGNDELETED:
-            return OrderPaths::designThumb100Dir() + name;
-        default:
-            return OrderPaths::thumb100Dir() + name;
-    }
+    return OrderPaths::albumThumb100Dir(type) + name;
 }
 
 QString Image::thumb2250Path() const {
-    switch (type) {
-        case SELE:
-        case UNUSED:
-            return OrderPaths::fineThumb2250Dir() + name;
-        case DESIGN:
-        case DESIGNDELETED:
-            return OrderPaths::designThumb2250Dir() + name;
-        default:
-            return OrderPaths::thumb2250Dir() + name;
-    }
+    return OrderPaths::albumThumb2250Dir(type) + name;
 }
 
 QString Image::counterpartPath() const {

@@ -48,6 +48,9 @@ public:
     void setUses(const QString& text) { uses = text; }
     // How many products use the photo: the number of "用" in the use text.
     int useCount() const;
+    // Whether some product uses the photo: its use text, white space aside, is not
+    // empty. The one test of every window that refuses to reject or delete a used photo.
+    bool isUsedByProduct() const { return !uses.trimmed().isEmpty(); }
 
     // The photo's own file and its thumbnails, under the current order base. The
     // finished and rejected albums share thumbnails, as do the two design albums; any

@@ -59,21 +59,6 @@ qint64 modifiedSecs(const QFileInfo& info) {
     return info.lastModified().toSecsSinceEpoch();
 }
 
-QString albumFolder(int album) {
-    switch (album) {
-        case SELE:
-            return OrderPaths::fineDir();
-        case UNUSED:
-            return OrderPaths::rejectedDir();
-        case DESIGN:
-            return OrderPaths::designDir();
-        case DESIGNDELETED:
-            return OrderPaths::designRejectedDir();
-        default:
-            return OrderPaths::originalDir();
-    }
-}
-
 const char* albumWord(int album) {
     switch (album) {
         case All:
@@ -185,7 +170,7 @@ QList<Image>& ImageData::getCurrentSubList(int filter) {
 // ---------------------------------------------------------------- loading
 
 void ImageData::loadAlbum(int album) {
-    const QString folder = albumFolder(album);
+    const QString folder = OrderPaths::albumDir(album);
     QList<Image>& list = mainList(album);
 
     QStringList entries;
@@ -490,8 +475,8 @@ QStringList ImageData::moveImages(const QStringList& names, int source, int targ
                                   const QString& failText, bool syncUnused, bool fullScreenRepair) {
     waitForPendingWrite();
     QList<Image>& sourceList = mainList(source);
-    const QString sourceFolder = albumFolder(source);
-    const QString targetFolder = albumFolder(target);
+    const QString sourceFolder = OrderPaths::albumDir(source);
+    const QString targetFolder = OrderPaths::albumDir(target);
     QStringList moved;
     for (const QString& name : names) {
         const int index = indexOfName(sourceList, name);
@@ -552,16 +537,13 @@ QStringList ImageData::deleteDesignImage(const QStringList& names) {
     // The web service is told whatever happened to the moves; its answer changes nothing.
     if (!m_manager)
         m_manager = new QNetworkAccessManager();
-    FormBody body;
-    body.add("uid", Config::managerId)
-        .add("companyid", Config::companyId)
-        .add("shopid", Config::shopId)
-        .add("imgs_name", moved.join(QLatin1Char(',')))
-        .add("orderid", Config::orderId)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("order_sample_infoid", Config::orderSampleInfoId)
-        .add("version", Config::version)
-        .add("token", Config::token);
+    FormBody body = FormBody::forOrder({OrderField::Uid, OrderField::CompanyId, OrderField::ShopId});
+    body.add("imgs_name", moved.join(QLatin1Char(',')))
+        .add(OrderField::OrderId)
+        .add(OrderField::OrderPhotoId)
+        .add(OrderField::OrderSampleInfoId)
+        .add(OrderField::Version)
+        .add(OrderField::Token);
     QNetworkReply* reply = Net::postForm(m_manager, Config::urlDelPhoto, body, "del_img_url==", "postData==");
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     return moved;

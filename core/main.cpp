@@ -1,12 +1,15 @@
 // Start-up: the application object with its single-instance probe, the UI scale
 // factor, and the sign-in window; the windows drive everything from there.
 #include "config.h"
-#include "signin/login.h"
 #include "singleapplication.h"
+#include "startwindow.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
+
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -32,7 +35,7 @@ int main(int argc, char** argv) {
                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
 
-    Login login(nullptr);
-    login.show();
+    const std::unique_ptr<QWidget> start(makeStartWindow());
+    start->show();
     return app.exec();
 }

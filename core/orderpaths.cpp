@@ -28,7 +28,48 @@ bool setFolder(QString& member, const QString& path) {
     return true;
 }
 
+// The folder names of each album, by album number.
+struct AlbumFolders {
+    const char* album;
+    const char* thumb;      // 1000 pixels
+    const char* thumb100;   // 200 pixels
+    const char* thumb2250;  // 2250 pixels
+};
+
+const AlbumFolders kAlbumFolders[] = {
+    {"照片/", "thumbnail/", "thumbnail100/", "thumbnail2250/"},
+    {"成品/", "成品缩略图/", "成品缩略图100/", "成品缩略图2250/"},
+    {"汰片/", "成品缩略图/", "成品缩略图100/", "成品缩略图2250/"},
+    {"设计/", "设计缩略图/", "设计缩略图100/", "设计缩略图2250/"},
+    {"设计汰片/", "设计缩略图/", "设计缩略图100/", "设计缩略图2250/"},
+};
+
+const AlbumFolders& foldersOf(int album) {
+    const int count = int(sizeof(kAlbumFolders) / sizeof(kAlbumFolders[0]));
+    return kAlbumFolders[album >= 0 && album < count ? album : 0];
+}
+
 }  // namespace
+
+QString OrderPaths::albumDir(int album) {
+    return m_orderBase + QString::fromUtf8(foldersOf(album).album);
+}
+
+QString OrderPaths::albumThumbDir(int album) {
+    return m_orderBase + QString::fromUtf8(foldersOf(album).thumb);
+}
+
+QString OrderPaths::albumThumb100Dir(int album) {
+    return m_orderBase + QString::fromUtf8(foldersOf(album).thumb100);
+}
+
+QString OrderPaths::albumThumb2250Dir(int album) {
+    return m_orderBase + QString::fromUtf8(foldersOf(album).thumb2250);
+}
+
+QStringList OrderPaths::albumThumbDirs(int album) {
+    return {albumThumb100Dir(album), albumThumbDir(album), albumThumb2250Dir(album)};
+}
 
 QString OrderPaths::m_orderBase;
 QString OrderPaths::m_templateBase;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class OrderPaths {
 public:
@@ -30,21 +31,32 @@ public:
     // with owner-only permissions. False when the folder cannot be used safely.
     static bool makeTempDir();
 
+    // The folders of an album (0 raw, 1 finished, 2 rejected, 3 design, 4 rejected
+    // design; any other value counts as raw): its own folder and its thumbnail folders
+    // of 1000, 200 and 2250 pixels. The finished and rejected albums share one set of
+    // thumbnail folders, as do the two design albums. The one table of these names.
+    static QString albumDir(int album);
+    static QString albumThumbDir(int album);
+    static QString albumThumb100Dir(int album);
+    static QString albumThumb2250Dir(int album);
+    // The three thumbnail folders of the album's family: 200, 1000 and 2250 pixels.
+    static QStringList albumThumbDirs(int album);
+
     // The order folders.
-    static QString originalDir() { return m_orderBase + QStringLiteral("照片/"); }
-    static QString thumbDir() { return m_orderBase + QStringLiteral("thumbnail/"); }
-    static QString thumb100Dir() { return m_orderBase + QStringLiteral("thumbnail100/"); }
-    static QString thumb2250Dir() { return m_orderBase + QStringLiteral("thumbnail2250/"); }
-    static QString designDir() { return m_orderBase + QStringLiteral("设计/"); }
-    static QString designThumbDir() { return m_orderBase + QStringLiteral("设计缩略图/"); }
-    static QString designThumb100Dir() { return m_orderBase + QStringLiteral("设计缩略图100/"); }
-    static QString designThumb2250Dir() { return m_orderBase + QStringLiteral("设计缩略图2250/"); }
-    static QString designRejectedDir() { return m_orderBase + QStringLiteral("设计汰片/"); }
-    static QString fineDir() { return m_orderBase + QStringLiteral("成品/"); }
-    static QString fineThumbDir() { return m_orderBase + QStringLiteral("成品缩略图/"); }
-    static QString fineThumb100Dir() { return m_orderBase + QStringLiteral("成品缩略图100/"); }
-    static QString fineThumb2250Dir() { return m_orderBase + QStringLiteral("成品缩略图2250/"); }
-    static QString rejectedDir() { return m_orderBase + QStringLiteral("汰片/"); }
+    static QString originalDir() { return albumDir(0); }
+    static QString thumbDir() { return albumThumbDir(0); }
+    static QString thumb100Dir() { return albumThumb100Dir(0); }
+    static QString thumb2250Dir() { return albumThumb2250Dir(0); }
+    static QString designDir() { return albumDir(3); }
+    static QString designThumbDir() { return albumThumbDir(3); }
+    static QString designThumb100Dir() { return albumThumb100Dir(3); }
+    static QString designThumb2250Dir() { return albumThumb2250Dir(3); }
+    static QString designRejectedDir() { return albumDir(4); }
+    static QString fineDir() { return albumDir(1); }
+    static QString fineThumbDir() { return albumThumbDir(1); }
+    static QString fineThumb100Dir() { return albumThumb100Dir(1); }
+    static QString fineThumb2250Dir() { return albumThumb2250Dir(1); }
+    static QString rejectedDir() { return albumDir(2); }
     static QString marksDir() { return m_orderBase + QStringLiteral("marks/"); }
     static QString cropsDir() { return m_orderBase + QStringLiteral("crops/"); }
 

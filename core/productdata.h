@@ -5,6 +5,7 @@
 
 #include "products/product.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -21,4 +22,10 @@ public:
     static QStringList m_pendingPicNames;    // photos waiting for their lists to be refreshed
     static QString m_replaceOid;             // order-goods id of the product being replaced
     static QSet<QString> m_usedPhotoNames;   // names of the photos some product uses
+
+    // The use text of every photo some product lists, by photo name: "用" and the
+    // product's 1-based position for each listing, in product order ("用1用3"). An entry
+    // names its photo by key (the name with a lower-case suffix), whatever the letter
+    // case the service sent; a product listing a photo twice adds its number twice.
+    static QHash<QString, QString> useTexts(const QList<Product>& products);
 };

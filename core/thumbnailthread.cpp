@@ -3,7 +3,6 @@
 #include "fileoperation.h"
 #include "imagedata.h"
 #include "orderpaths.h"
-#include "workspace/fullscreenview.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -16,6 +15,8 @@
 #include <QThreadPool>
 
 #include <utility>
+
+bool g_fullScreenOpen = false;
 
 namespace {
 
@@ -258,7 +259,7 @@ void ThumbnailThread::loadViewImage() {
     const bool fromFullScreen = m_fromFullScreen;
     deliver([image, path, isOriginal, fromFullScreen](QObject* target) {
         // The full-screen view may have closed while the picture was read.
-        if (fromFullScreen && !FullScreenView::m_isOpen)
+        if (fromFullScreen && !g_fullScreenOpen)
             return;
         callSlot(target, "loadFinished", Q_ARG(QImage, image), Q_ARG(QString, path), Q_ARG(bool, isOriginal));
     });

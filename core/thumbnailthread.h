@@ -33,6 +33,11 @@
 
 class QThreadPool;
 
+// True while the full-screen view is open; false at start. The view sets and clears it
+// on the GUI thread (its FullScreenView::m_isOpen is this flag); a picture job made for
+// that view checks it when its result is delivered there, so a closed view gets nothing.
+extern bool g_fullScreenOpen;
+
 // The kind of a job (ThumbnailThread::m_kind); 5 is not assigned.
 namespace ThumbJobKind {
 enum Kind : int {

@@ -2,6 +2,7 @@
 
 #include "animimageview.h"
 #include "config.h"
+#include "deletestep.h"
 #include "fileoperation.h"
 #include "imagedata.h"
 #include "imageoperation.h"
@@ -10,6 +11,7 @@
 #include "thumbnailthread.h"
 #include "tipdialog.h"
 #include "ui_fullscreenview.h"
+#include "viewmode.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -21,15 +23,10 @@
 #include <QWheelEvent>
 #include <QtMath>
 
-bool FullScreenView::m_isOpen = false;
+bool& FullScreenView::m_isOpen = g_fullScreenOpen;
 int FullScreenView::m_noticeDuration = 3000;
 
 namespace {
-
-// The photo pane's view modes that load pictures (g_viewMode).
-constexpr int kThumbOriginal = 0;  // 1000-pixel copy at once, then the original
-constexpr int kOriginalOnly = 1;   // the original only
-constexpr int kThumbMiddle = 4;    // 1000-pixel copy at once, then the 2250-pixel copy
 
 QLabel* makeLabel(QWidget* parent, const char* name, int pointSize) {
     auto* label = new QLabel(parent);
@@ -131,26 +128,18 @@ void FullScreenView::showCurrentPhoto() {
     const Image* photo = ImageData::getInstance()->getIterator();
     if (!photo)
         return;
-    switch (g_viewMode) {
-        case kOriginalOnly:
-            m_currentName = photo->getName();
-            queueLoad(photo->filePath(), true);
-            break;
-        case kThumbOriginal:
-        case kThumbMiddle:
-            if (m_active) {
-                m_imageView->setImage(ImageOperation::loadImage(photo->thumbPath()), photo->getName());
-                m_zoomStep = 0;
-                m_currentName = photo->getName();
-            }
-            if (g_viewMode == kThumbOriginal)
-                queueLoad(photo->filePath(), true);
-            else
-                queueLoad(photo->thumb2250Path(), false);
-            break;
-        default:
-            break;
+    // The same view-mode table as the large view's.
+    const ViewModes::Mode mode = ViewModes::of(g_viewMode);
+    if (!mode.thumbFirst) {
+        m_currentName = photo->getName();
+    } else if (m_active) {
+        m_imageView->setImage(ImageOperation::loadImage(photo->thumbPath()), photo->getName());
+        m_zoomStep = 0;
+        m_currentName = photo->getName();
     }
+    const QString background = ViewModes::backgroundPath(*photo, mode.background);
+    if (!background.isEmpty())
+        queueLoad(background, mode.background == ViewModes::OriginalFile);
 }
 
 void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
@@ -374,51 +363,22 @@ void FullScreenView::deleteCurrent() {
     const Image photo = walkedList().at(shownIndex);
 
     if (photo.getType() == SELE) {
-        const bool used = !photo.getUses().isEmpty();
-        m_pendingDelete = used ? QString() : photo.getName();
-        const QString text =
-            used ? QStringLiteral("照片已指定制作，无法移至汰片") : QStringLiteral("删除成功");
-        if (Config::sampleDelEffect.isEmpty() || Config::sampleDelEffect == QLatin1String("0")) {
-            MoviceDialog::m_tipText = text;
-            auto* tip = new MoviceDialog(nullptr);
-            tip->setWindowModality(Qt::ApplicationModal);
-            tip->setAttribute(Qt::WA_DeleteOnClose);
-            connect(tip, &MoviceDialog::finishTipDailog, this, &FullScreenView::stopGif);
-            tip->show();
-        } else {
-            TipDialog::m_tipText = text;
-            auto* tip = new TipDialog(this);
-            tip->setWindowModality(Qt::ApplicationModal);
-            tip->setAttribute(Qt::WA_DeleteOnClose);
-            tip->setFixedSize(width(), height());
-            tip->setStyleSheet(QStringLiteral("background-color: #80000000"));
-            connect(tip, &TipDialog::finishTipDailog, this, &FullScreenView::stopGif);
-            tip->show();
-            tip->startTimer();
-        }
+        m_pendingDelete = photo.isUsedByProduct() ? QString() : photo.getName();
+        DeleteStep::showRejectTip(this, rect(), DeleteStep::rejectTipText(photo),
+                                  DeleteStep::animatedRejectTip(), this, SLOT(stopGif()));
         return;
     }
 
     if (photo.getType() == DESIGN && Config::isDelDesignPhoto) {
-        if (Config::isDelDesignPrompt &&
-            MsgBox::question(this, QStringLiteral("提示"),
-                             QStringLiteral("确定要删除吗？\n（注意：删除后无法恢复！）"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+        if (!DeleteStep::confirmDesignDelete(this, DeleteStep::DesignAsker::PhotoPane))
             return;
-        }
         // Where the photo stood, looked up again after the question.
         const int index = indexOfName(walkedList(), photo.getName());
         const QStringList moved = store->deleteDesignImage({photo.getName()});
         if (moved.isEmpty())
             return;  // the store has told why; the photo stays
         m_deletedNames += moved;
-        MoviceDialog::m_tipText = QStringLiteral("删除完成");
-        auto* tip = new MoviceDialog(this);
-        tip->setGeometry(width() / 2 - 110, height() / 2, tip->width(), tip->height());
-        tip->setWindowModality(Qt::ApplicationModal);
-        tip->setAttribute(Qt::WA_DeleteOnClose);
-        connect(tip, &MoviceDialog::finishTipDailog, this, &FullScreenView::stopGif);
-        tip->show();
+        DeleteStep::showDesignDeleted(this, this, SLOT(stopGif()));
         if (walkedList().isEmpty()) {
             close();
             return;
@@ -442,7 +402,7 @@ void FullScreenView::stopGif() {
     if (store->getType() != SELE)
         return;
     const int index = indexOfName(walkedList(), name);
-    if (index < 0 || !walkedList().at(index).getUses().isEmpty())
+    if (index < 0 || walkedList().at(index).isUsedByProduct())
         return;
     // Whether the view still shows the photo (no step was taken while the tip ran).
     const bool wasCurrent = m_imageView->name() == name;

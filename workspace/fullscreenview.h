@@ -34,9 +34,9 @@ public:
     ~FullScreenView() override;
 
     // True while a full-screen view is open; false at start. Set and cleared by the view
-    // on the GUI thread and read only there: a picture job made for the full-screen view
-    // checks it when its result is delivered, so a closed view gets nothing.
-    static bool m_isOpen;
+    // on the GUI thread and read only there: the picture jobs' own flag
+    // (g_fullScreenOpen), which a job made for this view checks when it delivers.
+    static bool& m_isOpen;
     // How long the "已经是最后一张了" notice stays, in ms.
     static int m_noticeDuration;
 

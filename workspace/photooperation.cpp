@@ -75,12 +75,8 @@ constexpr int kIconCacheSize = 1000;
 enum IconJobState : quint8 { IconIdle = 0, IconRunning = 1, IconDone = 2, IconRerun = 3 };
 
 FormBody orderBody() {
-    return FormBody()
-        .add("token", Config::token)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("shopid", Config::shopId)
-        .add("companyid", Config::companyId)
-        .add("order_sample_infoid", Config::orderSampleInfoId);
+    return FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
+                               OrderField::CompanyId, OrderField::OrderSampleInfoId});
 }
 
 }  // namespace
@@ -419,7 +415,6 @@ void PhotoOperation::clickSynN8Photo() {
 
 QStringList PhotoOperation::selectedImageNames(bool checkUses) {
     QStringList names;
-    ImageData* store = ImageData::getInstance();
     if (!m_listMode) {
         const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
         for (const QModelIndex& index : rows)
@@ -430,15 +425,8 @@ QStringList PhotoOperation::selectedImageNames(bool checkUses) {
         for (QListWidgetItem* item : items)
             names.append(item->toolTip());
     }
-    if (checkUses) {
-        for (const QString& name : qAsConst(names)) {
-            if (!store->findImage(name, SeleAll).getUses().trimmed().isEmpty()) {
-                MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("照片已经被使用，不能删除！"),
-                                 QMessageBox::Yes, QMessageBox::Yes);
-                return QStringList();
-            }
-        }
-    }
+    if (checkUses && refuseUsed(names))
+        return QStringList();
     return names;
 }
 
@@ -601,35 +589,23 @@ void PhotoOperation::clickReloadThumb() {
     // The folders of the album last asked for: while its chain is still on its way that
     // album, not the one on screen, is reloaded (a failed chain has already put the
     // request back to the album on screen).
-    switch (m_pendingAlbum) {
+    const int album = m_pendingAlbum;
+    if (album < RawModel || album > DesignModel)
+        return;
+    for (const QString& folder : OrderPaths::albumThumbDirs(album))
+        FileOperation::resetDir(folder);
+    switch (album) {
         case RawModel:
-            FileOperation::resetDir(OrderPaths::thumb100Dir());
-            FileOperation::resetDir(OrderPaths::thumbDir());
-            FileOperation::resetDir(OrderPaths::thumb2250Dir());
             clickRawPhoto();
             break;
         case FineModel:
-            qDebug() << "FineImageThumbPath100===" << OrderPaths::fineThumb100Dir();
-            qDebug() << "FineImageMidThumbPath===" << OrderPaths::fineThumb2250Dir();
-            qDebug() << "FineImageSmallThumbPath===" << OrderPaths::fineThumbDir();
-            FileOperation::resetDir(OrderPaths::fineThumb100Dir());
-            FileOperation::resetDir(OrderPaths::fineThumb2250Dir());
-            FileOperation::resetDir(OrderPaths::fineThumbDir());
             clickFinePhoto();
             break;
         case RejectedModel:
-            FileOperation::resetDir(OrderPaths::fineThumb100Dir());
-            FileOperation::resetDir(OrderPaths::fineThumb2250Dir());
-            FileOperation::resetDir(OrderPaths::fineThumbDir());
             clickDeletePhoto();
             break;
-        case DesignModel:
-            FileOperation::resetDir(OrderPaths::designThumb100Dir());
-            FileOperation::resetDir(OrderPaths::designThumbDir());
-            FileOperation::resetDir(OrderPaths::designThumb2250Dir());
-            clickDesignPhoto();
-            break;
         default:
+            clickDesignPhoto();
             break;
     }
 }
@@ -809,25 +785,19 @@ void PhotoOperation::openOrderFolder() {
 }
 
 void PhotoOperation::createOrderDirIfNotExist() {
+    // The raw, design and finished families, each 200, 1000 and 2250 pixels.
     const struct {
-        QString path;
+        int album;
         const char* log;
-    } folders[] = {
-        {OrderPaths::thumb100Dir(), "创建毛底缩略图目录"},
-        {OrderPaths::thumbDir(), "创建毛底缩略图目录"},
-        {OrderPaths::thumb2250Dir(), "创建毛底缩略图目录"},
-        {OrderPaths::designThumb100Dir(), "创建设计缩略图目录"},
-        {OrderPaths::designThumbDir(), "创建设计缩略图目录"},
-        {OrderPaths::designThumb2250Dir(), "创建设计缩略图目录"},
-        {OrderPaths::fineThumb100Dir(), "创建缩略图目录"},
-        {OrderPaths::fineThumbDir(), "创建缩略图目录"},
-        {OrderPaths::fineThumb2250Dir(), "创建缩略图目录"},
-    };
-    for (const auto& folder : folders) {
-        if (FileOperation::dirExists(folder.path))
-            continue;
-        const bool made = FileOperation::makeDir(folder.path);
-        qDebug().noquote() << QString::fromUtf8(folder.log) << folder.path << made;
+    } families[] = {
+        {RawModel, "创建毛底缩略图目录"}, {DesignModel, "创建设计缩略图目录"}, {FineModel, "创建缩略图目录"}};
+    for (const auto& family : families) {
+        for (const QString& folder : OrderPaths::albumThumbDirs(family.album)) {
+            if (FileOperation::dirExists(folder))
+                continue;
+            const bool made = FileOperation::makeDir(folder);
+            qDebug().noquote() << QString::fromUtf8(family.log) << folder << made;
+        }
     }
 }
 
@@ -837,18 +807,15 @@ void PhotoOperation::postPicInfo(QString name, QString remark, QRect rect, bool 
     // A photo without a frame is sent as 0, 0, 0, 0 with the rectangle shape: that is
     // how the web service learns that a frame was removed.
     const bool framed = ImageOperation::hasCropFrame(rect);
-    FormBody body;
-    body.add("token", Config::token)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("shopid", Config::shopId)
-        .add("picname", name)
+    FormBody body = FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId});
+    body.add("picname", name)
         .add("descr", remark)
         .add("picx", framed ? rect.left() : 0)
         .add("picy", framed ? rect.top() : 0)
         .add("picwidth", framed ? rect.width() : 0)
         .add("picheight", framed ? rect.height() : 0)
-        .add("companyid", Config::companyId)
-        .add("order_sample_infoid", Config::orderSampleInfoId)
+        .add(OrderField::CompanyId)
+        .add(OrderField::OrderSampleInfoId)
         .add("pictype", framed && isEllipse ? "1" : "0");
     QNetworkReply* reply =
         Net::postForm(m_manager, Config::urlUpdateOrderPic, body, "裁剪的接口：", "postData:");
@@ -873,21 +840,25 @@ void PhotoOperation::postCurrentRemarkInfo() {
     const Image* current = ImageData::getInstance()->getIterator();
     if (!current)
         return;
-    const Image photo = *current;
+    postRemarkInfo(current->getName());
+}
+
+void PhotoOperation::postRemarkInfo(const QString& name) {
+    ImageData* store = ImageData::getInstance();
+    Image photo = store->findImage(name, SeleAll);
+    const Image* current = store->getIterator();
+    if (photo.getName().isEmpty() && current && current->getName() == name)
+        photo = *current;  // a photo outside the finished album, still current
+    if (photo.getName().isEmpty())
+        return;
     postPicInfo(photo.getName(), photo.getRemark(), photo.getRect(), photo.getShape());
     refreshWholeTable();
 }
 
 void PhotoOperation::postImageLog(QString type, QString picpath) {
-    FormBody body;
-    body.add("token", Config::token)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("shopid", Config::shopId)
-        .add("companyid", Config::companyId)
-        .add("uid", Config::managerId)
-        .add("type", type)
-        .add("picpath", picpath)
-        .add("order_sample_infoid", Config::orderSampleInfoId);
+    FormBody body = FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
+                                        OrderField::CompanyId, OrderField::Uid});
+    body.add("type", type).add("picpath", picpath).add(OrderField::OrderSampleInfoId);
     QNetworkReply* reply =
         Net::postForm(m_manager, Config::urlPutMoveImg, body, "update_img_log==", "postData==");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBackLog(reply); });
@@ -1416,29 +1387,11 @@ void PhotoOperation::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------- product uses
 
-namespace {
-
-// The use text of every photo that some product lists: "用" and the product's number
-// for each listing, in product order. An entry names its photo by key, whatever the
-// letter case of its suffix.
-QHash<QString, QString> usesByName() {
-    QHash<QString, QString> uses;
-    const QList<Product>& products = ProductData::m_products;
-    for (int k = 0; k < products.size(); ++k) {
-        const QString mark = QStringLiteral("用") + QString::number(k + 1);
-        for (const QString& name : products.at(k).picpath)
-            uses[FileOperation::fileNameLowerSuffix(name)] += mark;
-    }
-    return uses;
-}
-
-}  // namespace
-
 // Returns the names of the finished photos whose use text changed.
 static QStringList recomputeUses(int filter) {
     ImageData* store = ImageData::getInstance();
     ProductData::m_usedPhotoNames.clear();
-    const QHash<QString, QString> uses = usesByName();
+    const QHash<QString, QString> uses = ProductData::useTexts(ProductData::m_products);
     QList<Image>& fine = store->getSeleImages();
     QStringList changed;
     for (Image& image : fine) {

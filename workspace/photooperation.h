@@ -195,6 +195,9 @@ public slots:
     void queryPostPicInfoCallBack(QNetworkReply* reply);
     void postCurrentClipInfo();
     void postCurrentRemarkInfo();
+    // The crop record of the named photo of the finished album, with its mark summary:
+    // the mark tool's photo, which need not be the current one any more.
+    void postRemarkInfo(const QString& name);
     void postImageLog(QString type, QString picpath);
     void queryCallBackLog(QNetworkReply* reply);
 

@@ -5,6 +5,7 @@
 #include "photooperation.h"
 
 #include "config.h"
+#include "deletestep.h"
 #include "imagedata.h"
 #include "movicedialog.h"
 #include "msgbox.h"
@@ -56,9 +57,7 @@ void PhotoOperation::keyPressEvent(QKeyEvent* event) {
         const int album = store->getType();
         if (album == UNUSED || album == DESIGNDELETED) {
             if (m_listWidget->count() == 0) {
-                MsgBox::information(this, QStringLiteral("提醒"),
-                                    album == DESIGNDELETED ? QStringLiteral("设计汰片已经全部恢复")
-                                                           : QStringLiteral("汰片已经全部恢复"),
+                MsgBox::information(this, QStringLiteral("提醒"), DeleteStep::allRestoredText(album),
                                     QMessageBox::Ok, QMessageBox::NoButton);
                 return;
             }
@@ -146,9 +145,7 @@ void PhotoOperation::dropButtonSlot(ButtonUsage use) {
     m_moveAlbum = album;
 
     if (use == ToDeleted) {
-        if (Config::isDelWarn && album == SELE &&
-            MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("确定要将选中的照片移至 汰片 吗？"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+        if (album == SELE && !DeleteStep::confirmReject(this)) {
             m_moveNames.clear();
             return;
         }
@@ -210,10 +207,8 @@ void PhotoOperation::deletePhotoSlot() {
     if (m_listWidget->count() == 0) {
         if (row >= 0)
             selectAfterRemoval(row, true);
-        MsgBox::information(this, QStringLiteral("提醒"),
-                            album == DESIGNDELETED ? QStringLiteral("设计汰片已经全部恢复")
-                                                   : QStringLiteral("汰片已经全部恢复"),
-                            QMessageBox::Ok, QMessageBox::NoButton);
+        MsgBox::information(this, QStringLiteral("提醒"), DeleteStep::allRestoredText(album), QMessageBox::Ok,
+                            QMessageBox::NoButton);
         return;
     }
     if (row >= 0)
@@ -229,7 +224,7 @@ QString PhotoOperation::getPicPaths(QStringList names) {
 bool PhotoOperation::refuseUsed(const QStringList& names) {
     const ImageData* store = ImageData::getInstance();
     for (const QString& name : names) {
-        if (!store->findImage(name, SeleAll).getUses().trimmed().isEmpty()) {
+        if (store->findImage(name, SeleAll).isUsedByProduct()) {
             MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("照片已经被使用，不能删除！"),
                              QMessageBox::Yes, QMessageBox::Yes);
             return true;
@@ -308,9 +303,7 @@ void PhotoOperation::del_designphoto() {
     qDebug() << "汰片333";
     if (!Config::isDelDesignPhoto)
         return;
-    if (Config::isDelDesignPrompt &&
-        MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("确定要删除吗？"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+    if (!DeleteStep::confirmDesignDelete(this, DeleteStep::DesignAsker::AlbumPanel))
         return;
     ImageData* store = ImageData::getInstance();
     if (store->getType() != DESIGN)
@@ -321,11 +314,7 @@ void PhotoOperation::del_designphoto() {
     const QStringList moved = store->deleteDesignImage(names);
     if (moved.isEmpty())
         return;
-    MoviceDialog::m_tipText = QStringLiteral("删除完成");
-    auto* tip = new MoviceDialog(this);
-    tip->move(width() / 2 - 110, height() / 2);
-    tip->setAttribute(Qt::WA_DeleteOnClose);
-    tip->show();
+    DeleteStep::showDesignDeleted(this, nullptr, nullptr);
     const int row = removeMovedRows(moved);
     if (row >= 0)
         selectAfterRemoval(row, false);

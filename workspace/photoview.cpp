@@ -1,5 +1,6 @@
 #include "photoview.h"
 
+#include "deletestep.h"
 #include "ui_photoview.h"
 
 #include "config.h"
@@ -59,9 +60,10 @@ const char* const kStyleClear =
     "QPushButton{background-color:rgba(255, 255, 255, 0);border-style: solid;border-width: 0px;}";
 const char* const kStyleClearFramed = "QPushButton{background-color:rgba(255, 255, 255, 0);}";
 
-const QString kModeMedium = QStringLiteral("缩略图+中图");
-const QString kModeOriginal = QStringLiteral("缩略图+原图");
-const QString kModeOriginalOnly = QStringLiteral("只原图");
+// The modes the view menu offers, in its order.
+const QString kModeMedium = ViewModes::of(4).name;
+const QString kModeOriginal = ViewModes::of(0).name;
+const QString kModeOriginalOnly = ViewModes::of(1).name;
 
 // The store's current list: the current album, for the finished album the list of the
 // store's own filter.
@@ -98,38 +100,6 @@ void PhotoViewLoadSink::loadFinished(QImage img, QString imgPath, bool isOrigina
 }
 
 // ---------------------------------------------------------------- view modes
-
-PhotoView::ViewMode PhotoView::viewMode(int mode) {
-    switch (mode) {
-        case 0:
-            return {kModeOriginal, true, OriginalFile};
-        case 1:
-            return {kModeOriginalOnly, false, OriginalFile};
-        case 2:
-            return {QStringLiteral("只缩略图"), true, NoBackground};
-        case 3:
-            // The 1000-pixel copy is the small picture: nothing larger follows.
-            return {QStringLiteral("缩略图+小图"), true, NoBackground};
-        case 4:
-            return {kModeMedium, true, MediumCopy};
-        case 5:
-            return {QStringLiteral("缩略图+大图"), true, OriginalFile};
-        default:
-            // An unknown mode still shows the photo, from its 1000-pixel copy.
-            return {QString(), true, NoBackground};
-    }
-}
-
-QString PhotoView::backgroundPath(const Image& photo, int background) {
-    switch (background) {
-        case MediumCopy:
-            return photo.thumb2250Path();
-        case OriginalFile:
-            return photo.filePath();
-        default:
-            return QString();
-    }
-}
 
 // ---------------------------------------------------------------- construction
 
@@ -574,13 +544,9 @@ void PhotoView::setBottomButtonsState(int state) {
 }
 
 void PhotoView::on_menu_Triggered(QAction* action) {
-    const QString text = action->text();
-    if (text == kModeMedium)
-        g_viewMode = 4;
-    else if (text == kModeOriginal)
-        g_viewMode = 0;
-    else if (text == kModeOriginalOnly)
-        g_viewMode = 1;
+    const int mode = ViewModes::fromName(action->text());
+    if (mode == 0 || mode == 1 || mode == 4)
+        g_viewMode = mode;
     // The picture on show stays; the next photo loads by the new mode.
     emit sendTitleChange();
 }
@@ -843,21 +809,12 @@ void PhotoView::deleteKey() {
             return;
         stopTimerAcitve();
         const QString name = photo->getName();
-        if (Config::isDelDesignPrompt &&
-            MsgBox::question(this, QStringLiteral("提示"),
-                             QStringLiteral("确定要删除吗？\n（注意：删除后无法恢复！）"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        if (!DeleteStep::confirmDesignDelete(this, DeleteStep::DesignAsker::PhotoPane))
             return;
         const int before = indexOfName(shownList(), name);
         const bool wasCurrent = store->getCurrentImage().getName() == name;
         const QStringList moved = store->deleteDesignImage(QStringList{name});
-        MoviceDialog::m_tipText = QStringLiteral("删除完成");
-        auto* tip = new MoviceDialog(this);
-        connect(tip, &MoviceDialog::finishTipDailog, this, &PhotoView::finishTipDailog);
-        tip->move(width() / 2 - 110, height() / 2);
-        tip->setWindowModality(Qt::ApplicationModal);
-        tip->setAttribute(Qt::WA_DeleteOnClose);
-        tip->show();
+        DeleteStep::showDesignDeleted(this, this, SLOT(finishTipDailog()));
         if (!moved.isEmpty())
             emit sendDeleteImage(moved);
         showAfterRemoval(wasCurrent ? name : QString(), before);
@@ -874,9 +831,7 @@ void PhotoView::deleteKey() {
         return;
     stopTimerAcitve();
     m_deleteName = photo->getName();
-    if (Config::isDelWarn &&
-        MsgBox::question(this, QStringLiteral("提示"), QStringLiteral("确定要将选中的照片移至 汰片 吗？"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+    if (!DeleteStep::confirmReject(this)) {
         m_deleteName.clear();
         return;
     }
@@ -895,36 +850,18 @@ void PhotoView::showCryLabelNew(QStringList selectedImages) {
 }
 
 void PhotoView::showDeleteTip(const char* slot) {
-    if (Config::sampleDelEffect.isNull() || Config::sampleDelEffect == QLatin1String("0")) {
-        MoviceDialog::m_tipText = QStringLiteral("删除成功");
-        auto* tip = new MoviceDialog(nullptr);
-        tip->move(mapToGlobal(QPoint(width() / 2 - 110, height() / 2)));
-        connect(tip, SIGNAL(finishTipDailog()), this, slot);
-        tip->setWindowModality(Qt::ApplicationModal);
-        tip->setAttribute(Qt::WA_DeleteOnClose);
-        tip->show();
-        return;
-    }
-    TipDialog::m_tipText = QStringLiteral("删除成功");
-    auto* tip = new TipDialog(this);
-    tip->setFixedSize(ui->imagescroll->width() + 10, ui->imagescroll->height() + 20);
-    tip->setStyleSheet(QStringLiteral("background-color: #80000000"));
-    connect(tip, SIGNAL(finishTipDailog()), this, slot);
-    tip->setWindowModality(Qt::ApplicationModal);
-    tip->setAttribute(Qt::WA_DeleteOnClose);
-    tip->show();
-    tip->startTimer();
+    DeleteStep::showRejectTip(this, tipArea(), QString::fromUtf8(DeleteStep::kRejected),
+                              DeleteStep::animatedRejectTip(), this, slot);
 }
 
 void PhotoView::showRefusalTip(const QString& text) {
-    TipDialog::m_tipText = text;
-    auto* tip = new TipDialog(this);
-    tip->setFixedSize(ui->imagescroll->width() + 10, ui->imagescroll->height() + 20);
-    tip->setStyleSheet(QStringLiteral("background-color: #80000000"));
-    tip->setWindowModality(Qt::ApplicationModal);
-    tip->setAttribute(Qt::WA_DeleteOnClose);
-    tip->show();
-    tip->startTimer();
+    // The refusal after the animation is always the tip over the photo.
+    DeleteStep::showRejectTip(this, tipArea(), text, true, nullptr, nullptr);
+}
+
+QRect PhotoView::tipArea() const {
+    // The photo area of the pane, where the tip lies over the picture.
+    return QRect(ui->imagescroll->mapTo(this, QPoint(0, 0)), ui->imagescroll->size());
 }
 
 void PhotoView::stopGif() {
@@ -946,8 +883,8 @@ void PhotoView::deleteFineImage() {
         refreshCurrentPhoto();  // the photo has left the album meanwhile
         return;
     }
-    if (!record.getUses().isEmpty()) {
-        showRefusalTip(QStringLiteral("照片已指定制作，无法移至汰片"));
+    if (record.isUsedByProduct()) {
+        showRefusalTip(DeleteStep::rejectTipText(record));
         return;
     }
     const int before = indexOfName(shownList(), name);
@@ -1078,7 +1015,10 @@ void PhotoView::on_BottomButton_Remark_clicked() {
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
-    dialog->setImage(m_image.copy(), m_currentName);
+    const QString name = m_currentName;
+    dialog->setImage(m_image.copy(), name);
+    // The tool's report names its own photo before the pane passes it on.
+    connect(dialog, &addFrontDlg::sendNeedMessage, this, [this, name]() { m_remarkedName = name; });
     connect(dialog, &addFrontDlg::sendNeedMessage, this, &PhotoView::receiveNeedMessage);
 }
 

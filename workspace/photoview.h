@@ -17,6 +17,7 @@
 #pragma once
 
 #include "image.h"
+#include "viewmode.h"
 #include "workspace/trimdlg.h"
 
 #include <QFuture>
@@ -73,15 +74,15 @@ public:
     // The tool bar's states (setBottomButtonsState).
     enum ToolBarState { ToolBarInitial = 0, ToolBarPhoto = 1, ToolBarClip = 3, ToolBarCompare = 5 };
     // The picture loaded in the background by a view mode.
-    enum BackgroundCopy { NoBackground = 0, MediumCopy = 1, OriginalFile = 2 };
+    enum BackgroundCopy {
+        NoBackground = ViewModes::NoBackground,
+        MediumCopy = ViewModes::MediumCopy,
+        OriginalFile = ViewModes::OriginalFile
+    };
 
     // One row of the view-mode table (g_viewMode 0 to 5).
-    struct ViewMode {
-        QString name;     // the mode's name as the title shows it; empty for an unknown mode
-        bool thumbFirst;  // the 1000-pixel copy is shown at once
-        int background;   // BackgroundCopy loaded after it
-    };
-    static ViewMode viewMode(int mode);
+    using ViewMode = ViewModes::Mode;
+    static ViewMode viewMode(int mode) { return ViewModes::of(mode); }
 
     explicit PhotoView(QWidget* parent = nullptr);
     ~PhotoView() override;
@@ -136,6 +137,9 @@ public:
     int editState() const { return m_editState; }
     bool isOriginal() const { return m_isOriginal; }
     QString currentName() const { return m_currentName; }
+    // The photo the mark tool that reported last was opened for: its summary belongs
+    // to that photo, whatever photo is current by then.
+    QString remarkedName() const { return m_remarkedName; }
     QImage image() const { return m_image; }
     bool isNarrow() const { return m_isNarrow; }
     bool isPlaying() const { return m_playTimer.isActive(); }
@@ -225,7 +229,9 @@ private:
     // current one, and lets go of those of other photos.
     void preloadNeighbours();
     // The background file of the view mode for a photo ("" for none).
-    static QString backgroundPath(const Image& photo, int background);
+    static QString backgroundPath(const Image& photo, int background) {
+        return ViewModes::backgroundPath(photo, background);
+    }
     // Forgets every picture held or loading (the files changed on disk).
     void dropPictures();
     // No photo to show: the pane shows nothing and its buttons rest.
@@ -238,6 +244,7 @@ private:
     void showDeleteTip(const char* slot);
     // The refusal tip over the photo area.
     void showRefusalTip(const QString& text);
+    QRect tipArea() const;
     // After photo `name` (at index `index` of the current list before its move) left
     // the album: the photo that took its place, or the first one.
     void showAfterRemoval(const QString& name, int index);
@@ -256,6 +263,7 @@ private:
     EditState m_editState = PlainState;
     bool m_isOriginal = false;
     QString m_currentName;
+    QString m_remarkedName;
     QImage m_image;
     QString m_imageName;  // the photo whose picture m_image is
     ImageEditer* m_editor = nullptr;

@@ -11,6 +11,7 @@
 #include "selectfamilytypedialog.h"
 #include "serverpath.h"
 #include "signin/searchorder.h"
+#include "viewmode.h"
 #include "workspace/familydlg.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
@@ -125,12 +126,8 @@ SelectPhotoView::~SelectPhotoView() {
 // ---------------------------------------------------------------- the requests
 
 void SelectPhotoView::queryAllReq() {
-    const FormBody body = FormBody()
-                              .add("token", Config::token)
-                              .add("order_photo_id", Config::orderPhotoId)
-                              .add("shopid", Config::shopId)
-                              .add("companyid", Config::companyId)
-                              .add("order_sample_infoid", Config::orderSampleInfoId);
+    const FormBody body = FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
+                                              OrderField::CompanyId, OrderField::OrderSampleInfoId});
     QNetworkReply* reply =
         Net::postForm(m_manager, Config::urlGetOrderDescr, body, "orderDesc url:", "orderDesc paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryAllReqCallBack(reply); });
@@ -149,12 +146,8 @@ void SelectPhotoView::queryAllReqCallBack(QNetworkReply* reply) {
 }
 
 void SelectPhotoView::queryFamilyPicPath() {
-    const FormBody body = FormBody()
-                              .add("token", Config::token)
-                              .add("shopid", Config::shopId)
-                              .add("companyid", Config::companyId)
-                              .add("order_photo_id", Config::orderPhotoId)
-                              .add("order_sample_infoid", Config::orderSampleInfoId);
+    const FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::CompanyId,
+                                              OrderField::OrderPhotoId, OrderField::OrderSampleInfoId});
     QNetworkReply* reply =
         Net::postForm(m_manager, Config::urlSystemGetPicPath, body, "homePath url:", "homePath paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryFamilyPicPathCallBack(reply); });
@@ -178,12 +171,7 @@ void SelectPhotoView::queryFamilyPicPathCallBack(QNetworkReply* reply) {
 // ---------------------------------------------------------------- title and keys
 
 QString SelectPhotoView::titleFor(int viewMode) {
-    static const char* const kSuffix[] = {"(缩略图+原图)", "(只原图)",      "(只缩略图)",
-                                          "(缩略图+小图)", "(缩略图+中图)", "(缩略图+大图)"};
-    QString title = QStringLiteral("Morvane软件-影楼选片系统");
-    if (viewMode >= 0 && viewMode <= 5)
-        title += QString::fromUtf8(kSuffix[viewMode]);
-    return title;
+    return ViewModes::windowTitle(viewMode);
 }
 
 void SelectPhotoView::changeTitle() {
@@ -331,7 +319,11 @@ void SelectPhotoView::receiveClipChanged() {
 }
 
 void SelectPhotoView::receiveRemarkChanged() {
-    m_photoOperation->postCurrentRemarkInfo();
+    const QString name = m_photoView->remarkedName();
+    if (name.isEmpty())
+        m_photoOperation->postCurrentRemarkInfo();
+    else
+        m_photoOperation->postRemarkInfo(name);
 }
 
 void SelectPhotoView::sendProductMessage() {

@@ -59,6 +59,38 @@ private slots:
         QCOMPARE(fn(), QStringLiteral("/srv/orders/订单B/") + folder);
     }
 
+    void albumFolders_data() {
+        QTest::addColumn<int>("album");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("thumbs");  // 200, 1000, 2250 pixels
+        const QStringList raw{"thumbnail100/", "thumbnail/", "thumbnail2250/"};
+        const QStringList fine{"成品缩略图100/", "成品缩略图/", "成品缩略图2250/"};
+        const QStringList design{"设计缩略图100/", "设计缩略图/", "设计缩略图2250/"};
+        QTest::newRow("raw") << 0 << "照片/" << raw;
+        QTest::newRow("finished") << 1 << "成品/" << fine;
+        QTest::newRow("rejected shares the finished thumbnails") << 2 << "汰片/" << fine;
+        QTest::newRow("design") << 3 << "设计/" << design;
+        QTest::newRow("rejected design shares the design thumbnails") << 4 << "设计汰片/" << design;
+        QTest::newRow("past the last album counts as raw") << 5 << "照片/" << raw;
+        QTest::newRow("negative counts as raw") << -1 << "照片/" << raw;
+    }
+    // The one table of album folders: each album's own folder and its thumbnail family,
+    // under the base set last.
+    void albumFolders() {
+        QFETCH(int, album);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, thumbs);
+        QVERIFY(OrderPaths::setOrderBase(QStringLiteral("/srv/o")));
+        QCOMPARE(OrderPaths::albumDir(album), "/srv/o/" + folder);
+        QCOMPARE(OrderPaths::albumThumb100Dir(album), "/srv/o/" + thumbs.at(0));
+        QCOMPARE(OrderPaths::albumThumbDir(album), "/srv/o/" + thumbs.at(1));
+        QCOMPARE(OrderPaths::albumThumb2250Dir(album), "/srv/o/" + thumbs.at(2));
+        QStringList expected;
+        for (const QString& t : thumbs)
+            expected << "/srv/o/" + t;
+        QCOMPARE(OrderPaths::albumThumbDirs(album), expected);
+    }
+
     void templateFolders() {
         QVERIFY(OrderPaths::setTemplateBase(QStringLiteral("/mnt/templates")));
         QCOMPARE(OrderPaths::bedroomTemplateDir(), QStringLiteral("/mnt/templates/模板/卧室/"));

@@ -9,7 +9,6 @@
 #include "imageoperation.h"
 #include "orderpaths.h"
 #include "thumbnailthread.h"
-#include "workspace/fullscreenview.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -119,11 +118,11 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        QCOMPARE(FullScreenView::m_isOpen, false);
+        QCOMPARE(g_fullScreenOpen, false);
     }
     void init() {
         g_calls = 0;
-        FullScreenView::m_isOpen = false;
+        g_fullScreenOpen = false;
     }
 
     // ---- replies ----
@@ -225,10 +224,10 @@ private slots:
 
         Receiver receiver;
         QThreadPool pool;
-        FullScreenView::m_isOpen = openWhenMade;
+        g_fullScreenOpen = openWhenMade;
         ThumbnailThread::start(&pool, new ThumbnailThread(&receiver, picture, false, fromFullScreen));
         QVERIFY(pool.waitForDone(60000));
-        FullScreenView::m_isOpen = openAtDelivery;
+        g_fullScreenOpen = openAtDelivery;
         QCoreApplication::sendPostedEvents();
         QCOMPARE(receiver.calls.size(), delivered ? 1 : 0);
     }

@@ -1,11 +1,16 @@
 // The product record: defined defaults for every member, value semantics for copies,
 // sub-products included; its readings of the service's lists and the one flattening
-// into "-->" sub-product records.
+// into "-->" sub-product records; the use texts the products give the photos.
+#include "image.h"
+#include "productdata.h"
 #include "products/product.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -27,8 +32,13 @@ class TestProduct : public QObject {
     Q_OBJECT
 
 private slots:
+    // Built over memory full of set bits, so that a member left without its default
+    // reads as set rather than as a lucky zero.
     void defaultsAreEmptyAndFalse() {
-        const Product p;
+        alignas(Product) unsigned char storage[sizeof(Product)];
+        std::memset(storage, 0xff, sizeof(storage));
+        const Product* built = new (storage) Product;
+        const Product& p = *built;
         QVERIFY(p.id.isEmpty() && p.goodname.isEmpty() && p.isurgent.isEmpty() && p.goodtypeid.isEmpty());
         QVERIFY(p.orderaddress.phone.isEmpty() && p.orderaddress.postcode.isEmpty());
         QVERIFY(p.picpath.isEmpty());
@@ -41,6 +51,55 @@ private slots:
         QVERIFY(!p.isSelectionProduct);
         QVERIFY(!p.isexist);
         QVERIFY(!p.hasParent);
+        built->~Product();
+    }
+
+    void useTexts_data() {
+        QTest::addColumn<QList<QStringList>>("listed");  // each product's photo names
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("used");
+        const QList<QStringList> three{{"a.jpg", "b.jpg"}, {"c.jpg", "c.jpg"}, {"a.jpg"}};
+        QTest::newRow("first and third product") << three << "a.jpg"
+                                                 << "用1用3" << true;
+        QTest::newRow("listed twice by one product") << three << "c.jpg"
+                                                     << "用2用2" << true;
+        QTest::newRow("one product") << three << "b.jpg"
+                                     << "用1" << true;
+        QTest::newRow("no product") << three << "d.jpg"
+                                    << "" << false;
+        QTest::newRow("names compare exactly") << three << "A.jpg"
+                                               << "" << false;
+        QTest::newRow("entry with an upper-case suffix") << QList<QStringList>{{"DSC_5.JPG"}} << "DSC_5.jpg"
+                                                         << "用1" << true;
+        QTest::newRow("no products at all") << QList<QStringList>{} << "a.jpg"
+                                            << "" << false;
+        QList<QStringList> twelve;
+        for (int i = 0; i < 12; ++i)
+            twelve << (i == 11 ? QStringList{"z.jpg"} : QStringList{});
+        QTest::newRow("two-digit position") << twelve << "z.jpg"
+                                            << "用12" << true;
+    }
+    // The use text a photo gets from the products listing it, its use count, and
+    // whether it counts as used.
+    void useTexts() {
+        QFETCH(QList<QStringList>, listed);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, used);
+        QList<Product> products;
+        for (const QStringList& names : listed) {
+            Product product;
+            product.picpath = names;
+            products << product;
+        }
+        const QString got = ProductData::useTexts(products).value(name);
+        QCOMPARE(got, text);
+        Image photo;
+        photo.setName(name);
+        photo.setUses(got);
+        QCOMPARE(photo.isUsedByProduct(), used);
+        QCOMPARE(photo.useCount(), text.count(QStringLiteral("用")));
     }
 
     // Changing a sub-product inside a copy never reaches the source.

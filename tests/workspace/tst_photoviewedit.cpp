@@ -130,6 +130,7 @@ private slots:
     void cropEndsWhenAnotherPhotoIsChosen();
 
     void remarkOpensMarkTool();
+    void markSummaryGoesToTheOpenedPhoto();
     void turnsOnlyOnPlainPhoto();
     void rotateSaveTurnsFiles();
     void rotateSaveWithoutTurnWritesNothing();
@@ -492,10 +493,11 @@ void TestPhotoViewEdit::deletionAnimationForPanel() {
     if (effect == "1") {
         auto* tip = view->findChild<TipDialog*>();
         QVERIFY(tip);
-        const QSize area = view->findChild<QScrollArea*>("imagescroll")->size();
-        QCOMPARE(tip->size(), area + QSize(10, 20));
+        // Drawn inside the pane over exactly the photo area, not over the tool bar.
+        const QScrollArea* photoArea = view->findChild<QScrollArea*>("imagescroll");
+        QVERIFY(!tip->isWindow());
+        QCOMPARE(tip->geometry(), QRect(photoArea->mapTo(view.get(), QPoint(0, 0)), photoArea->size()));
         QCOMPARE(tip->styleSheet(), QString("background-color: #80000000"));
-        QCOMPARE(tip->windowModality(), Qt::ApplicationModal);
     } else {
         QCOMPARE(topLevel<MoviceDialog>().size(), 1);  // a window of its own
         QCOMPARE(MoviceDialog::m_tipText, QString("删除成功"));
@@ -723,6 +725,35 @@ void TestPhotoViewEdit::remarkOpensMarkTool() {
     QSignalSpy remark(view.get(), &PhotoView::sendRemarkChanged);
     emit tool->sendNeedMessage();
     QCOMPARE(remark.count(), 1);
+}
+
+// The summary is posted for the photo the tool was opened for, after the current photo
+// moved on while the tool was open (as the workspace passes the report on).
+void TestPhotoViewEdit::markSummaryGoesToTheOpenedPhoto() {
+    auto panel = openPanel(nullptr);
+    auto view = openView(SELE, 1);
+    connect(view.get(), &PhotoView::sendRemarkChanged, panel.get(),
+            [&panel, &view]() { panel->postRemarkInfo(view->remarkedName()); });
+    view->on_BottomButton_Remark_clicked();
+    QCOMPARE(topLevel<addFrontDlg>().size(), 1);
+    addFrontDlg* tool = topLevel<addFrontDlg>().first();
+    QTRY_COMPARE(m_service->requests("getorderpicmark").size(), 1);
+
+    ImageData* store = ImageData::getInstance();
+    store->setCurrentIndex(2, SeleAll);
+    view->refreshCurrentPhoto();
+    waitLoads(view.get());
+    QCOMPARE(view->currentName(), QString("c.jpg"));
+    // What the tool stores when its save is answered: b's summary.
+    store->iteratorAt(1, SeleAll)->setRemark("已有2个标注");
+    emit tool->sendNeedMessage();
+
+    QTRY_COMPARE(m_service->requests("updateorderpic").size(), 1);
+    const standin::Request post = m_service->requests("updateorderpic").first();
+    QCOMPARE(post.field("picname"), QString("b.jpg"));
+    QCOMPARE(post.field("descr"), QString("已有2个标注"));
+    QCOMPARE(view->remarkedName(), QString("b.jpg"));
+    QCOMPARE(store->findImage("c.jpg", SeleAll).getRemark(), QString());
 }
 
 // ---------------------------------------------------------------- turns

@@ -1,0 +1,95 @@
+#include "deletestep.h"
+
+#include "config.h"
+#include "image.h"
+#include "movicedialog.h"
+#include "msgbox.h"
+#include "tipdialog.h"
+
+#include <QWidget>
+
+namespace DeleteStep {
+
+const char* const kRejected = "删除成功";
+const char* const kRefusedUsed = "照片已指定制作，无法移至汰片";
+const char* const kDesignMoved = "删除完成";
+
+QString rejectTipText(const Image& photo) {
+    return QString::fromUtf8(photo.isUsedByProduct() ? kRefusedUsed : kRejected);
+}
+
+bool animatedRejectTip() {
+    return !Config::sampleDelEffect.isEmpty() && Config::sampleDelEffect != QLatin1String("0");
+}
+
+bool confirmReject(QWidget* parent) {
+    if (!Config::isDelWarn)
+        return true;
+    return MsgBox::question(parent, QStringLiteral("提示"),
+                            QStringLiteral("确定要将选中的照片移至 汰片 吗？"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+bool confirmDesignDelete(QWidget* parent, DesignAsker asker) {
+    if (!Config::isDelDesignPrompt)
+        return true;
+    const QString text = asker == DesignAsker::AlbumPanel
+                             ? QStringLiteral("确定要删除吗？")
+                             : QStringLiteral("确定要删除吗？\n（注意：删除后无法恢复！）");
+    return MsgBox::question(parent, QStringLiteral("提示"), text, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+QString allRestoredText(int album) {
+    return album == DESIGNDELETED ? QStringLiteral("设计汰片已经全部恢复")
+                                  : QStringLiteral("汰片已经全部恢复");
+}
+
+namespace {
+
+void connectEnd(QDialog* tip, QObject* receiver, const char* slot) {
+    if (receiver && slot)
+        QObject::connect(tip, SIGNAL(finishTipDailog()), receiver, slot);
+}
+
+}  // namespace
+
+QDialog* showRejectTip(QWidget* pane, const QRect& area, const QString& text, bool animated,
+                       QObject* receiver, const char* slot) {
+    if (!animated) {
+        MoviceDialog::m_tipText = text;
+        auto* notice = new MoviceDialog(nullptr);
+        notice->move(pane->mapToGlobal(QPoint(pane->width() / 2 - 110, pane->height() / 2)));
+        connectEnd(notice, receiver, slot);
+        notice->setWindowModality(Qt::ApplicationModal);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->show();
+        return notice;
+    }
+    TipDialog::m_tipText = text;
+    auto* tip = new TipDialog(pane);
+    // A child of the pane, drawn inside it over exactly the given area.
+    tip->setFixedSize(area.size());
+    tip->move(area.topLeft());
+    tip->setStyleSheet(QStringLiteral("background-color: #80000000"));
+    connectEnd(tip, receiver, slot);
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->show();
+    tip->raise();
+    tip->setFocus();
+    tip->startTimer();
+    return tip;
+}
+
+QDialog* showDesignDeleted(QWidget* pane, QObject* receiver, const char* slot) {
+    MoviceDialog::m_tipText = QString::fromUtf8(kDesignMoved);
+    auto* notice = new MoviceDialog(pane);
+    notice->move(pane->width() / 2 - 110, pane->height() / 2);
+    connectEnd(notice, receiver, slot);
+    notice->setWindowModality(Qt::ApplicationModal);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->show();
+    return notice;
+}
+
+}  // namespace DeleteStep

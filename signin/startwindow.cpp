@@ -1,0 +1,7 @@
+#include "startwindow.h"
+
+#include "signin/login.h"
+
+QWidget* makeStartWindow() {
+    return new Login(nullptr);
+}
