@@ -84,13 +84,28 @@ ReplyCheck::Outcome ReplyCheck::check(QNetworkReply* reply, const QString& prefi
         *out = obj;
     if (!isSuccess(obj)) {
         MsgBox::show(refusalParent, QMessageBox::Information, QStringLiteral("警告"),
-                     prefix + obj.value(QStringLiteral("message")).toString(), QMessageBox::Yes, QMessageBox::Yes);
+                     prefix + obj.value(QStringLiteral("message")).toString(), QMessageBox::Yes,
+                     QMessageBox::Yes);
         return Refused;
     }
     return Ok;
 }
 
-HttpRequest::HttpRequest(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+namespace {
+int g_liveRequests = 0;  // GUI thread only
+}  // namespace
+
+HttpRequest::HttpRequest(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
+    ++g_liveRequests;
+}
+
+HttpRequest::~HttpRequest() {
+    --g_liveRequests;
+}
+
+int HttpRequest::liveCount() {
+    return g_liveRequests;
+}
 
 HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& data, bool logJson) {
     auto* request = new HttpRequest(nullptr);

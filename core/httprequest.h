@@ -48,6 +48,11 @@ class HttpRequest : public QObject {
     Q_OBJECT
 public:
     explicit HttpRequest(QObject* parent = nullptr);
+    ~HttpRequest() override;
+
+    // How many requests exist that have not been released yet: 0 once every reply has
+    // been handled (tests wait on it instead of on time).
+    static int liveCount();
 
     static HttpRequest* startNetRequest(const QString& url, const QByteArray& data, bool logJson = false);
     static HttpRequest* startNetRequest(const QString& url, const FormBody& body, bool logJson = false) {

@@ -47,9 +47,8 @@ void VideoRemark::init(const QString& videoName, int type) {
 
 void VideoRemark::requestRemark() {
     qDebug() << "type:" << m_type;
-    FormBody body;
-    body.add("token", Config::token)
-        .add("order_photo_id", m_orderPhotoId)
+    FormBody body = FormBody::forOrder({OrderField::Token});
+    body.add("order_photo_id", m_orderPhotoId)
         .add("shopid", m_shopId)
         .add("type", m_type)
         .add("superid", m_companyId)
@@ -79,9 +78,8 @@ void VideoRemark::on_pushButton_clicked() {
 void VideoRemark::postRemark() {
     // One post per press: the button comes back when the reply has been handled.
     ui->pushButton->setEnabled(false);
-    FormBody body;
-    body.add("token", Config::token)
-        .add("order_photo_id", m_orderPhotoId)
+    FormBody body = FormBody::forOrder({OrderField::Token});
+    body.add("order_photo_id", m_orderPhotoId)
         .add("shopid", m_shopId)
         .add("videoname", m_videoName)
         .add("content", ui->textEdit->toPlainText())

@@ -120,7 +120,7 @@ private:
     void routeCalendar(const QMap<QString, QJsonArray>& days, const QMap<QString, int>& delays = {});
     // Returns once every reply the stand-in sent up to now has reached the client: a
     // probe answered after delayMs arrives behind them.
-    void drainReplies(int delayMs);
+    void drainReplies();
 
     std::unique_ptr<StandInFixture> m_service;
     std::unique_ptr<BoxRecorder> m_boxes;
@@ -167,12 +167,10 @@ void TestScheduleDialog::routeCalendar(const QMap<QString, QJsonArray>& days,
     });
 }
 
-void TestScheduleDialog::drainReplies(int delayMs) {
-    m_service->server().script("Probe", "probe", "flush", Reply::ok().delayed(delayMs));
-    HttpRequest* probe = HttpRequest::startNetRequest(
-        m_service->baseUrl() + "/index.php?g=Probe&m=probe&a=flush", QByteArray());
-    QSignalSpy done(probe, &HttpRequest::netSuccessInfo);
-    QVERIFY(done.wait(10000));
+void TestScheduleDialog::drainReplies() {
+    // Every request the dialog made has had its reply handled and been released; a late
+    // reply can no longer arrive.
+    QTRY_COMPARE_WITH_TIMEOUT(HttpRequest::liveCount(), 0, 10000);
 }
 
 void TestScheduleDialog::requestBodies() {
@@ -278,7 +276,7 @@ void TestScheduleDialog::monthRepliesNeedNewestTimestamp() {
     const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
     QCOMPARE(shown, QDate::currentDate().addMonths(2).addDays(1 - QDate::currentDate().addMonths(2).day()));
     QTRY_COMPARE(m_service->server().requests("get_kanban_month").size(), 3);
-    drainReplies(900);
+    drainReplies();
 
     if (newestEchoes) {
         QCOMPARE(calendar->daySchedules().size(), shown.daysInMonth());
@@ -303,7 +301,7 @@ void TestScheduleDialog::staleDayReplyDropped() {
     QTRY_COMPARE(checkedRow(table), 0);
     QCOMPARE(column(table, 2), QStringList({"晚场", "夜场"}));
 
-    drainReplies(1000);  // today's late reply has come and gone
+    drainReplies();  // today's late reply has come and gone
     QCOMPARE(m_service->server().requests("get_kanban_day").size(), 2);
     QCOMPARE(column(table, 2), QStringList({"晚场", "夜场"}));
     QCOMPARE(checkedRow(table), 0);
@@ -347,7 +345,7 @@ void TestScheduleDialog::keptSlotOnChosenDay() {
     open("2024-03-05", "13:30-17:30", "202");
     auto* table = m_dialog->findChild<QTableWidget*>("slotTable");
     QTRY_COMPARE(m_service->server().requests("get_kanban_day").size(), 1);
-    drainReplies(100);
+    drainReplies();
 
     QCOMPARE(checkedRow(table), checked);
     QCOMPARE(column(table, 3), capacities);
@@ -415,7 +413,7 @@ void TestScheduleDialog::slotIdFollowsToNextDay() {
 
     emit calendar->clicked(second);
     QTRY_COMPARE(m_service->server().requests("get_kanban_day").size(), 2);
-    drainReplies(100);
+    drainReplies();
     QCOMPARE(checkedRow(table), checked);
     if (nextDayAnswersArray)
         QCOMPARE(table->rowCount(), 0);
@@ -431,7 +429,7 @@ void TestScheduleDialog::slotIdFollowsToNextDay() {
 
     emit calendar->clicked(third);
     QTRY_COMPARE(m_service->server().requests("get_kanban_day").size(), 3);
-    drainReplies(100);
+    drainReplies();
     QCOMPARE(checkedRow(table), 0);
     ok->click();
     QCOMPARE(m_receiver.got.last().id, QString("6"));

@@ -108,8 +108,8 @@ private:
 
     // A fresh order folder for each test function that writes files.
     void newOrder() {
-        m_base = m_dir.path() + QStringLiteral("/order%1/").arg(++m_orderNo);
-        QVERIFY(fixtures::makeAlbumFolders(m_base));
+        m_base = fixtures::nextOrder(m_dir.path(), m_orderNo);
+        QVERIFY(!m_base.isEmpty());
     }
 
     static Image photo(const QString& name, int album = All) {

@@ -98,8 +98,8 @@ private:
 
     // A fresh order folder with the raw and finished albums and their thumbnail folders.
     void newOrder() {
-        m_base = m_dir.path() + QStringLiteral("/order%1/").arg(++m_orderNo);
-        QVERIFY(fixtures::makeAlbumFolders(m_base));
+        m_base = fixtures::nextOrder(m_dir.path(), m_orderNo);
+        QVERIFY(!m_base.isEmpty());
     }
 
     static Image photo(const QString& name, int album = All) {

@@ -125,14 +125,12 @@ void TestTipDialogs::tipClosesAfterCarriedOverDuration() {
     auto* gif = tip->findChild<QLabel*>("label_gif");
     QVERIFY(gif->isVisible());
 
-    QElapsedTimer clock;
-    clock.start();
     tip->startTimer();
     auto* closeTimer = tip->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(closeTimer && closeTimer->isActive());
     QCOMPARE(closeTimer->interval(), 1000);  // not the 1500 it would have without the carry-over
+    QCOMPARE(finished.count(), 0);           // the close timer, nothing else, ends it
     QVERIFY(finished.wait(5000));
-    QVERIFY(clock.elapsed() >= 950);
     QCOMPARE(finished.count(), 1);
     QVERIFY(!gif->isVisible());
     QTRY_VERIFY(tip.isNull());  // closed with delete-on-close

@@ -16,7 +16,9 @@ BoxRecorder::BoxRecorder() {
     });
 }
 
-BoxRecorder::~BoxRecorder() { MsgBox::setHook(nullptr); }
+BoxRecorder::~BoxRecorder() {
+    MsgBox::setHook(nullptr);
+}
 
 QStringList BoxRecorder::texts() const {
     QStringList out;

@@ -78,4 +78,9 @@ bool makeAlbumFolders(const QString& base) {
     return true;
 }
 
+QString nextOrder(const QString& root, int& counter) {
+    const QString base = root + QStringLiteral("/order%1/").arg(++counter);
+    return makeAlbumFolders(base) ? base : QString();
+}
+
 }  // namespace fixtures

@@ -40,4 +40,8 @@ void addSensorNoise(QImage& img, QRandomGenerator& rng, int amplitude);
 // their three thumbnail folders each. Returns false when a folder cannot be made.
 bool makeAlbumFolders(const QString& base);
 
+// The next fresh order folder under root ("order1/", "order2/", ... by counter), made the
+// open order with its albums as makeAlbumFolders makes them. "" when it cannot be made.
+QString nextOrder(const QString& root, int& counter);
+
 }  // namespace fixtures

@@ -54,14 +54,21 @@ void mouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButtons bu
     QApplication::sendEvent(w, &event);
 }
 
-// Waits for a span of time through the event loop, as the view's own timers do.
-void letTimePass(int ms) {
-    QTimer probe;
-    probe.setSingleShot(true);
-    QSignalSpy spy(&probe, &QTimer::timeout);
-    probe.start(ms);
-    QVERIFY(spy.wait(ms + 5000));
-}
+// The moment a notice follow-up started with it would have run: a timer of the notice's
+// length started right after the action that starts the notice fires after the view's
+// own timer (timers of one length fire in the order they were started).
+class NoticeBoundary {
+public:
+    NoticeBoundary() : m_spy(&m_timer, &QTimer::timeout) {
+        m_timer.setSingleShot(true);
+        m_timer.start(FullScreenView::m_noticeDuration);
+    }
+    bool reached() { return m_spy.count() > 0 || m_spy.wait(FullScreenView::m_noticeDuration + 10000); }
+
+private:
+    QTimer m_timer;
+    QSignalSpy m_spy;
+};
 
 // Counts how often a widget is shown.
 class ShowCounter : public QObject {
@@ -250,8 +257,10 @@ void TestFullScreenView::autoPlay() {
     QElapsedTimer clock;
     clock.start();
     if (!playback) {
+        // The notice hides in the same step that would go on: once it is hidden nothing
+        // more is coming.
         QTRY_VERIFY(!notice->isVisible());
-        letTimePass(FullScreenView::m_noticeDuration * 2);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(store()->getCurrentIndex(), 4);
         QCOMPARE(noticesSeen, 1);
     } else {
@@ -275,18 +284,20 @@ void TestFullScreenView::noticeFollowUpDroppedWhenClosed() {
     FullScreenView* view = open(4);
     QPointer<FullScreenView> guard(view);
     QTest::keyClick(view, Qt::Key_Right);
+    NoticeBoundary closedView;
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(!FullScreenView::m_isOpen);
     QTRY_VERIFY(!guard);
-    letTimePass(FullScreenView::m_noticeDuration * 2);
+    QVERIFY(closedView.reached());
     QCOMPARE(store()->getCurrentIndex(), 4);
 
     // A move meanwhile drops the follow-up too.
     view = open(4);
     QTest::keyClick(view, Qt::Key_Right);
+    NoticeBoundary movedMeanwhile;
     QTest::keyClick(view, Qt::Key_Left);
     QCOMPARE(store()->getCurrentIndex(), 3);
-    letTimePass(FullScreenView::m_noticeDuration * 2);
+    QVERIFY(movedMeanwhile.reached());
     QCOMPARE(store()->getCurrentIndex(), 3);
 }
 

@@ -59,7 +59,6 @@ private:
 
     // A shown view on the store's album, its first photo shown and loaded.
     std::unique_ptr<PhotoView> openView(int album, int filter = SeleAll);
-    static void waitLoads(PhotoView* view);
     static QPushButton* button(PhotoView* view, const char* name) {
         return view->findChild<QPushButton*>(QLatin1String(name));
     }
@@ -128,14 +127,8 @@ std::unique_ptr<PhotoView> TestPhotoView::openView(int album, int filter) {
     view->resize(900, 600);
     view->show();
     view->refreshCurrentPhoto();
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     return view;
-}
-
-void TestPhotoView::waitLoads(PhotoView* view) {
-    QVERIFY(view->viewPool()->waitForDone(20000));
-    QCoreApplication::sendPostedEvents();
-    QTRY_VERIFY(view->loadingLabel()->isHidden());
 }
 
 // ---------------------------------------------------------------- form
@@ -274,7 +267,7 @@ void TestPhotoView::viewModeTable() {
     QCOMPARE(view.image().size(), thumbAtOnce ? pvfix::thumbSize() : QSize(0, 0));
     QCOMPARE(view.loadingLabel()->isVisible(), finalSize != pvfix::thumbSize());
     QCOMPARE(view.currentName(), QString("a.jpg"));
-    waitLoads(&view);
+    pvfix::waitLoads(&view);
     QCOMPARE(view.image().size(), finalSize);
     QCOMPARE(view.isOriginal(), original);
     QCOMPARE(view.editor()->name(), QString("a.jpg"));
@@ -290,7 +283,7 @@ void TestPhotoView::viewMenuAppliesFromNextPhoto() {
     QCOMPARE(title.count(), 1);
     QCOMPARE(view->image().size(), pvfix::mediumSize());  // not reloaded
     view->on_BottomButton_Next_clicked();
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     QCOMPARE(view->image().size(), pvfix::originalSize());
     view->on_menu_Triggered(view->viewMenu()->actions().at(2));
     QCOMPARE(g_viewMode, 1);
@@ -309,7 +302,7 @@ void TestPhotoView::staleResultsDropped() {
         QCOMPARE(current(), QString("c.jpg"));
         QVERIFY(view->loadingLabel()->isVisible());
         blocker.release();
-        waitLoads(view.get());
+        pvfix::waitLoads(view.get());
     }
     QCOMPARE(view->editor()->name(), QString("c.jpg"));
     QCOMPARE(view->image().size(), pvfix::mediumSize());
@@ -350,7 +343,7 @@ void TestPhotoView::pagingShowsPicturesLoadedAhead() {
     QCOMPARE(view->image().size(), pvfix::mediumSize());
     QCOMPARE(view->editor()->name(), QString("b.jpg"));
     QVERIFY(view->loadingLabel()->isHidden());
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     // Around b now: a and c are held, e let go.
     QVERIFY(view->cachedPaths().contains(m_order + "成品缩略图2250/c.jpg"));
     QVERIFY(!view->cachedPaths().contains(m_order + "成品缩略图2250/e.jpg"));
@@ -370,7 +363,7 @@ void TestPhotoView::zoomWheelAndDoubleClick() {
     // The first "+" on the 2250-pixel copy loads the original at its fitted size.
     view->on_BottomButton_ScaleBig_clicked();
     QVERIFY(view->loadingLabel()->isVisible());
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     QVERIFY(view->isOriginal());
     QCOMPARE(view->image().size(), pvfix::originalSize());
     QCOMPARE(editor->zoomStep(), 0);

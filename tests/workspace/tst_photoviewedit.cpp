@@ -95,7 +95,6 @@ private:
     std::unique_ptr<PhotoView> openView(int album, int index = 0);
     // The album panel wired to the view as the workspace wires it, its first load done.
     std::unique_ptr<PhotoOperation> openPanel(PhotoView* view);
-    static void waitLoads(PhotoView* view);
     static QPushButton* button(PhotoView* view, const char* name) {
         return view->findChild<QPushButton*>(QLatin1String(name));
     }
@@ -193,7 +192,7 @@ std::unique_ptr<PhotoView> TestPhotoViewEdit::openView(int album, int index) {
     if (index > 0)
         store->setCurrentIndex(index, store->m_seleType);
     view->refreshCurrentPhoto();
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     return view;
 }
 
@@ -212,12 +211,6 @@ std::unique_ptr<PhotoOperation> TestPhotoViewEdit::openPanel(PhotoView* view) {
                 &PhotoOperation::updateThumbIconOneRefresh);
     }
     return panel;
-}
-
-void TestPhotoViewEdit::waitLoads(PhotoView* view) {
-    QVERIFY(view->viewPool()->waitForDone(20000));
-    QCoreApplication::sendPostedEvents();
-    QTRY_VERIFY(view->loadingLabel()->isHidden());
 }
 
 // ---------------------------------------------------------------- Delete
@@ -648,7 +641,7 @@ void TestPhotoViewEdit::cropFrameSurvivesReload() {
     QVERIFY(!store->findImage("b.jpg", SeleAll).getShape());
     store->setCurrentIndex(1, SeleAll);
     view->refreshCurrentPhoto();
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     QVERIFY(!view->editor()->cropRect().isNull());
 }
 
@@ -701,7 +694,7 @@ void TestPhotoViewEdit::cropEndsWhenAnotherPhotoIsChosen() {
         view->on_BottomButton_CommitClip_clicked();
         QCOMPARE(clip.count(), 0);
         blocker.release();
-        waitLoads(view.get());
+        pvfix::waitLoads(view.get());
     }
     QCOMPARE(view->editor()->name(), QString("c.jpg"));
     ImageData* store = ImageData::getInstance();
@@ -742,7 +735,7 @@ void TestPhotoViewEdit::markSummaryGoesToTheOpenedPhoto() {
     ImageData* store = ImageData::getInstance();
     store->setCurrentIndex(2, SeleAll);
     view->refreshCurrentPhoto();
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     QCOMPARE(view->currentName(), QString("c.jpg"));
     // What the tool stores when its save is answered: b's summary.
     store->iteratorAt(1, SeleAll)->setRemark("已有2个标注");
@@ -792,7 +785,7 @@ void TestPhotoViewEdit::rotateSaveTurnsFiles() {
     // Replaced whole: no temporary file is left beside the photos.
     QCOMPARE(QDir(m_order + "成品").entryList(QDir::Files), before);
     // The view starts again, unturned, on the rewritten files.
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     QCOMPARE(view->editor()->getAngle(), 0);
     QCOMPARE(view->image().size(), pvfix::mediumSize().transposed());
 }
@@ -845,10 +838,10 @@ void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
     QCOMPARE(current(), QString("c.jpg"));
     QCOMPARE(view->currentName(), QString("c.jpg"));
     // Going back shows a turned: nothing loaded before the save is shown.
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     view->on_BottomButton_Pre_clicked();
     view->on_BottomButton_Pre_clicked();
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     QCOMPARE(view->image().size(), pvfix::mediumSize().transposed());
 }
 
@@ -946,7 +939,7 @@ void TestPhotoViewEdit::uprightAll() {
     QCOMPARE(ImageOperation::getDirection(m_order + "成品/u1.jpg"), 1);
     QCOMPARE(ImageOperation::getDirection(m_order + "成品/u3.jpg"), 1);
     // The view shows the rebuilt copy.
-    waitLoads(view.get());
+    pvfix::waitLoads(view.get());
     QCOMPARE(view->image().size().width() < view->image().size().height(), true);
 
     // A second run changes nothing.
@@ -1023,7 +1016,7 @@ void TestPhotoViewEdit::turnedIconsFollowTheirPhotos() {
     } else {
         ImageData::getInstance()->setIterator(turned, SeleAll);
         view->refreshCurrentPhoto();
-        waitLoads(view.get());
+        pvfix::waitLoads(view.get());
         QCOMPARE(view->currentName(), turned);
         view->on_BottomButton_RotateClockWise_clicked();
         view->on_rotateSaveBtn_clicked();

@@ -9,7 +9,9 @@
 #include "imagedata.h"
 #include "orderpaths.h"
 #include "standinfixture.h"
+#include "workspace/photoview.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,10 +20,19 @@
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QtTest>
 
 #include <memory>
 
 namespace pvfix {
+
+// Waits until the view's picture jobs are done and delivered and its loading indicator
+// is off: the picture asked for last is on screen.
+inline void waitLoads(PhotoView* view) {
+    QVERIFY(view->viewPool()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+    QTRY_VERIFY(view->loadingLabel()->isHidden());
+}
 
 // The sizes of a photo's files: the original, its 2250-pixel and its 1000-pixel copy.
 inline QSize originalSize() {
