@@ -3,6 +3,7 @@
 #include "config.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "logging.h"
 #include "msgbox.h"
 
 #include <QApplication>
@@ -137,8 +138,8 @@ void ScheduleDialog::monthChangedAction(int year, int month) {
     FormBody body = FormBody::forOrder(
         {OrderField::ShopId, OrderField::OrderPhotoId, OrderField::OrderSampleInfoId, OrderField::CompanyId});
     body.add("timestamp", m_monthTimestamp).add("month", QStringLiteral("%1-%2").arg(year).arg(month));
-    qDebug() << "monthUrl==" << FormBody::masked(m_monthUrl);
-    qDebug() << "postData==" << body.debugText();
+    qCDebug(lcCalendar) << "monthUrl==" << FormBody::masked(m_monthUrl);
+    qCDebug(lcCalendar) << "postData==" << body.debugText();
     HttpRequest* request = HttpRequest::startNetRequest(m_monthUrl, body, false);
     connect(request, &HttpRequest::netSuccessInfo, this, &ScheduleDialog::replyMonthSchedule);
 }
@@ -147,7 +148,7 @@ void ScheduleDialog::replyMonthSchedule(QJsonObject jsonInfo) {
     const QString timestamp = jsonInfo.value(QStringLiteral("timestamp")).toString();
     if (timestamp != m_monthTimestamp)
         return;  // an answer for a month the user has already left
-    qDebug() << "月份的档期数据：" << timestamp;
+    qCDebug(lcCalendar) << "月份的档期数据：" << timestamp;
 
     QList<DayScheModel> days;
     const QJsonArray list = jsonInfo.value(QStringLiteral("android")).toArray();
@@ -173,8 +174,8 @@ void ScheduleDialog::dayChangedAction(QDate date) {
         .add(OrderField::OrderPhotoId)
         .add(OrderField::CompanyId)
         .add(OrderField::OrderSampleInfoId);
-    qDebug() << "dayUrl==" << FormBody::masked(m_dayUrl);
-    qDebug() << "postData==" << body.debugText();
+    qCDebug(lcCalendar) << "dayUrl==" << FormBody::masked(m_dayUrl);
+    qCDebug(lcCalendar) << "postData==" << body.debugText();
 
     const int requestNo = ++m_dayRequestCount;
     HttpRequest* request = HttpRequest::startNetRequest(m_dayUrl, body, false);
@@ -198,7 +199,7 @@ void ScheduleDialog::dayChangedAction(QDate date) {
 }
 
 void ScheduleDialog::replyDaySchedule(QJsonObject jsonInfo) {
-    qDebug() << "jsonInfo==" << QJsonDocument(jsonInfo).toJson(QJsonDocument::Compact);
+    qCDebug(lcCalendar) << "jsonInfo==" << QJsonDocument(jsonInfo).toJson(QJsonDocument::Compact);
     const QJsonArray levels = jsonInfo.value(QStringLiteral("levelDuty")).toArray();
     QList<TimeScheModel> daySlots;
     for (const QJsonValue& value : levels) {
@@ -288,7 +289,7 @@ void ScheduleDialog::clearKeptSlot() {
 }
 
 void ScheduleDialog::radioSelected(bool checked) {
-    qDebug() << "selected time period";
+    qCDebug(lcCalendar) << "selected time period";
     if (checked) {
         auto* radio = qobject_cast<QRadioButton*>(sender());
         const int row = radio ? radio->statusTip().toInt() : -1;
@@ -298,7 +299,7 @@ void ScheduleDialog::radioSelected(bool checked) {
             m_selected.id = daySlots.at(row).id;
         }
     }
-    qDebug() << "selected schedule info:" << m_selected.name << "--" << m_selected.id;
+    qCDebug(lcCalendar) << "selected schedule info:" << m_selected.name << "--" << m_selected.id;
 }
 
 void ScheduleDialog::didBtnAction() {

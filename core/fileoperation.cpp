@@ -1,4 +1,5 @@
 #include "fileoperation.h"
+#include "logging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -372,12 +373,12 @@ QString FileOperation::resolveCaseInsensitive(const QString& folder, const QStri
 }
 
 int returnKeyValue(const QString& text) {
-    qDebug() << "ke===" << text;
+    qCDebug(lcCore) << "ke===" << text;
     if (text.size() >= 2 && text.at(0) == QLatin1Char('F')) {
         bool ok = false;
         const int n = text.mid(1).toInt(&ok, 10);
         const int key = (ok && n >= 1 && n <= 35) ? Qt::Key_F1 + (n - 1) : 0;
-        qDebug() << "FX===" << key;
+        qCDebug(lcCore) << "FX===" << key;
         return key;
     }
     if (text.size() == 1) {

@@ -1,5 +1,6 @@
 #include "httprequest.h"
 
+#include "logging.h"
 #include "msgbox.h"
 
 #include <QDebug>
@@ -31,8 +32,8 @@ QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, cons
                         const char* urlLabel, const char* bodyLabel) {
     const QByteArray data = body.toByteArray();
     QNetworkReply* reply = manager->post(formRequest(url, data.size()), data);
-    qDebug().noquote() << urlLabel << FormBody::masked(url);
-    qDebug().noquote() << bodyLabel << FormBody::masked(QString::fromUtf8(data));
+    qCDebug(lcCore).noquote() << urlLabel << FormBody::masked(url);
+    qCDebug(lcCore).noquote() << bodyLabel << FormBody::masked(QString::fromUtf8(data));
     return reply;
 }
 
@@ -70,14 +71,14 @@ ReplyCheck::Outcome ReplyCheck::check(QNetworkReply* reply, const QString& prefi
                                       QWidget* refusalParent) {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "network error:" << reply->error() << reply->errorString();
+        qCDebug(lcCore) << "network error:" << reply->error() << reply->errorString();
         MsgBox::networkError(Net::httpStatusText(reply));
         return NetworkError;
     }
     QJsonObject obj;
     QString parseError;
     if (!parseObject(reply->readAll(), &obj, &parseError)) {
-        qDebug() << "reply is not a JSON object:" << parseError;
+        qCDebug(lcCore) << "reply is not a JSON object:" << parseError;
         return NotJson;
     }
     if (out)
@@ -115,8 +116,8 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
     connect(request->m_manager, &QNetworkAccessManager::finished, request, &HttpRequest::netReply);
     QString paras = FormBody::masked(QString::fromUtf8(data));
     paras.replace('=', QStringLiteral(": ")).replace('&', QStringLiteral("\n "));
-    qDebug().noquote() << "Url:" << FormBody::masked(url);
-    qDebug().noquote() << "Paras:\n" + paras;
+    qCDebug(lcCore).noquote() << "Url:" << FormBody::masked(url);
+    qCDebug(lcCore).noquote() << "Paras:\n" + paras;
     return request;
 }
 
@@ -126,20 +127,20 @@ void HttpRequest::netReply(QNetworkReply* reply) {
     if (reply->error() != QNetworkReply::NoError) {
         MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"),
                      QStringLiteral("网络请求错误\n") + Net::httpStatusText(reply), QMessageBox::Ok);
-        qDebug() << "http error:" << reply->errorString();
+        qCDebug(lcCore) << "http error:" << reply->errorString();
         emit netErrorInfo(reply->errorString());
         return;
     }
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
     if (err.error != QJsonParseError::NoError) {
-        qDebug() << "Error:" << err.errorString() << err.error;
+        qCDebug(lcCore) << "Error:" << err.errorString() << err.error;
         emit netErrorInfo(reply->errorString());
         return;
     }
     if (doc.isObject()) {
         if (reply->request().attribute(QNetworkRequest::User).toBool())
-            qDebug().noquote() << "JsonObj:" << doc.toJson(QJsonDocument::Indented);
+            qCDebug(lcCore).noquote() << "JsonObj:" << doc.toJson(QJsonDocument::Indented);
         emit netSuccessInfo(doc.object());
     }
 }

@@ -4,6 +4,7 @@
 #include "fileoperation.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
 
@@ -57,23 +58,6 @@ qint64 modifiedSecs(const QFileInfo& info) {
         return qint64(st.st_mtime);
 #endif
     return info.lastModified().toSecsSinceEpoch();
-}
-
-const char* albumWord(int album) {
-    switch (album) {
-        case All:
-            return "All";
-        case SELE:
-            return "SELE";
-        case UNUSED:
-            return "UNUSED";
-        case DESIGN:
-            return "DESIGN";
-        case DESIGNDELETED:
-            return "DESIGNDELETED";
-        default:
-            return "";
-    }
 }
 
 // Reorders a list by the keys given per record, keys ascending; records with equal
@@ -205,7 +189,7 @@ void ImageData::loadAlbum(int album) {
         // On a case-sensitive file system a folder may hold IMG_1.jpg and IMG_1.JPG; both
         // are the one photo IMG_1.jpg, listed once.
         if (seen.contains(key)) {
-            qDebug() << "duplicate photo name in" << folder << entry;
+            qCDebug(lcCore) << "duplicate photo name in" << folder << entry;
             continue;
         }
         seen.insert(key);
@@ -355,7 +339,6 @@ Image* ImageData::getIterator() {
 }
 
 int ImageData::getCurrentIndex() const {
-    qDebug() << "getCurrentIndex: " << albumWord(m_currentType);
     const QList<Image>& list = currentList();
     return (m_iterator >= 0 && m_iterator < list.size()) ? m_iterator : -1;
 }
@@ -392,11 +375,11 @@ bool ImageData::setIterator(const QString& name, int filter) {
     const int i = indexOfName(filterList(filter), name);
     if (i < 0)
         return false;
-    qDebug() << "设置迭代器" << i;
+    qCDebug(lcCore) << "设置迭代器" << i;
     setType(SELE, SeleAll);
-    qDebug() << "设置迭代器1";
+    qCDebug(lcCore) << "设置迭代器1";
     setCurrentIndex(i, filter);
-    qDebug() << "设置迭代器2";
+    qCDebug(lcCore) << "设置迭代器2";
     return true;
 }
 
@@ -458,7 +441,7 @@ void ImageData::removeRecord(QList<Image>& list, int index, bool fullScreenRepai
                 m_iterator = list.size() - 1;
             else
                 m_iterator = index - 1;
-            qDebug() << "修复后的" << m_iterator;
+            qCDebug(lcCore) << "修复后的" << m_iterator;
         }
         // Otherwise the photo that followed takes the place (or the end of the list).
     }
@@ -532,7 +515,7 @@ QStringList ImageData::deletedDesignImageToDesign(const QStringList& names) {
 QStringList ImageData::deleteDesignImage(const QStringList& names) {
     const QStringList moved = moveImages(names, DESIGN, DESIGNDELETED, QStringLiteral("设计"),
                                          QStringLiteral("移至设计汰片失败"), false, false);
-    qDebug() << "要删除的图片是：" << moved;
+    qCDebug(lcCore) << "要删除的图片是：" << moved;
 
     // The web service is told whatever happened to the moves; its answer changes nothing.
     if (!m_manager)

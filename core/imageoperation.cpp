@@ -1,6 +1,7 @@
 #include "imageoperation.h"
 
 #include "fileoperation.h"
+#include "logging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -132,12 +133,12 @@ QImage ImageOperation::loadImageToFit(const QString& path, const QSize& box) {
 int ImageOperation::getDirection(const QString& path) {
     QFile file(onDisk(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "文件不存在" << path;
+        qCDebug(lcCore) << "文件不存在" << path;
         return 1;
     }
     const int orientation = getDirection(&file);
     if (orientation != 1)
-        qDebug() << "找到方向了" << orientation << path;
+        qCDebug(lcCore) << "找到方向了" << orientation << path;
     return orientation;
 }
 
@@ -161,7 +162,7 @@ QImage ImageOperation::rotateImage(const QImage& image, int orientation) {
         default:
             return image;
     }
-    qDebug() << "旋转图片旋转图片" << orientation;
+    qCDebug(lcCore) << "旋转图片旋转图片" << orientation;
     return image.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
 }
 
@@ -199,7 +200,7 @@ QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size) {
         // Missing (or unreadable) small copy: decode the photo once, at the size of the
         // largest copy that is missing, and derive the smaller copies from it.
         const QString source = photo.filePath();
-        qDebug() << "sizesizesizesize" << size << photo.name << "来自原图";
+        qCDebug(lcCore) << "sizesizesizesize" << size << photo.name << "来自原图";
         if (!FileOperation::isFile(photo.thumb2250Path)) {
             picture = loadImageToFit(source, QSize(largeSide, largeSide));
             saveImage(picture, photo.thumb2250Path);
@@ -222,7 +223,7 @@ QPixmap ImageOperation::getWebViewThumb(const Image& image, int size) {
 
 QImage ImageOperation::getWebViewThumbImage(const PhotoFiles& photo, int size) {
     if (photo.type != SELE)
-        qDebug() << "出错：网页中的照片不是来自成品！" << photo.name;
+        qCDebug(lcCore) << "出错：网页中的照片不是来自成品！" << photo.name;
     QImage picture;
     if (FileOperation::isFile(photo.thumbPath))
         picture = loadImage(photo.thumbPath);

@@ -1,4 +1,5 @@
 #include "msgbox.h"
+#include "logging.h"
 
 #include <QDebug>
 
@@ -9,12 +10,14 @@ MsgBox::Hook& hook() {
 }
 }  // namespace
 
-void MsgBox::setHook(Hook h) { hook() = std::move(h); }
+void MsgBox::setHook(Hook h) {
+    hook() = std::move(h);
+}
 
 QMessageBox::StandardButton MsgBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                          const QString& text, QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) {
-    qDebug().noquote() << "box:" << title << "|" << text;
+    qCDebug(lcCore).noquote() << "box:" << title << "|" << text;
     if (hook()) {
         Shown s;
         s.icon = icon;
@@ -35,6 +38,6 @@ QMessageBox::StandardButton MsgBox::show(QWidget* parent, QMessageBox::Icon icon
 
 void MsgBox::networkError(const QString& httpStatus, QMessageBox::StandardButtons buttons,
                           QMessageBox::StandardButton defaultButton) {
-    show(nullptr, QMessageBox::Information, QStringLiteral("警告"), QStringLiteral("网络请求错误\n") + httpStatus,
-         buttons, defaultButton);
+    show(nullptr, QMessageBox::Information, QStringLiteral("警告"),
+         QStringLiteral("网络请求错误\n") + httpStatus, buttons, defaultButton);
 }

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -40,12 +41,12 @@ QString UnixPlatform::findProgram(const QString& name) {
 bool UnixPlatform::startUpdater(const QStringList& arguments) {
     const QString program = findProgram(updaterName());
     if (program.isEmpty()) {
-        qDebug() << "update program not found:" << updaterName();
+        qCDebug(lcCore) << "update program not found:" << updaterName();
         return false;
     }
     qint64 pid = 0;
     const bool started = QProcess::startDetached(program, arguments, QDir::currentPath(), &pid);
-    qDebug() << "update program" << program << (started ? "started, pid" : "did not start") << pid;
+    qCDebug(lcCore) << "update program" << program << (started ? "started, pid" : "did not start") << pid;
     return started;
 }
 

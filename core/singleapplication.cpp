@@ -1,6 +1,7 @@
 #include "singleapplication.h"
 
 #include "config.h"
+#include "logging.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -19,9 +20,9 @@ SingleApplication::SingleApplication(int& argc, char** argv) : QApplication(argc
 double SingleApplication::measureUiScale() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         g_uiScale = screen->logicalDotsPerInch() / 96.0;
-        qDebug() << "Horizontal DPI:" << g_uiScale;
+        qCDebug(lcCore) << "Horizontal DPI:" << g_uiScale;
     } else {
-        qDebug() << "Failed to get the primary screen.";
+        qCDebug(lcCore) << "Failed to get the primary screen.";
     }
     return g_uiScale;
 }

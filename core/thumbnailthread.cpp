@@ -2,6 +2,7 @@
 
 #include "fileoperation.h"
 #include "imagedata.h"
+#include "logging.h"
 #include "orderpaths.h"
 
 #include <QBuffer>
@@ -282,7 +283,7 @@ void ThumbnailThread::saveCropPreview() {
 
 void ThumbnailThread::saveThumbs() {
     const QString sheet = m_sheetDir;
-    qDebug() << "本机缓存的缩略图路径是：" << sheet;
+    qCDebug(lcCore) << "本机缓存的缩略图路径是：" << sheet;
     // No sheet folder set: nothing is written (never into the working folder), but the
     // sheet still goes on.
     if (!sheet.isEmpty()) {
@@ -342,7 +343,7 @@ void ThumbnailThread::uprightAll() {
                         changed = true;
                         icon = ImageOperation::makeThumbnailsFrom(upright, photo, iconSize);
                     } else {
-                        qDebug() << "转正保存失败" << path;
+                        qCDebug(lcCore) << "转正保存失败" << path;
                     }
                 }
             }

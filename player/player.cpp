@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include "fileoperation.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "playercontrols.h"
 #include "playertext.h"
@@ -280,7 +281,7 @@ void Player::show_contextmenu1(const QPoint&) {
     // Only a row that is one of the order's videos has a remark.
     if (videoIndexOfRow(m_playlistView->currentIndex().row()) < 0)
         return;
-    qDebug() << "show_contextmenu1";
+    qCDebug(lcPlayer) << "show_contextmenu1";
     QMenu menu(m_playlistView);
     QAction* remark = menu.addAction(QStringLiteral("备注"));
     connect(remark, &QAction::triggered, this, &Player::edit_menu1);

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "ui_videoremark.h"
 
@@ -46,7 +47,7 @@ void VideoRemark::init(const QString& videoName, int type) {
 }
 
 void VideoRemark::requestRemark() {
-    qDebug() << "type:" << m_type;
+    qCDebug(lcPlayer) << "type:" << m_type;
     FormBody body = FormBody::forOrder({OrderField::Token});
     body.add("order_photo_id", m_orderPhotoId)
         .add("shopid", m_shopId)

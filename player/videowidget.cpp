@@ -1,4 +1,5 @@
 #include "videowidget.h"
+#include "logging.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -13,7 +14,7 @@ VideoWidget::VideoWidget(QWidget* parent) : QVideoWidget(parent) {
 }
 
 void VideoWidget::keyPressEvent(QKeyEvent* event) {
-    qDebug() << event->key();
+    qCDebug(lcPlayer) << event->key();
     if (event->key() == Qt::Key_Escape && isFullScreen()) {
         setFullScreen(false);
         event->accept();

@@ -1,5 +1,6 @@
 #include "login.h"
 
+#include "logging.h"
 #include "ui_login.h"
 
 #include "config.h"
@@ -113,8 +114,8 @@ void Login::backToIdle() {
 
 void Login::finishedSlot(QNetworkReply* reply) {
     if (reply->error() != QNetworkReply::NoError)
-        qDebug() << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
-                 << reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        qCDebug(lcSignin) << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+                          << reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString(), &obj, this);
     if (outcome != ReplyCheck::Ok) {
@@ -134,7 +135,7 @@ void Login::finishedSlot(QNetworkReply* reply) {
 
     const QString path = userSelectFilePath();
     if (!writeRememberedUser(path, ui->username->text(), ui->password->text(), ui->checkBox->isChecked()))
-        qDebug() << "cannot write the remembered user file" << path;
+        qCDebug(lcSignin) << "cannot write the remembered user file" << path;
 
     for (const ShopEntry& shop : qAsConst(m_shops)) {
         Config::shopNames.append(shop.name);
@@ -237,9 +238,9 @@ void Login::loadRememberedUser() {
 // ---- the update check ----
 
 void Login::checkUpdate() {
-    qDebug() << "sslversion: " << QSslSocket::sslLibraryVersionString();
-    qDebug() << m_manager->supportedSchemes();
-    qDebug() << QSslSocket::supportsSsl();
+    qCDebug(lcSignin) << "sslversion: " << QSslSocket::sslLibraryVersionString();
+    qCDebug(lcSignin) << m_manager->supportedSchemes();
+    qCDebug(lcSignin) << QSslSocket::supportsSsl();
 
     FormBody body;
     body.add("type", "zembrakNextChoosePhoto");
@@ -256,7 +257,7 @@ void Login::httpCheckUpdateJson(QJsonObject jsonInfo) {
     if (!ReplyCheck::isSuccess(jsonInfo))
         return;
     const QJsonObject data = jsonInfo.value(QLatin1String("data")).toObject();
-    qDebug() << "appJson==" << data;
+    qCDebug(lcSignin) << "appJson==" << data;
     const auto text = [&data](const char* key) { return data.value(QLatin1String(key)).toString(); };
     const QString fileName = text("file_name");
 
@@ -266,7 +267,7 @@ void Login::httpCheckUpdateJson(QJsonObject jsonInfo) {
     if (baseName == QLatin1String(".") || baseName == QLatin1String(".."))
         baseName.clear();
     const QString localPath = QDir::currentPath() + QLatin1Char('/') + baseName;
-    qDebug() << "current Path:" << localPath;
+    qCDebug(lcSignin) << "current Path:" << localPath;
 
     const QMessageBox::StandardButton answer = MsgBox::show(
         this, QMessageBox::Information, QStringLiteral("选片系统温馨提示"),

@@ -1,5 +1,6 @@
 #include "searchorder.h"
 
+#include "logging.h"
 #include "ui_searchorder.h"
 
 #include "config.h"
@@ -236,8 +237,8 @@ void SearchOrder::loadHotKeys(const QJsonObject& shortkey) {
                 slot = HotKey{isModifierWord ? modifier : 0, key};
         }
         if (!isUnset(first))
-            qDebug().noquote() << "  j==" << j << "  shortkey=" << first
-                               << "   shortkey2=" << (isModifierWord ? second : QString());
+            qCDebug(lcSignin).noquote() << "  j==" << j << "  shortkey=" << first
+                                        << "   shortkey2=" << (isModifierWord ? second : QString());
     }
 }
 
@@ -363,8 +364,8 @@ void SearchOrder::searchByPhone(const QString& text) {
 void SearchOrder::postDataFunc(QByteArray& body) {
     m_postData = body;
     QNetworkReply* reply = m_manager->post(Net::formRequest(Config::urlOrderMessage, body.size()), body);
-    qDebug().noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
-    qDebug().noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
+    qCDebug(lcSignin).noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
+    qCDebug(lcSignin).noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
     const QString shop = Config::shopId;
     connect(reply, &QNetworkReply::finished, this, [this, reply, shop]() {
         m_replyShopId = shop;
@@ -380,7 +381,7 @@ void SearchOrder::queryCallBack(QNetworkReply* reply) {
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询订单错误："), &obj);
     if (outcome == ReplyCheck::NetworkError)
-        qDebug() << "search order 返回数据报错了";
+        qCDebug(lcSignin) << "search order 返回数据报错了";
     if (outcome != ReplyCheck::Ok) {
         setSearching(false);
         return;
@@ -534,7 +535,7 @@ void SearchOrder::postQueryOrderDoLock(bool locked, QString orderPhotoId) {
 void SearchOrder::queryLockedInfoCallBack(QNetworkReply* reply) {
     m_lockRequesting = false;
     if (reply->error() != QNetworkReply::NoError)
-        qDebug() << "error" << reply->error();
+        qCDebug(lcSignin) << "error" << reply->error();
     if (ReplyCheck::check(reply, QString()) != ReplyCheck::Ok)
         return;
     // The shop switch and the search bring the new lock state into the table.
@@ -601,14 +602,14 @@ void SearchOrder::calenderAction() {
 void SearchOrder::on_comboBox_shops_currentIndexChanged(int) {}
 void SearchOrder::on_comboBox_shops_activated(int) {}
 void SearchOrder::on_comboBox_currentIndexChanged(int) {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcSignin) << Q_FUNC_INFO;
 }
 void SearchOrder::on_comboBox_activated(int) {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcSignin) << Q_FUNC_INFO;
 }
 void SearchOrder::on_comboBox_editTextChanged(const QString&) {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcSignin) << Q_FUNC_INFO;
 }
 void SearchOrder::on_comboBox_highlighted(int) {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcSignin) << Q_FUNC_INFO;
 }

@@ -6,6 +6,7 @@
 #include "httprequest.h"
 #include "imagedata.h"
 #include "imageoperation.h"
+#include "logging.h"
 #include "markstring.h"
 #include "msgbox.h"
 #include "orderpaths.h"
@@ -138,7 +139,7 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
         // Without an answer the tools and "保存" stay off: a save would replace marks
         // nobody has seen.
         if (reply->error() != QNetworkReply::NoError) {
-            qDebug() << "network error:" << reply->error() << reply->errorString();
+            qCDebug(lcWorkspace) << "network error:" << reply->error() << reply->errorString();
             MsgBox::networkError(Net::httpStatusText(reply));
             return;
         }
@@ -208,7 +209,7 @@ void addFrontDlg::replyGetMarks(QJsonObject jsonInfo) {
         const MarkString mark = MarkString::parse(text);
         if (!mark.isValid()) {
             // Too few fields, no four numbers or an unknown shape: nothing to draw.
-            qDebug() << "skipped mark text:" << text;
+            qCDebug(lcWorkspace) << "skipped mark text:" << text;
             continue;
         }
         m_markList.append(QString::number(mark.number()));
@@ -224,8 +225,8 @@ void addFrontDlg::replyGetMarks(QJsonObject jsonInfo) {
     }
     m_markDelList.append(readMarkDelLst(m_markList));
     sortNumerically(m_markDelList);
-    qDebug() << "markList:" << m_markList;
-    qDebug() << "list:" << m_markDelList;
+    qCDebug(lcWorkspace) << "markList:" << m_markList;
+    qCDebug(lcWorkspace) << "list:" << m_markDelList;
     m_marksLoaded = true;
     setSaveEnabled();
 }
@@ -355,7 +356,7 @@ void addFrontDlg::startSave(bool closeAfter) {
 
 bool addFrontDlg::writeMarkedPicture() {
     const QString folder = OrderPaths::marksDir();
-    qDebug() << "MarkerPath==" << folder;
+    qCDebug(lcWorkspace) << "MarkerPath==" << folder;
     const QString path = folder + FileOperation::fileNameLowerSuffix(m_name);
     if (m_savedNoteCount == 0) {
         // No marks left: no marked picture either.
@@ -365,7 +366,7 @@ bool addFrontDlg::writeMarkedPicture() {
     }
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         return false;
-    qDebug() << "marksImg Path:" << path;
+    qCDebug(lcWorkspace) << "marksImg Path:" << path;
     return ImageOperation::saveImage(m_savedPicture.toImage(), path, "JPG", 100);
 }
 
@@ -379,7 +380,7 @@ void addFrontDlg::replyPostMarks(QJsonObject jsonInfo) {
     if (!writeMarkedPicture()) {
         // The marks reached the service, but the marked picture that the production
         // sheet prints is not on disk: the save is not complete and must be repeated.
-        qDebug() << "marked picture not written for" << m_name;
+        qCDebug(lcWorkspace) << "marked picture not written for" << m_name;
         saveFailed();
         return;
     }
@@ -448,7 +449,7 @@ void addFrontDlg::closeEvent(QCloseEvent* event) {
             this, QString::fromUtf8(kTitle), QStringLiteral("标注内容已经发生变化，是否保存？"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer == QMessageBox::Yes) {
-            qDebug() << "save marks true";
+            qCDebug(lcWorkspace) << "save marks true";
             startSave(true);
             event->ignore();
             return;

@@ -1,6 +1,7 @@
 #include "familydlg.h"
 
 #include "fileoperation.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "openglwidget.h"
 #include "thumbnailthread.h"
@@ -56,7 +57,7 @@ void FamilyDlg::loadTemplates(const QString& folder) {
         const QString path = entry.filePath();
         QString why;
         if (!OpenGlWidget::readFrames(OpenGlWidget::frameFilePath(path), nullptr, &why)) {
-            qDebug() << "template skipped:" << path << why;
+            qCDebug(lcWorkspace) << "template skipped:" << path << why;
             continue;
         }
         paths << path;

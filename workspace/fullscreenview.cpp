@@ -6,6 +6,7 @@
 #include "fileoperation.h"
 #include "imagedata.h"
 #include "imageoperation.h"
+#include "logging.h"
 #include "movicedialog.h"
 #include "msgbox.h"
 #include "thumbnailthread.h"
@@ -150,7 +151,7 @@ void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) 
     m_imageView->setImage(img, m_currentName);
     m_zoomStep = 0;
     m_isShownOriginal = isOriginal;
-    qDebug() << "loadFinished" << m_isShownOriginal;
+    qCDebug(lcWorkspace) << "loadFinished" << m_isShownOriginal;
 }
 
 void FullScreenView::paintEvent(QPaintEvent*) {
@@ -194,7 +195,7 @@ void FullScreenView::timerDone() {
 
 bool FullScreenView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_imageView && event->type() == QEvent::Wheel) {
-        qDebug() << "isShownOriginalImage" << m_isShownOriginal;
+        qCDebug(lcWorkspace) << "isShownOriginalImage" << m_isShownOriginal;
         if (!m_isShownOriginal) {
             // A reduced copy is shown: the wheel first fetches the original.
             if (const Image* photo = ImageData::getInstance()->getIterator())
@@ -247,9 +248,9 @@ void FullScreenView::keyReleaseEvent(QKeyEvent* event) {
         const HotKey& key = Config::hotKeys[slot];
         if (key.modifier == 0) {
             if (slot == HotKeySlot::Previous || slot == HotKeySlot::First)
-                qDebug() << "left:no control and alt";
+                qCDebug(lcWorkspace) << "left:no control and alt";
             else
-                qDebug() << "right:no control and alt";
+                qCDebug(lcWorkspace) << "right:no control and alt";
         }
         return key.matches(event);
     };
@@ -317,7 +318,7 @@ void FullScreenView::goLast() {
 }
 
 void FullScreenView::onTimer() {
-    qDebug() << "showNextTimer 点击了";
+    qCDebug(lcWorkspace) << "showNextTimer 点击了";
     if (ImageData::getInstance()->isLast()) {
         if (Config::fullScreenPlayback)
             showLastNotice([this]() { goNext(); });
@@ -419,7 +420,7 @@ void FullScreenView::stopGif() {
         // Another photo is shown: it stays, at its own place in the shorter list.
         return;
     }
-    qDebug() << "删除完成展示下一张";
+    qCDebug(lcWorkspace) << "删除完成展示下一张";
     showFollowing(index);
 }
 
@@ -429,7 +430,7 @@ void FullScreenView::showFollowing(int index) {
     const int size = walkedList().size();
     if (index < 0 || index >= size) {
         // The moved photo was the last: the new last photo, with the notice.
-        qDebug() << "删除完成展示下一张 变第一张了";
+        qCDebug(lcWorkspace) << "删除完成展示下一张 变第一张了";
         store->last();
         showCurrentPhoto();
         showLastNotice();
@@ -451,7 +452,6 @@ void FullScreenView::closeEvent(QCloseEvent* event) {
         m_closed = true;
         // Only this view's jobs that have not started are dropped.
         m_pool.clear();
-        qDebug() << "清空线程3";
         const QStringList names = m_deletedNames;
         m_deletedNames.clear();
         emit updateView(names);

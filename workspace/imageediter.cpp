@@ -1,6 +1,7 @@
 #include "imageediter.h"
 
 #include "imagedata.h"
+#include "logging.h"
 #include "thumbnailthread.h"
 
 #include <QDebug>
@@ -175,7 +176,7 @@ void ImageEditer::rotateAntiClockWise() {
     m_angle -= 90;
     m_display = turned(m_display, -90);
     m_composedAngle = m_angle;
-    qDebug() << "rotate angle" << m_angle;
+    qCDebug(lcWorkspace) << "rotate angle" << m_angle;
     update();
 }
 
@@ -186,20 +187,20 @@ PhotoFiles ImageEditer::currentPhotoFiles() {
 }
 
 void ImageEditer::updateImageLib(int direction, int angle, const PhotoFiles& photo) {
-    qDebug() << "图片旋转的角度：" << angle;
+    qCDebug(lcWorkspace) << "图片旋转的角度：" << angle;
     // Without a turn the files stay as they are: rewriting a JPEG original unturned
     // would only cost it a generation of quality.
     if ((direction == 0 || direction == 1) && angle % 360 != 0 && !photo.name.isEmpty()) {
         for (const QString& path : {photo.filePath(), photo.thumbPath, photo.thumb2250Path}) {
             const QImage picture = ImageOperation::loadImage(path);
             if (picture.isNull()) {
-                qDebug() << "cannot read picture to turn:" << path;
+                qCDebug(lcWorkspace) << "cannot read picture to turn:" << path;
                 continue;
             }
             // Each file is replaced whole, so a failure never leaves a cut-off photo.
             if (!ImageOperation::saveImage(picture.transformed(turn(angle), Qt::FastTransformation), path,
                                            nullptr, 100))
-                qDebug() << "cannot write turned picture:" << path;
+                qCDebug(lcWorkspace) << "cannot write turned picture:" << path;
         }
     }
     emit rotateFinished();

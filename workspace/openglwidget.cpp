@@ -1,6 +1,7 @@
 #include "openglwidget.h"
 
 #include "imageoperation.h"
+#include "logging.h"
 #include "ui_openglwidget.h"
 
 #include <QDebug>
@@ -192,13 +193,13 @@ bool OpenGlWidget::frameFilled(int i) const {
 bool OpenGlWidget::loadTemplate(const QString& path) {
     const QImage picture = ImageOperation::loadImage(path);
     if (picture.isNull()) {
-        qDebug() << "template picture cannot be read, skipped:" << path;
+        qCDebug(lcWorkspace) << "template picture cannot be read, skipped:" << path;
         return false;
     }
     QList<TemplateFrame> frames;
     QString why;
     if (!readFrames(frameFilePath(path), &frames, &why)) {
-        qDebug() << "template skipped:" << path << "frame file" << frameFilePath(path) << why;
+        qCDebug(lcWorkspace) << "template skipped:" << path << "frame file" << frameFilePath(path) << why;
         return false;
     }
     m_templateImage = picture;
@@ -353,9 +354,9 @@ void OpenGlWidget::dragEnterEvent(QDragEnterEvent* event) {
 
 void OpenGlWidget::dragMoveEvent(QDragMoveEvent* event) {
     if (selectFrameAt(event->pos()))
-        qDebug() << "拖动中，在框内";
+        qCDebug(lcWorkspace) << "拖动中，在框内";
     else
-        qDebug() << "拖动中，不在框内";
+        qCDebug(lcWorkspace) << "拖动中，不在框内";
 }
 
 void OpenGlWidget::dropEvent(QDropEvent* event) {

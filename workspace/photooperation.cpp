@@ -6,6 +6,7 @@
 #include "httprequest.h"
 #include "imagedata.h"
 #include "imageoperation.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "productdata.h"
@@ -393,7 +394,7 @@ void PhotoOperation::startComparePhoto() {
     paths.reserve(names.size());
     for (const QString& name : names)
         paths.append(OrderPaths::fineThumb2250Dir() + name);
-    qDebug() << "selPhotoPaths" << paths;
+    qCDebug(lcWorkspace) << "selPhotoPaths" << paths;
     emit comparePhoto(paths);
 }
 
@@ -583,7 +584,7 @@ void PhotoOperation::clickReloadThumb() {
     // Without an order folder the thumbnail folders would be taken relative to the
     // working folder: nothing is reset then.
     if (OrderPaths::orderBase().isEmpty()) {
-        qDebug() << "clickReloadThumb: no order folder yet";
+        qCDebug(lcWorkspace) << "clickReloadThumb: no order folder yet";
         return;
     }
     // The folders of the album last asked for: while its chain is still on its way that
@@ -633,7 +634,7 @@ void PhotoOperation::selectPosition(int position) {
 }
 
 void PhotoOperation::selectItem(QListWidgetItem* item) {
-    qDebug() << "listWidget selectItem";
+    qCDebug(lcWorkspace) << "listWidget selectItem";
     if (item)
         selectPosition(m_listWidget->row(item));
 }
@@ -652,7 +653,7 @@ void PhotoOperation::selectTableRow(QModelIndex index, QModelIndex index2) {
 void PhotoOperation::itemChanged() {
     if (m_familyMode)
         return;
-    qDebug() << "listWidget ItemChanged";
+    qCDebug(lcWorkspace) << "listWidget ItemChanged";
     const QList<QListWidgetItem*> selected = m_listWidget->selectedItems();
     if (selected.size() == 1) {
         QListWidgetItem* item = selected.first();
@@ -746,7 +747,7 @@ void PhotoOperation::queryCallBack(QNetworkReply* reply) {
         dropRequest();
         return;
     }
-    qDebug() << "订单路径数据：" << obj;
+    qCDebug(lcWorkspace) << "订单路径数据：" << obj;
     if (outcome != ReplyCheck::Ok) {
         dropRequest();
         return;
@@ -775,7 +776,7 @@ void PhotoOperation::openOrderFolder() {
     // Before the first order folder has been accepted there is nothing to load, and the
     // album folders would be read relative to the working folder.
     if (OrderPaths::orderBase().isEmpty()) {
-        qDebug() << "openOrderFolder: no order folder yet";
+        qCDebug(lcWorkspace) << "openOrderFolder: no order folder yet";
         dropRequest();
         return;
     }
@@ -796,7 +797,7 @@ void PhotoOperation::createOrderDirIfNotExist() {
             if (FileOperation::dirExists(folder))
                 continue;
             const bool made = FileOperation::makeDir(folder);
-            qDebug().noquote() << QString::fromUtf8(family.log) << folder << made;
+            qCDebug(lcWorkspace).noquote() << QString::fromUtf8(family.log) << folder << made;
         }
     }
 }
@@ -877,7 +878,6 @@ void PhotoOperation::setListSelectable(bool selectable) {
 }
 
 void PhotoOperation::refreshThumb(bool showProgress) {
-    qDebug() << "清空线程2";
     const QList<Image> list = shownList();
     // Only the panel's own jobs are dropped; the batch they were made for goes with
     // them, so a job still running delivers to nobody.
@@ -888,10 +888,8 @@ void PhotoOperation::refreshThumb(bool showProgress) {
     m_iconDone = 0;
     m_iconTotal = list.size();
     m_iconCache.clear();
-    qDebug() << "清空线程2-1";
 
     showDefaultThumb(list);
-    qDebug() << "清空线程2-2";
 
     // One job per photo, made as the pool can take them: those of the items near the
     // screen first, then the others in list order.
@@ -912,10 +910,8 @@ void PhotoOperation::refreshThumb(bool showProgress) {
     m_iconSink->setParent(this);
     setListSelectable(m_iconTotal == 0);
     updateIconWindow();
-    qDebug() << "清空线程2-3";
 
     updateLabel();
-    qDebug() << "清空线程2-4";
     if (showProgress) {
         m_progress->show();
         m_progress->setProgress(m_iconTotal, 0);
@@ -1232,8 +1228,8 @@ void PhotoOperation::updateThumbIconOneRefresh(QString name, QPixmap pic) {
 }
 
 void PhotoOperation::removeListItem(QStringList names) {
-    qDebug() << "将要被删除的图片：" << names;
-    qDebug() << "listwidget count:" << m_listWidget->count();
+    qCDebug(lcWorkspace) << "将要被删除的图片：" << names;
+    qCDebug(lcWorkspace) << "listwidget count:" << m_listWidget->count();
     const QSet<QString> wanted(names.begin(), names.end());
     // Photos whose items are still to be added are not added.
     int pendingLeft = 0;
@@ -1276,19 +1272,14 @@ void PhotoOperation::removeListItem(QStringList names) {
 // ---------------------------------------------------------------- table and labels
 
 void PhotoOperation::refreshWholeTable() {
-    qDebug() << "refreshWholeTable1";
     m_rowQueue = shownList();
     m_rowPos = 0;
     m_tableModel->removeRows(0, m_tableModel->rowCount());
-    qDebug() << "refreshWholeTable2";
     // The first rows at once, the rest in batches that leave the event loop free.
     addTableRows(kFirstBatchMs);
     if (isFilling())
         m_fillTimer->start();
-    qDebug() << "refreshWholeTable3";
-    qDebug() << "refreshWholeTable4";
     updateLabel();
-    qDebug() << "refreshWholeTable5";
 }
 
 void PhotoOperation::addTableRows(int budgetMs) {
@@ -1354,7 +1345,7 @@ void PhotoOperation::updateLabel() {
     const int count = shownList().size();
     m_albumLabel->setText(QStringLiteral("当前相册：") + word + QString::number(count) + QStringLiteral(")"));
     if (listedCount() != count) {
-        qDebug() << "数量不一致了" << listedCount() << count;
+        qCDebug(lcWorkspace) << "数量不一致了" << listedCount() << count;
         refreshThumb(true);
     }
 }

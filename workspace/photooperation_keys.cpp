@@ -7,6 +7,7 @@
 #include "config.h"
 #include "deletestep.h"
 #include "imagedata.h"
+#include "logging.h"
 #include "movicedialog.h"
 #include "msgbox.h"
 
@@ -27,8 +28,6 @@ bool matches(QKeyEvent* event, HotKeySlot slot) {
 // ---------------------------------------------------------------- hot keys
 
 void PhotoOperation::keyPressEvent(QKeyEvent* event) {
-    qDebug() << "keynumber===" << event->key();
-    qDebug() << "keynumber1===" << event->modifiers();
     event->accept();
     ImageData* store = ImageData::getInstance();
 
@@ -112,16 +111,13 @@ void PhotoOperation::keyPressEvent(QKeyEvent* event) {
         Config::cyclePhotoSort();
         changeAlbum(store->getType());
     }
-    qDebug() << "imageFontShow key";
     if (matches(event, HotKeySlot::ToggleNames)) {
-        qDebug() << "keyword imageFontShow";
         Config::isShowThumbName = !Config::isShowThumbName;
         refreshThumb(true);
     }
 }
 
 void PhotoOperation::keyReleaseEvent(QKeyEvent* event) {
-    qDebug() << "按键释放了哈哈哈" << event->key();
     event->accept();
     if (event->key() == Qt::Key_Shift)
         emit sign_sendPhotoViewPhotoNumLabVisable(false);
@@ -217,7 +213,7 @@ void PhotoOperation::deletePhotoSlot() {
 
 QString PhotoOperation::getPicPaths(QStringList names) {
     for (const QString& name : qAsConst(names))
-        qDebug() << "list===" << name;
+        qCDebug(lcWorkspace) << "list===" << name;
     return names.join(QLatin1Char(','));
 }
 
@@ -288,7 +284,7 @@ void PhotoOperation::deleteRawImage() {
     if (store->getType() != All)
         return;
     const QStringList names = selectedImageNames(true);
-    qDebug() << names;
+    qCDebug(lcWorkspace) << names;
     if (names.isEmpty())
         return;
     const int row = firstRowOf(names);
@@ -300,7 +296,7 @@ void PhotoOperation::deleteRawImage() {
 }
 
 void PhotoOperation::del_designphoto() {
-    qDebug() << "汰片333";
+    qCDebug(lcWorkspace) << "汰片333";
     if (!Config::isDelDesignPhoto)
         return;
     if (!DeleteStep::confirmDesignDelete(this, DeleteStep::DesignAsker::AlbumPanel))
@@ -323,7 +319,7 @@ void PhotoOperation::del_designphoto() {
 // ---------------------------------------------------------------- stepping through the icons
 
 void PhotoOperation::clickNextThumb() {
-    qDebug() << "下一张图";
+    qCDebug(lcWorkspace) << "下一张图";
     const int count = m_listWidget->count();
     if (count == 0)
         return;
@@ -340,7 +336,7 @@ void PhotoOperation::clickNextThumb() {
 }
 
 void PhotoOperation::clickPreviousThumb() {
-    qDebug() << "上一张图";
+    qCDebug(lcWorkspace) << "上一张图";
     const int count = m_listWidget->count();
     if (count == 0)
         return;

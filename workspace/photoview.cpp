@@ -1,6 +1,7 @@
 #include "photoview.h"
 
 #include "deletestep.h"
+#include "logging.h"
 #include "ui_photoview.h"
 
 #include "config.h"
@@ -636,7 +637,7 @@ void PhotoView::openFullScreen() {
 
 void PhotoView::onUpdate(QStringList deletedImageNames) {
     refreshCurrentPhoto();
-    qDebug() << "发送全屏关闭，被删除的照片为" << deletedImageNames;
+    qCDebug(lcWorkspace) << "发送全屏关闭，被删除的照片为" << deletedImageNames;
     emit sendUpdateMiddleRefresh(deletedImageNames);
 }
 
@@ -728,15 +729,15 @@ void PhotoView::startMultiCompare(QStringList paths) {
 }
 
 void PhotoView::showFamilyPic(QString& path) {
-    qDebug() << "showFameily1";
+    qCDebug(lcWorkspace) << "showFameily1";
     m_editState = FamilyState;
-    qDebug() << "showFameily2";
+    qCDebug(lcWorkspace) << "showFameily2";
     ui->familyscroll->show();
-    qDebug() << "showFameily3";
+    qCDebug(lcWorkspace) << "showFameily3";
     ui->imagescroll->hide();
-    qDebug() << "showFameily4";
+    qCDebug(lcWorkspace) << "showFameily4";
     m_templateView->loadTemplate(path);
-    qDebug() << "showFameily5";
+    qCDebug(lcWorkspace) << "showFameily5";
 }
 
 void PhotoView::setFamilyImage(bool isdrag, QString path) {
@@ -969,7 +970,7 @@ void PhotoView::storeCropEverywhere(const QString& name, const QRect& rect, bool
 
 void PhotoView::on_BottomButton_CommitClip_clicked() {
     if (m_editState != ClipState || m_image.isNull()) {
-        qDebug() << "queren";
+        qCDebug(lcWorkspace) << "queren";
         return;
     }
     const QString name = m_clipName;
@@ -992,7 +993,7 @@ void PhotoView::on_BottomButton_CommitClip_clicked() {
 
 void PhotoView::on_BottomButton_CancelClip_clicked() {
     if (m_editState != ClipState || m_image.isNull()) {
-        qDebug() << "quxiao";
+        qCDebug(lcWorkspace) << "quxiao";
         return;
     }
     const QString name = m_clipName;

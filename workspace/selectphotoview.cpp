@@ -4,6 +4,7 @@
 #include "formbody.h"
 #include "httprequest.h"
 #include "imagedata.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "productdata.h"
@@ -135,11 +136,11 @@ void SelectPhotoView::queryAllReq() {
 
 void SelectPhotoView::queryAllReqCallBack(QNetworkReply* reply) {
     if (reply->error() != QNetworkReply::NoError)
-        qDebug() << "error" << reply->error();
+        qCDebug(lcWorkspace) << "error" << reply->error();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询产品信息错误："), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
-        qDebug().noquote() << "orderDesc" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+        qCDebug(lcWorkspace).noquote() << "orderDesc" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
     if (outcome != ReplyCheck::Ok)
         return;
     ProductData::m_orderDescr = obj.value(QStringLiteral("orderdescr")).toString();
@@ -158,14 +159,14 @@ void SelectPhotoView::queryFamilyPicPathCallBack(QNetworkReply* reply) {
     const ReplyCheck::Outcome outcome =
         ReplyCheck::check(reply, QStringLiteral("查询家居模板路径错误："), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
-        qDebug() << "familyobj" << obj;
+        qCDebug(lcWorkspace) << "familyobj" << obj;
     if (outcome != ReplyCheck::Ok)
         return;
     // The root comes as the service stores it, possibly a Windows path; an empty root
     // is refused and the templates keep the root they had.
     const QString served = obj.value(QStringLiteral("homepicpath")).toString();
     if (!OrderPaths::setTemplateBase(ServerPath::toLocal(served)))
-        qDebug() << "no template root in the reply:" << served;
+        qCDebug(lcWorkspace) << "no template root in the reply:" << served;
 }
 
 // ---------------------------------------------------------------- title and keys
@@ -179,7 +180,6 @@ void SelectPhotoView::changeTitle() {
 }
 
 void SelectPhotoView::keyPressEvent(QKeyEvent* event) {
-    qDebug() << "event->key()" << event->key();
     switch (event->key()) {
         case Qt::Key_F1:
             m_photoOperation->clickRawPhoto();
@@ -195,7 +195,7 @@ void SelectPhotoView::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_F12:
             Config::cyclePhotoSort();
-            qDebug() << "f12" << Config::getPhotoSort();
+            qCDebug(lcWorkspace) << "f12" << Config::getPhotoSort();
             m_photoOperation->changeAlbum(ImageData::getInstance()->getType());
             break;
         default:
@@ -237,7 +237,7 @@ void SelectPhotoView::updateMiddleTableImage(QStringList imgNameList) {
 }
 
 void SelectPhotoView::receiveRefreshMiddleWindow(QStringList deletedImageNames) {
-    qDebug() << "刷新中部，删除一些缩略图";
+    qCDebug(lcWorkspace) << "刷新中部，删除一些缩略图";
     m_photoOperation->removeListItem(deletedImageNames);
     m_photoOperation->refreshWholeTable();
 }

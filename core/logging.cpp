@@ -1,0 +1,9 @@
+#include "logging.h"
+
+Q_LOGGING_CATEGORY(lcCore, "kestrimo.core")
+Q_LOGGING_CATEGORY(lcWorkspace, "kestrimo.workspace")
+Q_LOGGING_CATEGORY(lcSignin, "kestrimo.signin")
+Q_LOGGING_CATEGORY(lcCalendar, "kestrimo.calendar")
+Q_LOGGING_CATEGORY(lcPlayer, "kestrimo.player")
+Q_LOGGING_CATEGORY(lcProducts, "kestrimo.products")
+Q_LOGGING_CATEGORY(lcSubmission, "kestrimo.submission")

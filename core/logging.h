@@ -1,0 +1,13 @@
+// One logging category per folder, so that QT_LOGGING_RULES can silence a folder's
+// debug lines (for example "kestrimo.workspace.debug=false").
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCore)
+Q_DECLARE_LOGGING_CATEGORY(lcWorkspace)
+Q_DECLARE_LOGGING_CATEGORY(lcSignin)
+Q_DECLARE_LOGGING_CATEGORY(lcCalendar)
+Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
+Q_DECLARE_LOGGING_CATEGORY(lcProducts)
+Q_DECLARE_LOGGING_CATEGORY(lcSubmission)
