@@ -6,7 +6,7 @@
 #include "imagedata.h"
 #include "msgbox.h"
 #include "productdata.h"
-#include "productlog.h"
+#include "core/logging.h"
 #include "productrows.h"
 #include "thumbnailthread.h"
 #include "ui_productdlg.h"

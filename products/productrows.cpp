@@ -92,33 +92,25 @@ QString existingText(const QStringList& existing) {
 namespace ProductRequests {
 
 FormBody orderGoods() {
-    return FormBody()
-        .add("token", Config::token)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("shopid", Config::shopId)
-        .add("companyid", Config::companyId)
-        .add("order_sample_infoid", Config::orderSampleInfoId);
+    using F = OrderField;
+    return FormBody::forOrder({F::Token, F::OrderPhotoId, F::ShopId, F::CompanyId, F::OrderSampleInfoId});
 }
 
 FormBody picPath(const Product& p) {
-    return FormBody()
-        .add("token", Config::token)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("shopid", Config::shopId)
-        .add("uid", Config::managerId)
+    using F = OrderField;
+    return FormBody::forOrder({F::Token, F::OrderPhotoId, F::ShopId, F::Uid})
         .add("id", p.id)
-        .add("companyid", Config::companyId)
-        .add("order_sample_infoid", Config::orderSampleInfoId)
+        .add(F::CompanyId)
+        .add(F::OrderSampleInfoId)
         .add("picpath", p.picpath.join(QLatin1Char('|')));
 }
 
 FormBody isEms(const QString& productId, const QString& typeId) {
-    return FormBody()
-        .add("token", Config::token)
+    return FormBody::forOrder({OrderField::Token})
         .add("ordergoodid", productId)
         .add("typeid", typeId)
-        .add("companyid", Config::companyId)
-        .add("order_sample_infoid", Config::orderSampleInfoId);
+        .add(OrderField::CompanyId)
+        .add(OrderField::OrderSampleInfoId);
 }
 
 }  // namespace ProductRequests
