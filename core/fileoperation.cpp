@@ -8,8 +8,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <cerrno>
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -58,44 +62,59 @@ bool isDirNotLink(const QFileInfo& info) {
     return info.isDir() && !info.isSymLink();
 }
 
-// Writes a complete copy of src to target through a temporary file and then puts it in place in one
-// step: until the copy is complete the old target stays as it was. The copy gets src's permissions.
-bool copyReplacing(const QString& src, const QString& target) {
+// Copies the bytes of src into out; false on a read or write error.
+bool copyInto(const QString& src, QIODevice* out) {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof(buffer));
         if (n < 0) {
-            out.cancelWriting();
             return false;
         }
         if (n == 0) {
-            break;
+            return true;
         }
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
+        if (out->write(buffer, n) != n) {
             return false;
         }
     }
-    if (!out.commit()) {
-        return false;
-    }
-    QFile::setPermissions(target, QFile::permissions(src));
-    return true;
 }
 
-// Replaces target by src across file systems: a complete copy is made next to the target first, the
-// source is removed only when the copy is complete, and the copy then takes the target's place in
-// one step. If that last step fails, the copy goes back to the source's name.
-bool moveReplacingAcrossDevices(const QString& src, const QString& target) {
+bool writeCopy(const QString& src, const QString& target) {
+    return FileOperation::writeFile(
+        target, [&src](QIODevice* out) { return copyInto(src, out); }, QFile::permissions(src));
+}
+
+// Renames one entry; with replace unset an existing target makes it fail (EEXIST). 0 or the errno.
+int renameEntry(const QString& src, const QString& target, bool replace) {
+#ifdef Q_OS_LINUX
+    if (!replace) {
+        const QByteArray from = QFile::encodeName(src);
+        const QByteArray to = QFile::encodeName(target);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            return errno;
+        }
+        // A file system without the flag: test first, then rename.
+    }
+#endif
+    if (!replace && entryExists(target)) {
+        return EEXIST;
+    }
+    std::error_code ec;
+    std::filesystem::rename(toFsPath(src), toFsPath(target), ec);
+    return ec ? (ec.value() ? ec.value() : EIO) : 0;
+}
+
+// Moves src to target on another file system: a complete copy is made under a temporary name next to
+// the target, compared with src byte for byte, renamed into place, and only then is src removed. Any
+// failure removes what was made and keeps src.
+bool moveAcrossDevices(const QString& src, const QString& target, bool replace) {
     const QFileInfo targetInfo(target);
     QString temp;
     for (int i = 0; i < 1000; ++i) {
@@ -106,17 +125,20 @@ bool moveReplacingAcrossDevices(const QString& src, const QString& target) {
             break;
         }
     }
-    if (temp.isEmpty() || !QFile::copy(src, temp)) {
+    if (temp.isEmpty()) {
         return false;
     }
-    if (!QFile::remove(src)) {
+    if (!writeCopy(src, temp)) {
         QFile::remove(temp);
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(toFsPath(temp), toFsPath(target), ec);
-    if (ec) {
-        QFile::rename(temp, src);
+    if (!FileOperation::sameContent(src, temp) || renameEntry(temp, target, replace) != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    if (!QFile::remove(src)) {
+        // The source stays: the copy goes again, so the photo is in one place only.
+        QFile::remove(target);
         return false;
     }
     return true;
@@ -178,9 +200,39 @@ bool FileOperation::copyFile(const QString& src, const QString& dst, bool overwr
         if (!overwrite || isDirNotLink(QFileInfo(target))) {
             return false;
         }
-        return copyReplacing(src, target);
     }
-    return QFile::copy(src, target);
+    return writeCopy(src, target);
+}
+
+bool FileOperation::writeFile(const QString& path, const std::function<bool(QIODevice*)>& fill,
+                              QFileDevice::Permissions permissions) {
+    if (path.isEmpty() || isDirNotLink(QFileInfo(path))) {
+        return false;
+    }
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (permissions && !out.setPermissions(permissions)) {
+        out.cancelWriting();
+        return false;
+    }
+    // The last buffered block is written by flush; a failure there (a disk that just ran full) is
+    // not seen by commit, so it is checked here, and so is the size that reached the disk.
+    const bool written =
+        fill(&out) && out.flush() && out.error() == QFileDevice::NoError && out.size() == out.pos();
+    if (!written) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool FileOperation::writeFile(const QString& path, const QByteArray& data,
+                              QFileDevice::Permissions permissions) {
+    return writeFile(
+        path, [&data](QIODevice* out) { return out->write(data) == data.size(); }, permissions);
 }
 
 bool FileOperation::moveFile(const QString& src, const QString& dst, bool overwrite) {
@@ -200,23 +252,21 @@ bool FileOperation::moveFile(const QString& src, const QString& dst, bool overwr
         return false;
     }
 
+    const bool targetExists = entryExists(dst);
+    if (targetExists && (!overwrite || isDirNotLink(QFileInfo(dst)))) {
+        return false;
+    }
+    if (!moveConflict(src, dst).isEmpty()) {
+        return false;
+    }
+    // One rename puts the file in place: there is no moment at which an old target is gone while the
+    // new one is not yet there. Without a target, one that appears meanwhile is not replaced.
     bool moved = false;
-    if (entryExists(dst)) {
-        if (!overwrite || isDirNotLink(QFileInfo(dst))) {
-            return false;
-        }
-        // One rename replaces the target: there is no moment at which the old target is gone while
-        // the new one is not yet in place.
-        std::error_code ec;
-        std::filesystem::rename(toFsPath(src), toFsPath(dst), ec);
-        if (!ec) {
-            moved = true;
-        } else if (ec == std::errc::cross_device_link) {
-            moved = moveReplacingAcrossDevices(src, dst);
-        }
-    } else {
-        // Refuses to replace a target that appears meanwhile; copies and removes across file systems.
-        moved = QFile::rename(src, dst);
+    const int error = renameEntry(src, dst, targetExists);
+    if (error == 0) {
+        moved = true;
+    } else if (error == EXDEV) {
+        moved = moveAcrossDevices(src, dst, targetExists);
     }
     if (!moved) {
         return false;
@@ -237,6 +287,54 @@ bool FileOperation::moveFile(const QString& src, const QString& dst, bool overwr
     const QDateTime now = QDateTime::currentDateTime();
     setFileTime(now, now, dst);
     return true;
+}
+
+QString FileOperation::moveConflict(const QString& src, const QString& dst) {
+    if (src.isEmpty() || dst.isEmpty()) {
+        return QString();
+    }
+    const QFileInfo target(dst);
+    const QString name = target.fileName();
+    QStringList candidates;
+    if (target.isFile()) {
+        candidates << dst;
+    }
+    QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName() != name && it.fileName().compare(name, Qt::CaseInsensitive) == 0) {
+            candidates << it.filePath();
+        }
+    }
+    for (const QString& candidate : qAsConst(candidates)) {
+        if (!sameEntry(src, candidate) && !sameContent(src, candidate)) {
+            return candidate;
+        }
+    }
+    return QString();
+}
+
+bool FileOperation::sameContent(const QString& a, const QString& b) {
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) {
+        return false;
+    }
+    char ba[1 << 16];
+    char bb[1 << 16];
+    for (;;) {
+        const qint64 na = fa.read(ba, sizeof(ba));
+        const qint64 nb = fb.read(bb, sizeof(bb));
+        if (na < 0 || na != nb) {
+            return false;
+        }
+        if (na == 0) {
+            return true;
+        }
+        if (memcmp(ba, bb, size_t(na)) != 0) {
+            return false;
+        }
+    }
 }
 
 int FileOperation::setFileTime(const QDateTime& modification, const QDateTime& access, const QString& path) {

@@ -1,8 +1,14 @@
 #ifndef KESTRIMO_CORE_FILEOPERATION_H
 #define KESTRIMO_CORE_FILEOPERATION_H
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QString>
+
+#include <functional>
+
+class QIODevice;
 
 // File and folder operations shared by the whole client. No state, no messages: every operation
 // reports by its result and the caller decides what to tell the user. Paths use "/" as separator.
@@ -16,13 +22,35 @@ public:
     // replaced only once the new copy is complete, so a failed copy leaves the old target as it was.
     static bool copyFile(const QString& src, const QString& dst, bool overwrite);
 
+    // The one way the client writes a file. fill writes the content into the device it is given (a
+    // temporary file beside path); then the data is flushed, the error state and the size on disk are
+    // checked against what was written, and only then does the file take path's place in one step.
+    // False when anything failed (fill returning false, a full disk, even in the last buffered write):
+    // the temporary file is removed and the file that was at path stays whole. Permissions, when
+    // given, are set on the new file before it takes its place.
+    static bool writeFile(const QString& path, const std::function<bool(QIODevice*)>& fill,
+                          QFileDevice::Permissions permissions = QFileDevice::Permissions());
+    static bool writeFile(const QString& path, const QByteArray& data,
+                          QFileDevice::Permissions permissions = QFileDevice::Permissions());
+
     // Moves src to dst, creating the target's folder chain, and stamps the moved file with the current
     // time. The same file on both sides succeeds and changes nothing; on a case-insensitive file system
     // that includes the same file in the same folder under its name in another letter case. Without
-    // overwrite an existing target makes the move fail. With overwrite the target is replaced in one step, so
-    // a failed move never loses the file that was in the target folder. Success means the file is at dst and
-    // gone from src.
+    // overwrite an existing target makes the move fail. With overwrite a target holding the same bytes
+    // is replaced in one step; a different file under dst's name in any letter case is a conflict
+    // (see moveConflict) and is never overwritten. Within one file system the file is renamed; across
+    // file systems it is copied to a temporary name beside the target, checked byte for byte, renamed
+    // into place and only then removed from src, and any failure removes the copy and keeps src.
+    // Success means the file is at dst and gone from src.
     static bool moveFile(const QString& src, const QString& dst, bool overwrite);
+
+    // The file in dst's folder that a move of src to dst must not overwrite: one whose name equals
+    // dst's name in any letter case and which is neither src itself nor a file of the same bytes.
+    // Empty when there is none.
+    static QString moveConflict(const QString& src, const QString& dst);
+
+    // Whether two files hold the same bytes (false when either cannot be read).
+    static bool sameContent(const QString& a, const QString& b);
 
     // Sets the modification and access times of a file to exactly the given instants.
     // 0 on success, -1 on failure (empty path, invalid time, missing file).

@@ -472,6 +472,17 @@ QStringList ImageData::moveImages(const QStringList& names, int source, int targ
         const QString diskName = QFileInfo(sourcePath).fileName();
         const QString targetPath = FileOperation::resolveCaseInsensitive(targetFolder, diskName);
 
+        // A different photo under the same name in any letter case (IMG_1.jpg beside
+        // IMG_1.JPG on a case-sensitive disk) is never overwritten: both stay.
+        const QString twin = FileOperation::moveConflict(sourcePath, targetPath);
+        if (!twin.isEmpty()) {
+            MsgBox::information(nullptr, QStringLiteral("警告"),
+                                sourceWord + name + failText +
+                                    QStringLiteral("：目标文件夹中已有另一张同名照片\n") + sourcePath +
+                                    QLatin1Char('\n') + twin,
+                                QMessageBox::Yes, QMessageBox::Yes);
+            continue;
+        }
         // Done only when this move put the file there: a photo already lying in the
         // target folder proves nothing.
         const bool done = FileOperation::moveFile(sourcePath, targetPath, true) &&

@@ -2,6 +2,12 @@
 
 #include "fileoperation.h"
 #include "logging.h"
+#include "orderpaths.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QDir>
+#include <QMutex>
 
 #include <QDebug>
 #include <QFile>
@@ -11,7 +17,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTransform>
 
 namespace {
@@ -70,6 +75,57 @@ int orientationFromTransformation(QImageIOHandler::Transformations t) {
     }
 }
 
+// Decoder warnings (a cut-off or damaged picture decodes into grey with a warning) are
+// collected for the decode running on this thread; every other message goes on to the
+// handler that was there before.
+thread_local bool capturingWarnings = false;
+thread_local int capturedWarnings = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void warningCatcher(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (capturingWarnings && type == QtWarningMsg) {
+        ++capturedWarnings;
+        return;
+    }
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+// The picture decoded whole with its colour profile, or a null image when the decoder
+// failed or warned.
+QImage decodeCleanly(const QByteArray& bytes) {
+    static QMutex installing;
+    {
+        QMutexLocker lock(&installing);
+        static bool installed = false;
+        if (!installed) {
+            previousHandler = qInstallMessageHandler(warningCatcher);
+            installed = true;
+        }
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    capturingWarnings = true;
+    capturedWarnings = 0;
+    QImage picture = reader.read();
+    capturingWarnings = false;
+    return capturedWarnings == 0 ? picture : QImage();
+}
+
+// A JPEG ends with its end-of-image marker; a file cut off in transfer does not.
+bool jpegComplete(const QByteArray& bytes) {
+    if (!bytes.startsWith("\xff\xd8"))
+        return true;  // not a JPEG: left to the decoder
+    // Some cameras pad the file after the marker.
+    int end = bytes.size();
+    while (end > 2 && bytes.at(end - 1) == '\0')
+        --end;
+    return end >= 4 && bytes.at(end - 2) == '\xff' && bytes.at(end - 1) == '\xd9';
+}
+
 // Writes the 2250-pixel copy, the 1000-pixel copy scaled from it and the 200-pixel copy
 // scaled from that, and returns the icon.
 QImage writeThumbnailChain(const QImage& large, const PhotoFiles& photo, int size) {
@@ -91,6 +147,7 @@ PhotoFiles::PhotoFiles(const Image& image)
       thumbPath(image.thumbPath()),
       thumb100Path(image.thumb100Path()),
       thumb2250Path(image.thumb2250Path()),
+      orderDir(OrderPaths::orderBase()),
       cropRect(image.getRect()),
       cropShape(image.getShape()),
       useCount(image.useCount()) {
@@ -104,8 +161,23 @@ QString PhotoFiles::filePath() const {
 
 // ---- loading and orientation ----
 
+bool ImageOperation::isOversized(const QString& path) {
+    const QSize size = QImageReader(onDisk(path)).size();
+    return size.isValid() && qint64(size.width()) * size.height() > maxPixels;
+}
+
+QString ImageOperation::oversizedText(const QString& name) {
+    return QStringLiteral("图片") + name + QStringLiteral("的尺寸过大，无法打开");
+}
+
 QImage ImageOperation::loadImage(const QString& path) {
     QImageReader reader(onDisk(path));
+    // The header's size is known before anything is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
+        qCDebug(lcCore) << "picture too large to decode:" << path << size;
+        return QImage();
+    }
     return reader.read();
 }
 
@@ -186,6 +258,80 @@ QImage ImageOperation::makeThumbnailsFrom(const QImage& picture, const PhotoFile
     if (picture.isNull())
         return QImage();
     return writeThumbnailChain(scaledToFit(picture, largeSide), photo, size);
+}
+
+QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
+                                  bool turnCopies, int iconSize, QImage* icon) {
+    const QString refused = QStringLiteral("照片") + photo.name;
+    const QString path = photo.filePath();
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return refused + QStringLiteral("是一个链接，未旋转");
+    if (!info.isFile())
+        return refused + QStringLiteral("不存在，未旋转");
+    const QString order = QFileInfo(photo.orderDir).canonicalFilePath();
+    if (photo.orderDir.isEmpty() || order.isEmpty() ||
+        !info.canonicalFilePath().startsWith(QDir(order).absolutePath() + QLatin1Char('/')))
+        return refused + QStringLiteral("不在订单文件夹中，未旋转");
+    if (isOversized(path))
+        return refused + QStringLiteral("的尺寸过大，未旋转");
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused + QStringLiteral("无法读取，未旋转");
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QByteArray format;
+    {
+        QBuffer probe;
+        probe.setData(bytes);
+        probe.open(QIODevice::ReadOnly);
+        format = QImageReader(&probe).format();
+    }
+    const QImage picture = jpegComplete(bytes) ? decodeCleanly(bytes) : QImage();
+    if (picture.isNull() || format.isEmpty())
+        return refused + QStringLiteral("不完整或已损坏，未旋转");
+
+    QImage turned = turn(picture);
+    turned.setColorSpace(picture.colorSpace());
+    QByteArray encoded;
+    {
+        QBuffer out(&encoded);
+        out.open(QIODevice::WriteOnly);
+        QImageWriter writer(&out, format);
+        writer.setQuality(100);
+        if (!writer.write(turned))
+            return refused + QStringLiteral("保存失败，原图未改变");
+    }
+
+    // The copies go first: should the program end before the original is in place, the
+    // copies are made again from whatever original is there.
+    QList<QPair<QString, QImage>> copies;
+    for (const QString& copy : {photo.thumb2250Path, photo.thumbPath, photo.thumb100Path}) {
+        if (turnCopies && FileOperation::isFile(copy)) {
+            const QImage kept = loadImage(copy);
+            if (!kept.isNull())
+                copies.append({copy, kept});
+        }
+        FileOperation::deleteFile(copy);
+    }
+    if (!FileOperation::writeFile(path, encoded)) {
+        // The original is as it was: so are its copies.
+        for (const auto& copy : qAsConst(copies))
+            saveImage(copy.second, copy.first);
+        if (!turnCopies)
+            makeThumbnailsFrom(picture, photo, iconSize);
+        return refused + QStringLiteral("保存失败，原图未改变");
+    }
+    if (turnCopies) {
+        for (const auto& copy : qAsConst(copies))
+            saveImage(turn(copy.second), copy.first);
+        return QString();
+    }
+    const QImage made = makeThumbnailsFrom(turned, photo, iconSize);
+    if (icon)
+        *icon = made;
+    return QString();
 }
 
 QPixmap ImageOperation::getThumb(const Image& image, int size) {
@@ -345,16 +491,11 @@ bool ImageOperation::saveImage(const QImage& image, const QString& path, const c
     QByteArray fmt = format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1();
     if (fmt.isEmpty())
         fmt = "jpg";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, fmt);
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return FileOperation::writeFile(path, [&](QIODevice* out) {
+        QImageWriter writer(out, fmt);
+        writer.setQuality(quality);
+        return writer.write(image);
+    });
 }
 
 QImage ImageOperation::scaledToFit(const QImage& image, int side, Qt::TransformationMode mode) {

@@ -17,6 +17,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // Everything the picture operations need of one photo, copied when it is made (on the
 // GUI thread, since the paths are formed from the current order folders). A worker
 // reads only this copy, never the order folders themselves.
@@ -30,6 +32,7 @@ struct PhotoFiles {
     QString thumbPath;      // 1000-pixel copy
     QString thumb100Path;   // 200-pixel copy
     QString thumb2250Path;  // 2250-pixel copy
+    QString orderDir;       // the open order's folder, ending in "/"
     QRect cropRect{QPoint(0, 0), QPoint(0, 0)};
     bool cropShape = false;
     int useCount = 0;
@@ -48,9 +51,17 @@ public:
     static constexpr int mediumSide = 1000;
     static constexpr int smallSide = 200;
 
+    // The largest picture decoded whole, far above any camera's: a file whose header
+    // claims more pixels is never decoded at full size.
+    static constexpr qint64 maxPixels = 250000000;
+    // Whether the picture's header claims more than maxPixels (the header alone is read).
+    static bool isOversized(const QString& path);
+    // The box text for a picture refused for its size.
+    static QString oversizedText(const QString& name);
+
     // Reads a picture file (format from its content, the file left as stored: no EXIF
     // turn). A path whose exact name is missing is looked up without regard to case.
-    // A null image when it cannot be read.
+    // A null image when it cannot be read or is oversized.
     static QImage loadImage(const QString& path);
     // The same picture scaled to fit inside box with the aspect ratio kept (a smaller
     // picture is enlarged), the size cut to integers as QSize::scaled does. A JPEG is
@@ -79,6 +90,19 @@ public:
     static QImage makeThumbnailsImage(const PhotoFiles& photo, int size);
     // The same from a picture already in memory (the photo's full picture).
     static QImage makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size);
+
+    // Turns a photo's original with turn, then its three copies: with turnCopies each
+    // copy there is turned the same way, otherwise all three are made again from the
+    // turned picture (icon, when given, receives the new icon of iconSize). Refused,
+    // with nothing written, when the original is a link, lies outside the order's
+    // folder once links are resolved, is oversized, or does not decode cleanly (a
+    // decoder warning, or a JPEG without its end-of-image marker, as a file cut off or
+    // still being copied in). The colour profile is kept. The old copies go before the
+    // original is replaced, so a copy never shows a turn its original lacks; when the
+    // original cannot be written it stays whole and so do the copies. Returns an empty
+    // text on success, otherwise the message naming the photo.
+    static QString turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
+                             bool turnCopies, int iconSize = 0, QImage* icon = nullptr);
 
     // The photo's icon from its 200-pixel copy; missing copies are made first from the
     // photo's file.

@@ -278,7 +278,11 @@ void ThumbnailThread::saveCropPreview() {
     if (!FileOperation::dirExists(m_cropsDir))
         FileOperation::makeDir(m_cropsDir);
     const QImage picture = ImageOperation::getWebViewThumbImage(m_image, m_size);
-    ImageOperation::saveImage(picture, m_cropsDir + m_image.name);
+    if (ImageOperation::saveImage(picture, m_cropsDir + m_image.name))
+        return;
+    // The preview is what the production sheet prints: its loss is told.
+    const QString name = m_image.name;
+    deliver([name](QObject* target) { callSlot(target, "cropPreviewFailed", Q_ARG(QString, name)); });
 }
 
 void ThumbnailThread::saveThumbs() {
@@ -321,31 +325,23 @@ void ThumbnailThread::uprightAll() {
     for (const PhotoFiles& photo : qAsConst(m_images)) {
         bool changed = false;
         QImage icon;
-        const QString path = photo.filePath();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            QByteArray bytes = file.readAll();
-            file.close();
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            const int orientation = ImageOperation::getDirection(&buffer);
-            // Only a photo that needs a turn is decoded and rewritten; every other file
-            // stays as it is, byte for byte.
-            if (ImageOperation::needsTurn(orientation)) {
-                buffer.seek(0);
-                QImageReader reader(&buffer);
-                reader.setAutoTransform(false);
-                const QImage picture = reader.read();
-                if (!picture.isNull()) {
-                    const QImage upright = ImageOperation::rotateImage(picture, orientation);
-                    // Replaced whole: the new file carries no orientation tag.
-                    if (ImageOperation::saveImage(upright, path)) {
-                        changed = true;
-                        icon = ImageOperation::makeThumbnailsFrom(upright, photo, iconSize);
-                    } else {
-                        qCDebug(lcCore) << "转正保存失败" << path;
-                    }
-                }
+        // Only a photo that needs a turn is checked, decoded and rewritten; every other
+        // file stays as it is, byte for byte.
+        const int orientation = ImageOperation::getDirection(photo.filePath());
+        if (ImageOperation::needsTurn(orientation)) {
+            // Replaced whole: the new file carries no orientation tag.
+            const QString refusal = ImageOperation::turnPhoto(
+                photo,
+                [orientation](const QImage& picture) {
+                    return ImageOperation::rotateImage(picture, orientation);
+                },
+                false, iconSize, &icon);
+            changed = refusal.isEmpty();
+            if (!changed) {
+                qCDebug(lcCore) << "转正保存失败" << photo.name;
+                deliver([refusal](QObject* target) {
+                    callSlot(target, "uprightRefusedSlot", Q_ARG(QString, refusal));
+                });
             }
         }
         deliver([changed, icon](QObject* target) {

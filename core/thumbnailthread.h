@@ -71,7 +71,8 @@ public:
                     ThumbJobKind::Kind kind = ThumbJobKind::PhotoIconJob);
     // CompareImageJob: a picture file and its position in the comparison.
     ThumbnailThread(int index, const QString& path, QObject* receiver);
-    // CropPreviewJob: the photo's crop preview written to "crops/"; no reply.
+    // CropPreviewJob: the photo's crop preview written to "crops/"; a reply only when it
+    // could not be written: "cropPreviewFailed"(QString name).
     ThumbnailThread(const Image& image, QObject* receiver, int size);
     // UprightAllJob (kind is ThumbJobKind::UprightAllJob; any other value makes a job
     // that does nothing): the current album's list is copied now, every photo with an

@@ -4,6 +4,7 @@
 #include "ui_login.h"
 
 #include "config.h"
+#include "fileoperation.h"
 #include "formbody.h"
 #include "httprequest.h"
 #include "msgbox.h"
@@ -21,7 +22,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSslSocket>
 #include <QTextCodec>
@@ -191,20 +191,15 @@ QString Login::decodePassword(const QString& stored) {
 
 bool Login::writeRememberedUser(const QString& path, const QString& name, const QString& password,
                                 bool withPassword) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDataStream out(&file);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
     out << name;
     if (withPassword)
         out << encodePassword(password);
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
+    if (out.status() != QDataStream::Ok)
         return false;
-    }
-    return file.commit();
+    return FileOperation::writeFile(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 Login::RememberedUser Login::readRememberedUser(const QString& path) {

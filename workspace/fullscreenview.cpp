@@ -144,8 +144,13 @@ void FullScreenView::showCurrentPhoto() {
 }
 
 void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
-    if (img.isNull())
+    if (img.isNull()) {
+        if (isOriginal && FileOperation::fileNameLowerSuffix(imgPath) == m_currentName &&
+            ImageOperation::isOversized(imgPath))
+            MsgBox::warning(this, QStringLiteral("警告"), ImageOperation::oversizedText(m_currentName),
+                            QMessageBox::Yes, QMessageBox::Yes);
         return;
+    }
     if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
         return;
     m_imageView->setImage(img, m_currentName);

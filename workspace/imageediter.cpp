@@ -188,22 +188,22 @@ PhotoFiles ImageEditer::currentPhotoFiles() {
 
 void ImageEditer::updateImageLib(int direction, int angle, const PhotoFiles& photo) {
     qCDebug(lcWorkspace) << "图片旋转的角度：" << angle;
+    QString error;
     // Without a turn the files stay as they are: rewriting a JPEG original unturned
     // would only cost it a generation of quality.
-    if ((direction == 0 || direction == 1) && angle % 360 != 0 && !photo.name.isEmpty()) {
-        for (const QString& path : {photo.filePath(), photo.thumbPath, photo.thumb2250Path}) {
-            const QImage picture = ImageOperation::loadImage(path);
-            if (picture.isNull()) {
-                qCDebug(lcWorkspace) << "cannot read picture to turn:" << path;
-                continue;
-            }
-            // Each file is replaced whole, so a failure never leaves a cut-off photo.
-            if (!ImageOperation::saveImage(picture.transformed(turn(angle), Qt::FastTransformation), path,
-                                           nullptr, 100))
-                qCDebug(lcWorkspace) << "cannot write turned picture:" << path;
-        }
+    if ((direction == 0 || direction == 1) && angle % 360 != 0 && !photo.name.isEmpty())
+        error = ImageOperation::turnPhoto(
+            photo, [angle](const QImage& picture) { return turned(picture, angle); }, true);
+    {
+        QMutexLocker lock(&m_rotateErrorLock);
+        m_rotateError = error;
     }
     emit rotateFinished();
+}
+
+QString ImageEditer::rotateError() const {
+    QMutexLocker lock(&m_rotateErrorLock);
+    return m_rotateError;
 }
 
 // ---- crop frames ----

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QList>
+#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -91,11 +92,14 @@ public:
     // The current photo's files as the rotation save needs them, copied on the GUI thread
     // from the photo store (the photo current now, whatever is current later).
     static PhotoFiles currentPhotoFiles();
-    // Rewrites the photo's original, 1000-pixel and 2250-pixel files turned by angle
-    // degrees (clockwise positive), each replaced whole, then emits rotateFinished().
-    // Runs as a concurrent task: it touches no member of the painter. direction 0 and 1
-    // both turn; any other value, or a whole number of full turns, rewrites nothing.
+    // Rewrites the photo's original turned by angle degrees (clockwise positive), then
+    // its copies from it (ImageOperation::turnPhoto), then emits rotateFinished(). Runs
+    // as a concurrent task: apart from the refusal text it touches no member of the
+    // painter. direction 0 and 1 both turn; any other value, or a whole number of full
+    // turns, rewrites nothing.
     void updateImageLib(int direction, int angle, const PhotoFiles& photo);
+    // Why the last rotation save wrote nothing (naming the photo); empty after a save.
+    QString rotateError() const;
 
     // Shows a crop frame of the proportion height / width, the largest that fits into
     // the fitted picture, centred on it. A width or height of 0 or less shows no frame
@@ -203,4 +207,6 @@ private:
     // The picture fitted to the widget, reused while the widget keeps its size.
     QImage m_fitted;
     QSize m_fittedFor;
+    mutable QMutex m_rotateErrorLock;
+    QString m_rotateError;
 };

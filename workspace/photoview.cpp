@@ -406,8 +406,13 @@ void PhotoView::viewImageLoaded(PhotoViewLoadSink* sink, const QImage& img, cons
 
 void PhotoView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
     setLoadingVisible(false);
-    if (img.isNull())
+    if (img.isNull()) {
+        if (isOriginal && ImageOperation::isOversized(imgPath))
+            MsgBox::warning(nullptr, QStringLiteral("警告"),
+                            ImageOperation::oversizedText(FileOperation::fileNameLowerSuffix(imgPath)),
+                            QMessageBox::Yes, QMessageBox::Yes);
         return;
+    }
     if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
         return;  // a photo that is no longer current
     m_image = img;
@@ -991,6 +996,13 @@ void PhotoView::on_BottomButton_CommitClip_clicked() {
         ThumbnailThread::start(nullptr, new ThumbnailThread(record, this, 88));
 }
 
+void PhotoView::cropPreviewFailed(QString name) {
+    MsgBox::warning(
+        nullptr, QStringLiteral("警告"),
+        QStringLiteral("照片") + name + QStringLiteral("的裁剪预览图保存失败，请检查磁盘空间后重新裁剪"),
+        QMessageBox::Yes, QMessageBox::Yes);
+}
+
 void PhotoView::on_BottomButton_CancelClip_clicked() {
     if (m_editState != ClipState || m_image.isNull()) {
         qCDebug(lcWorkspace) << "quxiao";
@@ -1071,6 +1083,9 @@ void PhotoView::on_rotateSaveBtn_clicked() {
 void PhotoView::rotateImgFinishSlot() {
     ui->rotateSaveBtn->setText(QStringLiteral("旋转保存"));
     ui->rotateSaveBtn->setEnabled(true);
+    const QString error = m_editor->rotateError();
+    if (!error.isEmpty())
+        MsgBox::warning(nullptr, QStringLiteral("警告"), error, QMessageBox::Yes, QMessageBox::Yes);
     // The photo's files have changed: what was loaded of them is stale.
     dropPictures();
     refreshCurrentPhoto();
@@ -1099,10 +1114,15 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     m_uprightDone = 0;
     m_uprightTotal = m_uprightNames.size();
     m_uprightChanged = false;
+    m_uprightRefusals.clear();
     m_progress->show();
     m_progress->setProgress(m_uprightTotal, 0);
     if (m_uprightTotal > 0)
         ThumbnailThread::start(nullptr, new ThumbnailThread(ThumbJobKind::UprightAllJob, this));
+}
+
+void PhotoView::uprightRefusedSlot(QString text) {
+    m_uprightRefusals.append(text);
 }
 
 void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
@@ -1120,6 +1140,11 @@ void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
         if (m_uprightChanged)
             dropPictures();
         refreshCurrentPhoto();
+        if (!m_uprightRefusals.isEmpty()) {
+            const QString text = m_uprightRefusals.join(QLatin1Char('\n'));
+            m_uprightRefusals.clear();
+            MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes, QMessageBox::Yes);
+        }
     }
 }
 

@@ -189,6 +189,10 @@ public slots:
     void slt_moreMenu_Click(QAction* action);
     void receiveNeedMessage();
     void phototoupOneFinishSlot(bool ischange, QPixmap pic);
+    // A photo the upright job refused to turn, with the reason; shown once the batch ends.
+    void uprightRefusedSlot(QString text);
+    // The crop preview of the named photo could not be written.
+    void cropPreviewFailed(QString name);
     void rotateImgFinishSlot();
     void stopGif();
     void stopGifNew();
@@ -284,6 +288,7 @@ private:
     QStringList m_uprightNames;  // the album's photos in the order the upright job walks them
     int m_uprightAlbum = -1;     // the album the upright job works in
     bool m_uprightChanged = false;
+    QStringList m_uprightRefusals;
     int m_rotateDirection = 0;
     QPointer<QLabel> m_numberLabel;
     QPointer<QLabel> m_endLabel;

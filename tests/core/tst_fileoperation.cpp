@@ -127,8 +127,13 @@ void TestFileOperation::copyOntoTarget() {
     const QString dst = path("b/IMG_1.jpg");
     QVERIFY(writeFile(src, "new"));
     QVERIFY(QDir().mkpath(path("b")));
+    const QString twin = path("汰片/IMG_1.JPG");
     if (existing == "file") {
         QVERIFY(writeFile(dst, "old"));
+    } else if (existing == "same") {
+        QVERIFY(writeFile(dst, "new"));
+    } else if (existing == "twin") {
+        QVERIFY(writeFile(twin, "old"));
     } else if (existing == "folder") {
         QVERIFY(writeFile(dst + "/inside.txt", "keep"));
     }
@@ -205,12 +210,17 @@ void TestFileOperation::moveIntoMissingFolderChain() {
 }
 
 void TestFileOperation::moveOntoTarget_data() {
-    QTest::addColumn<QString>("existing");  // "", "file", "folder", "link" (a second hard link of the source)
+    // "", "file" (another photo), "same" (the same bytes), "twin" (another photo under the name in
+    // other letters), "folder", "link" (a second hard link of the source)
+    QTest::addColumn<QString>("existing");
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<bool>("result");
 
     QTest::newRow("free target") << "" << false << true;
-    QTest::newRow("overwrite replaces") << "file" << true << true;
+    QTest::newRow("overwrite replaces the same bytes") << "same" << true << true;
+    QTest::newRow("another photo is never overwritten") << "file" << true << false;
+    QTest::newRow("a letter-case twin is never overwritten") << "twin" << true << false;
+    QTest::newRow("a letter-case twin without overwrite") << "twin" << false << false;
     QTest::newRow("target is a second link of the source") << "link" << true << true;
     QTest::newRow("no overwrite fails") << "file" << false << false;
     QTest::newRow("folder in the way") << "folder" << true << false;
@@ -225,14 +235,21 @@ void TestFileOperation::moveOntoTarget() {
     const QString dst = path("汰片/IMG_1.jpg");
     QVERIFY(writeFile(src, "new"));
     QVERIFY(QDir().mkpath(path("汰片")));
+    const QString twin = path("汰片/IMG_1.JPG");
     if (existing == "file") {
         QVERIFY(writeFile(dst, "old"));
+    } else if (existing == "same") {
+        QVERIFY(writeFile(dst, "new"));
+    } else if (existing == "twin") {
+        QVERIFY(writeFile(twin, "old"));
     } else if (existing == "folder") {
         QVERIFY(writeFile(dst + "/inside.txt", "keep"));
     } else if (existing == "link") {
         QVERIFY(::link(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) == 0);
     }
 
+    const QString conflict = FileOperation::moveConflict(src, dst);
+    QCOMPARE(conflict, existing == "file" ? dst : existing == "twin" ? twin : QString());
     QCOMPARE(FileOperation::moveFile(src, dst, overwrite), result);
     if (result) {
         QCOMPARE(readFile(dst), QByteArray("new"));
@@ -241,6 +258,9 @@ void TestFileOperation::moveOntoTarget() {
         QCOMPARE(readFile(src), QByteArray("new"));
         if (existing == "file") {
             QCOMPARE(readFile(dst), QByteArray("old"));
+        } else if (existing == "twin") {
+            QCOMPARE(readFile(twin), QByteArray("old"));
+            QVERIFY(!QFileInfo::exists(dst));
         } else {
             QCOMPARE(readFile(dst + "/inside.txt"), QByteArray("keep"));
         }
@@ -290,7 +310,7 @@ void TestFileOperation::moveRefusesBadInput() {
 void TestFileOperation::moveAcrossFileSystems_data() {
     QTest::addColumn<bool>("targetExists");
     QTest::newRow("free target") << false;
-    QTest::newRow("replace target") << true;
+    QTest::newRow("target of the same bytes") << true;
 }
 
 void TestFileOperation::moveAcrossFileSystems() {
@@ -307,7 +327,7 @@ void TestFileOperation::moveAcrossFileSystems() {
     const QString dst = path("汰片/IMG_1.jpg");
     QVERIFY(writeFile(src, "new"));
     if (targetExists) {
-        QVERIFY(writeFile(dst, "old"));
+        QVERIFY(writeFile(dst, "new"));
     }
     QVERIFY(FileOperation::moveFile(src, dst, true));
     QCOMPARE(readFile(dst), QByteArray("new"));

@@ -520,17 +520,56 @@ private slots:
         QCOMPARE(namesOf(store()->getSeleImages()), QStringList{"gone.jpg"});
     }
 
-    // A case-sensitive disk may hold the target under another case: it is the same
-    // photo, and the move replaces it instead of leaving two spellings behind.
-    void moveReplacesTargetOfAnotherCase() {
+    // A case-sensitive disk may hold two different photos whose names differ only in
+    // letter case, one in each album (or the same name with other bytes): every move
+    // refuses, the box names both files, and both photos stay as they were.
+    void twinsSurviveEveryMove_data() { moves_data(); }
+    void twinsSurviveEveryMove() {
+        QFETCH(int, op);
+        QFETCH(int, sourceAlbum);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, failure);
+        const QString base = makeOrder({{source, {}}, {target, {}}});
+        QVERIFY(writeText(base + source + "/p2.jpg", "moving photo"));
+        QVERIFY(writeText(base + target + "/P2.JPG", "twin photo"));
+        QVERIFY(writeText(base + source + "/p3.jpg", "second photo"));
+        QVERIFY(writeText(base + target + "/p3.jpg", "namesake"));
+        store()->importImage(sourceAlbum);
+
+        BoxRecorder boxes;
+        QCOMPARE(runMove(op, {"p2.jpg", "p3.jpg"}), QStringList());
+        QCOMPARE(boxes.count(), 2);
+        const QString first = boxes.shown().at(0).text;
+        QVERIFY2(first.startsWith(failure) && first.contains(base + source + "/p2.jpg") &&
+                     first.contains(base + target + "/P2.JPG"),
+                 qPrintable(first));
+        QVERIFY2(boxes.shown().at(1).text.contains(base + target + "/p3.jpg"),
+                 qPrintable(boxes.shown().at(1).text));
+        QCOMPARE(readAll(base + source + "/p2.jpg"), QByteArray("moving photo"));
+        QCOMPARE(readAll(base + target + "/P2.JPG"), QByteArray("twin photo"));
+        QCOMPARE(readAll(base + source + "/p3.jpg"), QByteArray("second photo"));
+        QCOMPARE(readAll(base + target + "/p3.jpg"), QByteArray("namesake"));
+        QCOMPARE(QDir(base + target).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(namesOf(store()->getCurrentList()), QStringList({"p2.jpg", "p3.jpg"}));
+        if (op == DesignToDeleted)
+            QTRY_COMPARE(m_standin->server().requests("del_photo").size(), 1);
+    }
+
+    // The same photo (same bytes) already lying in the target under another case, as a
+    // move interrupted by the program's end leaves it: the move completes onto it.
+    void moveCompletesOntoSameBytesOfAnotherCase() {
         const QString base = makeOrder({{"成品", {}}, {"汰片", {}}});
-        QVERIFY(writeText(base + "成品/IMG_2.JPG", "new"));
-        QVERIFY(writeText(base + "汰片/IMG_2.jpg", "old"));
+        QVERIFY(writeText(base + "成品/IMG_2.JPG", "photo"));
+        QVERIFY(writeText(base + "汰片/IMG_2.jpg", "photo"));
         store()->importImage(SELE);
+        BoxRecorder boxes;
         QCOMPARE(store()->fineImageToDeleted({"IMG_2.jpg"}), QStringList{"IMG_2.jpg"});
+        QCOMPARE(boxes.count(), 0);
         const QStringList left = QDir(base + "汰片").entryList(QDir::Files);
         QCOMPARE(left.size(), 1);
-        QCOMPARE(readAll(base + "汰片/" + left.first()), QByteArray("new"));
+        QCOMPARE(readAll(base + "汰片/" + left.first()), QByteArray("photo"));
+        QCOMPARE(QDir(base + "成品").entryList(QDir::Files), QStringList());
     }
 
     // The unused filter list follows the finished album, only for photos really moved.

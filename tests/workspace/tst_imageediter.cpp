@@ -759,9 +759,11 @@ void TestImageEditer::rotationSave() {
     const QImage original(OrderPaths::fineDir() + "IMG_1.JPG");
     QCOMPARE(original.size(), QSize(48, 64));
     QVERIFY(near(original.pixelColor(47 - 2, 2), kCorner));  // turned clockwise
+    QVERIFY(editor.rotateError().isEmpty());
+    // Every copy shows the turn of its original.
     QCOMPARE(QImage(OrderPaths::fineThumbDir() + "IMG_1.jpg").size(), QSize(30, 40));
     QCOMPARE(QImage(OrderPaths::fineThumb2250Dir() + "IMG_1.jpg").size(), QSize(60, 80));
-    QCOMPARE(QImage(OrderPaths::fineThumb100Dir() + "IMG_1.jpg").size(), QSize(20, 15));  // left alone
+    QCOMPARE(QImage(OrderPaths::fineThumb100Dir() + "IMG_1.jpg").size(), QSize(15, 20));
     QCOMPARE(QImage(OrderPaths::fineDir() + "img_2.jpg").size(), QSize(64, 48));
     QVERIFY(!QFileInfo::exists(OrderPaths::fineDir() + "IMG_1.jpg"));  // no second file
 
@@ -777,6 +779,7 @@ void TestImageEditer::rotationSave() {
     editor.updateImageLib(0, 90, missing);
     QCOMPARE(done.size(), 3);
     QVERIFY(!QFileInfo::exists(missing.filePath()));
+    QVERIFY2(editor.rotateError().contains("gone.jpg"), qPrintable(editor.rotateError()));
 }
 
 void TestImageEditer::rotationSaveWithoutTurnRewritesNothing_data() {
