@@ -6,6 +6,7 @@
 #include "orderpaths.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,11 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 bool isRed(QRgb c) {
     return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90;
 }
@@ -121,6 +127,89 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // ---- turning an original ----
+
+    // Which originals are turned and which refused, and what happens to the files.
+    void turnPhoto_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("turned");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("whole") << "whole" << true << "";
+        QTest::newRow("with colour profile") << "icc" << true << "";
+        QTest::newRow("cut off") << "cut" << false << "不完整或已损坏";
+        QTest::newRow("damaged inside") << "damaged" << false << "不完整或已损坏";
+        QTest::newRow("link inside the order") << "link inside" << false << "是一个链接";
+        QTest::newRow("link outside the order") << "link outside" << false << "是一个链接";
+        QTest::newRow("folder linked from outside") << "folder outside" << false << "不在订单文件夹中";
+        QTest::newRow("header claims 20000 x 20000") << "bomb" << false << "尺寸过大";
+    }
+    void turnPhoto() {
+        QFETCH(QString, kind);
+        QFETCH(bool, turned);
+        QFETCH(QString, reason);
+        newOrder();
+        QVERIFY(OrderPaths::setOrderBase(m_base));
+        const QString outside = m_dir.path() + QStringLiteral("/outside%1/").arg(m_orderNo);
+        QVERIFY(QDir().mkpath(outside));
+        const QString path = OrderPaths::fineDir() + "IMG_1.jpg";
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(200, 60, 40));
+        if (kind == "icc")
+            picture.setColorSpace(QColorSpace::AdobeRgb);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(picture.save(&buffer, "jpg", 90));
+        }
+        QString file = path;  // the file whose bytes must stay or change
+        if (kind == "cut") {
+            jpeg.chop(jpeg.size() / 3);
+        } else if (kind == "damaged") {
+            // Scan data replaced by a marker the decoder does not expect.
+            const int scan = jpeg.indexOf(QByteArray("\xff\xda", 2));
+            QVERIFY(scan > 0);
+            for (int i = scan + 20; i < scan + 40; ++i)
+                jpeg[i] = char(0xff);
+        } else if (kind == "bomb") {
+            jpeg = fixtures::headerBomb(20000, 20000);
+        }
+        if (kind == "link inside") {
+            file = OrderPaths::fineDir() + "real.jpg";
+            QVERIFY(writeFile(file, jpeg));
+            QVERIFY(QFile::link(file, path));
+        } else if (kind == "link outside") {
+            file = outside + "IMG_1.jpg";
+            QVERIFY(writeFile(file, jpeg));
+            QVERIFY(QFile::link(file, path));
+        } else if (kind == "folder outside") {
+            // The album folder itself is a link to a folder outside the order.
+            QVERIFY(QDir(OrderPaths::fineDir()).removeRecursively());
+            QVERIFY(QFile::link(outside, OrderPaths::fineDir().chopped(1)));
+            file = outside + "IMG_1.jpg";
+            QVERIFY(writeFile(file, jpeg));
+        } else {
+            QVERIFY(writeFile(path, jpeg));
+        }
+        const Image image = photo(QStringLiteral("IMG_1.jpg"), SELE);
+        QVERIFY(ImageOperation::saveImage(QImage(20, 15, QImage::Format_RGB32), image.thumb2250Path()));
+
+        const QString error = ImageOperation::turnPhoto(
+            PhotoFiles(image), [](const QImage& p) { return p.transformed(QTransform().rotate(90)); }, true);
+        if (!turned) {
+            QVERIFY2(error.contains("IMG_1.jpg") && error.contains(reason), qPrintable(error));
+            QCOMPARE(readBytes(file), jpeg);
+            QCOMPARE(QImageReader(image.thumb2250Path()).size(), QSize(20, 15));
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QImage result(path);
+        QCOMPARE(result.size(), QSize(48, 64));
+        QCOMPARE(QImageReader(image.thumb2250Path()).size(), QSize(15, 20));
+        if (kind == "icc")
+            QCOMPARE(result.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    }
 
     // ---- thumbnail files ----
 

@@ -83,4 +83,17 @@ QString nextOrder(const QString& root, int& counter) {
     return makeAlbumFolders(base) ? base : QString();
 }
 
+QByteArray headerBomb(int width, int height) {
+    QByteArray bytes = jpegBytes(QSize(16, 16), 0, false, QColor(40, 120, 200), 50);
+    // The baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
+    const int sof = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    if (sof < 0)
+        return QByteArray();
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xff);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xff);
+    return bytes;
+}
+
 }  // namespace fixtures

@@ -44,4 +44,8 @@ bool makeAlbumFolders(const QString& base);
 // open order with its albums as makeAlbumFolders makes them. "" when it cannot be made.
 QString nextOrder(const QString& root, int& counter);
 
+// A small JPEG whose header claims width x height pixels: a few hundred bytes that a
+// full decode would blow up to the claimed size.
+QByteArray headerBomb(int width, int height);
+
 }  // namespace fixtures
