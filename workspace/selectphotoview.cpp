@@ -328,7 +328,7 @@ void SelectPhotoView::receiveRemarkChanged() {
 
 void SelectPhotoView::sendProductMessage() {
     QStringList names = m_photoOperation->selectedImageNames(false);
-    qDebug() << "添加到产品的图片数组" << names;
+    qCDebug(lcWorkspace) << "添加到产品的图片数组" << names;
     m_productDlg->setPicNames(names);
 }
 
