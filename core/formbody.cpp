@@ -43,7 +43,9 @@ QString FormBody::debugText() const {
 }
 
 QString FormBody::masked(const QString& encoded) {
-    static const QRegularExpression secret(QStringLiteral("((?:^|[&?])(?:password|token)=)[^&]*"),
+    // A value ends at the next field or at white space: an error text quotes the URL
+    // and goes on after it (" - server replied: ...").
+    static const QRegularExpression secret(QStringLiteral("((?:^|[&?\\s])(?:password|token)=)[^&\\s]*"),
                                            QRegularExpression::CaseInsensitiveOption);
     QString out = encoded;
     out.replace(secret, QStringLiteral("\\1") + kMask);

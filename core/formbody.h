@@ -47,7 +47,9 @@ public:
     const QList<QPair<QString, QString>>& fields() const { return m_fields; }
     bool isEmpty() const { return m_fields.isEmpty(); }
 
-    // Masks the values of "password" and "token" in an encoded body or a URL query.
+    // Masks the values of "password" and "token" in an encoded body, a URL or a text that
+    // quotes one (a reply's error text). Every logged URL, body and error text goes
+    // through here.
     static QString masked(const QString& encoded);
     static bool isSecretKey(const QString& key);
 

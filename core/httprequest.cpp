@@ -13,11 +13,29 @@
 
 namespace Net {
 
+namespace {
+const int kDefaultTransferTimeout = 30000;
+int g_transferTimeout = kDefaultTransferTimeout;
+}  // namespace
+
+int transferTimeout() {
+    return g_transferTimeout;
+}
+
+void setTransferTimeout(int ms) {
+    g_transferTimeout = ms > 0 ? ms : kDefaultTransferTimeout;
+}
+
 void applyTls(QNetworkRequest& request) {
     QSslConfiguration ssl = request.sslConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::AutoVerifyPeer);
     ssl.setProtocol(QSsl::SecureProtocols);
     request.setSslConfiguration(ssl);
+    request.setTransferTimeout(g_transferTimeout);
+}
+
+QString errorText(QNetworkReply* reply) {
+    return FormBody::masked(reply->errorString());
 }
 
 QNetworkRequest formRequest(const QString& url, int contentLength) {
@@ -71,7 +89,7 @@ ReplyCheck::Outcome ReplyCheck::check(QNetworkReply* reply, const QString& prefi
                                       QWidget* refusalParent) {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        qCDebug(lcCore) << "network error:" << reply->error() << reply->errorString();
+        qCDebug(lcCore) << "network error:" << reply->error() << Net::errorText(reply);
         MsgBox::networkError(Net::httpStatusText(reply));
         return NetworkError;
     }
@@ -127,15 +145,16 @@ void HttpRequest::netReply(QNetworkReply* reply) {
     if (reply->error() != QNetworkReply::NoError) {
         MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"),
                      QStringLiteral("网络请求错误\n") + Net::httpStatusText(reply), QMessageBox::Ok);
-        qCDebug(lcCore) << "http error:" << reply->errorString();
-        emit netErrorInfo(reply->errorString());
+        const QString error = Net::errorText(reply);
+        qCDebug(lcCore) << "http error:" << error;
+        emit netErrorInfo(error);
         return;
     }
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
     if (err.error != QJsonParseError::NoError) {
         qCDebug(lcCore) << "Error:" << err.errorString() << err.error;
-        emit netErrorInfo(reply->errorString());
+        emit netErrorInfo(Net::errorText(reply));
         return;
     }
     if (doc.isObject()) {

@@ -17,8 +17,16 @@ namespace Net {
 // A POST request for a form body: the two form headers and the TLS settings of the
 // client (Qt's default peer verification, secure protocols only).
 QNetworkRequest formRequest(const QString& url, int contentLength);
-// Puts the client's TLS settings on any request.
+// Puts the client's settings on any request: TLS as above and the transfer timeout,
+// so a request that the service accepts and never answers ends as a network error.
 void applyTls(QNetworkRequest& request);
+// The transfer timeout in milliseconds: a request that sends or receives nothing for
+// this long is aborted. 30 s, unless a test has set its own.
+int transferTimeout();
+void setTransferTimeout(int ms);  // tests; 0 or less restores the default
+// The reply's error text for the log or a receiver, with the password and the token of
+// the URL it quotes masked.
+QString errorText(QNetworkReply* reply);
 // Posts a form body through the manager and writes the URL and the body (secrets
 // masked) to the debug log after the window's own labels.
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const FormBody& body,

@@ -14,25 +14,43 @@ void MsgBox::setHook(Hook h) {
     hook() = std::move(h);
 }
 
+QString MsgBox::readableText(const QString& text) {
+    if (text.size() <= kMaxTextLength)
+        return text;
+    int keep = kMaxTextLength - 1;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;  // never half a character
+    return text.left(keep) + QChar(0x2026);
+}
+
+std::unique_ptr<QMessageBox> MsgBox::build(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                           const QString& text, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) {
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(readableText(text));
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    return box;
+}
+
 QMessageBox::StandardButton MsgBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                          const QString& text, QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) {
-    qCDebug(lcCore).noquote() << "box:" << title << "|" << text;
+    const QString shown = readableText(text);
+    qCDebug(lcCore).noquote() << "box:" << title << "|" << shown;
     if (hook()) {
         Shown s;
         s.icon = icon;
         s.title = title;
-        s.text = text;
+        s.text = shown;
         s.buttons = buttons;
         s.defaultButton = defaultButton;
         s.hasParent = parent != nullptr;
         return hook()(s);
     }
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    const int answer = box.exec();
+    const std::unique_ptr<QMessageBox> box = build(parent, icon, title, shown, buttons, defaultButton);
+    const int answer = box->exec();
     return static_cast<QMessageBox::StandardButton>(answer);
 }
 

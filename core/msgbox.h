@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class MsgBox {
 public:
@@ -48,6 +49,16 @@ public:
     static void networkError(const QString& httpStatus,
                              QMessageBox::StandardButtons buttons = QMessageBox::Yes,
                              QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
+
+    // The longest text a box shows; a longer one (a service's "message" can be any
+    // size) is cut to this many characters, the last being "…".
+    static constexpr int kMaxTextLength = 2000;
+    static QString readableText(const QString& text);
+
+    // The box that show() runs, built and not yet shown.
+    static std::unique_ptr<QMessageBox> build(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                              const QString& text, QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton);
 
     // Tests only: answer boxes through the hook instead of showing them (null restores).
     static void setHook(Hook hook);

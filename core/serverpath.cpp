@@ -1,6 +1,7 @@
 #include "serverpath.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -143,6 +144,13 @@ QString ServerPath::folder(const QString& serverPath) {
         local += QLatin1Char('/');
     }
     return local;
+}
+
+bool ServerPath::isUsableFolder(const QString& localPath) {
+    if (localPath.trimmed().isEmpty() || !QDir::isAbsolutePath(localPath)) {
+        return false;
+    }
+    return !slashes(localPath).split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 QString ServerPath::configFile() {

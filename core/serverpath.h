@@ -29,6 +29,10 @@ public:
     // toLocal with a trailing "/", for folders that get names glued to them. Empty in, empty out.
     static QString folder(const QString& serverPath);
 
+    // Whether a local path can name a folder of the studio's: absolute and without ".." among its
+    // parts. An empty or relative path would be read, and written, under the working folder.
+    static bool isUsableFolder(const QString& localPath);
+
     // The client's INI file. By default "Kestrimo/kestrimo.ini" in the user's generic configuration
     // folder (QStandardPaths::GenericConfigLocation, ~/.config on Linux): a fixed place that does not
     // depend on the application's or organisation's name as set at start.

@@ -99,9 +99,11 @@ void Login::clickLogin() {
 void Login::loginPost() {
     ui->okButton->setEnabled(false);
     setWindowTitle(QStringLiteral("正在登录..."));
+    m_sentName = ui->username->text();
+    m_sentPassword = ui->password->text();
     const FormBody body = FormBody()
-                              .add("username", ui->username->text())
-                              .add("password", ui->password->text())
+                              .add("username", m_sentName)
+                              .add("password", m_sentPassword)
                               .add("version", Config::version)
                               .add("token", Config::token);
     Net::postForm(m_manager, Config::urlLoginNew, body, "url==", "postData==");
@@ -134,7 +136,7 @@ void Login::finishedSlot(QNetworkReply* reply) {
     }
 
     const QString path = userSelectFilePath();
-    if (!writeRememberedUser(path, ui->username->text(), ui->password->text(), ui->checkBox->isChecked()))
+    if (!writeRememberedUser(path, m_sentName, m_sentPassword, ui->checkBox->isChecked()))
         qCDebug(lcSignin) << "cannot write the remembered user file" << path;
 
     for (const ShopEntry& shop : qAsConst(m_shops)) {

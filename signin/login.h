@@ -77,6 +77,10 @@ private:
 
     Ui::Login* ui;
     QNetworkAccessManager* m_manager = nullptr;
+    // What the running sign-in sent: the remembered user file keeps these, not what
+    // the fields hold by the time the answer comes.
+    QString m_sentName;
+    QString m_sentPassword;
     bool m_dragging = false;
     QPoint m_lastPos;
 };

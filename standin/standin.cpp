@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -117,6 +118,12 @@ Reply Reply::closed() {
     return r;
 }
 
+Reply Reply::silent() {
+    Reply r;
+    r.neverAnswer = true;
+    return r;
+}
+
 Reply Reply::ok(const QJsonObject& extra) {
     QJsonObject obj{{"code", "1"}, {"message", "ok"}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -136,6 +143,8 @@ struct Server::Impl {
     QMap<QString, Handler> routes;
     QMap<QString, std::deque<Reply>> scripts;
     QList<Request> recorded;
+    bool stopping = false;            // guarded by mutex; wakes the silent answers
+    std::condition_variable stopped;  // signalled when stopping is set
 
     void handle(const httplib::Request& req, httplib::Response& res);
 };
@@ -193,6 +202,12 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
 
     if (reply.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+    if (reply.neverAnswer) {
+        std::unique_lock<std::mutex> lock(mutex);
+        stopped.wait(lock, [this] { return stopping; });
+        res.set_content_provider(16, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
     if (reply.closeConnection) {
         // A provider that fails at once makes the server drop the connection without an answer.
         res.set_content_provider(
@@ -225,6 +240,10 @@ bool Server::start(const QString& host, int port) {
     }
     if (d->port <= 0)
         return false;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stopping = false;
+    }
     d->thread = std::thread([this] { d->http.listen_after_bind(); });
     for (int i = 0; i < 500 && !d->http.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -233,6 +252,11 @@ bool Server::start(const QString& host, int port) {
 
 void Server::stop() {
     if (d->thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            d->stopping = true;
+        }
+        d->stopped.notify_all();
         d->http.stop();
         d->thread.join();
     }

@@ -50,12 +50,16 @@ struct Reply {
     QByteArray contentType = "application/json; charset=utf-8";
     int delayMs = 0;
     bool closeConnection = false;
+    bool neverAnswer = false;
 
     static Reply json(const QJsonObject& obj);
     static Reply json(const QJsonArray& arr);
     static Reply text(const QByteArray& body);
     static Reply httpError(int status, const QByteArray& body = QByteArray("error"));
     static Reply closed();
+    // Takes the request and never sends a byte back; the connection stays open until
+    // the server stops.
+    static Reply silent();
     // {"code":"1","message":"ok"} with the extra keys merged in.
     static Reply ok(const QJsonObject& extra = QJsonObject());
     // {"code":"0","message":message}.

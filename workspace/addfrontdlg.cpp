@@ -27,11 +27,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScreen>
+#include <QSet>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 
 // The tool icons live in the application library, which is static: the resource must
 // be registered by name or the linker may leave it out of the program.
@@ -102,6 +103,9 @@ void addFrontDlg::buildToolColumn() {
         connect(action, &QAction::triggered, this, &addFrontDlg::checkColorAction);
     }
 
+    QSizePolicy columnPolicy = ui->groupBox->sizePolicy();
+    columnPolicy.setRetainSizeWhenHidden(true);
+    ui->groupBox->setSizePolicy(columnPolicy);
     m_toolLayout = new QVBoxLayout(ui->groupBox);
     m_toolLayout->addWidget(m_toolBar);
     m_line = new QFrame(ui->groupBox);
@@ -139,7 +143,7 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
         // Without an answer the tools and "保存" stay off: a save would replace marks
         // nobody has seen.
         if (reply->error() != QNetworkReply::NoError) {
-            qCDebug(lcWorkspace) << "network error:" << reply->error() << reply->errorString();
+            qCDebug(lcWorkspace) << "network error:" << reply->error() << Net::errorText(reply);
             MsgBox::networkError(Net::httpStatusText(reply));
             return;
         }
@@ -160,11 +164,14 @@ QString addFrontDlg::markSummary() const {
 }
 
 QStringList addFrontDlg::readMarkDelLst(QStringList used) const {
+    // One pass over the numbers, so thousands of stored marks load at once.
+    const QSet<QString> seen(used.cbegin(), used.cend());
     QStringList free;
-    for (int i = 1; i <= m_markMax; ++i)
-        free.append(QString::number(i));
-    for (const QString& number : used)
-        free.removeOne(number);
+    for (int i = 1; i <= m_markMax; ++i) {
+        const QString number = QString::number(i);
+        if (!seen.contains(number))
+            free.append(number);
+    }
     return free;
 }
 
@@ -202,6 +209,8 @@ void addFrontDlg::markChanged() {
 
 void addFrontDlg::replyGetMarks(QJsonObject jsonInfo) {
     const QJsonArray marks = jsonInfo.value(QStringLiteral("mark")).toArray();
+    m_pendingMarks.clear();
+    m_pendingMarks.reserve(marks.size());
     for (const QJsonValue& value : marks) {
         const QString text = value.toString();
         if (text.isEmpty())
@@ -212,17 +221,44 @@ void addFrontDlg::replyGetMarks(QJsonObject jsonInfo) {
             qCDebug(lcWorkspace) << "skipped mark text:" << text;
             continue;
         }
+        m_pendingMarks.append(mark);
+    }
+    m_pendingAt = 0;
+    // Each note shown in a shown column lays the whole column out again; made while it
+    // is hidden, the notes are laid out once, when it comes back. It keeps its place
+    // meanwhile, and a load that takes one turn of the event loop, as most do, never
+    // shows it hidden.
+    if (!m_pendingMarks.isEmpty())
+        ui->groupBox->hide();
+    loadPendingMarks();
+}
+
+void addFrontDlg::loadPendingMarks() {
+    // A few hundred marks per turn of the event loop: every widget made posts events of
+    // its own, and Qt's handling of a long queue of them grows with its length, so
+    // thousands of marks made at once would hold the client for minutes. The tools stay
+    // off until the last one is in.
+    const int end = qMin(m_pendingAt + kMarksPerTurn, m_pendingMarks.size());
+    for (; m_pendingAt < end; ++m_pendingAt) {
+        const MarkString& mark = m_pendingMarks.at(m_pendingAt);
         m_markList.append(QString::number(mark.number()));
         m_markMax = qMax(m_markMax, mark.number());
 
         ZKMarker* marker = addMarker(mark.number(), mark.shape(), QColor(mark.colour()), mark.rect());
-        // Loaded notes keep their stored order, each after the notes already there.
+        // Loaded notes keep their stored order, each after the notes already there,
+        // just before the stretch that ends the column.
         ++m_loadCount;
-        ZKMarkEdit* edit = addNote(mark.number(), marker, noteIndexFor(INT_MAX));
+        ZKMarkEdit* edit = addNote(mark.number(), marker, m_toolLayout->count() - 1);
         edit->setText(mark.note());
         connect(edit, &ZKMarkEdit::delEditSgl, this, &addFrontDlg::delMarkerSlot);
         connect(edit, &ZKMarkEdit::editTextChanged, this, &addFrontDlg::editTextChangedSlot);
     }
+    if (m_pendingAt < m_pendingMarks.size()) {
+        QTimer::singleShot(0, this, &addFrontDlg::loadPendingMarks);
+        return;
+    }
+    m_pendingMarks.clear();
+    ui->groupBox->show();
     m_markDelList.append(readMarkDelLst(m_markList));
     sortNumerically(m_markDelList);
     qCDebug(lcWorkspace) << "markList:" << m_markList;

@@ -10,6 +10,8 @@
 // dialog open with its changes.
 #pragma once
 
+#include "markstring.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QJsonObject>
@@ -89,6 +91,7 @@ protected:
 
 private:
     void buildToolColumn();
+    void loadPendingMarks();
     ZKMarker* addMarker(int number, int type, const QColor& colour, const QRect& geometry);
     ZKMarkEdit* addNote(int number, ZKMarker* marker, int layoutIndex);
     // Where a new note of this number goes: after the line, before the first note with
@@ -120,6 +123,9 @@ private:
     bool m_unchanged = true;
     QStringList m_markList;  // numbers seen while loading
     int m_loadCount = 1;     // used only while loading
+    QList<MarkString> m_pendingMarks;  // stored marks still to be made, while loading
+    int m_pendingAt = 0;
+    static constexpr int kMarksPerTurn = 200;
 
     bool m_marksLoaded = false;
     bool m_saving = false;

@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "openglwidget.h"
+#include "plaintext.h"
 #include "thumbnailthread.h"
 #include "ui_familydlg.h"
 
@@ -28,6 +29,7 @@ FamilyDlg::FamilyDlg(QWidget* parent) : QDialog(parent), ui(new Ui::FamilyDlg) {
     list->setViewMode(QListView::IconMode);
     list->setSpacing(10);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setItemDelegate(new PlainToolTipDelegate(list));
     connect(list, &QListWidget::itemDoubleClicked, this, &FamilyDlg::selectItem);
 }
 

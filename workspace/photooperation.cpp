@@ -9,6 +9,7 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
+#include "plaintext.h"
 #include "productdata.h"
 #include "progresswindow.h"
 #include "serverpath.h"
@@ -40,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -47,15 +49,24 @@ const char* const kCompareText = "多图对比";
 const char* const kRestoreFineText = "恢复至成品";
 const char* const kRestoreDesignText = "恢复至设计";
 
-// A number of the photo information reply: a JSON string holding a decimal integer;
-// anything else counts as 0.
+// A number of the photo information reply: a decimal number as a JSON string or as a
+// JSON number, rounded to whole pixels; anything else counts as 0. Reading a number
+// as 0 would drop the crop frame, and the next post of the photo would erase it on
+// the service.
 int replyNumber(const QJsonObject& obj, const char* key) {
     const QJsonValue value = obj.value(QLatin1String(key));
-    if (!value.isString())
+    double number = 0;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return 0;
+    }
+    if (!std::isfinite(number) || std::abs(number) > 1e9)
         return 0;
-    bool ok = false;
-    const int number = value.toString().trimmed().toInt(&ok);
-    return ok ? number : 0;
+    return qRound(number);
 }
 
 // The table shows a crop size only for a frame wider and higher than one pixel; the
@@ -162,6 +173,7 @@ void PhotoOperation::createTableMenu() {
 void PhotoOperation::createListMenu() {
     m_listWidget = new QListWidget(this);
     m_listWidget->setViewMode(QListView::IconMode);
+    m_listWidget->setItemDelegate(new PlainToolTipDelegate(m_listWidget));
     // The icons are the 100-pixel copies; the items are 100 wide, so the icons are
     // drawn at that size rather than scaled into a far larger frame.
     m_listWidget->setIconSize(QSize(100, 100));
@@ -757,7 +769,9 @@ void PhotoOperation::queryCallBack(QNetworkReply* reply) {
     // A share path of two backslashes and nothing more names no folder, whatever the
     // file system answers for it.
     const QString local = served == QLatin1String("\\\\") ? QString() : ServerPath::toLocal(served);
-    if (local.trimmed().isEmpty() || !FileOperation::dirExists(local)) {
+    // An empty or relative folder, or one that climbs out with "..", is no order folder:
+    // taken, it would fill the working folder with thumbnail folders.
+    if (!ServerPath::isUsableFolder(local) || !FileOperation::dirExists(local)) {
         const QString shown = local.isEmpty() ? served : local;
         MsgBox::information(
             this, QStringLiteral("温馨提示"),

@@ -3,12 +3,17 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "httprequest.h"
+#include "logcapture.h"
 #include "standinfixture.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtTest>
+
+#include <memory>
 
 class TestHttpRequest : public QObject {
     Q_OBJECT
@@ -25,6 +30,18 @@ private slots:
     void helperReplies();
     void inlineReplyPath_data();
     void inlineReplyPath();
+    void maskedTexts_data();
+    void maskedTexts();
+    void unansweredRequestEndsAsNetworkError_data();
+    void unansweredRequestEndsAsNetworkError();
+    void failedRequestsLogNoSecrets_data();
+    void failedRequestsLogNoSecrets();
+
+private:
+    // Posts one form the way the windows do: through the helper or inline with the
+    // shared reply path. Returns once the reply has been handled; errors collects
+    // what the helper handed on as its error text.
+    bool postAndWait(bool helper, const QString& url, const FormBody& body, QStringList* errors = nullptr);
 };
 
 void TestHttpRequest::bodyEncoding_data() {
@@ -180,6 +197,11 @@ void TestHttpRequest::tlsIsVerified() {
     QCOMPARE(req.sslConfiguration().protocol(), QSsl::SecureProtocols);
     QCOMPARE(req.header(QNetworkRequest::ContentTypeHeader).toString(),
              QString("application/x-www-form-urlencoded"));
+    // Every request gives up after 30 s without a byte either way.
+    QCOMPARE(req.transferTimeout(), 30000);
+    QNetworkRequest other(QUrl("https://example.invalid/pic.jpg"));
+    Net::applyTls(other);
+    QCOMPARE(other.transferTimeout(), 30000);
 }
 
 // What the helper signals and shows for each kind of answer.
@@ -293,6 +315,135 @@ void TestHttpRequest::inlineReplyPath() {
     }
     if (outcome == ReplyCheck::Ok)
         QVERIFY(obj.value("data").isArray());
+}
+
+bool TestHttpRequest::postAndWait(bool helper, const QString& url, const FormBody& body,
+                                  QStringList* errors) {
+    if (helper) {
+        HttpRequest* req = HttpRequest::startNetRequest(url, body, true);
+        QSignalSpy gone(req, &QObject::destroyed);
+        if (errors)
+            connect(req, &HttpRequest::netErrorInfo, [errors](const QString& e) { *errors << e; });
+        return gone.wait(10000);
+    }
+    QNetworkAccessManager nam;
+    QNetworkReply* r = Net::postForm(&nam, url, body);
+    QSignalSpy finished(r, &QNetworkReply::finished);
+    if (!finished.wait(10000))
+        return false;
+    ReplyCheck::check(r, "出错了：");
+    return true;
+}
+
+void TestHttpRequest::maskedTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("url") << "http://h/index.php?g=x&a=z&token=feedbeef"
+                         << "http://h/index.php?g=x&a=z&token=***";
+    QTest::newRow("token first in the query") << "http://h/index.php?token=feedbeef&a=z"
+                                              << "http://h/index.php?token=***&a=z";
+    QTest::newRow("body") << "username=li&password=p%26w&version=3&token=feedbeef"
+                          << "username=li&password=***&version=3&token=***";
+    QTest::newRow("error text quoting the url")
+        << "Error transferring http://h/index.php?a=z&token=feedbeef - server replied: Internal Server Error"
+        << "Error transferring http://h/index.php?a=z&token=*** - server replied: Internal Server Error";
+    QTest::newRow("upper case key") << "a=1&TOKEN=feedbeef"
+                                    << "a=1&TOKEN=***";
+    QTest::newRow("a key that only ends in token") << "mytoken=keep&token="
+                                                   << "mytoken=keep&token=***";
+}
+
+void TestHttpRequest::maskedTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, masked);
+    QCOMPARE(FormBody::masked(text), masked);
+}
+
+// A service that takes the request and never answers: the request ends after the
+// transfer timeout as the network error every window handles.
+void TestHttpRequest::unansweredRequestEndsAsNetworkError_data() {
+    QTest::addColumn<bool>("helper");
+    QTest::newRow("helper") << true;
+    QTest::newRow("inline") << false;
+}
+
+void TestHttpRequest::unansweredRequestEndsAsNetworkError() {
+    QFETCH(bool, helper);
+    BoxRecorder boxes;
+    StandInFixture standIn;
+    standIn->script("order", "getorderdescr", standin::Reply::silent());
+    Net::setTransferTimeout(400);
+    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setTransferTimeout(0); });
+
+    QElapsedTimer clock;
+    clock.start();
+    QStringList errors;
+    QVERIFY(postAndWait(helper, Config::urlGetOrderDescr, FormBody().add("token", Config::token), &errors));
+    QVERIFY2(clock.elapsed() >= 350, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(standIn->requestCount(), 1);
+    QCOMPARE(boxes.texts(), QStringList{"网络请求错误\n"});
+    QCOMPARE(boxes.last().title, QString("警告"));
+    QCOMPARE(errors.size(), helper ? 1 : 0);
+    QCOMPARE(Net::transferTimeout(), 400);
+}
+
+// A failed request writes its error text to the log; the text quotes the URL, which
+// may carry the token. Neither the token nor a password reaches any log line, nor the
+// error text the helper hands on.
+namespace {
+// Requests whose URL carries the token, and the sign-in, whose body carries the password.
+const QMap<QString, const QString*>& secretUrls() {
+    static const QMap<QString, const QString*> urls{{"switch_shop", &Config::urlSwitchShop},
+                                                    {"getorderpicmark", &Config::urlGetOrderPicMark},
+                                                    {"updateorderpicmark", &Config::urlUpdateOrderPicMark},
+                                                    {"putMoveImg", &Config::urlPutMoveImg},
+                                                    {"get_kanban_month", &Config::urlGetKanbanMonth},
+                                                    {"do_login", &Config::urlLoginNew}};
+    return urls;
+}
+}  // namespace
+
+void TestHttpRequest::failedRequestsLogNoSecrets_data() {
+    QTest::addColumn<bool>("helper");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("failure");  // 0 http 500, 1 not found, 2 never answered, 3 not json
+    for (bool helper : {true, false}) {
+        for (const QString& action : secretUrls().keys()) {
+            for (int failure : {0, 1, 2, 3})
+                QTest::addRow("%s %s %d", helper ? "helper" : "inline", qPrintable(action), failure)
+                    << helper << action << failure;
+        }
+    }
+}
+
+void TestHttpRequest::failedRequestsLogNoSecrets() {
+    QFETCH(bool, helper);
+    QFETCH(QString, action);
+    QFETCH(int, failure);
+    BoxRecorder boxes;
+    StandInFixture standIn;
+    const QString url = *secretUrls().value(action);  // pointed at the stand-in by now
+    const QString module = QUrlQuery(QUrl(url)).queryItemValue("m");
+    const standin::Reply replies[] = {standin::Reply::httpError(500), standin::Reply::httpError(404),
+                                      standin::Reply::silent(), standin::Reply::text("<b>Fatal</b>")};
+    standIn->script(module, action, replies[failure]);
+    Net::setTransferTimeout(300);
+    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setTransferTimeout(0); });
+
+    const QString password = "Geheim-pw";
+    QStringList errors;
+    LogCapture log;
+    QVERIFY(postAndWait(helper, url,
+                        FormBody().add("token", Config::token).add("password", password).add("shopid", "12"),
+                        &errors));
+    QCOMPARE(standIn.last(action).field("token"), Config::token);
+    const QString all = log.lines().join('\n') + '\n' + errors.join('\n');
+    QVERIFY2(!all.contains(Config::token), qPrintable(all));
+    QVERIFY2(!all.contains(password), qPrintable(all));
+    QCOMPARE(boxes.count(), failure == 3 ? 0 : 1);
+    // The error text is still logged whole, only the secrets are masked.
+    if (failure < 2)
+        QVERIFY2(!log.linesWith("server replied").isEmpty(), qPrintable(all));
 }
 
 QTEST_MAIN(TestHttpRequest)

@@ -84,6 +84,7 @@ private slots:
     void rememberedOlderFiles_data();
     void rememberedOlderFiles();
     void rememberedFileIsPrivate();
+    void remembersWhatWasSent();
 
     void updateRequestBody();
     void updateOffered_data();
@@ -136,6 +137,7 @@ void TestLogin::init() {
 }
 
 void TestLogin::cleanup() {
+    Net::setTransferTimeout(0);
     for (SearchOrder* s : searchWindows())
         delete s;
     m_standIn.reset();
@@ -236,6 +238,9 @@ void TestLogin::failedSignIn_data() {
     QTest::newRow("http 500") << standin::Reply::httpError(500) << QStringList{"网络请求错误\n500"} << true
                               << false;
     QTest::newRow("not json") << standin::Reply::text("<html>busy</html>") << QStringList{} << true << false;
+    // Taken and never answered: it ends after the transfer timeout as a network error.
+    QTest::newRow("never answered") << standin::Reply::silent() << QStringList{"网络请求错误\n"} << true
+                                    << false;
 }
 
 // Every failure brings the window back to idle; only a refusal empties the password.
@@ -246,6 +251,7 @@ void TestLogin::failedSignIn() {
     QFETCH(bool, boxOverDialog);
     (*m_standIn)->script("loginnew", "do_login", reply);
     std::unique_ptr<Login> login = makeLogin();
+    Net::setTransferTimeout(500);
     field(login.get(), "username")->setText("demo");
     field(login.get(), "password")->setText("wrong");
     QPushButton* ok = button(login.get(), "okButton");
@@ -379,6 +385,24 @@ void TestLogin::rememberedRoundTrip() {
     QCOMPARE(field(next.get(), "username")->text(), name);
     QCOMPARE(field(next.get(), "password")->text(), rememberIt ? password : QString());
     QCOMPARE(remember(next.get())->isChecked(), rememberIt);
+}
+
+// Fields edited while a slow sign-in is on its way: the file keeps what signed in.
+void TestLogin::remembersWhatWasSent() {
+    (*m_standIn)->script("loginnew", "do_login", standin::Reply::json(shopsReply("1001")).delayed(400));
+    std::unique_ptr<Login> login = makeLogin();
+    field(login.get(), "username")->setText("demo");
+    field(login.get(), "password")->setText("demo123");
+    remember(login.get())->setChecked(true);
+    button(login.get(), "okButton")->click();
+    field(login.get(), "username")->setText("demo-typo");
+    field(login.get(), "password")->setText("not-the-password");
+    QTRY_COMPARE_WITH_TIMEOUT(searchWindows().size(), 1, 5000);
+    QCOMPARE(m_standIn->last("do_login").field("password"), QString("demo123"));
+
+    std::unique_ptr<Login> next = makeLogin();
+    QCOMPARE(field(next.get(), "username")->text(), QString("demo"));
+    QCOMPARE(field(next.get(), "password")->text(), QString("demo123"));
 }
 
 void TestLogin::rememberedMissingOrEmpty_data() {

@@ -6,7 +6,9 @@
 #include "config.h"
 #include "demostudio.h"
 #include "fixtures.h"
+#include "httprequest.h"
 #include "imagedata.h"
+#include "logcapture.h"
 #include "markstring.h"
 #include "orderpaths.h"
 #include "standinfixture.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImageReader>
@@ -31,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -95,6 +100,7 @@ private slots:
     void numbering();
     void coloursAndSelection();
     void invalidStoredTextsAreSkipped();
+    void thousandsOfStoredMarksLoadAtOnce();
     void markerEdges_data();
     void markerEdges();
     void markerMoveAndResize();
@@ -127,6 +133,7 @@ void TestAddFrontDlg::init() {
 }
 
 void TestAddFrontDlg::cleanup() {
+    Net::setTransferTimeout(0);
     QList<QPointer<QWidget>> open;
     for (QWidget* w : QApplication::topLevelWidgets())
         open << w;
@@ -251,6 +258,7 @@ void TestAddFrontDlg::unreadableStoredMarksAreReported_data() {
     QTest::newRow("http 500") << 0 << QStringList{"网络请求错误\n500"};
     QTest::newRow("not json") << 1 << QStringList{"读取标注失败，请关闭后重新打开"};
     QTest::newRow("json array") << 2 << QStringList{"读取标注失败，请关闭后重新打开"};
+    QTest::newRow("never answered") << 3 << QStringList{"网络请求错误\n"};
 }
 
 void TestAddFrontDlg::unreadableStoredMarksAreReported() {
@@ -258,8 +266,10 @@ void TestAddFrontDlg::unreadableStoredMarksAreReported() {
     QFETCH(QStringList, boxes);
     const standin::Reply replies[] = {standin::Reply::httpError(500),
                                       standin::Reply::text("<html>busy</html>"),
-                                      standin::Reply::json(QJsonArray{"1"})};
+                                      standin::Reply::json(QJsonArray{"1"}), standin::Reply::silent()};
     m_standin->server().script("order", "getorderpicmark", replies[kind]);
+    Net::setTransferTimeout(500);
+    LogCapture log;
     addFrontDlg* dlg = openTool();
     QTRY_COMPARE(m_boxes->texts(), boxes);
     QTest::qWait(100);
@@ -271,6 +281,9 @@ void TestAddFrontDlg::unreadableStoredMarksAreReported() {
     QVERIFY(!dlg->findChild<QAction*>("ellipse")->isEnabled());
     QCOMPARE(m_standin->server().requests("getorderpicmark").size(), 1);
     QCOMPARE(m_standin->server().requests("updateorderpicmark").size(), 0);
+    // The token travels in the URL, which error texts quote; no log line holds it.
+    QVERIFY(!log.lines().isEmpty());
+    QVERIFY2(log.linesWith(Config::token).isEmpty(), qPrintable(log.linesWith(Config::token).join('\n')));
 }
 
 void TestAddFrontDlg::loadReadsMarksWhateverTheCode_data() {
@@ -306,15 +319,21 @@ void TestAddFrontDlg::failedSaveKeepsEverythingUnsaved_data() {
     QTest::newRow("not json") << 2 << QStringList{"保存失败，请重新保存！"};
     QTest::newRow("json array") << 3 << QStringList{"保存失败，请重新保存！"};
     QTest::newRow("code as number") << 4 << QStringList{"保存失败，请重新保存！"};
+    // Taken and never answered: the wait ends after the transfer timeout.
+    QTest::newRow("never answered") << 5 << QStringList{"网络请求错误\n", "保存失败，请重新保存！"};
 }
 
 void TestAddFrontDlg::failedSaveKeepsEverythingUnsaved() {
     QFETCH(int, kind);
     QFETCH(QStringList, boxes);
-    const standin::Reply replies[] = {standin::Reply::fail("出错了"), standin::Reply::httpError(500),
+    const standin::Reply replies[] = {standin::Reply::fail("出错了"),
+                                      standin::Reply::httpError(500),
                                       standin::Reply::text("<html>busy</html>"),
                                       standin::Reply::json(QJsonArray{"1"}),
-                                      standin::Reply::json(QJsonObject{{"code", 1}})};
+                                      standin::Reply::json(QJsonObject{{"code", 1}}),
+                                      standin::Reply::silent()};
+    Net::setTransferTimeout(800);
+    LogCapture log;
 
     addFrontDlg* dlg = openTool();
     QTRY_VERIFY(dlg->marksLoaded());
@@ -354,6 +373,7 @@ void TestAddFrontDlg::failedSaveKeepsEverythingUnsaved() {
     QCOMPARE(need.count(), 1);
     QCOMPARE(ImageData::getInstance()->findImage(kPhoto).getRemark(), QStringLiteral("已有1个标注"));
     QVERIFY(QFileInfo::exists(OrderPaths::marksDir() + kPhoto));
+    QVERIFY2(log.linesWith(Config::token).isEmpty(), qPrintable(log.linesWith(Config::token).join('\n')));
 }
 
 // A folder standing where the marked picture goes: the service took the marks, but the
@@ -607,6 +627,51 @@ void TestAddFrontDlg::invalidStoredTextsAreSkipped() {
     QCOMPARE(dlg->notes().at(0)->number(), 4);
     QCOMPARE(dlg->freeNumbers(), (QStringList{"1", "2", "3"}));
     QVERIFY(dlg->isUnchanged());
+}
+
+// The most marks a photo can hold, stored in rising order: they load in their order,
+// with no free number, and the tool is ready, laid out, and closes again without
+// holding up the client.
+void TestAddFrontDlg::thousandsOfStoredMarksLoadAtOnce() {
+    const int count = MarkString::maxNumber;
+    QStringList texts;
+    for (int i = 1; i <= count; ++i)
+        texts << QString("%1,%2,40,30-1-%3-#ff0000-n%3").arg(i % 500).arg(i % 300).arg(i);
+    store(texts);
+    // The GUI thread's own processor time: what the work costs, whatever else the
+    // machine is running.
+    const auto cpuMs = []() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const qint64 cpuStart = cpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    addFrontDlg* dlg = openTool();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->marksLoaded(), 120000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const qint64 loadMs = clock.restart();
+    QCOMPARE(dlg->notes().size(), count);
+    QCOMPARE(dlg->highestNumber(), count);
+    QVERIFY(dlg->freeNumbers().isEmpty());
+    const QList<int> numbers = noteNumbersInLayout(dlg);
+    QCOMPARE(numbers.size(), count);
+    QVERIFY(std::is_sorted(numbers.begin(), numbers.end()));
+    QCOMPARE(numbers.first(), 1);
+    QCOMPARE(numbers.last(), count);
+    QCOMPARE(dlg->notes().last()->text(), QString("n%1").arg(count));
+
+    clock.restart();
+    delete dlg;
+    const qint64 closeMs = clock.elapsed();
+    const qint64 cpu = cpuMs() - cpuStart;
+    qDebug() << count << "stored marks: loaded in" << loadMs << "ms, closed in" << closeMs << "ms;" << cpu
+             << "ms of processor time";
+    // About 1 ms a mark; made all at once it was over 40 s here, and over a minute on
+    // a studio's machine.
+    QVERIFY2(cpu < 25000, qPrintable(QString("%1 ms").arg(cpu)));
 }
 
 void TestAddFrontDlg::markerEdges_data() {

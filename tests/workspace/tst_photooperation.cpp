@@ -7,6 +7,7 @@
 #include "demostudio.h"
 #include "fileoperation.h"
 #include "fixtures.h"
+#include "httprequest.h"
 #include "imagedata.h"
 #include "orderpaths.h"
 #include "productdata.h"
@@ -31,7 +32,9 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThreadPool>
+#include <QToolTip>
 #include <QtTest>
 
 #include <atomic>
@@ -179,6 +182,7 @@ private slots:
     void emptyAlbumStartsNoJob();
     void removeListItem();
     void tableTextsAndNarrowColumns();
+    void namesShowAsPlainText();
     void sortDots_data();
     void sortDots();
 };
@@ -252,6 +256,7 @@ void TestPhotoOperation::init() {
 }
 
 void TestPhotoOperation::cleanup() {
+    Net::setTransferTimeout(0);
     ServerPath::setConfigFile(QString());
     m_boxes.reset();
     m_service.reset();
@@ -317,7 +322,7 @@ void TestPhotoOperation::chainLoadsFinishedAlbum() {
 
 void TestPhotoOperation::failedChainKeepsPreviousAlbum_data() {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<int>("replyKind");  // 0 HTTP 500, 1 code 0, 2 not JSON, 3 picpath
+    QTest::addColumn<int>("replyKind");  // 0 HTTP 500, 1 code 0, 2 not JSON, 3 picpath, 4 no answer
     QTest::addColumn<QString>("picpath");
     QTest::addColumn<QString>("boxTitle");
     QTest::addColumn<QString>("boxText");
@@ -350,6 +355,20 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum_data() {
     QTest::newRow("two backslashes") << "getpicpath" << 3 << "\\\\"
                                      << "温馨提示"
                                      << "订单路径\\\\打开失败，请检查路径是否正确！" << 2;
+    // Folders that would be taken relative to the working folder (which holds
+    // "orders/DD1" here), or that climb out of where they point.
+    for (const char* path : {".", "orders/DD1", "../", "$ORDER../order"})
+        QTest::addRow("folder %s", path)
+            << "getpicpath" << 3 << path << "温馨提示"
+            << QString("订单路径%1打开失败，请检查路径是否正确！").arg(path) << 2;
+    QTest::newRow("information: never answered") << "getorderpic" << 4 << ""
+                                                 << "警告"
+                                                 << "网络请求错误\n"
+                                                 << 1;
+    QTest::newRow("folder: never answered") << "getpicpath" << 4 << ""
+                                            << "警告"
+                                            << "网络请求错误\n"
+                                            << 2;
 }
 
 void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
@@ -359,6 +378,17 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
     QFETCH(QString, boxTitle);
     QFETCH(QString, boxText);
     QFETCH(int, pathRequests);
+    picpath.replace("$ORDER", m_order);
+    boxText.replace("$ORDER", m_order);
+    // A short transfer timeout, so a request that is never answered ends soon.
+    Net::setTransferTimeout(500);
+    // The working folder holds what a relative order folder would name.
+    const QString cwd = m_dir->path() + "/cwd";
+    QVERIFY(QDir().mkpath(cwd + "/orders/DD1"));
+    const QString previousCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd));
+    const std::unique_ptr<const QString, void (*)(const QString*)> restoreCwd(
+        &previousCwd, [](const QString* path) { QDir::setCurrent(*path); });
 
     // The panel shows 已选: its filter, menu and button are what a failed request must
     // leave as they are.
@@ -392,6 +422,9 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
             case 2:
                 m_service->standIn->script("order", action, Reply::text("<html>busy</html>"));
                 break;
+            case 4:
+                m_service->standIn->script("order", action, Reply::silent());
+                break;
             default:
                 m_service->standIn->script("order", action, Reply::ok({{"picpath", picpath}}));
                 break;
@@ -419,6 +452,11 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
             QCOMPARE(m_boxes->last().title, boxTitle);
             QCOMPARE(m_boxes->last().text, boxText);
         }
+
+        // Nothing was made in or beside the working folder.
+        QCOMPARE(QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"orders"});
+        QVERIFY(QDir(cwd + "/orders/DD1").isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir->path() + "/thumbnail"));
 
         // The panel's state still matches the list on screen.
         QCOMPARE(panel->m_seleType, int(SeleUsed));
@@ -476,9 +514,18 @@ void TestPhotoOperation::photoInformationRecords_data() {
                        {"descr", "旧的说明"},
                        {"mark", QJsonArray{"1,2,3,4-0-1-#ff0000-a", "5,6,7,8-1-2-#00ff00-b"}}}
         << QRect(12, 30, 500, 400) << true << "已有2个标注";
-    QTest::newRow("numbers are not strings")
-        << QJsonObject{{"picname", "b.jpg"}, {"picx", 12},       {"picy", 30},
-                       {"picwidth", 500},    {"picheight", 400}, {"pictype", "0"}}
+    // A frame sent as JSON numbers is the same frame: read as none, the next post of
+    // the photo would erase it on the service.
+    QTest::newRow("numbers") << QJsonObject{{"picname", "b.jpg"}, {"picx", 12},       {"picy", 30},
+                                            {"picwidth", 500},    {"picheight", 400}, {"pictype", "0"}}
+                             << QRect(12, 30, 500, 400) << false << "";
+    QTest::newRow("numbers with a fraction and mixed")
+        << QJsonObject{{"picname", "b.jpg"}, {"picx", 12.0},     {"picy", "30"},
+                       {"picwidth", 499.6},  {"picheight", 400}, {"pictype", "1"}}
+        << QRect(12, 30, 500, 400) << true << "";
+    QTest::newRow("neither text nor number")
+        << QJsonObject{{"picname", "b.jpg"},          {"picx", true},     {"picy", QJsonValue()},
+                       {"picwidth", QJsonArray{500}}, {"picheight", 400}, {"pictype", "0"}}
         << none << false << "";
     QTest::newRow("rectangle, no marks")
         << QJsonObject{{"picname", "b.jpg"}, {"picx", "0"},    {"picy", "5"},         {"picwidth", "100"},
@@ -1239,6 +1286,36 @@ void TestPhotoOperation::sortDots() {
     panel.updateSortDots();
     QCOMPARE(panel.sortLabel()->text(), dots);
     QTRY_COMPARE(m_boxes->count(), 1);
+}
+
+void TestPhotoOperation::namesShowAsPlainText() {
+    // A file name that begins with a tag: the icon's tool tip and the table show the
+    // name itself, never rendered as HTML.
+    const QString name = "<h1>a.jpg";
+    QVERIFY(QFile::copy(m_order + "成品/a.jpg", m_order + "成品/" + name));
+    auto panel = openPanel();
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QListWidget* list = panel->listWidget();
+    QListWidgetItem* item = nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->toolTip() == name)
+            item = list->item(i);
+    }
+    QVERIFY(item);
+    list->scrollToItem(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText(), name);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestPhotoOperation)

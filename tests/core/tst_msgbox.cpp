@@ -1,0 +1,111 @@
+// The message-box helper: texts of any length from the web service stay readable and
+// the box comes up at once; texts show as plain text.
+#include "boxrecorder.h"
+#include "config.h"
+#include "httprequest.h"
+#include "msgbox.h"
+#include "standinfixture.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestMsgBox : public QObject {
+    Q_OBJECT
+private slots:
+    void longTextsAreCut_data();
+    void longTextsAreCut();
+    void serviceMessageIsCut();
+    void hugeMessageShowsAtOnce_data();
+    void hugeMessageShowsAtOnce();
+    void textIsPlain();
+};
+
+namespace {
+const QChar kEllipsis(0x2026);
+}
+
+void TestMsgBox::longTextsAreCut_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString ascii(MsgBox::kMaxTextLength, QLatin1Char('a'));
+    QTest::newRow("short") << "订单不存在"
+                           << "订单不存在";
+    QTest::newRow("exactly the limit") << ascii << ascii;
+    QTest::newRow("one more") << ascii + "b" << ascii.left(MsgBox::kMaxTextLength - 1) + kEllipsis;
+    QTest::newRow("a million") << QString(1000000, QChar(0x9519))
+                               << QString(MsgBox::kMaxTextLength - 1, QChar(0x9519)) + kEllipsis;
+    // A character outside the basic plane is never split in half at the cut.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString pairs = QString(MsgBox::kMaxTextLength - 2, QLatin1Char('x')) + emoji + emoji;
+    QTest::newRow("surrogate pair at the cut") << pairs << pairs.left(MsgBox::kMaxTextLength - 2) + kEllipsis;
+}
+
+void TestMsgBox::longTextsAreCut() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(MsgBox::readableText(text), shown);
+    QVERIFY(MsgBox::readableText(text).size() <= MsgBox::kMaxTextLength);
+
+    BoxRecorder boxes;
+    MsgBox::information(nullptr, "提示", text);
+    QCOMPARE(boxes.last().text, shown);
+}
+
+// A refusal whose "message" runs to 400,000 characters: the box shows its start, cut.
+void TestMsgBox::serviceMessageIsCut() {
+    BoxRecorder boxes;
+    StandInFixture standIn;
+    const QString message = "订单已锁定：" + QString(400000, QLatin1Char('x'));
+    standIn->script("order", "ordermessage", standin::Reply::fail(message));
+    QNetworkAccessManager nam;
+    QNetworkReply* r = Net::postForm(&nam, Config::urlOrderMessage, FormBody().add("token", Config::token));
+    QSignalSpy finished(r, &QNetworkReply::finished);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(int(ReplyCheck::check(r, "查询订单错误：")), int(ReplyCheck::Refused));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().text.size(), MsgBox::kMaxTextLength);
+    QVERIFY(boxes.last().text.startsWith("查询订单错误：订单已锁定：xxx"));
+    QVERIFY(boxes.last().text.endsWith(kEllipsis));
+}
+
+void TestMsgBox::hugeMessageShowsAtOnce_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("chinese") << QString(1000000, QChar(0x9519));
+    QTest::newRow("words") << QString("error ").repeated(170000);
+    QTest::newRow("one long word") << QString(1000000, QLatin1Char('w'));
+    QTest::newRow("lines") << QString("第一行\n").repeated(250000);
+}
+
+// The box is built, laid out and on screen within a second, however long the text.
+void TestMsgBox::hugeMessageShowsAtOnce() {
+    QFETCH(QString, text);
+    QElapsedTimer clock;
+    clock.start();
+    const auto box =
+        MsgBox::build(nullptr, QMessageBox::Information, "警告", text, QMessageBox::Yes, QMessageBox::Yes);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QCoreApplication::processEvents();
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms < 1000, qPrintable(QString("%1 ms").arg(ms)));
+    // What is shown is the start of the text, cut.
+    QCOMPARE(box->text(), MsgBox::readableText(text));
+    QVERIFY(box->text().endsWith(kEllipsis));
+}
+
+void TestMsgBox::textIsPlain() {
+    const auto box = MsgBox::build(nullptr, QMessageBox::Information, "提示", "<b>IMG_1.jpg</b> &amp;",
+                                   QMessageBox::Ok, QMessageBox::NoButton);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QLabel* label = box->findChild<QLabel*>("qt_msgbox_label");
+    QVERIFY(label);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QString("<b>IMG_1.jpg</b> &amp;"));
+}
+
+QTEST_MAIN(TestMsgBox)
+#include "tst_msgbox.moc"
