@@ -15,11 +15,24 @@ void MsgBox::setHook(Hook h) {
 }
 
 QString MsgBox::readableText(const QString& text) {
-    if (text.size() <= kMaxTextLength)
-        return text;
-    int keep = kMaxTextLength - 1;
-    if (text.at(keep - 1).isHighSurrogate())
-        --keep;  // never half a character
+    // Where the text is cut: after kMaxTextLength - 1 characters or before the line break
+    // that would start line kMaxLines + 1, whichever comes first.
+    int keep = -1;
+    int lineBreaks = 0;
+    const int scan = qMin(text.size(), kMaxTextLength);
+    for (int i = 0; i < scan; ++i) {
+        if (text.at(i) == QLatin1Char('\n') && ++lineBreaks == kMaxLines && i + 1 < text.size()) {
+            keep = i;
+            break;
+        }
+    }
+    if (keep < 0) {
+        if (text.size() <= kMaxTextLength)
+            return text;
+        keep = kMaxTextLength - 1;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;  // never half a character
+    }
     return text.left(keep) + QChar(0x2026);
 }
 

@@ -50,9 +50,11 @@ public:
                              QMessageBox::StandardButtons buttons = QMessageBox::Yes,
                              QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
 
-    // The longest text a box shows; a longer one (a service's "message" can be any
-    // size) is cut to this many characters, the last being "…".
+    // The longest text a box shows, in characters and in lines; a longer one (a
+    // service's "message" can be any size) is cut, ending in "…", so the box fits on
+    // the screen and comes up at once.
     static constexpr int kMaxTextLength = 2000;
+    static constexpr int kMaxLines = 40;
     static QString readableText(const QString& text);
 
     // The box that show() runs, built and not yet shown.

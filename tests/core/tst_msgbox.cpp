@@ -41,6 +41,11 @@ void TestMsgBox::longTextsAreCut_data() {
     // A character outside the basic plane is never split in half at the cut.
     const QString emoji = QString::fromUcs4(U"\U0001F600");
     const QString pairs = QString(MsgBox::kMaxTextLength - 2, QLatin1Char('x')) + emoji + emoji;
+    const QString lines = QString("第7行\n").repeated(MsgBox::kMaxLines + 5);
+    QTest::newRow("too many lines") << lines
+                                    << QString("第7行\n").repeated(MsgBox::kMaxLines).chopped(1) + kEllipsis;
+    const QString fewLines = QString("第7行\n").repeated(MsgBox::kMaxLines);
+    QTest::newRow("as many lines as shown") << fewLines << fewLines;
     QTest::newRow("surrogate pair at the cut") << pairs << pairs.left(MsgBox::kMaxTextLength - 2) + kEllipsis;
 }
 
