@@ -5,6 +5,7 @@
 #include "httprequest.h"
 #include "imagedata.h"
 #include "msgbox.h"
+#include "plaintext.h"
 #include "productdata.h"
 #include "core/logging.h"
 #include "productrows.h"
@@ -123,6 +124,7 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     m_photoList->setIconSize(QSize(100, 100));
     m_photoList->setTextElideMode(Qt::ElideLeft);
     m_photoList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_photoList->setItemDelegate(new PlainToolTipDelegate(m_photoList));
     m_photoList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_photoList, &DropListWidget::dropMessage, this, &ProductDlg::addToProduct);
     connect(m_photoList, &QListWidget::itemClicked, this, &ProductDlg::selectItem);
