@@ -16,6 +16,7 @@
 class TestMsgBox : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void longTextsAreCut_data();
     void longTextsAreCut();
     void serviceMessageIsCut();
@@ -26,6 +27,15 @@ private slots:
 
 namespace {
 const QChar kEllipsis(0x2026);
+}
+
+// The first box of the process loads the fonts and the style; a studio's client has
+// shown its sign-in window long before any service text comes.
+void TestMsgBox::initTestCase() {
+    const auto box = MsgBox::build(nullptr, QMessageBox::Information, "警告", "网络请求错误\n500", QMessageBox::Yes,
+                                   QMessageBox::Yes);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
 }
 
 void TestMsgBox::longTextsAreCut_data() {
