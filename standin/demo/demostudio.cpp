@@ -18,6 +18,7 @@ void DemoStudio::install(Server& server) {
     installWorkspace(server);
     installVideos(server);
     installProducts(server);
+    installOrderDetail(server);
 }
 
 }  // namespace standin

@@ -54,6 +54,9 @@ public:
     bool makeSampleVideos();
     // The remark kept for a video of an order (postvideoremark), empty when none.
     QString videoRemark(const QString& orderPhotoId, const QString& type, const QString& videoName) const;
+    // The "order" object of the order-detail reply of a sample order as it stands now: its
+    // search record with the selection values kept for the run; empty for an unknown order.
+    QJsonObject orderDetail(const QString& orderPhotoId) const;
 
 private:
     void installSignin(Server& server);
@@ -65,6 +68,7 @@ private:
     void installMarks(Server& server);
     void installWorkspace(Server& server);
     void installProducts(Server& server);
+    void installOrderDetail(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
@@ -81,6 +85,9 @@ private:
     QMap<QString, QString> m_videoRemarks;
     // the order goods lists by order_photo_id, kept for the run
     QMap<QString, QJsonObject> m_orderGoods;
+    // the selection values of the order detail (dates and slots, counts, amounts, choices)
+    // by order_photo_id, kept for the run
+    QMap<QString, QJsonObject> m_selections;
 };
 
 }  // namespace standin

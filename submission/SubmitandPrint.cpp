@@ -1,0 +1,494 @@
+#include "SubmitandPrint.h"
+
+#include "Calendar/schedulewidget.h"
+#include "SubmitandPrintRules.h"
+#include "calendarpicker.h"
+#include "config.h"
+#include "formbody.h"
+#include "httprequest.h"
+#include "imagedata.h"
+#include "msgbox.h"
+#include "orderpaths.h"
+#include "productdata.h"
+#include "products/urgencystate.h"
+#include "ui_SubmitandPrint.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPair>
+#include <QRegularExpressionValidator>
+#include <QValidator>
+
+using SubmitRules::dateButtonText;
+using SubmitRules::number;
+using SubmitRules::text;
+
+namespace {
+
+const char* const kDetailPrefix = "查询订单信息错误：";
+
+void warn(const QString& message) {
+    MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"), message, QMessageBox::Yes,
+                 QMessageBox::Yes);
+}
+
+// Leaves no button of an exclusive group checked.
+void uncheckAll(const QList<QRadioButton*>& buttons) {
+    for (QRadioButton* button : buttons) {
+        if (!button->isChecked())
+            continue;
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+}
+
+// Checks the button of a three-way group that the service's code names ("3", "1",
+// "2" in button order). Any other code checks none, or leaves the group as it is when
+// keepOtherwise is set.
+void checkChoice(const QList<QRadioButton*>& buttons, const QString& code, bool keepOtherwise) {
+    const int index = SubmitRules::choiceIndex(code);
+    if (index >= 0)
+        buttons.at(index)->setChecked(true);
+    else if (!keepOtherwise)
+        uncheckAll(buttons);
+}
+
+int scaled(int pixels) {
+    return int(pixels * g_uiScale);
+}
+
+}  // namespace
+
+SubmitandPrint::SubmitandPrint(QWidget* parent) : QDialog(parent), ui(new Ui::SubmitandPrint) {
+    ui->setupUi(this);
+    initSizes();
+
+    ui->radioButton_isPartEMS->hide();
+    ui->pushButton_thumbnail->hide();
+    ui->groupBox->hide();
+
+    auto* amounts = new QRegularExpressionValidator(SubmitRules::amountPattern(), this);
+    ui->bcxppirce_lineEdit->setValidator(amounts);
+    ui->le_dxppirce->setValidator(amounts);
+    ui->le_fgpirce->setValidator(amounts);
+
+    setWindowTitle(QStringLiteral("提交打印"));
+    hideShopRows();
+
+    ui->pushButton_urgentDate->setEnabled(false);
+    ui->radioButton_all->setChecked(true);
+    ui->isdeletetpbtn->setChecked(Config::isPrintDelWarn);
+
+    switch (productUrgencyState()) {
+        case UrgencyState::None:
+            ui->label_urgency->hide();
+            ui->pushButton_urgentDate->hide();
+            break;
+        case UrgencyState::All:
+            ui->label_fetchgoods->hide();
+            ui->pushButton_fetchDate->hide();
+            break;
+        default:
+            break;
+    }
+
+    stage = SubmitStage::Load;
+
+    // The names and counts are taken once; later album changes do not reach the dialog.
+    const QStringList rejected = OrderPaths::orderBase().isEmpty()
+                                     ? QStringList()
+                                     : SubmitRules::rejectedJpgNames(OrderPaths::rejectedDir());
+    rejectedFileNames = rejected.join(QLatin1Char(','));
+
+    ImageData* images = ImageData::getInstance();
+    QStringList finished;
+    for (const Image& image : images->getSeleImages())
+        finished << image.getName();
+    finishedNames = finished.join(QLatin1Char(','));
+
+    for (QLineEdit* field :
+         {ui->buyBoardLineEdit, ui->originPhotoNum, ui->yangQianLineEd, ui->giveBoardLineEdit,
+          ui->blessLineEdit, ui->cardLineEdit, ui->tradeLineEdit, ui->designnumLineEdit})
+        field->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[0-9]+$")), field));
+
+    rawPhotoCount = images->allCount();
+    finishedCount = images->seleCount();
+    rejectedCount = images->unusedCount();
+    finishedAndRejectedCount = finishedCount + rejected.size();
+
+    postQueryOrderInfo();
+
+    finishedFileCount = images->fineFileCount();
+}
+
+SubmitandPrint::~SubmitandPrint() {
+    // Requests still under way end with the dialog, without reaching it.
+    for (QNetworkAccessManager* m :
+         findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly)) {
+        m->disconnect(this);
+        delete m;
+    }
+    manager = nullptr;
+    delete ui;
+}
+
+void SubmitandPrint::initSizes() {
+    const auto setMin = [](const QList<QWidget*>& widgets, int width, int height) {
+        for (QWidget* widget : widgets)
+            widget->setMinimumSize(scaled(width), scaled(height));
+    };
+    setMin({ui->pushButton_fetchDate, ui->pushButton_urgentDate, ui->pushButton_checkBoardDate,
+            ui->pushButton_preciseRepairDate, ui->pb_wyxdate},
+           140, 25);
+    setMin({ui->label_fetchgoods, ui->label_urgency, ui->label_2}, 50, 25);
+    setMin({ui->label_preciseRepair, ui->lab_wyx}, 60, 25);
+    setMin({ui->gb_kjxway, ui->kxggroupbox, ui->gb_cplx, ui->groupBox_2, ui->groupBox}, 150, 50);
+    setMin({ui->lb_giveBoardLineEdit, ui->lb_buyBoardLineEdit}, 80, 23);
+    setMin({ui->lb_originPhotoNum, ui->lb_cardLineEdit, ui->lb_tradeLineEdit, ui->lb_yangQianLineEd,
+            ui->lb_designnumLineEdit, ui->lb_blessLineEdit},
+           90, 23);
+    setMin({ui->giveBoardLineEdit, ui->buyBoardLineEdit, ui->originPhotoNum, ui->cardLineEdit,
+            ui->tradeLineEdit, ui->yangQianLineEd, ui->designnumLineEdit, ui->blessLineEdit},
+           60, 23);
+}
+
+// Rows the shop has switched off: "0" hides them, any other value (empty too) shows them.
+void SubmitandPrint::hideShopRows() {
+    const QList<QPair<const QString*, QList<QWidget*>>> rows{
+        {&Config::showKjxWay, {ui->gb_kjxway}},
+        {&Config::showIsKxg, {ui->kxggroupbox}},
+        {&Config::showGoodType, {ui->gb_cplx}},
+        {&Config::showBuyJx, {ui->lb_buyBoardLineEdit, ui->buyBoardLineEdit}},
+        {&Config::showBuyMd, {ui->lb_originPhotoNum, ui->originPhotoNum}},
+        {&Config::showDbpxz, {ui->lb_yangQianLineEd, ui->yangQianLineEd}},
+        {&Config::showDesign, {ui->lb_designnumLineEdit, ui->designnumLineEdit}},
+        {&Config::showGiveJx, {ui->lb_giveBoardLineEdit, ui->giveBoardLineEdit}},
+        {&Config::showWzf, {ui->lb_blessLineEdit, ui->blessLineEdit}},
+        {&Config::showIdPhoto, {ui->lb_cardLineEdit, ui->cardLineEdit}},
+        {&Config::showSupport, {ui->lb_tradeLineEdit, ui->tradeLineEdit}},
+    };
+    for (const auto& row : rows) {
+        if (*row.first == QLatin1String("0")) {
+            for (QWidget* widget : row.second)
+                widget->hide();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the order detail
+
+void SubmitandPrint::postQueryOrderInfo() {
+    manager = new QNetworkAccessManager(this);
+    connect(manager, &QNetworkAccessManager::finished, this, &SubmitandPrint::queryOrderInfoCallBack);
+    const FormBody body = FormBody()
+                              .add("token", Config::token)
+                              .add("order_photo_id", Config::orderPhotoId)
+                              .add("shopid", Config::shopId)
+                              .add("companyid", Config::companyId)
+                              .add("uid", Config::managerId)
+                              .add("order_sample_infoid", Config::orderSampleInfoId);
+    Net::postForm(manager, Config::urlOrderDetail, body, "print reqOrder url:", "print reqOrder paras:");
+}
+
+void SubmitandPrint::queryOrderInfoCallBack(QNetworkReply* reply) {
+    QNetworkAccessManager* sender = reply->manager();
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kDetailPrefix), &obj);
+    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
+        qDebug().noquote() << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    if (outcome == ReplyCheck::Ok) {
+        const qint64 editFahuo = number(obj, QStringLiteral("editfahuo"));
+        const qint64 editKanban = number(obj, QStringLiteral("editkanban"));
+        const qint64 editKanjingxiu = number(obj, QStringLiteral("editkanjingxiu"));
+        switch (stage) {
+            case SubmitStage::Load:
+                loadOrder(obj, editFahuo, editKanban, editKanjingxiu);
+                break;
+            case SubmitStage::AfterSubmit:
+            default:
+                break;
+        }
+    }
+    restoreIdle();
+    // The manager served this one request.
+    if (sender && sender->parent() == this) {
+        if (manager == sender)
+            manager = nullptr;
+        sender->deleteLater();
+    }
+}
+
+void SubmitandPrint::restoreIdle() {
+    setWindowTitle(QStringLiteral("提交打印"));
+    ui->pushButton_2->setEnabled(true);
+}
+
+void SubmitandPrint::loadOrder(const QJsonObject& reply, qint64 editFahuo, qint64 editKanban,
+                               qint64 editKanjingxiu) {
+    const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
+    const auto orderText = [&order](const char* key) { return text(order, QString::fromLatin1(key)); };
+
+    loadSelectorList(reply);
+
+    minKjxts = number(order, QStringLiteral("min_kjxts"));
+    maxKjxts = number(order, QStringLiteral("max_kjxts"));
+    kjxMsg = orderText("kjx_msg");
+
+    // Retouch review.
+    kanjingxiuDateTxt = orderText("checktruing");
+    const QJsonObject kjxArea = order.value(QStringLiteral("kanjinxiuarea")).toObject();
+    const QString kjxTimeTxt = text(kjxArea, QStringLiteral("timeTxt"));
+    const QString kjxTimeId = text(kjxArea, QStringLiteral("timeId"));
+    if (!kjxTimeTxt.isEmpty())
+        kanjingxiuTimeTxt = kjxTimeTxt;
+    if (!kjxTimeId.isEmpty())
+        kanjingxiuTimeID = kjxTimeId;
+    ui->pushButton_preciseRepairDate->setText(dateButtonText(kanjingxiuDateTxt, kjxTimeTxt));
+    if (editKanjingxiu == 0 && !kjxTimeId.isEmpty())
+        ui->pushButton_preciseRepairDate->setEnabled(false);
+
+    // The urgent date, shown only; the delivery rule reads it.
+    ui->pushButton_urgentDate->setText(orderText("isurgenttime"));
+    ProductData::m_urgentDate = ui->pushButton_urgentDate->text();
+
+    // Layout review.
+    kanbanDateTxt = orderText("comparedate");
+    const QJsonObject kanbanArea = order.value(QStringLiteral("kanbanarea")).toObject();
+    const QString kanbanTxt = text(kanbanArea, QStringLiteral("timeTxt"));
+    const QString kanbanId = text(kanbanArea, QStringLiteral("timeId"));
+    if (!kanbanTxt.isEmpty())
+        kanbanTimeTxt = kanbanTxt;
+    if (!kanbanId.isEmpty())
+        kanbanTimeID = kanbanId;
+    ui->pushButton_checkBoardDate->setText(dateButtonText(kanbanDateTxt, kanbanTxt));
+    if (editKanban == 0 && !kanbanId.isEmpty())
+        ui->pushButton_checkBoardDate->setEnabled(false);
+
+    ui->pb_wyxdate->setText(orderText("t_movie_time"));
+
+    ui->giveBoardLineEdit->setText(orderText("activenumber"));
+    ui->blessLineEdit->setText(orderText("freephotonumber1"));
+    ui->cardLineEdit->setText(orderText("freephotonumber2"));
+    ui->tradeLineEdit->setText(orderText("freephotonumber3"));
+    ui->designnumLineEdit->setText(orderText("designnum"));
+    ui->originPhotoNum->setText(orderText("buynumber"));
+    ui->yangQianLineEd->setText(orderText("yqnumber"));
+
+    const QJsonObject shopSet = reply.value(QStringLiteral("shop_set")).toObject();
+    isWyx = text(shopSet, QStringLiteral("iswyx"));
+    isTwoBuy = text(shopSet, QStringLiteral("is_two_buy"));
+    const bool twoBuy = isTwoBuy == QLatin1String("1");
+    for (QWidget* widget : {static_cast<QWidget*>(ui->lb_dxprice), static_cast<QWidget*>(ui->le_dxppirce),
+                            static_cast<QWidget*>(ui->lb_fgprice), static_cast<QWidget*>(ui->le_fgpirce)})
+        widget->setVisible(twoBuy);
+
+    ui->le_dxppirce->setText(orderText("one_price"));
+    ui->le_fgpirce->setText(orderText("two_price"));
+    ui->bcxppirce_lineEdit->setText(orderText("twosales"));
+    ui->secondSumLineEdit->setText(orderText("totaltwosales"));
+
+    // Delivery.
+    currentDateTxt = orderText("pickuptime");
+    const QJsonObject pickupArea = order.value(QStringLiteral("getphotoarea")).toObject();
+    currentTimeTxt = text(pickupArea, QStringLiteral("timeTxt"));
+    currentTimeID = text(pickupArea, QStringLiteral("timeId"));
+    ui->pushButton_fetchDate->setText(dateButtonText(currentDateTxt, currentTimeTxt));
+    if (editFahuo == 0 && !currentTimeTxt.isEmpty())
+        ui->pushButton_fetchDate->setEnabled(false);
+
+    // Bought retouch count: a negative number leaves the field as it is.
+    bool isNumber = false;
+    int bought = orderText("morephotonumber").toInt(&isNumber);
+    if (!isNumber)
+        bought = 0;
+    if (bought >= 0)
+        ui->buyBoardLineEdit->setText(QString::number(bought));
+
+    ui->cb_urgent_photo->setChecked(orderText("isurgentphoto") == QLatin1String("1"));
+    ui->isdeletetpbtn->setChecked(text(reply, QStringLiteral("isprintdelwarn")) == QLatin1String("1"));
+
+    // Checking a radio here shows the choice only; no click handler runs.
+    checkChoice({ui->radiobtn_wd, ui->radiobtn_zxk, ui->radiobtn_ddk}, orderText("kjxway"), true);
+    checkChoice({ui->rb_kxg_wd, ui->rb_kxg_kxg, ui->rb_kxg_bkxg}, orderText("islook_effect"), false);
+    checkChoice({ui->rb_cplx_wqr, ui->rb_cplx_cjx, ui->rb_cplx_ycp}, orderText("good_type"), false);
+
+    const QString pickupType = orderText("pickuptype");
+    if (pickupType == QLatin1String("1") || pickupType == QLatin1String("2"))
+        ui->radioButton_isEMS->setChecked(true);
+    else
+        ui->radioButton->setChecked(true);
+
+    if (orderText("type") == QLatin1String("1"))
+        ui->radioButton_part->setChecked(true);
+    else
+        ui->radioButton_all->setChecked(true);
+
+    lockForm();
+}
+
+void SubmitandPrint::loadSelectorList(const QJsonObject& reply) {
+    ui->comboBox_xps->setEnabled(text(reply, QStringLiteral("isxps")) == QLatin1String("1"));
+    const QString orderSelector =
+        text(reply.value(QStringLiteral("order")).toObject(), QStringLiteral("role12"));
+
+    selectorNames = QStringList{QStringLiteral("请选择")};
+    selectorIds = QStringList{QStringLiteral("0")};
+    int current = 0;
+    const QJsonArray entries = reply.value(QStringLiteral("role12data")).toArray();
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        const QString id = text(entry, QStringLiteral("id"));
+        selectorNames << text(entry, QStringLiteral("name"));
+        selectorIds << id;
+        if (id == orderSelector)
+            current = i + 1;
+    }
+    // The items stay index for index with selectorIds.
+    ui->comboBox_xps->clear();
+    ui->comboBox_xps->addItems(selectorNames);
+    ui->comboBox_xps->setCurrentIndex(current);
+}
+
+void SubmitandPrint::lockForm() {
+    if (!Config::isLocked)
+        return;
+    const QList<QWidget*> inputs{ui->pushButton_fetchDate,
+                                 ui->pushButton_preciseRepairDate,
+                                 ui->pb_wyxdate,
+                                 ui->pushButton_urgentDate,
+                                 ui->pushButton_checkBoardDate,
+                                 ui->buyBoardLineEdit,
+                                 ui->blessLineEdit,
+                                 ui->cardLineEdit,
+                                 ui->tradeLineEdit,
+                                 ui->giveBoardLineEdit,
+                                 ui->originPhotoNum,
+                                 ui->yangQianLineEd,
+                                 ui->designnumLineEdit,
+                                 ui->comboBox_xps,
+                                 ui->secondSumLineEdit,
+                                 ui->bcxppirce_lineEdit,
+                                 ui->le_dxppirce,
+                                 ui->le_fgpirce,
+                                 ui->radioButton,
+                                 ui->radioButton_isEMS,
+                                 ui->cb_urgent_photo,
+                                 ui->isdeletetpbtn,
+                                 ui->radiobtn_wd,
+                                 ui->radiobtn_zxk,
+                                 ui->radiobtn_ddk,
+                                 ui->rb_cplx_cjx,
+                                 ui->rb_cplx_wqr,
+                                 ui->rb_cplx_ycp,
+                                 ui->rb_kxg_bkxg,
+                                 ui->rb_kxg_kxg,
+                                 ui->rb_kxg_wd};
+    for (QWidget* input : inputs)
+        input->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- the dates
+
+void SubmitandPrint::openSchedule(const QString& monthUrl, const QString& dayUrl, const QString& date,
+                                  const QString& caption, const QString& id, const QString& capacityCaption,
+                                  void (SubmitandPrint::*receiver)(TimeSchedule), bool minimumSize) {
+    auto* calendar = new ScheduleDialog(true, monthUrl, dayUrl, date, caption, id, capacityCaption, nullptr);
+    scheduleDialog = calendar;
+    if (minimumSize)
+        calendar->setMinimumSize(scaled(1000), scaled(600));
+    calendar->setWindowModality(Qt::ApplicationModal);
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    connect(calendar, &ScheduleDialog::selectedScehduleSgnl, this, receiver);
+    calendar->show();
+    calendar->activateWindow();
+}
+
+// The calendar may have closed itself already ("清除"): then there is nothing to close.
+void SubmitandPrint::closeSchedule() {
+    if (scheduleDialog)
+        scheduleDialog->close();
+}
+
+void SubmitandPrint::on_pushButton_fetchDate_clicked() {
+    openSchedule(Config::urlGetDateDutyGetPhotos, Config::urlGetDateDutyGetPhotoarea, currentDateTxt,
+                 currentTimeTxt, currentTimeID, QStringLiteral("最大取件量"),
+                 &SubmitandPrint::on_newFetchDate, true);
+}
+
+void SubmitandPrint::on_pushButton_checkBoardDate_clicked() {
+    openSchedule(Config::urlGetKanbanMonth, Config::urlGetKanbanDay, kanbanDateTxt, kanbanTimeTxt,
+                 kanbanTimeID, QStringLiteral("最大看版量"), &SubmitandPrint::selKanbanSchedule, false);
+}
+
+void SubmitandPrint::on_pushButton_preciseRepairDate_clicked() {
+    openSchedule(Config::urlGetKanjinxiuMonth, Config::urlGetKanjinxiuDay, kanjingxiuDateTxt,
+                 kanjingxiuTimeTxt, kanjingxiuTimeID, QStringLiteral("最大看精修量"),
+                 &SubmitandPrint::selKanjingxiuSchedule, false);
+}
+
+void SubmitandPrint::on_newFetchDate(TimeSchedule sche) {
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString refusal = SubmitRules::deliveryDateRefusal(sche.date, today, ProductData::m_urgentDate);
+    if (!refusal.isEmpty()) {
+        warn(refusal);
+        return;
+    }
+    selQujianSchedule(sche);
+    closeSchedule();
+}
+
+void SubmitandPrint::selQujianSchedule(TimeSchedule sche) {
+    currentDateTxt = sche.date;
+    currentTimeTxt = sche.name;
+    currentTimeID = sche.id;
+    qDebug() << "currentDateTxt=" << currentDateTxt;
+    qDebug() << "currentTimeID=" << currentTimeID;
+    ui->pushButton_fetchDate->setText(dateButtonText(currentDateTxt, currentTimeTxt));
+}
+
+void SubmitandPrint::selKanbanSchedule(TimeSchedule sche) {
+    kanbanDateTxt = sche.date;
+    kanbanTimeTxt = sche.name;
+    kanbanTimeID = sche.id;
+    ui->pushButton_checkBoardDate->setText(dateButtonText(kanbanDateTxt, kanbanTimeTxt));
+    closeSchedule();
+}
+
+void SubmitandPrint::selKanjingxiuSchedule(TimeSchedule sche) {
+    if (sche.date.isEmpty()) {
+        // Cleared: the calendar closes itself.
+        kanjingxiuDateTxt.clear();
+        kanjingxiuTimeTxt.clear();
+        kanjingxiuTimeID.clear();
+        ui->pushButton_preciseRepairDate->setText(QString());
+        return;
+    }
+    if (!SubmitRules::retouchDayAllowed(sche.date, minKjxts, maxKjxts)) {
+        warn(SubmitRules::retouchRefusalText(kjxMsg));
+        return;
+    }
+    kanjingxiuDateTxt = sche.date;
+    kanjingxiuTimeTxt = sche.name;
+    kanjingxiuTimeID = sche.id;
+    ui->pushButton_preciseRepairDate->setText(dateButtonText(kanjingxiuDateTxt, kanjingxiuTimeTxt));
+    closeSchedule();
+}
+
+void SubmitandPrint::on_pb_wyxdate_clicked() {
+    auto* picker = new CalendarPicker(this);
+    picker->setWindowModality(Qt::ApplicationModal);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowTitle(QStringLiteral("选择微影像日期"));
+    connect(picker, &CalendarPicker::urgentDate, this, &SubmitandPrint::on_wyxDateSelected);
+    picker->show();
+    picker->activateWindow();
+}
+
+void SubmitandPrint::on_wyxDateSelected(QString date) {
+    ui->pb_wyxdate->setText(date);
+}

@@ -1,0 +1,110 @@
+// The submit dialog "提交打印": the order's dates, review and product choices, photo
+// counts, amounts and delivery choice, filled from the order's details on the web
+// service and locked for an order that is already locked. The capacity calendars and
+// the date picker it opens change its review and delivery dates.
+#pragma once
+
+#include "Calendar/timeschedule.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class ScheduleDialog;
+
+namespace Ui {
+class SubmitandPrint;
+}
+
+// What the next order-detail reply does.
+namespace SubmitStage {
+enum Value : int {
+    Load = 0,         // fill the form
+    AfterSubmit = 1,  // the selection has been submitted
+};
+}  // namespace SubmitStage
+
+class SubmitandPrint : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit SubmitandPrint(QWidget* parent = nullptr);
+    ~SubmitandPrint() override;
+
+    // The order detail: posted at construction; the reply fills the form (stage Load).
+    void postQueryOrderInfo();
+    // Fills the selection consultant list from the order-detail reply.
+    void loadSelectorList(const QJsonObject& reply);
+    // Disables every input but the two print options and the two bottom buttons when
+    // the order is locked; does nothing otherwise.
+    void lockForm();
+
+    // Receivers of the capacity calendars' choices and of the micro-video date picker.
+    void on_newFetchDate(TimeSchedule sche);
+    void selQujianSchedule(TimeSchedule sche);
+    void selKanbanSchedule(TimeSchedule sche);
+    void selKanjingxiuSchedule(TimeSchedule sche);
+    void on_wyxDateSelected(QString date);
+
+    // The shop rule "is_two_buy": "1" shows 当消金额 and 复购金额.
+    QString isTwoBuy = QStringLiteral("0");
+    int stage = SubmitStage::Load;
+
+    // Taken once when the dialog is built.
+    int rawPhotoCount = 0;             // photos of the raw album
+    QString finishedNames;             // names of the finished photos, joined by ","
+    QString rejectedFileNames;         // lower-cased ".jpg" names in the rejected folder, joined by ","
+    int finishedCount = 0;             // photos of the finished album
+    int rejectedCount = 0;             // photos of the rejected album
+    int finishedAndRejectedCount = 0;  // finishedCount plus the names in rejectedFileNames
+    int finishedFileCount = 0;         // ".jpg" files of the finished folder
+
+    // The kept dates and slots (delivery, layout review, retouch review).
+    QString currentDateTxt, currentTimeTxt, currentTimeID;
+    QString kanbanDateTxt, kanbanTimeTxt, kanbanTimeID;
+    QString kanjingxiuDateTxt, kanjingxiuTimeTxt, kanjingxiuTimeID;
+    // Earliest and latest retouch-review day, seconds since 1970-01-01 UTC, and the
+    // order's message for a day outside them.
+    qint64 minKjxts = 0;
+    qint64 maxKjxts = 0;
+    QString kjxMsg;
+    // The capacity calendar opened last; it deletes itself when closed.
+    QPointer<ScheduleDialog> scheduleDialog;
+
+    // The consultants of comboBox_xps and their ids, index for index ("请选择" is "0").
+    QStringList selectorNames;
+    QStringList selectorIds;
+    // The shop rule "iswyx": "1" makes the micro-video date mandatory.
+    QString isWyx = QStringLiteral("0");
+    // The ready-made sheet HTML a submit reply may bring.
+    QString samepleresulthtml;
+
+signals:
+    void sendSetLocked();
+
+private slots:
+    void queryOrderInfoCallBack(QNetworkReply* reply);
+
+    void on_pushButton_fetchDate_clicked();
+    void on_pushButton_checkBoardDate_clicked();
+    void on_pushButton_preciseRepairDate_clicked();
+    void on_pb_wyxdate_clicked();
+
+private:
+    void initSizes();
+    void hideShopRows();
+    void loadOrder(const QJsonObject& reply, qint64 editFahuo, qint64 editKanban, qint64 editKanjingxiu);
+    void openSchedule(const QString& monthUrl, const QString& dayUrl, const QString& date,
+                      const QString& caption, const QString& id, const QString& capacityCaption,
+                      void (SubmitandPrint::*receiver)(TimeSchedule), bool minimumSize);
+    void closeSchedule();
+    void restoreIdle();
+
+    Ui::SubmitandPrint* ui;
+    // The manager of the latest request; each request has its own, released with its reply.
+    QNetworkAccessManager* manager = nullptr;
+};

@@ -1,0 +1,78 @@
+#include "SubmitandPrintRules.h"
+
+#include "calendarpicker.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonValue>
+
+namespace SubmitRules {
+
+QString text(const QJsonObject& obj, const QString& key) {
+    const QJsonValue value = obj.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+qint64 number(const QJsonObject& obj, const QString& key) {
+    const QJsonValue value = obj.value(key);
+    return value.isDouble() ? qint64(value.toDouble()) : 0;
+}
+
+QString dateButtonText(const QString& date, const QString& caption) {
+    if (date.isEmpty() && caption.isEmpty())
+        return QString();
+    return date + QLatin1Char(' ') + caption;
+}
+
+int choiceIndex(const QString& code) {
+    if (code == QLatin1String("3"))
+        return 0;
+    if (code == QLatin1String("1"))
+        return 1;
+    if (code == QLatin1String("2"))
+        return 2;
+    return -1;
+}
+
+QStringList rejectedJpgNames(const QString& folder) {
+    QStringList names;
+    if (folder.isEmpty())
+        return names;
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& entry : entries) {
+        const QString lower = entry.toLower();
+        if (lower.contains(QLatin1String(".jpg")))
+            names << lower;
+    }
+    return names;
+}
+
+QString deliveryDateRefusal(const QString& date, const QString& today, const QString& urgentDate) {
+    if (date.isEmpty())
+        return QString();
+    if (isDateBefore(date, today))
+        return QStringLiteral("发货日期不得早于当前日期");
+    if (!urgentDate.isEmpty() && isDateBefore(date, urgentDate))
+        return QStringLiteral("发货日期不得早于加急日期");
+    return QString();
+}
+
+bool retouchDayAllowed(const QString& date, qint64 earliest, qint64 latest) {
+    const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return false;
+    const qint64 seconds = QDateTime(day, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+    return seconds >= earliest && seconds <= latest;
+}
+
+QString retouchRefusalText(const QString& orderMessage) {
+    return orderMessage.isEmpty() ? QStringLiteral("看精修日期不在可选时间范围内") : orderMessage;
+}
+
+QRegularExpression amountPattern() {
+    return QRegularExpression(QStringLiteral("[0-9]{0,10}(\\.[0-9]{0,2})?"));
+}
+
+}  // namespace SubmitRules

@@ -1,0 +1,46 @@
+// The widget-free rules of the submit dialog: how the order-detail reply is read, how
+// a date button shows its choice, which dates the dialog accepts, which rejected files
+// it reports and what an amount field takes.
+#pragma once
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+namespace SubmitRules {
+
+// A text of the reply: a JSON string, else empty (missing key or another JSON type).
+QString text(const QJsonObject& obj, const QString& key);
+// A number of the reply: a JSON number cut to a whole number, else 0.
+qint64 number(const QJsonObject& obj, const QString& key);
+
+// What a date button shows: the date, one blank and the slot caption; nothing when
+// both are empty.
+QString dateButtonText(const QString& date, const QString& caption);
+
+// The position of a three-way choice in its group from the code the service uses:
+// "3" the first button, "1" the second, "2" the third; -1 for any other code.
+int choiceIndex(const QString& code);
+
+// The lower-cased names of the entries of a folder (files and folders) whose name
+// holds ".jpg" in any letter case, in name order ignoring case. A missing folder has none.
+QStringList rejectedJpgNames(const QString& folder);
+
+// The warning that refuses a delivery date ("yyyy-MM-dd"), or an empty text when the
+// date is accepted: not before today, and not before the urgent date when there is one.
+// A cleared (empty) date is always accepted.
+QString deliveryDateRefusal(const QString& date, const QString& today, const QString& urgentDate);
+
+// Whether a retouch-review day, taken at local midnight in seconds since 1970-01-01
+// UTC, lies within [earliest, latest] (both inclusive). A day that is no date is refused.
+bool retouchDayAllowed(const QString& date, qint64 earliest, qint64 latest);
+// The warning for a refused retouch-review day: the order's own message, or a
+// general one when the order gives none.
+QString retouchRefusalText(const QString& orderMessage);
+
+// What an amount field takes: a plain decimal number with at most two decimals, no
+// sign or exponent, so it converts to whole cents exactly.
+QRegularExpression amountPattern();
+
+}  // namespace SubmitRules
