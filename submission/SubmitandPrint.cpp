@@ -155,6 +155,23 @@ void SubmitandPrint::initSizes() {
     setMin({ui->giveBoardLineEdit, ui->buyBoardLineEdit, ui->originPhotoNum, ui->cardLineEdit,
             ui->tradeLineEdit, ui->yangQianLineEd, ui->designnumLineEdit, ui->blessLineEdit},
            60, 23);
+
+    // The fixed window leaves the date column little room: its captions keep their whole
+    // width, and the date buttons take a font in which a date with its slot fits.
+    for (QLabel* label :
+         {ui->label_fetchgoods, ui->label_urgency, ui->label_2, ui->label_preciseRepair, ui->lab_wyx})
+        label->setMinimumWidth(qMax(label->minimumWidth(), label->sizeHint().width()));
+    QPushButton* probe = ui->pushButton_fetchDate;
+    QFont font = probe->font();
+    probe->setText(QStringLiteral("0000-00-00 00:00-00:00"));
+    while (font.pointSizeF() > 6 && probe->sizeHint().width() > scaled(140)) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        probe->setFont(font);
+    }
+    probe->setText(QString());
+    for (QPushButton* button : {ui->pushButton_urgentDate, ui->pushButton_checkBoardDate,
+                                ui->pushButton_preciseRepairDate, ui->pb_wyxdate})
+        button->setFont(font);
 }
 
 // Rows the shop has switched off: "0" hides them, any other value (empty too) shows them.

@@ -637,6 +637,16 @@ void TestSubmitandPrint::loadFillsTheForm() {
           "buyBoardLineEdit", "pushButton_2"})
         QVERIFY2(child<QWidget>(name)->isEnabled(), name);
     QCOMPARE(dlg->windowTitle(), QString("提交打印"));
+
+    // In the fixed window a date with its slot and every date caption show whole.
+    for (const char* name : {"pushButton_fetchDate", "pushButton_checkBoardDate", "pushButton_preciseRepairDate"}) {
+        auto* button = child<QPushButton>(name);
+        QVERIFY2(button->sizeHint().width() <= button->width(), name);
+    }
+    for (const char* name : {"label_fetchgoods", "label_urgency", "label_2", "label_preciseRepair", "lab_wyx"}) {
+        auto* label = child<QLabel>(name);
+        QVERIFY2(label->sizeHint().width() <= label->width(), name);
+    }
 }
 
 void TestSubmitandPrint::loadDateButtons_data() {
