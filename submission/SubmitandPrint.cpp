@@ -245,6 +245,24 @@ void SubmitandPrint::restoreIdle() {
     ui->pushButton_2->setEnabled(true);
 }
 
+// A review date of the order with its slot: the slot's caption and id are taken only
+// when given; the button is locked when the order may not change a kept slot.
+void SubmitandPrint::loadReviewDate(const QJsonObject& order, const char* dateKey, const char* areaKey,
+                                    qint64 editFlag, QString& date, QString& caption, QString& id,
+                                    QPushButton* button) {
+    date = text(order, QString::fromLatin1(dateKey));
+    const QJsonObject area = order.value(QString::fromLatin1(areaKey)).toObject();
+    const QString areaCaption = text(area, QStringLiteral("timeTxt"));
+    const QString areaId = text(area, QStringLiteral("timeId"));
+    if (!areaCaption.isEmpty())
+        caption = areaCaption;
+    if (!areaId.isEmpty())
+        id = areaId;
+    button->setText(dateButtonText(date, areaCaption));
+    if (editFlag == 0 && !areaId.isEmpty())
+        button->setEnabled(false);
+}
+
 void SubmitandPrint::loadOrder(const QJsonObject& reply, qint64 editFahuo, qint64 editKanban,
                                qint64 editKanjingxiu) {
     const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
@@ -256,35 +274,15 @@ void SubmitandPrint::loadOrder(const QJsonObject& reply, qint64 editFahuo, qint6
     maxKjxts = number(order, QStringLiteral("max_kjxts"));
     kjxMsg = orderText("kjx_msg");
 
-    // Retouch review.
-    kanjingxiuDateTxt = orderText("checktruing");
-    const QJsonObject kjxArea = order.value(QStringLiteral("kanjinxiuarea")).toObject();
-    const QString kjxTimeTxt = text(kjxArea, QStringLiteral("timeTxt"));
-    const QString kjxTimeId = text(kjxArea, QStringLiteral("timeId"));
-    if (!kjxTimeTxt.isEmpty())
-        kanjingxiuTimeTxt = kjxTimeTxt;
-    if (!kjxTimeId.isEmpty())
-        kanjingxiuTimeID = kjxTimeId;
-    ui->pushButton_preciseRepairDate->setText(dateButtonText(kanjingxiuDateTxt, kjxTimeTxt));
-    if (editKanjingxiu == 0 && !kjxTimeId.isEmpty())
-        ui->pushButton_preciseRepairDate->setEnabled(false);
+    loadReviewDate(order, "checktruing", "kanjinxiuarea", editKanjingxiu, kanjingxiuDateTxt,
+                   kanjingxiuTimeTxt, kanjingxiuTimeID, ui->pushButton_preciseRepairDate);
 
     // The urgent date, shown only; the delivery rule reads it.
     ui->pushButton_urgentDate->setText(orderText("isurgenttime"));
     ProductData::m_urgentDate = ui->pushButton_urgentDate->text();
 
-    // Layout review.
-    kanbanDateTxt = orderText("comparedate");
-    const QJsonObject kanbanArea = order.value(QStringLiteral("kanbanarea")).toObject();
-    const QString kanbanTxt = text(kanbanArea, QStringLiteral("timeTxt"));
-    const QString kanbanId = text(kanbanArea, QStringLiteral("timeId"));
-    if (!kanbanTxt.isEmpty())
-        kanbanTimeTxt = kanbanTxt;
-    if (!kanbanId.isEmpty())
-        kanbanTimeID = kanbanId;
-    ui->pushButton_checkBoardDate->setText(dateButtonText(kanbanDateTxt, kanbanTxt));
-    if (editKanban == 0 && !kanbanId.isEmpty())
-        ui->pushButton_checkBoardDate->setEnabled(false);
+    loadReviewDate(order, "comparedate", "kanbanarea", editKanban, kanbanDateTxt, kanbanTimeTxt, kanbanTimeID,
+                   ui->pushButton_checkBoardDate);
 
     ui->pb_wyxdate->setText(orderText("t_movie_time"));
 

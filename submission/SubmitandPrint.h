@@ -14,6 +14,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QPushButton;
 class ScheduleDialog;
 
 namespace Ui {
@@ -98,6 +99,8 @@ private:
     void initSizes();
     void hideShopRows();
     void loadOrder(const QJsonObject& reply, qint64 editFahuo, qint64 editKanban, qint64 editKanjingxiu);
+    void loadReviewDate(const QJsonObject& order, const char* dateKey, const char* areaKey, qint64 editFlag,
+                        QString& date, QString& caption, QString& id, QPushButton* button);
     void openSchedule(const QString& monthUrl, const QString& dayUrl, const QString& date,
                       const QString& caption, const QString& id, const QString& capacityCaption,
                       void (SubmitandPrint::*receiver)(TimeSchedule), bool minimumSize);

@@ -639,98 +639,77 @@ void TestSubmitandPrint::loadFillsTheForm() {
     QCOMPARE(dlg->windowTitle(), QString("提交打印"));
 
     // In the fixed window a date with its slot and every date caption show whole.
-    for (const char* name : {"pushButton_fetchDate", "pushButton_checkBoardDate", "pushButton_preciseRepairDate"}) {
+    for (const char* name :
+         {"pushButton_fetchDate", "pushButton_checkBoardDate", "pushButton_preciseRepairDate"}) {
         auto* button = child<QPushButton>(name);
         QVERIFY2(button->sizeHint().width() <= button->width(), name);
     }
-    for (const char* name : {"label_fetchgoods", "label_urgency", "label_2", "label_preciseRepair", "lab_wyx"}) {
+    for (const char* name :
+         {"label_fetchgoods", "label_urgency", "label_2", "label_preciseRepair", "lab_wyx"}) {
         auto* label = child<QLabel>(name);
         QVERIFY2(label->sizeHint().width() <= label->width(), name);
     }
 }
 
+namespace {
+// The three kept dates of the order detail: button, date key, slot key, edit flag key.
+const QMap<QString, QStringList> kDateKinds{
+    {"delivery", {"pushButton_fetchDate", "pickuptime", "getphotoarea", "editfahuo"}},
+    {"layout", {"pushButton_checkBoardDate", "comparedate", "kanbanarea", "editkanban"}},
+    {"retouch", {"pushButton_preciseRepairDate", "checktruing", "kanjinxiuarea", "editkanjingxiu"}},
+};
+}  // namespace
+
 void TestSubmitandPrint::loadDateButtons_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("dateKey");
-    QTest::addColumn<QString>("areaKey");
-    QTest::addColumn<QString>("flagKey");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("id");
-    QTest::addColumn<int>("flag");
+    QTest::addColumn<QJsonValue>("flag");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
 
-    const struct {
-        const char* name;
-        const char* button;
-        const char* dateKey;
-        const char* areaKey;
-        const char* flagKey;
-    } kinds[] = {
-        {"delivery", "pushButton_fetchDate", "pickuptime", "getphotoarea", "editfahuo"},
-        {"layout", "pushButton_checkBoardDate", "comparedate", "kanbanarea", "editkanban"},
-        {"retouch", "pushButton_preciseRepairDate", "checktruing", "kanjinxiuarea", "editkanjingxiu"}};
-    for (const auto& k : kinds) {
-        const auto row = [&k](const char* tag) -> QTestData& {
-            return QTest::newRow(qPrintable(QString("%1 %2").arg(k.name, tag)))
-                   << QString(k.button) << QString(k.dateKey) << QString(k.areaKey) << QString(k.flagKey);
+    const QString d = "2024-05-01";
+    for (const QString& kind : kDateKinds.keys()) {
+        const auto row = [&kind](const char* tag) -> QTestData& {
+            return QTest::newRow(qPrintable(kind + " " + tag)) << kind;
         };
-        row("date without slot") << "2024-05-01"
-                                 << ""
-                                 << "" << 0 << "2024-05-01 " << true;
+        row("date without slot") << d << ""
+                                 << "" << QJsonValue(0) << d + " " << true;
         row("nothing kept") << ""
                             << ""
-                            << "" << 0 << "" << true;
-        row("kept slot, flag 1") << "2024-05-01"
-                                 << "上午"
-                                 << "11" << 1 << "2024-05-01 上午" << true;
-        row("kept slot, flag 0") << "2024-05-01"
-                                 << "上午"
-                                 << "11" << 0 << "2024-05-01 上午" << false;
+                            << "" << QJsonValue(0) << "" << true;
+        row("kept slot, flag 1") << d << "上午"
+                                 << "11" << QJsonValue(1) << d + " 上午" << true;
+        row("kept slot, flag 0") << d << "上午"
+                                 << "11" << QJsonValue(0) << d + " 上午" << false;
+        row("flag as text reads 0") << d << "上午"
+                                    << "11" << QJsonValue("1") << d + " 上午" << false;
     }
-    // The delivery button follows the caption, the review buttons the slot id.
-    QTest::newRow("delivery id without caption, flag 0") << "pushButton_fetchDate"
-                                                         << "pickuptime"
-                                                         << "getphotoarea"
-                                                         << "editfahuo"
-                                                         << "2024-05-01"
-                                                         << ""
-                                                         << "11" << 0 << "2024-05-01 " << true;
-    QTest::newRow("layout id without caption, flag 0") << "pushButton_checkBoardDate"
-                                                       << "comparedate"
-                                                       << "kanbanarea"
-                                                       << "editkanban"
-                                                       << "2024-05-01"
-                                                       << ""
-                                                       << "21" << 0 << "2024-05-01 " << false;
-    QTest::newRow("delivery flag as text reads 0") << "pushButton_fetchDate"
-                                                   << "pickuptime"
-                                                   << "getphotoarea"
-                                                   << "editfahuo"
-                                                   << "2024-05-01"
-                                                   << "上午"
-                                                   << "11" << -1 << "2024-05-01 上午" << false;
+    // The delivery button follows the slot caption, the review buttons the slot id.
+    QTest::newRow("delivery id without caption") << "delivery" << d << ""
+                                                 << "11" << QJsonValue(0) << d + " " << true;
+    QTest::newRow("layout id without caption") << "layout" << d << ""
+                                               << "21" << QJsonValue(0) << d + " " << false;
+    QTest::newRow("retouch id without caption") << "retouch" << d << ""
+                                                << "31" << QJsonValue(0) << d + " " << false;
 }
 
 void TestSubmitandPrint::loadDateButtons() {
-    QFETCH(QString, button);
-    QFETCH(QString, dateKey);
-    QFETCH(QString, areaKey);
-    QFETCH(QString, flagKey);
+    QFETCH(QString, kind);
     QFETCH(QString, date);
     QFETCH(QString, caption);
     QFETCH(QString, id);
-    QFETCH(int, flag);
+    QFETCH(QJsonValue, flag);
     QFETCH(QString, text);
     QFETCH(bool, enabled);
 
-    const QJsonValue flagValue = flag < 0 ? QJsonValue("1") : QJsonValue(flag);
+    const QStringList keys = kDateKinds.value(kind);
     open(Reply::json(
-        detailReply({{dateKey, date}, {areaKey, QJsonObject{{"timeTxt", caption}, {"timeId", id}}}},
-                    {{flagKey, flagValue}})));
-    QCOMPARE(child<QPushButton>(button)->text(), text);
-    QCOMPARE(child<QPushButton>(button)->isEnabled(), enabled);
+        detailReply({{keys.at(1), date}, {keys.at(2), QJsonObject{{"timeTxt", caption}, {"timeId", id}}}},
+                    {{keys.at(3), flag}})));
+    QCOMPARE(child<QPushButton>(keys.at(0))->text(), text);
+    QCOMPARE(child<QPushButton>(keys.at(0))->isEnabled(), enabled);
 }
 
 void TestSubmitandPrint::loadChoices_data() {
