@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPair>
@@ -28,6 +29,9 @@ using SubmitRules::number;
 using SubmitRules::text;
 
 namespace {
+
+// The dialog's debug lines, which QT_LOGGING_RULES can silence ("kestrimo.submission.debug=false").
+Q_LOGGING_CATEGORY(lcSubmission, "kestrimo.submission")
 
 const char* const kDetailPrefix = "查询订单信息错误：";
 
@@ -217,7 +221,8 @@ void SubmitandPrint::queryOrderInfoCallBack(QNetworkReply* reply) {
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kDetailPrefix), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
-        qDebug().noquote() << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+        qCDebug(lcSubmission).noquote()
+            << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
     if (outcome == ReplyCheck::Ok) {
         const qint64 editFahuo = number(obj, QStringLiteral("editfahuo"));
         const qint64 editKanban = number(obj, QStringLiteral("editkanban"));
@@ -461,8 +466,8 @@ void SubmitandPrint::selQujianSchedule(TimeSchedule sche) {
     currentDateTxt = sche.date;
     currentTimeTxt = sche.name;
     currentTimeID = sche.id;
-    qDebug() << "currentDateTxt=" << currentDateTxt;
-    qDebug() << "currentTimeID=" << currentTimeID;
+    qCDebug(lcSubmission) << "currentDateTxt=" << currentDateTxt;
+    qCDebug(lcSubmission) << "currentTimeID=" << currentTimeID;
     ui->pushButton_fetchDate->setText(dateButtonText(currentDateTxt, currentTimeTxt));
 }
 
