@@ -7,6 +7,7 @@
 #include "formbody.h"
 #include "httprequest.h"
 #include "imagedata.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "productdata.h"
@@ -17,7 +18,6 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPair>
@@ -29,9 +29,6 @@ using SubmitRules::number;
 using SubmitRules::text;
 
 namespace {
-
-// The dialog's debug lines, which QT_LOGGING_RULES can silence ("kestrimo.submission.debug=false").
-Q_LOGGING_CATEGORY(lcSubmission, "kestrimo.submission")
 
 const char* const kDetailPrefix = "查询订单信息错误：";
 
@@ -206,13 +203,9 @@ void SubmitandPrint::hideShopRows() {
 void SubmitandPrint::postQueryOrderInfo() {
     manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &SubmitandPrint::queryOrderInfoCallBack);
-    const FormBody body = FormBody()
-                              .add("token", Config::token)
-                              .add("order_photo_id", Config::orderPhotoId)
-                              .add("shopid", Config::shopId)
-                              .add("companyid", Config::companyId)
-                              .add("uid", Config::managerId)
-                              .add("order_sample_infoid", Config::orderSampleInfoId);
+    const FormBody body =
+        FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
+                            OrderField::CompanyId, OrderField::Uid, OrderField::OrderSampleInfoId});
     Net::postForm(manager, Config::urlOrderDetail, body, "print reqOrder url:", "print reqOrder paras:");
 }
 
