@@ -1,6 +1,7 @@
 #include "msgbox.h"
 #include "logging.h"
 
+#include <QAbstractButton>
 #include <QDebug>
 
 namespace {
@@ -50,6 +51,14 @@ std::unique_ptr<QMessageBox> MsgBox::build(QWidget* parent, QMessageBox::Icon ic
 QMessageBox::StandardButton MsgBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                          const QString& text, QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) {
+    return withCaptions(parent, icon, title, text, buttons, defaultButton, Captions());
+}
+
+QMessageBox::StandardButton MsgBox::withCaptions(QWidget* parent, QMessageBox::Icon icon,
+                                                 const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton,
+                                                 const Captions& captions) {
     const QString shown = readableText(text);
     qCDebug(lcCore).noquote() << "box:" << title << "|" << shown;
     if (hook()) {
@@ -60,9 +69,14 @@ QMessageBox::StandardButton MsgBox::show(QWidget* parent, QMessageBox::Icon icon
         s.buttons = buttons;
         s.defaultButton = defaultButton;
         s.hasParent = parent != nullptr;
+        s.captions = captions;
         return hook()(s);
     }
     const std::unique_ptr<QMessageBox> box = build(parent, icon, title, shown, buttons, defaultButton);
+    for (auto it = captions.cbegin(); it != captions.cend(); ++it) {
+        if (QAbstractButton* button = box->button(it.key()))
+            button->setText(it.value());
+    }
     const int answer = box->exec();
     return static_cast<QMessageBox::StandardButton>(answer);
 }

@@ -3,6 +3,7 @@
 // hook that answers instead of a real modal box and records what would have shown.
 #pragma once
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -18,7 +19,10 @@ public:
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         bool hasParent = false;
+        // Captions that replace the standard texts of some buttons ("确定同步" on Yes).
+        QMap<QMessageBox::StandardButton, QString> captions;
     };
+    using Captions = QMap<QMessageBox::StandardButton, QString>;
     using Hook = std::function<QMessageBox::StandardButton(const Shown&)>;
 
     static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
@@ -43,6 +47,14 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
         return show(parent, QMessageBox::Question, title, text, buttons, defaultButton);
     }
+
+    // A box whose buttons carry captions of their own; the answer is the standard button
+    // behind the caption clicked (the escape button, No when offered, on a closed box).
+    static QMessageBox::StandardButton withCaptions(QWidget* parent, QMessageBox::Icon icon,
+                                                    const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton,
+                                                    const Captions& captions);
 
     // The network-error box shared by every request: "警告", "网络请求错误\n" + the HTTP
     // status (empty when no HTTP answer came), without a parent.

@@ -1,11 +1,14 @@
 #include "platform.h"
 #include "logging.h"
 
+#include "serverpath.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -57,4 +60,14 @@ void UnixPlatform::endProcess(int exitCode) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(exitCode);
+}
+
+QString UnixPlatform::n8ToolPath() const {
+    QSettings ini(ServerPath::configFile(), QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    const QString value = ini.value(QStringLiteral("N8/ViewGo")).toString().trimmed();
+    if (value.isEmpty() || value.contains(QLatin1Char('/')))
+        return value;
+    const QString found = findProgram(value);
+    return found.isEmpty() ? value : found;
 }

@@ -1,6 +1,7 @@
-// What the client asks of the operating system beyond Qt: starting the update program
-// and ending its own process. One small interface, so that tests can put a recorder in
-// its place; the default implementation is the one for this system.
+// What the client asks of the operating system beyond Qt: starting the update program,
+// ending its own process and finding the N8 layout tool. One small interface, so that
+// tests can put a recorder in its place; the default implementation is the one for this
+// system.
 #pragma once
 
 #include <QString>
@@ -22,6 +23,14 @@ public:
     // from an implementation that does not really end the process (a test's).
     virtual void endProcess(int exitCode) = 0;
 
+    // Where the N8 layout tool is installed: on Windows its fixed installation path. The
+    // panel starts it itself, with its one argument and without a shell. May name a
+    // missing file; the caller checks it.
+    virtual QString n8ToolPath() const { return windowsN8ToolPath(); }
+    static QString windowsN8ToolPath() {
+        return QStringLiteral("C:\\Program Files (x86)\\NemoInfo\\N8ViewGo\\N8ViewGo\\ViewGo.exe");
+    }
+
     // The platform in use: the installed one, else the default.
     static Platform& instance();
     // Tests: use this platform (not owned) until it is set back to nullptr.
@@ -33,6 +42,10 @@ class UnixPlatform : public Platform {
 public:
     bool startUpdater(const QStringList& arguments) override;
     void endProcess(int exitCode) override;
+    // The key ViewGo of the section [N8] of the client's INI file (the file of the path
+    // layer), read at every call; a bare program name is looked up as findProgram does.
+    // Empty when the key is missing.
+    QString n8ToolPath() const override;
 
     // Where a program named name is found: first the client's own folder, then the
     // working folder, then the folders of PATH. Empty when none holds an executable

@@ -24,5 +24,10 @@ if [ -z "$ready" ] || ! kill -0 "$STANDIN_PID" 2>/dev/null; then
   exit 1
 fi
 
+# The client's INI file for the demo (kept in .demo/config): the stand-in N8 layout tool
+# under the key ViewGo of the section [N8], so that "N8选版" starts it.
+mkdir -p .demo/config/Kestrimo
+printf '[N8]\nViewGo=%s\n' "$PWD/build/standin/standin-n8tool" > .demo/config/Kestrimo/kestrimo.ini
+
 cd .demo
-"../build/Kestrimo-选片系统"
+XDG_CONFIG_HOME="$PWD/config" "../build/Kestrimo-选片系统"

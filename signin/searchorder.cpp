@@ -8,12 +8,15 @@
 #include "formbody.h"
 #include "httprequest.h"
 #include "msgbox.h"
+#include "n8/n8syncbaseinfodialog.h"
+#include "n8/n8thread.h"
 #include "workspace/selectphotoview.h"
 
 #include <QDate>
 #include <QDebug>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardItemModel>
@@ -95,11 +98,6 @@ SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOr
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    // The transfer to N8 is not available in this build of the window: its controls
-    // stay disabled.
-    ui->gb_n8->setEnabled(false);
-    ui->pb_n8sync->setEnabled(false);
-
     m_manager = new QNetworkAccessManager(this);
     connect(ui->searchButton, &QPushButton::clicked, this, &SearchOrder::clickSearch);
     // A click in the lock column locks or unlocks; a double click opens the order
@@ -120,14 +118,11 @@ SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOr
 }
 
 SearchOrder::~SearchOrder() {
-    // A store check still running for this window is stopped and waited for, so it
-    // never reports to a window that is gone.
-    const QList<QThread*> threads = findChildren<QThread*>();
-    for (QThread* thread : threads) {
-        thread->requestInterruption();
-        thread->quit();
-        thread->wait();
-    }
+    // A store check still running for this window is stopped and waited for (at most
+    // one folder test), so it never reports to a window that is gone.
+    const QList<N8thread*> threads = findChildren<N8thread*>();
+    for (N8thread* thread : threads)
+        thread->stopAndWait();
     delete ui;
 }
 
@@ -593,6 +588,72 @@ void SearchOrder::on_tableView_doubleClicked(const QModelIndex& index) {
     workspace->setAttribute(Qt::WA_DeleteOnClose);
     workspace->showMaximized();
     accept();
+}
+
+// ---- the transfer to N8 ----
+
+namespace {
+const char* const kN8SyncIdle = "同步全部员工/产品到N8";
+}
+
+void SearchOrder::on_pb_n8sync_clicked() {
+    req_syncToN8Path();
+}
+
+void SearchOrder::req_syncToN8Path() {
+    if (ui->pb_n8sync->text() != QString::fromUtf8(kN8SyncIdle) || m_n8Requesting)
+        return;
+    m_n8Requesting = true;
+    const FormBody body =
+        FormBody().add("token", Config::token).add("shopid", Config::shopId).add("uid", Config::uid);
+    auto* manager = new QNetworkAccessManager(this);
+    QNetworkReply* reply =
+        Net::postForm(manager, Config::urlGetN8Set, body, "获取需要导入N8的员工和产品 url==", "postData==");
+    connect(reply, &QNetworkReply::finished, this, [this, reply, manager]() {
+        query_storesn8paths(reply);
+        manager->deleteLater();
+    });
+}
+
+void SearchOrder::query_storesn8paths(QNetworkReply* reply) {
+    m_n8Requesting = false;
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QString(), &obj) != ReplyCheck::Ok)
+        return;
+    qDebug().noquote() << "n8的各个分店的数据===" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    ui->pb_n8sync->setText(QStringLiteral("同步全部员工/产品到N8,解析数据中,请稍后..."));
+    auto* check = new N8thread(this, this);
+    check->m_stores = obj.value(QStringLiteral("stores")).toArray();
+    check->m_localFolders = N8thread::localFolders(check->m_stores);
+    check->m_mode = QStringLiteral("stores");
+    // An ended check is released; the window waits for a running one when it goes.
+    connect(check, &QThread::finished, check, &QObject::deleteLater);
+    check->start(QThread::InheritPriority);
+}
+
+void SearchOrder::slt_n8stores(QJsonArray storeables, QString msg) {
+    ui->pb_n8sync->setText(QString::fromUtf8(kN8SyncIdle));
+    if (storeables.isEmpty()) {
+        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("温馨提示"),
+                     QStringLiteral("没有门店的N8服务路径在和本机在同一局域网中,不能同步到N8！"),
+                     QMessageBox::Yes, QMessageBox::Yes);
+        return;
+    }
+    if (!msg.isEmpty()) {
+        const QMessageBox::StandardButton answer = MsgBox::withCaptions(
+            nullptr, QMessageBox::Question, QString(),
+            msg + QStringLiteral(" 的N8路径和本机不在同一局域网不能同步到N8"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+            {{QMessageBox::Yes, QStringLiteral("确定同步")}, {QMessageBox::No, QStringLiteral("取消")}});
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    auto* dialog = new N8SyncBaseInfoDialog(nullptr);
+    dialog->m_stores = storeables;
+    dialog->m_shopId = Config::shopId;
+    dialog->setModal(true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void SearchOrder::calenderAction() {

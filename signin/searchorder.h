@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QModelIndex>
@@ -77,6 +78,16 @@ public slots:
     void selectRowR(QModelIndex index);
     void queryLockedInfoCallBack(QNetworkReply* reply);
 
+    // ---- the transfer to N8 ----
+    // Posts the request for the stores' N8 folders, unless one is on its way or a store
+    // check runs.
+    void req_syncToN8Path();
+    // The stores' reply: starts the store check on a worker.
+    void query_storesn8paths(QNetworkReply* reply);
+    // Called by name, queued, by the store check: the reachable stores and the names of
+    // the others joined with ",". Asks about the others and opens the transfer dialog.
+    void slt_n8stores(QJsonArray storeables, QString msg);
+
 private slots:
     // Opens the order of the row in the workspace.
     void on_tableView_doubleClicked(const QModelIndex& index);
@@ -86,6 +97,7 @@ private slots:
     void on_comboBox_activated(int index);
     void on_comboBox_editTextChanged(const QString& text);
     void on_comboBox_highlighted(int index);
+    void on_pb_n8sync_clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,5 +119,6 @@ private:
     // The shop whose search filled m_orderList; empty for a list handed over with the
     // window (the workspace's, found in the shop still current).
     QString m_listShopId;
-    QString m_replyShopId;  // the shop of the search reply being handled
+    QString m_replyShopId;        // the shop of the search reply being handled
+    bool m_n8Requesting = false;  // the stores' N8 request is on its way
 };

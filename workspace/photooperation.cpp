@@ -287,12 +287,6 @@ void PhotoOperation::createButtons() {
     m_n8Button->setVisible(Config::showN8Buttons);
     m_albumLabel->setVisible(Config::displayNumber);
 
-    // The N8 hand-over is not part of this build yet: its buttons stand in the grid
-    // but stay disabled until that code arrives.
-    m_n8Button->setEnabled(false);
-    if (m_n8SyncButton)
-        m_n8SyncButton->setEnabled(false);
-
     m_albumGroup = new QButtonGroup(this);
     m_albumGroup->setExclusive(true);
     for (QPushButton* b : {static_cast<QPushButton*>(m_rawButton), static_cast<QPushButton*>(m_fineButton),
@@ -416,14 +410,6 @@ void PhotoOperation::recoverToFinal() {
     const int album = ImageData::getInstance()->getType();
     if (album == UNUSED || album == DESIGNDELETED)
         dropButtonSlot(ToFine);
-}
-
-void PhotoOperation::clickN8Photo() {
-    m_n8Action = 1;
-}
-
-void PhotoOperation::clickSynN8Photo() {
-    m_n8Action = 2;
 }
 
 QStringList PhotoOperation::selectedImageNames(bool checkUses) {

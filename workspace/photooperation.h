@@ -15,6 +15,7 @@
 #include <QModelIndex>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -33,7 +34,6 @@ class QListWidgetItem;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QProcess;
 class QPushButton;
 class QSplitter;
 class QStandardItemModel;
@@ -225,8 +225,32 @@ public slots:
     void updateThumbIconOneRefresh(QString name, QPixmap pic);
     void refreshSelectImgs();
 
+    // ---- the N8 layout tool (photooperation_n8.cpp) ----
+    // The order path reply of the hand-over: writes VgProduct.data when it is new and
+    // starts the tool on the order's folder.
+    void queryN8InfoCallBack(QNetworkReply* reply);
+    // The order path reply of the read-back: chooses the folder and reads it back.
+    void querySynN8InfoCallBack(QNetworkReply* reply);
+    // The syncgoods reply: on success the question, then sumbitSampleReslut.
+    void querySynN8PostInfoCallBack(QNetworkReply* reply);
+
+public:
+    // Posts the order path request of the hand-over.
+    void getN8Info();
+    // Posts the order path request of the read-back.
+    void getSynN8Info();
+    // Reads the tool's result back from one order folder (a server path) and posts it.
+    void settingPath(QString dir);
+    void postSynN8Info(QString comments, int yqnumber, QString remark, QString n8resultdata);
+    // Makes dir (one level) when missing; true when filePath is absent and can be written
+    // there, false when it exists or the folder cannot be made. Both are server paths.
+    bool createFile(QString dir, QString filePath);
+
 private slots:
     void clickSynN8Photo();
+    // The N8 tool ended: one read-back, however many hand-overs started it.
+    void N8finished(int exitCode);
+    void n8ProcessError(QProcess::ProcessError error);
     void triggerFirstMenuEntry();
 
 protected:
@@ -291,6 +315,10 @@ private:
     void startSingleIconJob(int position, bool forced);
     // The same for a photo that may stand outside the shown list.
     void startSingleIconJob(const Image& image, int position, bool forced);
+    // The N8 tool could not be found or started: the overlay goes, the box tells why.
+    void n8ToolFailed(const QString& program);
+    // Hides the panel's loading overlay, if it has one.
+    void hideN8Overlay();
     // Table columns of 22 pixels or less are set to width 0.
     void collapseNarrowColumns();
     // The lowest row at which one of these photos stands in the views; -1 for none.

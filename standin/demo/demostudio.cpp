@@ -19,6 +19,7 @@ void DemoStudio::install(Server& server) {
     installVideos(server);
     installProducts(server);
     installOrderDetail(server);
+    installN8(server);
 }
 
 }  // namespace standin

@@ -57,6 +57,13 @@ public:
     // The "order" object of the order-detail reply of a sample order as it stands now: its
     // search record with the selection values kept for the run; empty for an unknown order.
     QJsonObject orderDetail(const QString& orderPhotoId) const;
+    // The N8 folder of a sample store ("flagship", "east"), generated with its "产品" folder.
+    QString n8StoreFolder(const QString& name) const;
+    // The parent of the orders' N8 folders (<root>/<order_photo_id>).
+    QString n8OrderRoot() const;
+    // The selections received (syncgoods), in order: {"order_photo_id", "comments",
+    // "yqnumber", "remark", "n8resultdata"}.
+    QJsonArray n8Syncs() const;
 
 private:
     void installSignin(Server& server);
@@ -69,6 +76,7 @@ private:
     void installWorkspace(Server& server);
     void installProducts(Server& server);
     void installOrderDetail(Server& server);
+    void installN8(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
@@ -88,6 +96,7 @@ private:
     // the selection values of the order detail (dates and slots, counts, amounts, choices)
     // by order_photo_id, kept for the run
     QMap<QString, QJsonObject> m_selections;
+    QJsonArray m_n8Syncs;  // syncgoods received, in order
 };
 
 }  // namespace standin

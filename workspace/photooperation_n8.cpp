@@ -1,0 +1,243 @@
+// The album panel's side of the N8 layout tool: "N8选版" writes the order's products
+// into the order's N8 folder and starts the tool on it; the tool's exit, or "同步N8选版",
+// reads the tool's result back from the folder and sends it to the web service. The
+// files and folders are those of n8/n8files.h; server paths are made local only where
+// the disk is touched, the tool's argument and the texts shown keep the service's values.
+#include "photooperation.h"
+
+#include "config.h"
+#include "formbody.h"
+#include "fullscreenloading.h"
+#include "httprequest.h"
+#include "msgbox.h"
+#include "n8/n8files.h"
+#include "platform.h"
+#include "serverpath.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+namespace {
+
+const char* const kRefusedPrefix = "查询选版信息错误：";
+
+FormBody n8OrderBody() {
+    return FormBody()
+        .add("token", Config::token)
+        .add("order_photo_id", Config::orderPhotoId)
+        .add("shopid", Config::shopId)
+        .add("superid", Config::companyId)
+        .add("uid", Config::managerId);
+}
+
+bool isLocalDir(const QString& serverPath) {
+    return !serverPath.isEmpty() && QFileInfo(ServerPath::toLocal(serverPath)).isDir();
+}
+
+bool existsLocally(const QString& serverPath) {
+    const QFileInfo info(ServerPath::toLocal(serverPath));
+    return info.exists() || info.isSymLink();
+}
+
+// Whether a finished reply will pass the reply check, read without consuming its body.
+bool willPass(QNetworkReply* reply) {
+    if (reply->error() != QNetworkReply::NoError)
+        return false;
+    QJsonObject obj;
+    return ReplyCheck::parseObject(reply->peek(reply->bytesAvailable()), &obj) && ReplyCheck::isSuccess(obj);
+}
+
+void logJson(const QJsonObject& obj) {
+    qDebug().noquote() << "picCut Json:"
+                       << QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+void PhotoOperation::clickN8Photo() {
+    m_n8Action = 1;
+    getN8Info();
+}
+
+void PhotoOperation::clickSynN8Photo() {
+    m_n8Action = 2;
+    getSynN8Info();
+}
+
+void PhotoOperation::getN8Info() {
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlGetPath, n8OrderBody(), "n8url: ", "postData:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryN8InfoCallBack(reply); });
+}
+
+void PhotoOperation::queryN8InfoCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QString::fromUtf8(kRefusedPrefix), &obj) != ReplyCheck::Ok)
+        return;
+    logJson(obj);
+
+    // The product list is written whole when it is new; one the tool has filled is kept.
+    const QString orderFolder = N8Files::text(obj, "n8path_path");
+    const QString exchange = N8Files::exchangeFolder(orderFolder);
+    const QString listFile = N8Files::join(exchange, QStringLiteral("VgProduct.data"));
+    bool ready = false;
+    if (!orderFolder.isEmpty()) {
+        if (createFile(exchange, listFile))
+            ready = N8Files::writeProductList(ServerPath::toLocal(listFile),
+                                              obj.value(QStringLiteral("goods")).toArray());
+        else
+            ready = existsLocally(listFile);
+    }
+    if (!ready) {
+        MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"),
+                     QStringLiteral("N8选版文件VgProduct.data不能写入"), QMessageBox::Ok);
+        return;
+    }
+
+    QString folderValue = N8Files::text(obj, "n8path");
+    if (isLocalDir(N8Files::selectedFolder(orderFolder)))
+        folderValue = N8Files::text(obj, "n8path2");
+
+    const QString program = Platform::instance().n8ToolPath();
+    const QFileInfo tool(program);
+    if (program.isEmpty() || !tool.isFile() || !tool.isExecutable()) {
+        n8ToolFailed(program);
+        return;
+    }
+    connect(m_n8Process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &PhotoOperation::N8finished, Qt::UniqueConnection);
+    connect(m_n8Process, &QProcess::errorOccurred, this, &PhotoOperation::n8ProcessError,
+            Qt::UniqueConnection);
+    // A tool still running from an earlier hand-over is not started a second time.
+    if (m_n8Process->state() == QProcess::NotRunning) {
+        m_n8Process->setProgram(program);
+        m_n8Process->setArguments({QStringLiteral("n8vg://") + folderValue});
+        m_n8Process->setStandardOutputFile(QProcess::nullDevice());
+        m_n8Process->setStandardErrorFile(QProcess::nullDevice());
+        m_n8Process->start(QIODevice::ReadWrite);
+    }
+    FullScreenLoading::showCancellable(this, QStringLiteral("等待N8回传数据..."), QStringLiteral("关闭"));
+}
+
+void PhotoOperation::n8ProcessError(QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart)
+        n8ToolFailed(m_n8Process->program());
+}
+
+void PhotoOperation::n8ToolFailed(const QString& program) {
+    hideN8Overlay();
+    MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"),
+                 QStringLiteral("N8选版工具无法启动\n") + program, QMessageBox::Ok);
+}
+
+void PhotoOperation::hideN8Overlay() {
+    if (FullScreenLoading* overlay = FullScreenLoading::find(this))
+        overlay->hideLoading();
+}
+
+void PhotoOperation::N8finished(int exitCode) {
+    qDebug() << "N8 tool exit code" << exitCode;
+    if (m_n8Finished)
+        return;
+    m_n8Finished = true;
+    getSynN8Info();
+}
+
+void PhotoOperation::getSynN8Info() {
+    if (FullScreenLoading* overlay = FullScreenLoading::find(this))
+        overlay->setText(QStringLiteral("获取N8选版信息..."));
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetPath, n8OrderBody(), "url: ", "postData:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { querySynN8InfoCallBack(reply); });
+}
+
+void PhotoOperation::querySynN8InfoCallBack(QNetworkReply* reply) {
+    m_n8Finished = false;
+    if (!willPass(reply))
+        hideN8Overlay();
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kRefusedPrefix), &obj);
+    if (outcome == ReplyCheck::NotJson)
+        MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"), QStringLiteral("数据格式错误"),
+                     QMessageBox::Ok);
+    if (outcome != ReplyCheck::Ok)
+        return;
+    logJson(obj);
+    if (FullScreenLoading* overlay = FullScreenLoading::find(this))
+        overlay->setText(QStringLiteral("解析N8选版信息..."));
+
+    const QString root = N8Files::text(obj, "n8path_root_path");
+    const QString dir = N8Files::text(obj, "n8path_dir_path");
+    const QString selected = N8Files::readBackFolder(root, dir, true);
+    const QString plain = N8Files::readBackFolder(root, dir, false);
+    if (isLocalDir(selected)) {
+        settingPath(selected);
+    } else if (N8Files::hasCompletionMarker(ServerPath::toLocal(N8Files::exchangeFolder(plain)))) {
+        settingPath(plain);
+    } else {
+        hideN8Overlay();
+        MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"),
+                     QStringLiteral("选版未完成，无法同步选版信息"), QMessageBox::Ok);
+    }
+}
+
+void PhotoOperation::settingPath(QString dir) {
+    const N8Files::ReadBack back = N8Files::readBack(ServerPath::toLocal(dir));
+    QString failure;
+    switch (back.status) {
+        case N8Files::ReadBack::ResultUnreadable:
+            failure = QStringLiteral("N8选版结果文件result.json不能读取");
+            break;
+        case N8Files::ReadBack::ProductListUnreadable:
+            failure = QStringLiteral("N8选版结果文件VgProduct.data不能读取");
+            break;
+        case N8Files::ReadBack::ProductListMalformed:
+            failure = QStringLiteral("N8选版结果文件VgProduct.data读取失败");
+            break;
+        case N8Files::ReadBack::Ok:
+            break;
+    }
+    if (!failure.isEmpty()) {
+        hideN8Overlay();
+        MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"), failure, QMessageBox::Ok);
+        return;
+    }
+    if (FullScreenLoading* overlay = FullScreenLoading::find(this))
+        overlay->setText(QStringLiteral("提交N8选版信息..."));
+    postSynN8Info(back.comments, back.yqnumber, back.remark, back.n8resultdata);
+}
+
+void PhotoOperation::postSynN8Info(QString comments, int yqnumber, QString remark, QString n8resultdata) {
+    FormBody body = n8OrderBody();
+    body.add("comments", comments)
+        .add("yqnumber", yqnumber)
+        .add("remark", remark)
+        .add("n8resultdata", n8resultdata);
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlSyncGoods, body, "同步n8选版产品 url", "postData:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { querySynN8PostInfoCallBack(reply); });
+}
+
+void PhotoOperation::querySynN8PostInfoCallBack(QNetworkReply* reply) {
+    hideN8Overlay();
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kRefusedPrefix), &obj);
+    if (outcome == ReplyCheck::NotJson)
+        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"),
+                     QStringLiteral("返回数据格式错误"), QMessageBox::Ok);
+    if (outcome != ReplyCheck::Ok)
+        return;
+    logJson(obj);
+    // The question has only Yes; closing it counts as Yes.
+    MsgBox::show(this, QMessageBox::Question, QStringLiteral("提示"),
+                 QStringLiteral("N8数据成功同步到Morvane系统"), QMessageBox::Yes, QMessageBox::Yes);
+    emit sumbitSampleReslut(m_n8Action);
+}
+
+bool PhotoOperation::createFile(QString dir, QString filePath) {
+    return N8Files::createFile(ServerPath::toLocal(dir), ServerPath::toLocal(filePath));
+}
