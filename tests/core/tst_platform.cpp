@@ -1,5 +1,7 @@
-// The platform layer of this system: finding and starting the update program.
+// The platform layer of this system: finding and starting the update program, and the
+// N8 layout tool named in the client's INI file.
 #include "platform.h"
+#include "serverpath.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,8 @@ private slots:
     void findsProgramInWorkingFolder();
     void startsUpdaterWithItsArguments();
     void missingUpdaterIsReported();
+    void n8ToolFromIni_data();
+    void n8ToolFromIni();
 
 private:
     // Writes an executable shell script named name into the working folder.
@@ -78,6 +82,32 @@ void TestPlatform::startsUpdaterWithItsArguments() {
 void TestPlatform::missingUpdaterIsReported() {
     UnixPlatform platform;
     QVERIFY(!platform.startUpdater({"a", "b", "c", "d", "e", "f", "g"}));
+}
+
+void TestPlatform::n8ToolFromIni_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("tool");  // "@" stands for the working folder
+    QTest::newRow("full path, with server paths before")
+        << QByteArray("[ServerPaths]\n\\\\fs\\n8 = /mnt/n8\n[N8]\nViewGo=/opt/n8/视图/ViewGo\n")
+        << "/opt/n8/视图/ViewGo";
+    QTest::newRow("bare name found in the working folder") << QByteArray("[N8]\nViewGo = ViewGo\n") << "@/ViewGo";
+    QTest::newRow("bare name found nowhere") << QByteArray("[N8]\nViewGo=NoSuchTool\n") << "NoSuchTool";
+    QTest::newRow("no key") << QByteArray("[ServerPaths]\nD: = /mnt/d\n") << QString();
+}
+
+void TestPlatform::n8ToolFromIni() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, tool);
+    writeScript("ViewGo", "exit 0\n");
+    QFile file("kestrimo.ini");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+    file.close();
+    ServerPath::setConfigFile(QDir::current().absoluteFilePath("kestrimo.ini"));
+    const QString found = UnixPlatform().n8ToolPath();
+    ServerPath::setConfigFile(QString());
+    QCOMPARE(found, tool.replace("@", QDir::currentPath()));
+    QVERIFY(Platform::windowsN8ToolPath().endsWith("\\ViewGo.exe"));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
