@@ -90,7 +90,8 @@ void TestPlatform::n8ToolFromIni_data() {
     QTest::newRow("full path, with server paths before")
         << QByteArray("[ServerPaths]\n\\\\fs\\n8 = /mnt/n8\n[N8]\nViewGo=/opt/n8/视图/ViewGo\n")
         << "/opt/n8/视图/ViewGo";
-    QTest::newRow("bare name found in the working folder") << QByteArray("[N8]\nViewGo = ViewGo\n") << "@/ViewGo";
+    QTest::newRow("bare name found in the working folder")
+        << QByteArray("[N8]\nViewGo = ViewGo\n") << "@/ViewGo";
     QTest::newRow("bare name found nowhere") << QByteArray("[N8]\nViewGo=NoSuchTool\n") << "NoSuchTool";
     QTest::newRow("no key") << QByteArray("[ServerPaths]\nD: = /mnt/d\n") << QString();
 }

@@ -1,5 +1,6 @@
 // The N8 exchange files: the product list handed to the layout tool, what is read back
 // after it ran, the folder rules and the staff and product lists of the stores.
+#include "fixtures.h"
 #include "n8/n8files.h"
 
 #include <QDir>
@@ -12,17 +13,6 @@
 using Files = QMap<QString, QByteArray>;  // relative path -> content ("/" ends a folder)
 
 namespace {
-
-bool put(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QJsonObject good(const QString& id, const QString& name, const QString& width, const QString& height) {
     return {{"goodid", id}, {"goodname", name}, {"width", width}, {"long", height}};
@@ -107,7 +97,7 @@ void TestN8Files::writeProductListIsWholeOrNothing() {
     QVERIFY(QFileInfo(exchange).isDir());
     QVERIFY(!QFileInfo::exists(file));  // nothing empty is left for a later hand-over to keep
     QVERIFY(N8Files::writeProductList(file, {good("1", "a", "2", "3")}));
-    QCOMPARE(readAll(file), N8Files::productListDocument({good("1", "a", "2", "3")}));
+    QCOMPARE(fixtures::readFile(file), N8Files::productListDocument({good("1", "a", "2", "3")}));
     QVERIFY(!N8Files::createFile(exchange, file));  // kept once it exists
 
     // A folder standing where the file goes: the write fails and leaves no file.
@@ -222,7 +212,7 @@ void TestN8Files::readBack() {
         if (it.key().endsWith('/'))
             QVERIFY(QDir().mkpath(order + "/" + it.key()));
         else
-            QVERIFY(put(order + "/" + it.key(), it.value()));
+            QVERIFY(fixtures::putFile(order + "/" + it.key(), it.value()));
     }
     const N8Files::ReadBack back = N8Files::readBack(order);
     QTEST(int(back.status), "status");
@@ -248,7 +238,8 @@ void TestN8Files::completionMarker() {
     const QString exchange = tmp.path() + "/选版结果";
     QVERIFY(QDir().mkpath(exchange));
     for (const QString& e : entries)
-        QVERIFY(e.endsWith('/') ? QDir().mkpath(exchange + "/" + e) : put(exchange + "/" + e, ""));
+        QVERIFY(e.endsWith('/') ? QDir().mkpath(exchange + "/" + e)
+                                : fixtures::putFile(exchange + "/" + e, ""));
     QTEST(N8Files::hasCompletionMarker(exchange), "finished");
     QVERIFY(!N8Files::hasCompletionMarker(tmp.path() + "/missing"));
 }

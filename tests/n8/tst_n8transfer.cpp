@@ -2,6 +2,7 @@
 // and its reports, and the transfer dialog against the stand-in with real store folders.
 #include "boxrecorder.h"
 #include "config.h"
+#include "fixtures.h"
 #include "n8/n8files.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "n8/n8thread.h"
@@ -34,11 +35,6 @@ public slots:
     void slt_threademit(QJsonObject objc) { reports << objc; }
     void slt_n8stores(QJsonArray storeables, QString msg) { stores << qMakePair(storeables, msg); }
 };
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QJsonObject store(const QString& name, const QString& path) {
     return {{"id", name.toLower()}, {"name", name}, {"n8path", path}};
@@ -188,7 +184,7 @@ void TestN8Transfer::workerReportsEachStore() {
     QVERIFY2(errors.at(2).startsWith(errC + "\nD 文件打开失败，错误原因："), qPrintable(errors.at(2)));
     QCOMPARE(errors.at(3), errors.at(2));
     QCOMPARE(receiver.reports.last().value("written").toArray(), (QJsonArray{"A", "B"}));
-    QCOMPARE(readAll(m_dir->path() + "/B/产品/productList.xml"), doc.toUtf8());
+    QCOMPARE(fixtures::readFile(m_dir->path() + "/B/产品/productList.xml"), doc.toUtf8());
 }
 
 void TestN8Transfer::transferWritesEveryStore() {
@@ -218,8 +214,8 @@ void TestN8Transfer::transferWritesEveryStore() {
     const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nemovg><Staff><id>1</id><name>" +
                                 QString("王&amp;李").toUtf8() + "</name></Staff><Staff><id>2</id><name>" +
                                 QString("张").toUtf8() + "</name></Staff></nemovg>";
-    QCOMPARE(readAll(m_dir->path() + "/A/产品/VgStaff.xml"), expected);
-    QCOMPARE(readAll(m_dir->path() + "/B/产品/VgStaff.xml"), expected);
+    QCOMPARE(fixtures::readFile(m_dir->path() + "/A/产品/VgStaff.xml"), expected);
+    QCOMPARE(fixtures::readFile(m_dir->path() + "/B/产品/VgStaff.xml"), expected);
 
     const standin::Request r = m_standIn->last("getpersons");
     QCOMPARE(r.fieldNames(), (QStringList{"token", "shopid", "uid"}));

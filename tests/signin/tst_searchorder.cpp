@@ -188,7 +188,7 @@ private slots:
     void reopenedWindowRepeatsSearch();
     void columnWidths_data();
     void columnWidths();
-    void laterControlsAreDisabled();
+    void n8ControlsAreEnabled();
 
     void demoStudio_data();
     void demoStudio();
@@ -819,12 +819,13 @@ void TestSearchOrder::columnWidths() {
     QCOMPARE(got, expected);
 }
 
-// The transfer to N8 is not offered yet: its controls are off rather than pretending
-// to work. (Locking and opening orders are tested in tst_orderlock.)
-void TestSearchOrder::laterControlsAreDisabled() {
+// The transfer to N8 is offered (tested in tst_searchorder_n8). (Locking and opening
+// orders are tested in tst_orderlock.)
+void TestSearchOrder::n8ControlsAreEnabled() {
     SearchOrder* w = makeWindow();
-    QVERIFY(!child<QPushButton>(w, "pb_n8sync")->isEnabled());
-    QVERIFY(!child<QGroupBox>(w, "gb_n8")->isEnabled());
+    QVERIFY(child<QPushButton>(w, "pb_n8sync")->isEnabled());
+    QVERIFY(child<QGroupBox>(w, "gb_n8")->isEnabled());
+    QCOMPARE(child<QPushButton>(w, "pb_n8sync")->text(), QString("同步全部员工/产品到N8"));
 }
 
 // ---- the sample studio ----

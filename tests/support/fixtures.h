@@ -48,4 +48,10 @@ QString nextOrder(const QString& root, int& counter);
 // full decode would blow up to the claimed size.
 QByteArray headerBomb(int width, int height);
 
+// The whole content of a file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
+// Writes data as the whole content of path, creating its folders. False on failure.
+bool putFile(const QString& path, const QByteArray& data);
+
 }  // namespace fixtures

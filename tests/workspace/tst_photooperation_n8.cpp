@@ -36,17 +36,6 @@ namespace {
 
 const char* const kTool = KESTRIMO_BINARY_DIR "/standin/standin-n8tool";
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool put(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
 const QJsonArray kGoods{
     QJsonObject{{"goodid", "9001"}, {"goodname", "水晶相册 & 封套"}, {"width", "30"}, {"long", "40"}},
     QJsonObject{{"goodid", "9002"}, {"goodname", "油画框"}, {"width", "16"}, {"long", "20"}}};
@@ -70,7 +59,8 @@ class TestPhotoOperationN8 : public QObject {
             ini.write(("[N8]\nViewGo=" + path + "\n").toUtf8());
     }
     QStringList toolArguments() const {
-        return QString::fromUtf8(readAll(m_dir->path() + "/args.txt")).split('\n', Qt::SkipEmptyParts);
+        return QString::fromUtf8(fixtures::readFile(m_dir->path() + "/args.txt"))
+            .split('\n', Qt::SkipEmptyParts);
     }
     std::unique_ptr<PhotoOperation> openPanel() {
         auto panel = std::make_unique<PhotoOperation>();
@@ -80,7 +70,7 @@ class TestPhotoOperationN8 : public QObject {
         disconnect(c);
         return panel;
     }
-    void release() { QVERIFY(put(m_dir->path() + "/release", "")); }
+    void release() { QVERIFY(fixtures::putFile(m_dir->path() + "/release", "")); }
     int count(const QString& action) const { return m_standIn->server().requests(action).size(); }
 
 private slots:
@@ -160,7 +150,7 @@ void TestPhotoOperationN8::handOverThenExitReadsBackOnce() {
     n8->click();
     QTRY_COMPARE_WITH_TIMEOUT(toolArguments(), QStringList{"n8vg://N8-A01"}, 10000);
     const QString list = m_order + "/选版结果/VgProduct.data";
-    QCOMPARE(readAll(list), N8Files::productListDocument(kGoods));
+    QCOMPARE(fixtures::readFile(list), N8Files::productListDocument(kGoods));
     FullScreenLoading* overlay = FullScreenLoading::find(panel.get());
     QVERIFY(overlay);
 
@@ -201,11 +191,11 @@ void TestPhotoOperationN8::handOverThenExitReadsBackOnce() {
 
     // A later hand-over keeps what the tool left in the file.
     QVERIFY(QFile::remove(m_dir->path() + "/release"));
-    const QByteArray filled = readAll(list);
+    const QByteArray filled = fixtures::readFile(list);
     QVERIFY(filled != N8Files::productListDocument(kGoods));
     n8->click();
     QTRY_COMPARE_WITH_TIMEOUT(toolArguments().size(), 2, 10000);
-    QCOMPARE(readAll(list), filled);
+    QCOMPARE(fixtures::readFile(list), filled);
     release();
     QVERIFY(submitted.wait(15000));
 }
@@ -270,7 +260,7 @@ void TestPhotoOperationN8::toolThatCannotStart_data() {
 
 void TestPhotoOperationN8::toolThatCannotStart() {
     QFETCH(QString, tool);
-    QVERIFY(put(m_dir->path() + "/plain.txt", "x"));
+    QVERIFY(fixtures::putFile(m_dir->path() + "/plain.txt", "x"));
     const QString path = tool.isNull() ? QString() : m_dir->path() + "/" + tool;
     setTool(path);
     auto panel = openPanel();
@@ -285,7 +275,7 @@ void TestPhotoOperationN8::toolThatCannotStart() {
 
 void TestPhotoOperationN8::unwritableProductList() {
     // A file stands where the exchange folder must be made.
-    QVERIFY(put(m_order + "/选版结果", "x"));
+    QVERIFY(fixtures::putFile(m_order + "/选版结果", "x"));
     auto panel = openPanel();
     panel->clickN8Photo();
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 1, 10000);
@@ -342,13 +332,13 @@ void TestPhotoOperationN8::readBackFailures() {
     const QString exchange = m_order + "/选版结果";
     QVERIFY(QDir().mkpath(exchange));
     if (setup == "fill" || setup == "unmarked")
-        QVERIFY(put(exchange + "/VgProduct.data", N8Files::productListDocument(kGoods)));
+        QVERIFY(fixtures::putFile(exchange + "/VgProduct.data", N8Files::productListDocument(kGoods)));
     if (setup == "malformed")
-        QVERIFY(put(exchange + "/VgProduct.data", "<n8vg_prdlist><x>"));
+        QVERIFY(fixtures::putFile(exchange + "/VgProduct.data", "<n8vg_prdlist><x>"));
     if (setup == "resultfolder")
         QVERIFY(QDir().mkpath(exchange + "/result.json"));
     if (setup != "unmarked")
-        QVERIFY(put(exchange + "/done.ok", ""));
+        QVERIFY(fixtures::putFile(exchange + "/done.ok", ""));
     if (!action.isEmpty())
         (*m_standIn)->script("order", action, reply);
 
