@@ -120,9 +120,14 @@ SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOr
 SearchOrder::~SearchOrder() {
     // A store check still running for this window is stopped and waited for (at most
     // one folder test), so it never reports to a window that is gone.
-    const QList<N8thread*> threads = findChildren<N8thread*>();
-    for (N8thread* thread : threads)
-        thread->stopAndWait();
+    const QList<QThread*> threads = findChildren<QThread*>();
+    for (QThread* thread : threads) {
+        if (auto* check = qobject_cast<N8thread*>(thread))
+            check->stop();
+        thread->requestInterruption();
+        thread->quit();
+        thread->wait();
+    }
     delete ui;
 }
 
