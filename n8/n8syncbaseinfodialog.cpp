@@ -1,4 +1,5 @@
 #include "n8syncbaseinfodialog.h"
+#include "logging.h"
 
 #include "ui_n8syncbaseinfodialog.h"
 
@@ -90,8 +91,8 @@ void N8SyncBaseInfoDialog::req_datas() {
     ui->pb_cancel->show();
     ui->pb_retry->hide();
 
-    qDebug() << "可以使用的分店数量" << m_stores.size();
-    qDebug() << "进度条的最大值" << ui->progressBar->maximum();
+    qCDebug(lcN8) << "可以使用的分店数量" << m_stores.size();
+    qCDebug(lcN8) << "进度条的最大值" << ui->progressBar->maximum();
     const FormBody body =
         FormBody().add("token", Config::token).add("shopid", m_shopId).add("uid", Config::uid);
     QNetworkReply* reply = Net::postForm(m_manager, staff ? Config::urlGetPersons : Config::urlGetGoods, body,

@@ -1,4 +1,5 @@
 #include "n8thread.h"
+#include "logging.h"
 
 #include "fileoperation.h"
 #include "n8files.h"
@@ -111,7 +112,7 @@ void N8thread::writeToFile() {
             errors += QLatin1Char('\n') + name + QStringLiteral("n8路径没有写入权限：") + serverFolder;
         } else if (!FileOperation::writeFile(folder + QLatin1Char('/') + fileName, data)) {
             const QString reason = QStringLiteral("无法写入 ") + N8Files::join(serverFolder, fileName);
-            qDebug().noquote() << "文件打开失败，错误原因：" << reason;
+            qCDebug(lcN8).noquote() << "文件打开失败，错误原因：" << reason;
             errors += QLatin1Char('\n') + name + QStringLiteral(" 文件打开失败，错误原因：") + reason;
         } else {
             written.append(name);

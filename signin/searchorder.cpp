@@ -625,7 +625,7 @@ void SearchOrder::query_storesn8paths(QNetworkReply* reply) {
     QJsonObject obj;
     if (ReplyCheck::check(reply, QString(), &obj) != ReplyCheck::Ok)
         return;
-    qDebug().noquote() << "n8的各个分店的数据===" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    qCDebug(lcSignin).noquote() << "n8的各个分店的数据===" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
     ui->pb_n8sync->setText(QStringLiteral("同步全部员工/产品到N8,解析数据中,请稍后..."));
     auto* check = new N8thread(this, this);
     check->m_stores = obj.value(QStringLiteral("stores")).toArray();

@@ -3,6 +3,7 @@
 // reads the tool's result back from the folder and sends it to the web service. The
 // files and folders are those of n8/n8files.h; server paths are made local only where
 // the disk is touched, the tool's argument and the texts shown keep the service's values.
+#include "logging.h"
 #include "photooperation.h"
 
 #include "config.h"
@@ -53,8 +54,8 @@ bool willPass(QNetworkReply* reply) {
 }
 
 void logJson(const QJsonObject& obj) {
-    qDebug().noquote() << "picCut Json:"
-                       << QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact));
+    qCDebug(lcWorkspace).noquote() << "picCut Json:"
+                                   << QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ void PhotoOperation::hideN8Overlay() {
 }
 
 void PhotoOperation::N8finished(int exitCode) {
-    qDebug() << "N8 tool exit code" << exitCode;
+    qCDebug(lcWorkspace) << "N8 tool exit code" << exitCode;
     if (m_n8Finished)
         return;
     m_n8Finished = true;
