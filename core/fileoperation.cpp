@@ -494,19 +494,3 @@ int returnKeyValue(const QString& text) {
     }
     return 0;
 }
-
-bool FileOperation::writeFile(const QString& path, const QByteArray& data) {
-    if (path.isEmpty() || isDirNotLink(QFileInfo(path))) {
-        return false;
-    }
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (out.write(data) != data.size() || !out.flush()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
-}

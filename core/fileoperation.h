@@ -87,12 +87,6 @@ public:
     // their name with a lower-case suffix while the file on disk may be "IMG_1.JPG". An exact match
     // is taken first without listing the folder; when nothing matches, folder + name is returned.
     static QString resolveCaseInsensitive(const QString& folder, const QString& name);
-
-    // Writes data as the whole content of the file at path: written to a temporary file beside
-    // it, flushed, checked for its full size, then put in place in one step. On any failure
-    // (missing folder, a folder standing at path, a full disk) false, and the file that was
-    // there stays as it was; no cut-off file is ever left behind.
-    static bool writeFile(const QString& path, const QByteArray& data);
 };
 
 // The Qt key code of a hot-key text as the web service sends it: "F1" to "F35" give the function
