@@ -4,7 +4,6 @@
 
 #include "core/logging.h"
 
-
 namespace {
 
 QString text(const QJsonObject& entry, const char* key) {

@@ -1,14 +1,19 @@
 #include "productdlg.h"
 
 #include "config.h"
+#include "consumptionremark.h"
+#include "core/logging.h"
 #include "droplistwidget.h"
 #include "httprequest.h"
 #include "imagedata.h"
 #include "msgbox.h"
 #include "plaintext.h"
 #include "productdata.h"
-#include "core/logging.h"
+#include "productrequirement.h"
 #include "productrows.h"
+#include "settingnumber.h"
+#include "settingpage.h"
+#include "settingzhangshu.h"
 #include "thumbnailthread.h"
 #include "ui_productdlg.h"
 
@@ -33,6 +38,7 @@ namespace {
 enum Column {
     ColNumber = 0,
     ColName = 1,
+    ColQuantity = 4,
     ColPageCount = 6,
     ColAddedPages = 7,
     ColSheets = 8,
@@ -51,6 +57,8 @@ const char* const kHeaders[ColumnCount] = {"编号",   "名称",  "类别", "工
 const int kWidths[ColumnCount] = {60, 200, 40, 60, 60, 40, 40, 40, 40, 150, 40, 40, 60, 40, 40, 150, 150};
 
 const char* const kProductIdProperty = "productId";
+// Set on a requirement editor opened for the whole order.
+const char* const kOrderTargetProperty = "orderTarget";
 
 int scaled(int pixels) {
     return int(pixels * g_uiScale);
@@ -58,6 +66,43 @@ int scaled(int pixels) {
 
 QString notSentText() {
     return QStringLiteral("产品已发件，不可修改");
+}
+
+// A number cell written by an editor: centred both ways.
+QStandardItem* centredItem(const QString& text) {
+    auto* item = new QStandardItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+// Where each field of a product is posted, with its debug labels and reply slot.
+struct FieldPost {
+    QString* url;
+    const char* urlLabel;
+    const char* bodyLabel;
+    void (ProductDlg::*slot)(QNetworkReply*);
+    int column;
+};
+
+FieldPost fieldPost(ProductField field) {
+    switch (field) {
+        case ProductField::Requirement:
+            return {&Config::urlUpdateGoodDescr, "url_post_productreq:", "yaoqiupostData",
+                    &ProductDlg::queryPostReqCallBack, ColRequirement};
+        case ProductField::Pages:
+            return {&Config::urlUpdateOrderGoodPNumber, "pnumberpostURL:", "pnumberpostData",
+                    &ProductDlg::queryPostPageCallBack, ColPageCount};
+        case ProductField::AddedPages:
+            return {&Config::urlUpdateOrderGoodPNumber2, "pnumberpostAddPageURL:", "pnumberpostAddPageData",
+                    &ProductDlg::queryPostAddPageCallBack, ColAddedPages};
+        case ProductField::Quantity:
+            return {&Config::urlUpdateOrderGoodNumber, "numberpostURL:", "numberpostData",
+                    &ProductDlg::queryPostNumberCallBack, ColQuantity};
+        case ProductField::Sheets:
+            break;
+    }
+    return {&Config::urlUpdateOrderGoodPage, "zhangshupostURL:", "zhangshupostData",
+            &ProductDlg::queryPostZhangshuCallBack, ColSheets};
 }
 
 }  // namespace
@@ -99,6 +144,7 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
         table->setColumnWidth(c, scaled(kWidths[c]));
 
     connect(table, &QTableView::clicked, this, &ProductDlg::selectRowR);
+    connect(table, &QTableView::doubleClicked, this, &ProductDlg::doubleClickTable);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QTableView::customContextMenuRequested, this, &ProductDlg::showTableMouseRightButton);
 
@@ -107,13 +153,13 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     m_tableMenu = new QMenu(table);
     m_tableMenu->addAction(m_pasteAction);
 
-    // The requirement editors come with their own dialogs; the menu is in place for them.
     m_requireMenu = new QMenu();
     m_requireMenu->addAction(QStringLiteral("该产品制作要求"));
     m_requireMenu->addAction(QStringLiteral("总体制作要求"));
     ui->requireButton->setMenu(m_requireMenu);
     ui->requireButton->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:None;}"));
     m_requireMenu->setFixedWidth(scaled(160));
+    connect(m_requireMenu, &QMenu::triggered, this, &ProductDlg::onrequire_menu_Triggered);
 
     m_photoList = new DropListWidget(this);
     m_photoList->setAcceptDrops(true);
@@ -143,10 +189,9 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     m_clickTimer = new QTimer(this);
     connect(m_clickTimer, &QTimer::timeout, this, &ProductDlg::handleSingleClickTable);
 
-    // The requirement, urgency, package-change, consumption and submit windows are not
-    // part of this client yet; their buttons stay off rather than pretend to work.
-    for (QPushButton* b :
-         {ui->requireButton, ui->urgentButton, ui->pb_xfsm, ui->pushButton, ui->submitButton})
+    // The urgency, package-change and submit windows are not part of this client yet;
+    // their buttons stay off rather than pretend to work.
+    for (QPushButton* b : {ui->urgentButton, ui->pushButton, ui->submitButton})
         b->setEnabled(false);
 
     queryProducts();
@@ -155,6 +200,11 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
 ProductDlg::~ProductDlg() {
     // Pending icon jobs are dropped; running ones deliver to nobody.
     m_iconPool->clear();
+    // Editors and the statement window left open belong to this order.
+    for (const QPointer<QWidget>& window : qAsConst(m_windows)) {
+        if (window)
+            window->close();
+    }
     delete m_requireMenu;
     delete ui;
 }
@@ -169,6 +219,21 @@ bool ProductDlg::isRow(int row) const {
 
 int ProductDlg::tableCurrentRow() const {
     return ui->tableView->currentIndex().row();
+}
+
+int ProductDlg::rowOfProduct(const QString& productId) const {
+    if (productId.isEmpty())
+        return -1;
+    for (int row = 0; row < ProductData::m_products.size(); ++row) {
+        if (ProductData::m_products.at(row).id == productId)
+            return isRow(row) ? row : -1;
+    }
+    return -1;
+}
+
+void ProductDlg::keepWindow(QWidget* window) {
+    m_windows.removeAll(QPointer<QWidget>());
+    m_windows.append(window);
 }
 
 // ---------------------------------------------------------------- loading and the table
@@ -320,6 +385,324 @@ void ProductDlg::queryPostIsPartCallBack(QNetworkReply* reply) {
     // A failed or refused change shows the service's flags again.
     if (outcome == ReplyCheck::NetworkError || outcome == ReplyCheck::Refused)
         queryProducts();
+}
+
+// ---------------------------------------------------------------- stock
+
+void ProductDlg::postModifyStock() {
+    QNetworkReply* reply = postDataFunc(Config::urlUpdateStock, ProductRequests::orderFields(),
+                                        "mod stock url:", "mod stock paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryModifyStockCallBack(reply); });
+}
+
+void ProductDlg::queryModifyStockCallBack(QNetworkReply* reply) {
+    // Only a failed request is shown; the service's answer is not read.
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        MsgBox::networkError(Net::httpStatusText(reply));
+}
+
+// ---------------------------------------------------------------- field edits: the editors
+
+void ProductDlg::doubleClickTable(QModelIndex index) {
+    m_clickTimer->stop();
+    if (Config::isLocked || !isRow(index.row()))
+        return;
+    const Product target = ProductData::m_products.at(index.row());
+    if (target.isSentToFactory)
+        return;
+    m_currentRow = index.row();
+    const QPoint at = QCursor::pos();
+    switch (index.column()) {
+        case ColQuantity: {
+            if (target.isexist || target.hasParent)
+                return;
+            auto* editor = new SettingNumber(nullptr);
+            connect(editor, &SettingNumber::sendNumber, this, &ProductDlg::on_newNumber);
+            openFieldEditor(editor, target, at);
+            break;
+        }
+        case ColPageCount: {
+            if (!ProductRows::showsPageCounts(target) || !Config::psEditable)
+                return;
+            auto* editor = new SettingPage(nullptr);
+            connect(editor, &SettingPage::sendPage, this, &ProductDlg::on_newPage);
+            openFieldEditor(editor, target, at);
+            break;
+        }
+        case ColAddedPages: {
+            if (!ProductRows::showsPageCounts(target))
+                return;
+            auto* editor = new SettingPage(nullptr);
+            editor->setAddPageMode();
+            connect(editor, &SettingPage::sendAddPage, this, &ProductDlg::on_newAddPage);
+            openFieldEditor(editor, target, at);
+            break;
+        }
+        case ColSheets: {
+            if (!ProductRows::showsPageCounts(target))
+                return;
+            auto* editor = new SettingZhangshu(nullptr);
+            connect(editor, &SettingZhangshu::sendZhangshu, this, &ProductDlg::on_newZhangshu);
+            openFieldEditor(editor, target, at);
+            break;
+        }
+        case ColRequirement:
+            openRequirementEditor(target, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void ProductDlg::openFieldEditor(QDialog* editor, const Product& target, const QPoint& at) {
+    // Each opening makes a new dialog; it goes when it closes.
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setProperty(kProductIdProperty, target.id);
+    keepWindow(editor);
+    editor->move(at);
+    editor->show();
+}
+
+void ProductDlg::openRequirementEditor(const Product& target, bool fromMenu) {
+    m_isAllReq = false;
+    auto* editor = new ProductRequirement(nullptr);
+    editor->setProperty(kProductIdProperty, target.id);
+    connect(editor, &ProductRequirement::productReq, this, &ProductDlg::on_ProductReq);
+    if (fromMenu)
+        editor->setRequirementInfo(ProductRequirement::ProductMode, target.descr, target.goodpnumber,
+                                   target.goodamount, target.goodpagenumber, target.goodtypeid, target.p_num,
+                                   target.isexist, target.hasParent);
+    else
+        editor->setProduct(ProductRequirement::ProductMode, target);
+    keepWindow(editor);
+    editor->show();
+}
+
+void ProductDlg::onrequire_menu_Triggered(QAction* action) {
+    const int index = m_requireMenu->actions().indexOf(action);
+    if (index == 1) {
+        postQueryAllReq();
+        return;
+    }
+    if (index != 0)
+        return;
+    m_currentRow = tableCurrentRow();
+    if (!isRow(m_currentRow)) {
+        MsgBox::information(nullptr, QString(), QStringLiteral("请选择一项产品"));
+        return;
+    }
+    const Product& target = ProductData::m_products.at(m_currentRow);
+    if (target.isSentToFactory) {
+        MsgBox::information(nullptr, QString(), QStringLiteral("该产品已发件，无法添加制作要求"));
+        return;
+    }
+    openRequirementEditor(target, true);
+}
+
+void ProductDlg::postQueryAllReq() {
+    QNetworkReply* reply = postDataFunc(Config::urlGetOrderDescr, ProductRequests::orderFields(),
+                                        "get orderdescr url:", "get orderdescr paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryAllReqCallBack(reply); });
+}
+
+void ProductDlg::queryAllReqCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QStringLiteral("查询总体要求错误："), &obj) != ReplyCheck::Ok)
+        return;
+    m_isAllReq = true;
+    auto* editor = new ProductRequirement(nullptr);
+    editor->setProperty(kOrderTargetProperty, true);
+    connect(editor, &ProductRequirement::productReq, this, &ProductDlg::on_ProductReq);
+    editor->setRequirementInfo(ProductRequirement::TextOnlyMode,
+                               obj.value(QLatin1String("orderdescr")).toString(), QString(), QString(),
+                               QString(), QString(), QString(), false, false);
+    keepWindow(editor);
+    editor->show();
+}
+
+// ---------------------------------------------------------------- field edits: the results
+
+int ProductDlg::editorTargetRow() const {
+    if (const QObject* editor = sender())
+        return rowOfProduct(editor->property(kProductIdProperty).toString());
+    return isRow(m_currentRow) ? m_currentRow : -1;
+}
+
+void ProductDlg::applyField(ProductField field, int column, const QString& text) {
+    const int row = editorTargetRow();
+    if (row < 0)
+        return;
+    Product& target = ProductData::m_products[row];
+    ProductFields::setValue(target, field, text);
+    m_model->setItem(row, column, centredItem(text));
+    postField(field, target.id, text);
+}
+
+void ProductDlg::on_newNumber(QString number) {
+    applyField(ProductField::Quantity, ColQuantity, number);
+}
+
+void ProductDlg::on_newPage(QString page) {
+    applyField(ProductField::Pages, ColPageCount, page);
+}
+
+void ProductDlg::on_newAddPage(QString page) {
+    applyField(ProductField::AddedPages, ColAddedPages, page);
+}
+
+void ProductDlg::on_newZhangshu(QString zhangshu) {
+    applyField(ProductField::Sheets, ColSheets, zhangshu);
+}
+
+void ProductDlg::on_ProductReq(QString productReq, QString page, QString number, QString zhangshu,
+                               QString addpage) {
+    const QObject* editor = sender();
+    const bool orderTarget = editor ? editor->property(kOrderTargetProperty).toBool() : m_isAllReq;
+    if (orderTarget) {
+        ProductData::m_orderDescr = productReq;
+        postAllProductReq();
+        return;
+    }
+    const int row = editorTargetRow();
+    if (row < 0)
+        return;
+    Product& target = ProductData::m_products[row];
+    const QList<QPair<ProductField, QString>> returned = {{ProductField::Requirement, productReq},
+                                                          {ProductField::Pages, page},
+                                                          {ProductField::AddedPages, addpage},
+                                                          {ProductField::Quantity, number},
+                                                          {ProductField::Sheets, zhangshu}};
+    QStringList values;
+    for (const auto& field : returned)
+        values << ProductFields::requirementValue(target, field.first, field.second);
+    for (int i = 0; i < returned.size(); ++i)
+        ProductFields::setValue(target, returned.at(i).first, values.at(i));
+    const bool pages = ProductRows::showsPageCounts(target);
+    for (int i = 1; i < returned.size(); ++i) {
+        const ProductField field = returned.at(i).first;
+        m_model->setItem(row, fieldPost(field).column,
+                         centredItem(pages || field == ProductField::Quantity ? values.at(i) : QString()));
+    }
+    m_model->setItem(row, ColRequirement, new QStandardItem(productReq));
+    const QString id = target.id;
+    for (int i = 0; i < returned.size(); ++i)
+        postField(returned.at(i).first, id, values.at(i));
+}
+
+// ---------------------------------------------------------------- field edits: the posts
+
+void ProductDlg::postQueued(const QString& key, const QString& url, const FormBody& body,
+                            const char* urlLabel, const char* bodyLabel,
+                            void (ProductDlg::*slot)(QNetworkReply*)) {
+    m_posts.post(key, [this, key, url, body, urlLabel, bodyLabel, slot]() {
+        QNetworkReply* reply = postDataFunc(url, body, urlLabel, bodyLabel);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, key, slot]() {
+            (this->*slot)(reply);
+            m_posts.done(key);
+        });
+    });
+}
+
+void ProductDlg::postField(ProductField field, const QString& productId, const QString& value) {
+    const FieldPost post = fieldPost(field);
+    postQueued(QString::number(int(field)) + QLatin1Char(':') + productId, *post.url,
+               ProductRequests::productField(field, productId, value), post.urlLabel, post.bodyLabel,
+               post.slot);
+}
+
+void ProductDlg::postProReq(const QString& productId, QString text) {
+    postField(ProductField::Requirement, productId, text);
+}
+
+void ProductDlg::postPage(const QString& productId, QString page) {
+    postField(ProductField::Pages, productId, page);
+}
+
+void ProductDlg::postAddPage(const QString& productId, QString page) {
+    postField(ProductField::AddedPages, productId, page);
+}
+
+void ProductDlg::postNumber(const QString& productId, QString number) {
+    postField(ProductField::Quantity, productId, number);
+}
+
+void ProductDlg::postZhangshu(const QString& productId, QString zhangshu) {
+    postField(ProductField::Sheets, productId, zhangshu);
+}
+
+void ProductDlg::postAllProductReq() {
+    postQueued(QStringLiteral("orderdescr"), Config::urlUpdateOrderDescr,
+               ProductRequests::orderDescr(ProductData::m_orderDescr),
+               "allprod req url:", "allprod req paras:", &ProductDlg::queryPostAllProdReqCallBack);
+}
+
+void ProductDlg::fieldReply(QNetworkReply* reply, ProductField field) {
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, ProductFields::refusalPrefix(field));
+    // A requirement text stays as typed whatever the answer.
+    if (field == ProductField::Requirement)
+        return;
+    // A number the service did not take is not kept: the products are read again.
+    if (outcome == ReplyCheck::NetworkError)
+        postModifyStock();
+    if (outcome == ReplyCheck::NetworkError || outcome == ReplyCheck::Refused)
+        queryProducts();
+}
+
+void ProductDlg::queryPostReqCallBack(QNetworkReply* reply) {
+    fieldReply(reply, ProductField::Requirement);
+}
+
+void ProductDlg::queryPostPageCallBack(QNetworkReply* reply) {
+    fieldReply(reply, ProductField::Pages);
+}
+
+void ProductDlg::queryPostAddPageCallBack(QNetworkReply* reply) {
+    fieldReply(reply, ProductField::AddedPages);
+}
+
+void ProductDlg::queryPostNumberCallBack(QNetworkReply* reply) {
+    fieldReply(reply, ProductField::Quantity);
+}
+
+void ProductDlg::queryPostZhangshuCallBack(QNetworkReply* reply) {
+    fieldReply(reply, ProductField::Sheets);
+}
+
+void ProductDlg::queryPostAllProdReqCallBack(QNetworkReply* reply) {
+    // The new text stays in ProductData::m_orderDescr whatever the answer.
+    ReplyCheck::check(reply, QStringLiteral("提交总体要求错误："));
+}
+
+// ---------------------------------------------------------------- the consumption statement
+
+void ProductDlg::on_pb_xfsm_clicked() {
+    if (m_consumRequestBusy)
+        return;
+    m_consumRequestBusy = true;
+    QNetworkReply* reply = postDataFunc(Config::urlGetConsumptionStatement, ProductRequests::orderFields(),
+                                        "consumption url:", "consumption paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryConsumRemarkCallBack(reply); });
+}
+
+void ProductDlg::queryConsumRemarkCallBack(QNetworkReply* reply) {
+    m_consumRequestBusy = false;
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QStringLiteral("查询总体要求错误："), &obj) != ReplyCheck::Ok)
+        return;
+    qCDebug(lcProducts).noquote() << "消费说明" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    QMap<QString, QString> info;
+    info.insert(QStringLiteral("token"), Config::token);
+    info.insert(QStringLiteral("order_photo_id"), Config::orderPhotoId);
+    info.insert(QStringLiteral("shopid"), Config::shopId);
+    info.insert(QStringLiteral("companyid"), Config::companyId);
+    info.insert(QStringLiteral("order_sample_infoid"), Config::orderSampleInfoId);
+    info.insert(QStringLiteral("consumption_statement"),
+                obj.value(QLatin1String("consumption_statement")).toString());
+    auto* window = new ConsumptionRemark(nullptr);
+    window->setInfo(info);
+    keepWindow(window);
+    window->show();
 }
 
 // ---------------------------------------------------------------- keys, lock, other windows
@@ -532,32 +915,26 @@ void ProductDlg::postProPic() {
 }
 
 void ProductDlg::sendPicPath(const QString& productId) {
-    if (m_picPostsInFlight.contains(productId)) {
-        m_picPostsWaiting.insert(productId);
-        return;
-    }
-    const Product* product = nullptr;
-    for (const Product& p : qAsConst(ProductData::m_products)) {
-        if (p.id == productId) {
-            product = &p;
-            break;
+    const QString key = QStringLiteral("picpath:") + productId;
+    // The list is read when the post goes, so a waiting post sends the newest list.
+    m_posts.post(key, [this, key, productId]() {
+        const int row = rowOfProduct(productId);
+        if (row < 0) {
+            m_posts.done(key);
+            return;
         }
-    }
-    if (!product)
-        return;
-    m_picPostsInFlight.insert(productId);
-    QNetworkReply* reply = postDataFunc(Config::urlUpdateGoodPicPath, ProductRequests::picPath(*product),
-                                        "prod picpath url:", "prod picpath paras:");
-    reply->setProperty(kProductIdProperty, productId);
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicCallBack(reply); });
+        QNetworkReply* reply = postDataFunc(Config::urlUpdateGoodPicPath,
+                                            ProductRequests::picPath(ProductData::m_products.at(row)),
+                                            "prod picpath url:", "prod picpath paras:");
+        connect(reply, &QNetworkReply::finished, this, [this, reply, key]() {
+            queryPostPicCallBack(reply);
+            m_posts.done(key);
+        });
+    });
 }
 
 void ProductDlg::queryPostPicCallBack(QNetworkReply* reply) {
-    const QString productId = reply->property(kProductIdProperty).toString();
     ReplyCheck::check(reply, QStringLiteral("提交图片路径错误："));
-    m_picPostsInFlight.remove(productId);
-    if (m_picPostsWaiting.remove(productId))
-        sendPicPath(productId);
 }
 
 void ProductDlg::deletePhoto() {

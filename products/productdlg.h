@@ -7,6 +7,7 @@
 #pragma once
 
 #include "product.h"
+#include "productrows.h"
 
 #include <QDialog>
 #include <QHash>
@@ -77,6 +78,16 @@ public:
                                 const char* bodyLabel);
     void setProducts(QList<Product> products);
     void partEmsProduct(QString productID, QString isChceked);
+    void postModifyStock();
+
+    // ---- field edits: each post carries the product it was made for ----
+    void postProReq(const QString& productId, QString text);
+    void postPage(const QString& productId, QString page);
+    void postAddPage(const QString& productId, QString page);
+    void postNumber(const QString& productId, QString number);
+    void postZhangshu(const QString& productId, QString zhangshu);
+    void postQueryAllReq();
+    void postAllProductReq();
 
     // ---- the photo list ----
     void refreshList(int row);
@@ -104,6 +115,8 @@ public:
     int listRow() const { return m_listRow; }
     QStringList cutPicNames() const { return m_cutPicNames; }
     QStringList picNames() const { return m_picNames; }
+    bool isAllReq() const { return m_isAllReq; }
+    bool consumRequestBusy() const { return m_consumRequestBusy; }
 
 signals:
     void getPicNamelist();
@@ -130,6 +143,27 @@ public slots:
     void updateThumbIcon(int currentRow, int index, QPixmap pic, int type);
     void queryPostPicCallBack(QNetworkReply* reply);
     void queryPostIsPartCallBack(QNetworkReply* reply);
+    void queryModifyStockCallBack(QNetworkReply* reply);
+
+    // ---- field edits ----
+    void doubleClickTable(QModelIndex index);
+    void onrequire_menu_Triggered(QAction* action);
+    void on_newNumber(QString number);
+    void on_newPage(QString page);
+    void on_newAddPage(QString page);
+    void on_newZhangshu(QString zhangshu);
+    void on_ProductReq(QString productReq, QString page, QString number, QString zhangshu, QString addpage);
+    void queryPostReqCallBack(QNetworkReply* reply);
+    void queryPostPageCallBack(QNetworkReply* reply);
+    void queryPostAddPageCallBack(QNetworkReply* reply);
+    void queryPostNumberCallBack(QNetworkReply* reply);
+    void queryPostZhangshuCallBack(QNetworkReply* reply);
+    void queryAllReqCallBack(QNetworkReply* reply);
+    void queryPostAllProdReqCallBack(QNetworkReply* reply);
+
+    // ---- the consumption statement ----
+    void on_pb_xfsm_clicked();
+    void queryConsumRemarkCallBack(QNetworkReply* reply);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -152,6 +186,26 @@ private:
     // Posts the photo list of the product with this id as it stands now; while an
     // earlier post of it is unanswered, the post waits for that answer.
     void sendPicPath(const QString& productId);
+    // The row of the product with this order-goods id; -1 when the list has none.
+    int rowOfProduct(const QString& productId) const;
+    // The row of the product an editor's result is for: the product the sending
+    // editor was opened for, found by its id wherever reloads have moved it; for a
+    // direct call, the current row's product. -1 when that product is gone.
+    int editorTargetRow() const;
+    // A window the panel opened: closed with the panel, so nothing edits a closed order.
+    void keepWindow(QWidget* window);
+    // A small editor of one field: its target, at the pointer, deleted when closed.
+    void openFieldEditor(QDialog* editor, const Product& target, const QPoint& at);
+    void openRequirementEditor(const Product& target, bool fromMenu);
+    // A single-field result: the target's value and cell, then its post.
+    void applyField(ProductField field, int column, const QString& text);
+    // Posts one field; two posts of one field of one product go one at a time.
+    void postField(ProductField field, const QString& productId, const QString& value);
+    // The field replies: a failed or refused number change reloads the products.
+    void fieldReply(QNetworkReply* reply, ProductField field);
+    // Sends through the queue: reply goes to slot, then the key's waiting post goes.
+    void postQueued(const QString& key, const QString& url, const FormBody& body, const char* urlLabel,
+                    const char* bodyLabel, void (ProductDlg::*slot)(QNetworkReply*));
     // The row the photo actions act on, from the table's current index; -1 (after
     // "请选择一项产品") when there is none.
     int rowForPhotoAction();
@@ -176,9 +230,9 @@ private:
     QAction* m_cutAction = nullptr;
 
     // ---- beyond the members named for the panel ----
-    int m_listRow = -1;                 // the row whose photos the list shows
-    QThreadPool* m_iconPool = nullptr;  // the icon jobs; cleared when the list is refilled
-    QObject* m_sinks = nullptr;         // parent of the icon batches of the list's current fill
-    QSet<QString> m_picPostsInFlight;   // product ids whose photo-list post is unanswered
-    QSet<QString> m_picPostsWaiting;    // product ids to post again once answered
+    int m_listRow = -1;                  // the row whose photos the list shows
+    QThreadPool* m_iconPool = nullptr;   // the icon jobs; cleared when the list is refilled
+    QObject* m_sinks = nullptr;          // parent of the icon batches of the list's current fill
+    PostQueue m_posts;                   // photo-list and field posts, one at a time per key
+    QList<QPointer<QWidget>> m_windows;  // editors and statement windows still open
 };

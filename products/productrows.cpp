@@ -17,7 +17,11 @@ QString nameText(const Product& p) {
 }
 
 bool showsPageCounts(const Product& p) {
-    return p.goodtypeid == QLatin1String("33");
+    return showsPageCounts(p.goodtypeid);
+}
+
+bool showsPageCounts(const QString& goodtypeid) {
+    return goodtypeid == QLatin1String("33");
 }
 
 QString urgentText(const Product& p) {
@@ -89,11 +93,106 @@ QString existingText(const QStringList& existing) {
 
 }  // namespace ProductPhotos
 
+namespace ProductFields {
+
+namespace {
+QString Product::*memberOf(ProductField field) {
+    switch (field) {
+        case ProductField::Requirement:
+            return &Product::descr;
+        case ProductField::Pages:
+            return &Product::goodpnumber;
+        case ProductField::AddedPages:
+            return &Product::p_num;
+        case ProductField::Quantity:
+            return &Product::goodamount;
+        case ProductField::Sheets:
+            break;
+    }
+    return &Product::goodpagenumber;
+}
+}  // namespace
+
+QString value(const Product& p, ProductField field) {
+    return p.*memberOf(field);
+}
+
+void setValue(Product& p, ProductField field, const QString& text) {
+    p.*memberOf(field) = text;
+}
+
+QString requirementValue(const Product& p, ProductField field, const QString& returned) {
+    const bool pageField =
+        field == ProductField::Pages || field == ProductField::AddedPages || field == ProductField::Sheets;
+    return pageField && !ProductRows::showsPageCounts(p) ? value(p, field) : returned;
+}
+
+QString key(ProductField field) {
+    switch (field) {
+        case ProductField::Requirement:
+            return QStringLiteral("descr");
+        case ProductField::Pages:
+        case ProductField::AddedPages:
+            return QStringLiteral("pnumber");
+        case ProductField::Quantity:
+            return QStringLiteral("number");
+        case ProductField::Sheets:
+            break;
+    }
+    return QStringLiteral("page");
+}
+
+QString refusalPrefix(ProductField field) {
+    switch (field) {
+        case ProductField::Requirement:
+            return QStringLiteral("提交制作要求错误：");
+        case ProductField::Pages:
+        case ProductField::AddedPages:
+            return QStringLiteral("上传P数错误：");
+        case ProductField::Quantity:
+            return QStringLiteral("提交数量错误：");
+        case ProductField::Sheets:
+            break;
+    }
+    return QStringLiteral("提交张数错误：");
+}
+
+}  // namespace ProductFields
+
 namespace ProductRequests {
 
-FormBody orderGoods() {
+FormBody orderFields() {
     using F = OrderField;
     return FormBody::forOrder({F::Token, F::OrderPhotoId, F::ShopId, F::CompanyId, F::OrderSampleInfoId});
+}
+
+FormBody orderGoods() {
+    return orderFields();
+}
+
+FormBody productField(ProductField field, const QString& productId, const QString& value) {
+    using F = OrderField;
+    FormBody body = FormBody::forOrder({F::Token, F::OrderPhotoId, F::ShopId})
+                        .add("id", productId)
+                        .add(ProductFields::key(field), value);
+    if (field == ProductField::Quantity)
+        body.add(F::CompanyId).add(F::Uid);
+    else
+        body.add(F::Uid).add(F::CompanyId);
+    return body.add(F::OrderSampleInfoId);
+}
+
+FormBody orderDescr(const QString& text) {
+    using F = OrderField;
+    return FormBody::forOrder({F::Token, F::OrderPhotoId, F::ShopId})
+        .add("orderdescr", text)
+        .add(F::CompanyId)
+        .add(F::Uid)
+        .add(F::OrderSampleInfoId);
+}
+
+FormBody consumptionStatement(const QString& text) {
+    return orderFields().add("consumption_statement", text);
 }
 
 FormBody picPath(const Product& p) {
@@ -114,3 +213,22 @@ FormBody isEms(const QString& productId, const QString& typeId) {
 }
 
 }  // namespace ProductRequests
+
+void PostQueue::post(const QString& key, Send send) {
+    if (m_inFlight.contains(key)) {
+        m_waiting.insert(key, std::move(send));
+        return;
+    }
+    m_inFlight.insert(key);
+    send();
+}
+
+void PostQueue::done(const QString& key) {
+    m_inFlight.remove(key);
+    const auto it = m_waiting.find(key);
+    if (it == m_waiting.end())
+        return;
+    Send next = std::move(it.value());
+    m_waiting.erase(it);
+    post(key, std::move(next));
+}

@@ -6,9 +6,13 @@
 #include "formbody.h"
 #include "product.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace ProductRows {
 
@@ -17,6 +21,7 @@ namespace ProductRows {
 QString nameText(const Product& p);
 // Columns 6 to 8 (P数, 加P数, 张数) show their value only for the category "33".
 bool showsPageCounts(const Product& p);
+bool showsPageCounts(const QString& goodtypeid);
 // "否" for the text "0", "是" for anything else, the empty text included.
 QString urgentText(const Product& p);
 
@@ -45,14 +50,63 @@ QString existingText(const QStringList& existing);
 
 }  // namespace ProductPhotos
 
+// The five fields of a product that the panel's editors change, each with its own
+// request.
+enum class ProductField { Requirement, Pages, AddedPages, Quantity, Sheets };
+
+namespace ProductFields {
+
+// The product's member the field is kept in: descr, goodpnumber, p_num, goodamount,
+// goodpagenumber.
+QString value(const Product& p, ProductField field);
+void setValue(Product& p, ProductField field, const QString& text);
+// The product's value to post for a confirmed requirement editor: what the editor
+// returned, but for a product outside category "33" the stored pages, added pages and
+// sheets (its editor shows those fields emptied).
+QString requirementValue(const Product& p, ProductField field, const QString& returned);
+// The web service's key of the value ("descr", "pnumber", "pnumber", "number", "page").
+QString key(ProductField field);
+// The prefix of the box that shows a refusal.
+QString refusalPrefix(ProductField field);
+
+}  // namespace ProductFields
+
 // The bodies of the panel's requests, fields in the order the service reads them.
 namespace ProductRequests {
 
+// The order's own fields: token, order_photo_id, shopid, companyid and
+// order_sample_infoid; the body of ordergoods, updatestock, getorderdescr and
+// getconsumption_statement.
+FormBody orderFields();
 // The order's products (ordergoods).
 FormBody orderGoods();
+// One field of one product: token, order_photo_id, shopid, id, the value, then uid,
+// companyid and order_sample_infoid (the quantity sends companyid before uid).
+FormBody productField(ProductField field, const QString& productId, const QString& value);
+// The order's overall requirement (updateorderdescr).
+FormBody orderDescr(const QString& text);
+// The order's consumption statement (update_consumption_statement).
+FormBody consumptionStatement(const QString& text);
 // A product's photo list (updategoodpicpath): the entries joined with "|".
 FormBody picPath(const Product& p);
 // A product's express flag (updateisems): typeid "1" now by express, "2" no longer.
 FormBody isEms(const QString& productId, const QString& typeId);
 
 }  // namespace ProductRequests
+
+// Posts that must reach the service one at a time per key (one field of one product,
+// say): while one is unanswered, a newer post waits in its place, and a newer one
+// still replaces the waiting one, so the service ends with the value sent last.
+class PostQueue {
+public:
+    using Send = std::function<void()>;
+    // Runs send now when nothing of key is in flight, else keeps it as key's waiting post.
+    void post(const QString& key, Send send);
+    // key's reply was handled: its waiting post, if any, goes now.
+    void done(const QString& key);
+    bool isBusy(const QString& key) const { return m_inFlight.contains(key); }
+
+private:
+    QSet<QString> m_inFlight;
+    QHash<QString, Send> m_waiting;
+};

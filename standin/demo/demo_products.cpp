@@ -1,8 +1,11 @@
 // The sample orders' products: one store per order with the four lists the order goods
 // reply carries (the package, the products taken out of it, the products added during
 // the selection and the current list), kept for the run. The client's photo lists
-// (updategoodpicpath) and express flags (updateisems) change the current list; a
-// product sent to the factory refuses both.
+// (updategoodpicpath), express flags (updateisems), requirement texts
+// (updategooddescr), pages, added pages, quantities and sheets change a product in
+// every list that holds it; a product sent to the factory refuses them all. The
+// stock update (updatestock) and the orders' consumption statements
+// (getconsumption_statement, update_consumption_statement) are answered here too.
 #include "demostudio.h"
 
 #include <QMutexLocker>
@@ -107,37 +110,74 @@ bool isSent(const QJsonObject& p) {
     return p.value("sendtofactorytime").toString() != QLatin1String("0");
 }
 
-// Applies change to the current-list product (or sub-product) with this id. Returns
-// an empty text when done, else the refusal.
-template <typename Change>
-QString changeProduct(QJsonObject& goods, const QString& id, Change change) {
-    QJsonArray current = goods.value("ordergoods3").toArray();
-    for (int i = 0; i < current.size(); ++i) {
-        QJsonObject p = current.at(i).toObject();
+// The current-list record (or sub-product record) with this id; false when none.
+bool findCurrent(const QJsonObject& goods, const QString& id, QJsonObject* found) {
+    for (const QJsonValue& value : goods.value("ordergoods3").toArray()) {
+        const QJsonObject p = value.toObject();
         if (p.value("id").toString() == id) {
-            if (isSent(p))
-                return QStringLiteral("产品已发件，不可修改");
-            change(p);
-            current.replace(i, p);
-            goods.insert("ordergoods3", current);
-            return QString();
+            *found = p;
+            return true;
         }
-        QJsonArray subs = p.value("son_good").toArray();
-        for (int k = 0; k < subs.size(); ++k) {
-            QJsonObject sub = subs.at(k).toObject();
-            if (sub.value("id").toString() != id)
-                continue;
-            if (isSent(sub))
-                return QStringLiteral("产品已发件，不可修改");
-            change(sub);
-            subs.replace(k, sub);
-            p.insert("son_good", subs);
-            current.replace(i, p);
-            goods.insert("ordergoods3", current);
-            return QString();
+        for (const QJsonValue& sub : p.value("son_good").toArray()) {
+            if (sub.toObject().value("id").toString() == id) {
+                *found = sub.toObject();
+                return true;
+            }
         }
     }
-    return QStringLiteral("产品不存在");
+    return false;
+}
+
+// Applies change to every entry and sub-entry of list with this id; true when any was.
+template <typename Change>
+bool changeIn(QJsonArray& list, const QString& id, Change change) {
+    bool changed = false;
+    for (int i = 0; i < list.size(); ++i) {
+        QJsonObject p = list.at(i).toObject();
+        if (p.value("id").toString() == id) {
+            change(p);
+            changed = true;
+        }
+        QJsonArray subs = p.value("son_good").toArray();
+        if (changeIn(subs, id, change))
+            p.insert("son_good", subs);
+        list.replace(i, p);
+    }
+    return changed;
+}
+
+// Applies change to the product (or sub-product) with this id in every list of the
+// order, so the lists agree. Returns an empty text when done, else the refusal.
+template <typename Change>
+QString changeProduct(QJsonObject& goods, const QString& id, Change change) {
+    QJsonObject current;
+    if (!findCurrent(goods, id, &current))
+        return QStringLiteral("产品不存在");
+    if (isSent(current))
+        return QStringLiteral("产品已发件，不可修改");
+    for (const char* key : {"ordergoods0", "ordergoods1", "ordergoods2", "ordergoods3"}) {
+        QJsonArray list = goods.value(key).toArray();
+        changeIn(list, id, change);
+        goods.insert(key, list);
+    }
+    return QString();
+}
+
+bool isDigits(const QString& text) {
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// The first sample order's statement: the package, the extra prints, the payments.
+QString firstStatement() {
+    return QStringLiteral(
+        "套系：婚纱摄影 A 套系 3999 元（精修相册 30寸、实木框画 24寸、亲子套装）\n"
+        "加印：入户大框 40寸 680 元；相片书 10寸 520 元\n"
+        "付款：2024-04-02 定金 1000 元（微信）；2024-05-06 尾款 4199 元（刷卡）\n"
+        "合计 5199 元，已付清");
 }
 
 }  // namespace
@@ -153,6 +193,8 @@ void DemoStudio::installProducts(Server& server) {
         const QStringList ids = demoOrderPhotoIds();
         m_orderGoods.insert(ids.value(0), firstOrderGoods());
         m_orderGoods.insert(ids.value(1), secondOrderGoods());
+        m_consumptionStatements.insert(ids.value(0), firstStatement());
+        m_consumptionStatements.insert(ids.value(1), QString());
     }
 
     server.route("order", "ordergoods", [this](const Request& r) {
@@ -190,6 +232,66 @@ void DemoStudio::installProducts(Server& server) {
         }
         return refusal.isEmpty() ? Reply::ok({{"message", "修改成功"}}) : Reply::fail(refusal);
     });
+
+    // One field of one product of the order: the value's key in the request, the
+    // product's key it is kept under, and the refusal of a value that is no count.
+    struct Field {
+        const char* action;
+        const char* requestKey;
+        const char* productKey;
+        const char* badValue;  // null: any text
+        bool positive;         // a count of at least 1
+    };
+    const Field fields[] = {
+        {"updategooddescr", "descr", "descr", nullptr, false},
+        {"updateordergoodpnumber", "pnumber", "goodpnumber", "P数必须是整数", false},
+        {"updateordergoodpnumber2", "pnumber", "p_num", "加P数必须是整数", false},
+        {"updateordergoodnumber", "number", "goodamount", "数量必须是大于0的整数", true},
+        {"updateordergoodpage", "page", "goodpagenumber", "张数必须是整数", false},
+    };
+    for (const Field& f : fields) {
+        server.route("order", f.action, [this, f](const Request& r) {
+            const QString value = r.field(f.requestKey);
+            if (f.badValue && (!isDigits(value) || (f.positive && value.toInt() < 1)))
+                return Reply::fail(f.badValue);
+            QMutexLocker lock(&m_mutex);
+            auto it = m_orderGoods.find(r.field("order_photo_id"));
+            if (it == m_orderGoods.end())
+                return Reply::fail("订单不存在");
+            const QString refusal = changeProduct(
+                it.value(), r.field("id"), [&f, &value](QJsonObject& p) { p.insert(f.productKey, value); });
+            return refusal.isEmpty() ? Reply::ok({{"message", "修改成功"}}) : Reply::fail(refusal);
+        });
+    }
+
+    server.route("order", "updatestock", [this](const Request& r) {
+        QMutexLocker lock(&m_mutex);
+        if (!m_orderGoods.contains(r.field("order_photo_id")))
+            return Reply::fail("订单不存在");
+        return Reply::ok({{"message", "库存已更新"}});
+    });
+
+    server.route("order", "getconsumption_statement", [this](const Request& r) {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_consumptionStatements.constFind(r.field("order_photo_id"));
+        if (it == m_consumptionStatements.constEnd())
+            return Reply::fail("订单不存在");
+        return Reply::ok({{"consumption_statement", it.value()}});
+    });
+
+    server.route("order", "update_consumption_statement", [this](const Request& r) {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_consumptionStatements.find(r.field("order_photo_id"));
+        if (it == m_consumptionStatements.end())
+            return Reply::fail("订单不存在");
+        it.value() = r.field("consumption_statement");
+        return Reply::ok({{"message", "保存成功"}});
+    });
+}
+
+QString DemoStudio::consumptionStatement(const QString& orderPhotoId) const {
+    QMutexLocker lock(&m_mutex);
+    return m_consumptionStatements.value(orderPhotoId);
 }
 
 }  // namespace standin

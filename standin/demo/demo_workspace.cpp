@@ -1,8 +1,8 @@
 // What the sample studio answers around an opened order: the lock change of the order
 // search (lockchange), and the two values the workspace fetches when it opens: the
-// order's overall requirement text (getorderdescr) and the root of the room-effect
-// templates (systemset/getpicpath). Lock states are kept in the sample orders for the
-// run, so the next search shows them.
+// order's overall requirement text (getorderdescr, changed by updateorderdescr) and the root of the
+// room-effect templates (systemset/getpicpath). Lock states are kept in the sample orders for the run, so the
+// next search shows them.
 #include "demostudio.h"
 
 #include <QMutexLocker>
@@ -17,6 +17,11 @@ QString DemoStudio::orderLockState(const QString& orderPhotoId) const {
             return order.value("islock").toString();
     }
     return QString();
+}
+
+QString DemoStudio::orderDescr(const QString& orderPhotoId) const {
+    QMutexLocker lock(&m_mutex);
+    return m_orderDescrs.value(orderPhotoId);
 }
 
 void DemoStudio::installWorkspace(Server& server) {
@@ -54,6 +59,15 @@ void DemoStudio::installWorkspace(Server& server) {
             return Reply::fail("订单不存在");
         QMutexLocker lock(&m_mutex);
         return Reply::ok({{"orderdescr", m_orderDescrs.value(id)}});
+    });
+
+    server.route("order", "updateorderdescr", [this](const Request& r) {
+        const QString id = r.field("order_photo_id");
+        if (!demoOrderPhotoIds().contains(id))
+            return Reply::fail("订单不存在");
+        QMutexLocker lock(&m_mutex);
+        m_orderDescrs.insert(id, r.field("orderdescr"));
+        return Reply::ok({{"message", "保存成功"}});
     });
 
     server.route("systemset", "getpicpath", [this](const Request& r) {

@@ -47,6 +47,10 @@ public:
     // The "order" object of the order goods reply of a sample order as it stands now:
     // "ordergoods0" to "ordergoods3"; empty for an unknown order.
     QJsonObject orderGoods(const QString& orderPhotoId) const;
+    // The consumption statement of a sample order as it stands now.
+    QString consumptionStatement(const QString& orderPhotoId) const;
+    // The overall requirement text of a sample order as it stands now.
+    QString orderDescr(const QString& orderPhotoId) const;
 
     // Makes the first sample order's short videos with gst-launch-1.0: two Ogg/Theora
     // trial videos with sound in "视频/试拍/" and one MPEG-4 final video ("*.MP4") in
@@ -97,6 +101,8 @@ private:
     // by order_photo_id, kept for the run
     QMap<QString, QJsonObject> m_selections;
     QJsonArray m_n8Syncs;  // syncgoods received, in order
+    // the consumption statements by order_photo_id, kept for the run
+    QMap<QString, QString> m_consumptionStatements;
 };
 
 }  // namespace standin
