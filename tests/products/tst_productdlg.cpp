@@ -6,6 +6,7 @@
 #include "config.h"
 #include "fixtures.h"
 #include "imagedata.h"
+#include "overlapprobe.h"
 #include "productdata.h"
 #include "products/droplistwidget.h"
 #include "products/productdlg.h"
@@ -22,10 +23,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 using standin::Reply;
@@ -755,19 +754,9 @@ void TestProductDlg::itemSizes() {
 // Two drops onto one product while the first post is unanswered: the second waits and
 // then sends the whole list, so the service keeps the newest list.
 void TestProductDlg::postsOneAtATime() {
-    auto active = std::make_shared<std::atomic<int>>(0);
-    auto most = std::make_shared<std::atomic<int>>(0);
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    m_standIn->server().route("order", "updategoodpicpath", [active, most, calls](const Request&) {
-        const int now = ++*active;
-        if (now > *most)
-            *most = now;
-        // The first answer is slow: the second drop comes while it is on its way.
-        if ((*calls)++ == 0)
-            QThread::msleep(400);
-        --*active;
-        return Reply::ok();
-    });
+    // The first answer is slow: the second drop comes while it is on its way.
+    OverlapProbe probe;
+    m_standIn->server().route("order", "updategoodpicpath", probe.handler());
     newPanel();
     click(Framed, 0);
     drop({"DSC_0003.jpg"});
@@ -778,7 +767,7 @@ void TestProductDlg::postsOneAtATime() {
     QCOMPARE(picPosts().at(0).field("picpath"), QString("DSC_0002.jpg|DSC_0003.jpg"));
     QCOMPARE(picPosts().at(1).field("picpath"),
              QString("DSC_0002.jpg|DSC_0003.jpg|DSC_0004.jpg|DSC_0001.jpg"));
-    QCOMPARE(most->load(), 1);
+    QCOMPARE(probe.most(), 1);
     // The waiting post was sent once: a third request would come before this reload.
     m_panel->on_newUrgency();
     QTRY_COMPARE(m_standIn->server().requests("ordergoods").size(), 2);

@@ -4,6 +4,7 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
+#include "overlapprobe.h"
 #include "productdata.h"
 #include "products/productdlg.h"
 #include "products/productrequirement.h"
@@ -24,10 +25,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTextEdit>
-#include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 using standin::Reply;
@@ -581,18 +580,8 @@ void TestProductFieldEdits::replies() {
 // Two values of one field of one product: the second waits for the first answer, and
 // of values typed meanwhile only the last goes.
 void TestProductFieldEdits::sameFieldOneAtATime() {
-    auto active = std::make_shared<std::atomic<int>>(0);
-    auto most = std::make_shared<std::atomic<int>>(0);
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    m_standIn->server().route("order", "updateordergoodpage", [active, most, calls](const Request&) {
-        const int now = ++*active;
-        if (now > *most)
-            *most = now;
-        if ((*calls)++ == 0)
-            QThread::msleep(400);
-        --*active;
-        return Reply::ok();
-    });
+    OverlapProbe probe;
+    m_standIn->server().route("order", "updateordergoodpage", probe.handler());
     newPanel();
     for (const char* value : {"20", "21", "22"}) {
         doubleClick(Album, 8);
@@ -606,10 +595,10 @@ void TestProductFieldEdits::sameFieldOneAtATime() {
     QStringList sent;
     for (const Request& r : requests("updateordergoodpage"))
         sent << r.field("id") + "=" + r.field("page");
-    QCOMPARE(sent.first(), QString("8001=20"));
-    QCOMPARE(sent.mid(1).contains("8001=22"), true);
-    QCOMPARE(sent.mid(1).contains("8031=6"), true);
+    // The album's second post waited for the slow first answer; the sub-row's did not.
+    QCOMPARE(sent, QStringList({"8001=20", "8031=6", "8001=22"}));
     QCOMPARE(ProductData::m_products.at(Album).goodpagenumber, QString("22"));
+    QCOMPARE(m_panel->model()->item(Album, 8)->text(), QString("22"));
 }
 
 // ---------------------------------------------------------------- the requirement menu

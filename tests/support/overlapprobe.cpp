@@ -1,0 +1,18 @@
+#include "overlapprobe.h"
+
+#include <QThread>
+
+standin::Handler OverlapProbe::handler() const {
+    const std::shared_ptr<State> state = m_state;
+    const int delay = m_firstDelayMs;
+    return [state, delay](const standin::Request&) {
+        const int now = ++state->active;
+        int seen = state->most.load();
+        while (now > seen && !state->most.compare_exchange_weak(seen, now)) {
+        }
+        if (state->calls++ == 0)
+            QThread::msleep(delay);
+        --state->active;
+        return standin::Reply::ok();
+    };
+}
