@@ -494,15 +494,19 @@ void TestProductFieldEdits::targets() {
     QCOMPARE(ProductData::m_products.at(0).goodpagenumber, QString("3"));
     QCOMPARE(m_panel->model()->item(0, 8)->text(), QString("3"));
 
-    QTRY_COMPARE(requests("updateordergoodpage").size(), 2);
-    QStringList sent;
-    for (const QString action : {"updateordergoodnumber", "updateordergoodpage", "updategooddescr"}) {
-        for (const Request& r : requests(action))
-            sent << action + ":" + r.field("id") + "=" + r.field(r.fieldNames().at(4));
-    }
-    QCOMPARE(sent, QStringList({"updateordergoodnumber:8002=2", "updateordergoodnumber:8001=9",
-                                "updateordergoodpage:8002=3", "updateordergoodpage:8001=33",
-                                "updategooddescr:8002=框要深色"}));
+    // Requests to different products may arrive in any order.
+    const auto sent = [this]() {
+        QStringList out;
+        for (const QString action : {"updateordergoodnumber", "updateordergoodpage", "updategooddescr"}) {
+            for (const Request& r : requests(action))
+                out << action + ":" + r.field("id") + "=" + r.field(r.fieldNames().at(4));
+        }
+        out.sort();
+        return out;
+    };
+    QTRY_COMPARE(sent(), QStringList({"updategooddescr:8002=框要深色", "updateordergoodnumber:8001=9",
+                                      "updateordergoodnumber:8002=2", "updateordergoodpage:8001=33",
+                                      "updateordergoodpage:8002=3"}));
 }
 
 // ---------------------------------------------------------------- replies
@@ -559,7 +563,7 @@ void TestProductFieldEdits::replies() {
     edit("8");
     QTRY_COMPARE(requests(action).size(), 2);
     QCOMPARE(m_boxes->texts(), boxes);
-    QCOMPARE(requests("updatestock").size(), stockUpdates);
+    QTRY_COMPARE(requests("updatestock").size(), stockUpdates);
     if (stockUpdates)
         QCOMPARE(requests("updatestock").first().fieldNames(), kOrderFields);
     QTRY_COMPARE(requests("ordergoods").size(), reloads ? 2 : 1);
@@ -580,25 +584,35 @@ void TestProductFieldEdits::replies() {
 // Two values of one field of one product: the second waits for the first answer, and
 // of values typed meanwhile only the last goes.
 void TestProductFieldEdits::sameFieldOneAtATime() {
-    OverlapProbe probe;
+    // The album's first post is held until released.
+    OverlapProbe probe(20000);
     m_standIn->server().route("order", "updateordergoodpage", probe.handler());
     newPanel();
-    for (const char* value : {"20", "21", "22"}) {
-        doubleClick(Album, 8);
+    const auto sheets = [this](int row, const char* value) {
+        doubleClick(row, 8);
         confirmSmall(openWindow<SettingZhangshu>(), value);
-        QTRY_COMPARE(openEditors(), 0);
-    }
-    // Another product's sheets go at once.
-    doubleClick(SubAlbum, 8);
-    confirmSmall(openWindow<SettingZhangshu>(), "6");
-    QTRY_COMPARE(requests("updateordergoodpage").size(), 3);
-    QStringList sent;
-    for (const Request& r : requests("updateordergoodpage"))
-        sent << r.field("id") + "=" + r.field("page");
-    // The album's second post waited for the slow first answer; the sub-row's did not.
-    QCOMPARE(sent, QStringList({"8001=20", "8031=6", "8001=22"}));
+    };
+    const auto sent = [this]() {
+        QStringList out;
+        for (const Request& r : requests("updateordergoodpage"))
+            out << r.field("id") + "=" + r.field("page");
+        return out;
+    };
+    sheets(Album, "20");
+    QTRY_COMPARE(sent(), QStringList{"8001=20"});
+    sheets(Album, "21");
+    sheets(Album, "22");
+    // Another product's sheets go at once, the album's wait.
+    sheets(SubAlbum, "6");
+    QTRY_COMPARE(sent(), QStringList({"8001=20", "8031=6"}));
     QCOMPARE(ProductData::m_products.at(Album).goodpagenumber, QString("22"));
     QCOMPARE(m_panel->model()->item(Album, 8)->text(), QString("22"));
+    probe.release();
+    // Of the values typed meanwhile only the last goes.
+    QTRY_COMPARE(sent(), QStringList({"8001=20", "8031=6", "8001=22"}));
+    m_panel->on_newUrgency();
+    QTRY_COMPARE(requests("ordergoods").size(), 2);
+    QCOMPARE(sent().size(), 3);
 }
 
 // ---------------------------------------------------------------- the requirement menu

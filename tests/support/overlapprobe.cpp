@@ -1,5 +1,6 @@
 #include "overlapprobe.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 standin::Handler OverlapProbe::handler() const {
@@ -10,8 +11,13 @@ standin::Handler OverlapProbe::handler() const {
         int seen = state->most.load();
         while (now > seen && !state->most.compare_exchange_weak(seen, now)) {
         }
-        if (state->calls++ == 0)
-            QThread::msleep(delay);
+        if (state->calls++ == 0) {
+            // Held on the server's own thread; the test waits on what it records.
+            QElapsedTimer held;
+            held.start();
+            while (!state->released && held.elapsed() < delay)
+                QThread::msleep(5);
+        }
         --state->active;
         return standin::Reply::ok();
     };
