@@ -20,6 +20,7 @@ void DemoStudio::install(Server& server) {
     installProducts(server);
     installOrderDetail(server);
     installN8(server);
+    m_express.install(server);
 }
 
 }  // namespace standin

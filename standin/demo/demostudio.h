@@ -3,6 +3,7 @@
 // service installs its answers from a file of its own (demo_<area>.cpp).
 #pragma once
 
+#include "demo_express.h"
 #include "standin.h"
 
 #include <QJsonArray>
@@ -68,6 +69,8 @@ public:
     // The selections received (syncgoods), in order: {"order_photo_id", "comments",
     // "yqnumber", "remark", "n8resultdata"}.
     QJsonArray n8Syncs() const;
+    // The orders' express addresses and the delivery the client gave each product.
+    const DemoExpress& express() const { return m_express; }
 
 private:
     void installSignin(Server& server);
@@ -103,6 +106,7 @@ private:
     QJsonArray m_n8Syncs;  // syncgoods received, in order
     // the consumption statements by order_photo_id, kept for the run
     QMap<QString, QString> m_consumptionStatements;
+    DemoExpress m_express;
 };
 
 }  // namespace standin
