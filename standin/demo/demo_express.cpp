@@ -109,6 +109,15 @@ QJsonObject DemoExpress::delivery(const QString& orderPhotoId, const QString& or
     return m_delivery.value(orderPhotoId).value(orderGoodsId);
 }
 
+void DemoExpress::setExpressFlag(const QString& orderGoodsId, bool isEms) {
+    QMutexLocker lock(&m_mutex);
+    for (auto it = m_delivery.begin(); it != m_delivery.end(); ++it) {
+        auto given = it.value().find(orderGoodsId);
+        if (given != it.value().end())
+            given.value().insert("isems", isEms ? "1" : "0");
+    }
+}
+
 void DemoExpress::applyDelivery(const QString& orderPhotoId, QJsonObject& order) const {
     QMutexLocker lock(&m_mutex);
     const QMap<QString, QJsonObject> given = m_delivery.value(orderPhotoId);

@@ -26,6 +26,9 @@ public:
     // Sets "isems" and "orderaddress" of every product and sub-product of an order goods
     // "order" object (its "ordergoods3") that the address windows have given a delivery.
     void applyDelivery(const QString& orderPhotoId, QJsonObject& order) const;
+    // The products panel's express flag of a product: a delivery given to it keeps its
+    // address and takes the flag.
+    void setExpressFlag(const QString& orderGoodsId, bool isEms);
     // The delivery given to one product: {"isems", "orderaddress"}; empty when none was.
     QJsonObject delivery(const QString& orderPhotoId, const QString& orderGoodsId) const;
 

@@ -184,7 +184,9 @@ QString firstStatement() {
 
 QJsonObject DemoStudio::orderGoods(const QString& orderPhotoId) const {
     QMutexLocker lock(&m_mutex);
-    return m_orderGoods.value(orderPhotoId);
+    QJsonObject order = m_orderGoods.value(orderPhotoId);
+    m_express.applyDelivery(orderPhotoId, order);
+    return order;
 }
 
 void DemoStudio::installProducts(Server& server) {
@@ -202,7 +204,10 @@ void DemoStudio::installProducts(Server& server) {
         const auto it = m_orderGoods.constFind(r.field("order_photo_id"));
         if (it == m_orderGoods.constEnd())
             return Reply::fail("订单不存在");
-        return Reply::ok({{"order", it.value()}});
+        // The delivery the address windows gave products is part of the answer.
+        QJsonObject order = it.value();
+        m_express.applyDelivery(it.key(), order);
+        return Reply::ok({{"order", order}});
     });
 
     server.route("order", "updategoodpicpath", [this](const Request& r) {
@@ -230,7 +235,10 @@ void DemoStudio::installProducts(Server& server) {
             if (refusal != QLatin1String("产品不存在"))
                 break;
         }
-        return refusal.isEmpty() ? Reply::ok({{"message", "修改成功"}}) : Reply::fail(refusal);
+        if (!refusal.isEmpty())
+            return Reply::fail(refusal);
+        m_express.setExpressFlag(r.field("ordergoodid"), typeId == QLatin1String("1"));
+        return Reply::ok({{"message", "修改成功"}});
     });
 
     // One field of one product of the order: the value's key in the request, the
