@@ -1,6 +1,7 @@
 #include "setexpressaddress.h"
 
 #include "config.h"
+#include "expressui.h"
 #include "httprequest.h"
 #include "msgbox.h"
 #include "settingemsdialog.h"
@@ -13,14 +14,6 @@
 #include <QStandardItemModel>
 
 namespace {
-
-QStandardItem* markItem(bool checked) {
-    auto* item = new QStandardItem;
-    item->setTextAlignment(Qt::AlignCenter);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-    return item;
-}
 
 QStandardItem* linkItem(const QString& text) {
     auto* item = new QStandardItem(text);
@@ -60,26 +53,15 @@ void SetExpressAddress::init() {
 }
 
 void SetExpressAddress::initTable() {
-    const QList<QPair<QString, int>> cols = {{QStringLiteral("选择"), 40},
-                                             {kTitleDefault, 60},
-                                             {QStringLiteral("收件人姓名"), 150},
-                                             {QStringLiteral("收件人电话"), 150},
-                                             {QStringLiteral("邮编"), 150},
-                                             {QStringLiteral("地址"), 200},
-                                             {kTitleEdit, 100},
-                                             {kTitleDelete, 100}};
-    columns.clear();
-    for (const auto& c : cols)
-        columns << QMap<QString, QString>{{"title", c.first}, {"width", QString::number(c.second)}};
-    model->setColumnCount(columns.size());
-    for (int i = 0; i < columns.size(); ++i)
-        model->setHorizontalHeaderItem(i, new QStandardItem(columns.at(i).value("title")));
-    ui->tableView->setModel(model);
-    for (int i = 0; i < columns.size(); ++i)
-        ui->tableView->setColumnWidth(i, int(columns.at(i).value("width").toInt() * g_uiScale));
-    ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    columns = ExpressUi::columns({{"选择", 40},
+                                  {"设为默认", 60},
+                                  {"收件人姓名", 150},
+                                  {"收件人电话", 150},
+                                  {"邮编", 150},
+                                  {"地址", 200},
+                                  {"编辑", 100},
+                                  {"删除", 100}});
+    ExpressUi::setUpTable(ui->tableView, model, columns);
     connect(ui->tableView, &QTableView::clicked, this, &SetExpressAddress::tabSelectRow);
 }
 
@@ -99,17 +81,10 @@ void SetExpressAddress::refreshExpData() {
 }
 
 void SetExpressAddress::getProvinceInfo() {
-    auto* manager = new QNetworkAccessManager(this);
-    m_manager = manager;
-    QNetworkReply* reply =
-        Net::postForm(manager, Config::urlGetOrderAddress, ExpressData::orderAddressFields(),
-                      "req province url:", "req province paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manager]() {
-        getProvinceCallBack(reply);
-        manager->deleteLater();
-        if (m_manager == manager)
-            m_manager = nullptr;
-    });
+    m_manager = ExpressUi::post(this, Config::urlGetOrderAddress, ExpressData::orderAddressFields(),
+                                "req province url:", "req province paras:", [this](QNetworkReply* reply) {
+                                    getProvinceCallBack(reply);
+                                });
 }
 
 void SetExpressAddress::getProvinceCallBack(QNetworkReply* reply) {
@@ -127,8 +102,8 @@ void SetExpressAddress::fillTable() {
     for (int i = 0; i < addresses.size(); ++i) {
         const ExpressAddress& a = addresses.at(i);
         const bool free = ExpressData::isFree(a);
-        model->setItem(i, 0, markItem(i == chosenRow));
-        model->setItem(i, 1, markItem(ExpressData::isDefault(a)));
+        model->setItem(i, 0, ExpressUi::markItem(i == chosenRow));
+        model->setItem(i, 1, ExpressUi::markItem(ExpressData::isDefault(a)));
         model->setItem(i, 2, new QStandardItem(a.value("name")));
         model->setItem(i, 3, new QStandardItem(a.value("phone")));
         model->setItem(i, 4, new QStandardItem(a.value("postcode")));
@@ -147,7 +122,7 @@ void SetExpressAddress::choose(int row) {
 
 void SetExpressAddress::drawChoiceColumn() {
     for (int i = 0; i < model->rowCount(); ++i)
-        model->setItem(i, 0, markItem(i == chosenRow));
+        model->setItem(i, 0, ExpressUi::markItem(i == chosenRow));
 }
 
 void SetExpressAddress::holdWhileRunning(HttpRequest* request) {
@@ -285,7 +260,7 @@ void SetExpressAddress::setAddressDefaultCallBack(QJsonObject obj) {
         const bool on = addresses.at(i).value("id") == m_defaultId;
         addresses[i].insert("ison", on ? QStringLiteral("1") : QStringLiteral("0"));
         if (i < model->rowCount())
-            model->setItem(i, 1, markItem(on));
+            model->setItem(i, 1, ExpressUi::markItem(on));
     }
     about(QStringLiteral("温馨提示"), obj.value(QStringLiteral("message")).toString());
 }

@@ -5,11 +5,14 @@
 
 #include "expressaddress.h"
 
+#include <QPointer>
+
 #include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
+#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 
@@ -74,7 +77,7 @@ private:
     int chosenRow = -1;   // the row whose address 确定 assigns
     int defaultRow = -1;  // the row of the last set-default request
     bool isSubmitting = false;
-    QNetworkAccessManager* m_manager = nullptr;  // of the latest list load
+    QPointer<QNetworkAccessManager> m_manager;  // of the latest list load, until released
     // The choice and the default being set, kept by address id: a reload, a delete or
     // a shorter list never makes them name another address.
     QString m_chosenId;

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "deliveryproducts.h"
+#include "expressui.h"
 #include "httprequest.h"
 #include "msgbox.h"
 #include "productdata.h"
@@ -15,14 +16,6 @@
 #include <QStandardItemModel>
 
 namespace {
-
-QStandardItem* markItem(bool checked) {
-    auto* item = new QStandardItem;
-    item->setTextAlignment(Qt::AlignCenter);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-    return item;
-}
 
 QStandardItem* redItem(const QString& text, bool red) {
     auto* item = new QStandardItem(text);
@@ -49,51 +42,28 @@ void SetProExpress::init() {
 }
 
 void SetProExpress::initTable() {
-    const QList<QPair<const char*, int>> cols = {
-        {"选择", 40},       {"编号", 150},       {"名称", 150},       {"类别", 60},
-        {"工厂编号", 60},   {"取件方式", 60},    {"收件人姓名", 100}, {"收件人电话", 100},
-        {"收件人邮编", 80}, {"收件人地址", 150}, {"数量", 40},        {"库存", 40},
-        {"P数", 40},        {"加P数", 40},       {"张数", 40},        {"制作要求", 150},
-        {"加急", 40},       {"发件", 40},        {"替换备注", 150},   {"授权备注(对外)", 150}};
-    columns.clear();
-    for (const auto& c : cols)
-        columns << QMap<QString, QString>{{"title", QString::fromUtf8(c.first)},
-                                          {"width", QString::number(c.second)}};
-    model->setColumnCount(columns.size());
-    for (int i = 0; i < columns.size(); ++i)
-        model->setHorizontalHeaderItem(i, new QStandardItem(columns.at(i).value("title")));
-    ui->tableView->setModel(model);
-    for (int i = 0; i < columns.size(); ++i)
-        ui->tableView->setColumnWidth(i, int(columns.at(i).value("width").toInt() * g_uiScale));
-    ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    columns = ExpressUi::columns(
+        {{"选择", 40},       {"编号", 150},       {"名称", 150},       {"类别", 60},
+         {"工厂编号", 60},   {"取件方式", 60},    {"收件人姓名", 100}, {"收件人电话", 100},
+         {"收件人邮编", 80}, {"收件人地址", 150}, {"数量", 40},        {"库存", 40},
+         {"P数", 40},        {"加P数", 40},       {"张数", 40},        {"制作要求", 150},
+         {"加急", 40},       {"发件", 40},        {"替换备注", 150},   {"授权备注(对外)", 150}});
+    ExpressUi::setUpTable(ui->tableView, model, columns);
     connect(ui->tableView, &QTableView::clicked, this, &SetProExpress::tabSelectRow);
 }
 
 void SetProExpress::getProDatas() {
     const int load = ++m_load;
-    FormBody body;
-    body.add("token", Config::token)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("shopid", Config::shopId)
-        .add("companyid", Config::companyId)
-        .add("order_sample_infoid", Config::orderSampleInfoId);
-    auto* manager = new QNetworkAccessManager(this);
-    m_manager = manager;
-    QNetworkReply* reply =
-        Net::postForm(manager, Config::urlOrderGoods, body, "prod info url:", "prod info paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manager, load]() {
-        if (load == m_load) {
-            queryProDatasCallBack(reply);
-        } else {
-            qDebug() << "order goods reply of an earlier load dropped";
-            reply->deleteLater();
-        }
-        manager->deleteLater();
-        if (m_manager == manager)
-            m_manager = nullptr;
-    });
+    // The same order goods request as the products panel's.
+    m_manager = ExpressUi::post(this, Config::urlOrderGoods, ProductRequests::orderGoods(),
+                                "prod info url:", "prod info paras:", [this, load](QNetworkReply* reply) {
+                                    if (load == m_load) {
+                                        queryProDatasCallBack(reply);
+                                    } else {
+                                        qDebug() << "order goods reply of an earlier load dropped";
+                                        reply->deleteLater();
+                                    }
+                                });
 }
 
 void SetProExpress::queryProDatasCallBack(QNetworkReply* reply) {
@@ -121,7 +91,7 @@ void SetProExpress::fillTable() {
         const bool pages = ProductRows::showsPageCounts(p);
         const bool urgent = !p.hasParent && p.isurgent != QLatin1String("0");
         if (!p.hasParent)
-            model->setItem(i, 0, markItem(false));
+            model->setItem(i, 0, ExpressUi::markItem(false));
         model->setItem(i, 1, new QStandardItem(p.number));
         model->setItem(i, 2, new QStandardItem(ProductRows::nameText(p)));
         model->setItem(i, 3, new QStandardItem(p.goodtype));
@@ -151,7 +121,7 @@ void SetProExpress::fillTable() {
 }
 
 void SetProExpress::setMark(int row, bool checked) {
-    model->setItem(row, 0, markItem(checked));
+    model->setItem(row, 0, ExpressUi::markItem(checked));
 }
 
 void SetProExpress::tabSelectRow(QModelIndex index) {

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -50,7 +52,7 @@ private:
     QStringList checkedRows;                // row numbers as text, in the order they were checked
     QList<QMap<QString, QString>> columns;  // "title" and "width" (unscaled) per column
     QStandardItemModel* model;
-    QNetworkAccessManager* m_manager = nullptr;  // of the latest load
+    QPointer<QNetworkAccessManager> m_manager;  // of the latest load, until released
     // Loads are numbered; only the reply of the latest one is shown, so an older reply
     // that comes late never puts back a state the service has left.
     int m_load = 0;

@@ -1,6 +1,7 @@
 #include "settingemsdialog.h"
 
 #include "config.h"
+#include "expressui.h"
 #include "httprequest.h"
 #include "msgbox.h"
 #include "ui_settingemsdialog.h"
@@ -67,15 +68,8 @@ void SettingEMSDialog::initForm() {
 
 void SettingEMSDialog::post(const QString& url, const FormBody& body, const char* urlLabel,
                             const char* bodyLabel, void (SettingEMSDialog::*slot)(QNetworkReply*)) {
-    auto* manager = new QNetworkAccessManager(this);
-    m_manager = manager;
-    QNetworkReply* reply = Net::postForm(manager, url, body, urlLabel, bodyLabel);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manager, slot]() {
-        (this->*slot)(reply);
-        manager->deleteLater();
-        if (m_manager == manager)
-            m_manager = nullptr;
-    });
+    m_manager = ExpressUi::post(this, url, body, urlLabel, bodyLabel,
+                                [this, slot](QNetworkReply* reply) { (this->*slot)(reply); });
 }
 
 void SettingEMSDialog::postQueryInfo() {

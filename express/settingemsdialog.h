@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -67,7 +69,7 @@ private:
     QString saveRefusal() const;
 
     Ui::SettingEMSDialog* ui;
-    QNetworkAccessManager* m_manager = nullptr;  // of the latest request sent
+    QPointer<QNetworkAccessManager> m_manager;  // of the latest request sent, until released
     AreaMap provinceMap;
     AreaMap cityMap;
     AreaMap districtMap;
