@@ -1,7 +1,5 @@
 #include "expressaddress.h"
 
-#include "config.h"
-
 #include <QJsonValue>
 
 namespace ExpressData {
@@ -94,15 +92,11 @@ int chosenRowAfterLoad(const QList<ExpressAddress>& list, const QString& keptId)
 }
 
 FormBody orderAddressFields(bool withUid) {
-    FormBody body;
-    body.add("token", Config::token)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("shopid", Config::shopId)
-        .add("companyid", Config::companyId);
-    if (withUid)
-        body.add("uid", Config::managerId);
-    body.add("order_sample_infoid", Config::orderSampleInfoId);
-    return body;
+    using F = OrderField;
+    return withUid ? FormBody::forOrder(
+                         {F::Token, F::OrderPhotoId, F::ShopId, F::CompanyId, F::Uid, F::OrderSampleInfoId})
+                   : FormBody::forOrder(
+                         {F::Token, F::OrderPhotoId, F::ShopId, F::CompanyId, F::OrderSampleInfoId});
 }
 
 }  // namespace ExpressData

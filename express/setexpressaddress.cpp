@@ -3,11 +3,11 @@
 #include "config.h"
 #include "expressui.h"
 #include "httprequest.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "settingemsdialog.h"
 #include "ui_setexpressaddress.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -152,13 +152,9 @@ void SetExpressAddress::tabSelectRow(QModelIndex index) {
     if (title == kTitleDefault) {
         defaultRow = row;
         m_defaultId = addressId;
-        FormBody body;
-        body.add("token", Config::token)
-            .add("shopid", Config::shopId)
-            .add("companyid", Config::companyId)
-            .add("order_photo_id", Config::orderPhotoId)
-            .add("orderid", Config::orderId)
-            .add("id", addressId);
+        FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::CompanyId,
+                                            OrderField::OrderPhotoId, OrderField::OrderId});
+        body.add("id", addressId);
         HttpRequest* req = HttpRequest::startNetRequest(Config::urlSetOrderAddressIsOn, body, false);
         holdWhileRunning(req);
         connect(req, &HttpRequest::netSuccessInfo, this, &SetExpressAddress::setAddressDefaultCallBack);
@@ -172,12 +168,11 @@ void SetExpressAddress::tabSelectRow(QModelIndex index) {
     } else if (title == kTitleDelete) {
         if (!ExpressData::isFree(a))
             return;
-        FormBody body;
-        body.add("token", Config::token)
-            .add("id", addressId)
-            .add("order_photo_id", Config::orderPhotoId)
-            .add("shopid", Config::shopId)
-            .add("companyid", Config::companyId);
+        FormBody body = FormBody::forOrder({OrderField::Token});
+        body.add("id", addressId)
+            .add(OrderField::OrderPhotoId)
+            .add(OrderField::ShopId)
+            .add(OrderField::CompanyId);
         HttpRequest* req = HttpRequest::startNetRequest(Config::urlDelOrderAddress, body, false);
         connect(req, &HttpRequest::netErrorInfo, this, &SetExpressAddress::netErrorInfo);
         connect(req, &HttpRequest::netSuccessInfo, this, [this, addressId](QJsonObject obj) {
@@ -229,17 +224,14 @@ void SetExpressAddress::on_pb_submit_clicked() {
         warn(QStringLiteral("警告"), QStringLiteral("提交中，请勿重复提交..."));
         return;
     }
-    FormBody body;
-    body.add("token", Config::token)
-        .add("shopid", Config::shopId)
-        .add("companyid", Config::companyId)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("orderid", Config::orderId)
-        .add("order_address_id", addresses.at(chosenRow).value("id"))
+    FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::CompanyId,
+                                        OrderField::OrderPhotoId, OrderField::OrderId});
+    body.add("order_address_id", addresses.at(chosenRow).value("id"))
         .add("ordergoodsids", productIds.join(QLatin1Char(',')));
-    qDebug().noquote() << "为产品添加地址提交 Url:" << FormBody::masked(Config::urlAddOrderGoodsAddress);
-    qDebug().noquote() << "为产品添加地址提交 city Paras:"
-                       << FormBody::masked(QString::fromUtf8(body.toByteArray()));
+    qCDebug(lcExpress).noquote() << "为产品添加地址提交 Url:"
+                                 << FormBody::masked(Config::urlAddOrderGoodsAddress);
+    qCDebug(lcExpress).noquote() << "为产品添加地址提交 city Paras:"
+                                 << FormBody::masked(QString::fromUtf8(body.toByteArray()));
     HttpRequest* req = HttpRequest::startNetRequest(Config::urlAddOrderGoodsAddress, body, false);
     holdWhileRunning(req);
     connect(req, &HttpRequest::netSuccessInfo, this, &SetExpressAddress::setProExpAddress);

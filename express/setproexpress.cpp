@@ -4,13 +4,13 @@
 #include "deliveryproducts.h"
 #include "expressui.h"
 #include "httprequest.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "productdata.h"
 #include "products/productrows.h"
 #include "setexpressaddress.h"
 #include "ui_setproexpress.h"
 
-#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardItemModel>
@@ -60,7 +60,7 @@ void SetProExpress::getProDatas() {
                                     if (load == m_load) {
                                         queryProDatasCallBack(reply);
                                     } else {
-                                        qDebug() << "order goods reply of an earlier load dropped";
+                                        qCDebug(lcExpress) << "order goods reply of an earlier load dropped";
                                         reply->deleteLater();
                                     }
                                 });
@@ -187,13 +187,9 @@ void SetProExpress::on_pb_oneself_clicked() {
     QStringList ids;
     for (const QString& row : qAsConst(checkedRows))
         ids << products.at(row.toInt()).id;
-    FormBody body;
-    body.add("token", Config::token)
-        .add("shopid", Config::shopId)
-        .add("companyid", Config::companyId)
-        .add("order_photo_id", Config::orderPhotoId)
-        .add("orderid", Config::orderId)
-        .add("ordergoodsids", ids.join(QLatin1Char(',')));
+    FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::CompanyId,
+                                        OrderField::OrderPhotoId, OrderField::OrderId});
+    body.add("ordergoodsids", ids.join(QLatin1Char(',')));
     // One request at a time: the button comes back once the request has ended, with a
     // reply of any kind or without one.
     ui->pb_oneself->setEnabled(false);

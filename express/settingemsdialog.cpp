@@ -3,10 +3,10 @@
 #include "config.h"
 #include "expressui.h"
 #include "httprequest.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "ui_settingemsdialog.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -81,7 +81,7 @@ void SettingEMSDialog::queryInfoCallBack(QNetworkReply* reply) {
     QJsonObject obj;
     if (ReplyCheck::check(reply, QStringLiteral("查询快递信息错误："), &obj) != ReplyCheck::Ok)
         return;
-    qDebug().noquote() << "ems:" << QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    qCDebug(lcExpress).noquote() << "ems:" << QJsonDocument(obj).toJson(QJsonDocument::Indented);
     const QList<AreaEntry> provinces = ExpressData::readAreas(obj.value(QStringLiteral("provinces")));
     provinceMap = ExpressData::areaMap(provinces);
     fillPicker(ui->combProv, provinces);
@@ -110,8 +110,8 @@ void SettingEMSDialog::getCitys() {
     const int request = ++m_cityRequest;
     FormBody body;
     body.add("provinceid", provinceid);
-    qDebug().noquote() << "query city Url:" << FormBody::masked(Config::urlGetCitys);
-    qDebug().noquote() << "query city Paras:" << QString::fromUtf8(body.toByteArray());
+    qCDebug(lcExpress).noquote() << "query city Url:" << FormBody::masked(Config::urlGetCitys);
+    qCDebug(lcExpress).noquote() << "query city Paras:" << QString::fromUtf8(body.toByteArray());
     HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetCitys, body, false);
     connect(req, &HttpRequest::netSuccessInfo, this, [this, request](QJsonObject obj) {
         if (request == m_cityRequest)
@@ -123,8 +123,8 @@ void SettingEMSDialog::getDistricts() {
     const int request = ++m_districtRequest;
     FormBody body;
     body.add("cityid", cityid);
-    qDebug().noquote() << "query region Url:" << FormBody::masked(Config::urlGetCitys2);
-    qDebug().noquote() << "query region Paras:" << QString::fromUtf8(body.toByteArray());
+    qCDebug(lcExpress).noquote() << "query region Url:" << FormBody::masked(Config::urlGetCitys2);
+    qCDebug(lcExpress).noquote() << "query region Paras:" << QString::fromUtf8(body.toByteArray());
     HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetCitys2, body, false);
     connect(req, &HttpRequest::netSuccessInfo, this, [this, request](QJsonObject obj) {
         if (request == m_districtRequest)
@@ -204,13 +204,14 @@ void SettingEMSDialog::getPhoneExpressInfo(QNetworkReply* reply) {
     // A lookup that finds nothing is no error for the user: nothing is shown.
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "error" << reply->error();
+        qCDebug(lcExpress) << "error" << reply->error();
         return;
     }
     QJsonObject obj;
     if (!ReplyCheck::parseObject(reply->readAll(), &obj) || !ReplyCheck::isSuccess(obj))
         return;
-    qDebug().noquote() << "phone expressinfo:" << QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    qCDebug(lcExpress).noquote() << "phone expressinfo:"
+                                 << QJsonDocument(obj).toJson(QJsonDocument::Indented);
     const QJsonObject result = obj.value(QStringLiteral("result")).toObject();
     const QJsonObject member = result.value(QStringLiteral("memberdata")).toObject();
     auto text = [&member](const char* key) { return member.value(QLatin1String(key)).toString(); };
