@@ -17,8 +17,13 @@ namespace standin {
 namespace {
 
 const char* const kProductGroup = "ZembrakplusXYe";
+// A multipart request's content type is kept under this header while the server reads
+// the body, so the body is stored raw and its parts are read here with their headers.
+const char* const kMultipartType = "X-Standin-Multipart-Content-Type";
 
-QString routeKey(const QString& g, const QString& m, const QString& a) { return g + '/' + m + '/' + a; }
+QString routeKey(const QString& g, const QString& m, const QString& a) {
+    return g + '/' + m + '/' + a;
+}
 
 QString decodeComponent(QByteArray piece) {
     piece.replace('+', ' ');
@@ -41,6 +46,78 @@ Pairs decodeForm(const QByteArray& encoded) {
             out.append({decodeComponent(piece.left(eq)), decodeComponent(piece.mid(eq + 1))});
     }
     return out;
+}
+
+namespace {
+
+// The value of a parameter of a header ("name" in form-data; name="a"): parameters are
+// separated by ";" outside quotes, a quoted value runs to its closing quote.
+QString headerParameter(const QByteArray& header, const QByteArray& key) {
+    int at = header.indexOf(';');
+    while (at >= 0 && at < header.size()) {
+        ++at;
+        while (at < header.size() && header.at(at) == ' ')
+            ++at;
+        const int eq = header.indexOf('=', at);
+        if (eq < 0)
+            return QString();
+        const QByteArray name = header.mid(at, eq - at).trimmed();
+        QByteArray value;
+        int next;
+        if (eq + 1 < header.size() && header.at(eq + 1) == '"') {
+            const int close = header.indexOf('"', eq + 2);
+            value = header.mid(eq + 2, close < 0 ? -1 : close - eq - 2);
+            next = close < 0 ? -1 : header.indexOf(';', close);
+        } else {
+            next = header.indexOf(';', eq);
+            value = header.mid(eq + 1, next < 0 ? -1 : next - eq - 1).trimmed();
+        }
+        if (name == key)
+            return QString::fromUtf8(value);
+        at = next;
+    }
+    return QString();
+}
+
+}  // namespace
+
+QList<Part> parseMultipart(const QByteArray& body, const QByteArray& boundary) {
+    QList<Part> parts;
+    const QByteArray delimiter = "--" + boundary;
+    int at = body.indexOf(delimiter);
+    while (at >= 0) {
+        at += delimiter.size();
+        if (body.mid(at, 2) == "--")
+            break;  // the closing delimiter
+        if (body.mid(at, 2) == "\r\n")
+            at += 2;
+        const int headersEnd = body.indexOf("\r\n\r\n", at);
+        if (headersEnd < 0)
+            break;
+        const int next = body.indexOf("\r\n" + delimiter, headersEnd + 4);
+        if (next < 0)
+            break;
+        Part part;
+        for (const QByteArray& line : body.mid(at, headersEnd - at).split('\n')) {
+            const QByteArray trimmed = line.endsWith('\r') ? line.left(line.size() - 1) : line;
+            const int colon = trimmed.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QString name = QString::fromUtf8(trimmed.left(colon).trimmed());
+            const QByteArray value = trimmed.mid(colon + 1).trimmed();
+            part.headers.append({name, QString::fromUtf8(value)});
+            if (name.compare(QLatin1String("Content-Disposition"), Qt::CaseInsensitive) == 0) {
+                part.name = headerParameter(value, "name");
+                part.fileName = headerParameter(value, "filename");
+            } else if (name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
+                part.contentType = QString::fromUtf8(value);
+            }
+        }
+        part.data = body.mid(headersEnd + 4, next - headersEnd - 4);
+        parts.append(part);
+        at = next + 2;
+    }
+    return parts;
 }
 
 QString Request::field(const QString& key) const {
@@ -131,7 +208,9 @@ Reply Reply::ok(const QJsonObject& extra) {
     return json(obj);
 }
 
-Reply Reply::fail(const QString& message) { return json(QJsonObject{{"code", "0"}, {"message", message}}); }
+Reply Reply::fail(const QString& message) {
+    return json(QJsonObject{{"code", "0"}, {"message", message}});
+}
 
 struct Server::Impl {
     httplib::Server http;
@@ -160,21 +239,30 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     r.g = r.queryValue("g");
     r.m = r.queryValue("m");
     r.a = r.queryValue("a");
-    for (const auto& h : req.headers)
-        r.headers.append({QString::fromStdString(h.first), QString::fromStdString(h.second)});
+    std::string contentType = req.get_header_value("Content-Type");
+    if (req.has_header(kMultipartType))
+        contentType = req.get_header_value(kMultipartType);
+    for (const auto& h : req.headers) {
+        if (h.first == kMultipartType)
+            continue;
+        const bool isType = QString::fromStdString(h.first).compare("Content-Type", Qt::CaseInsensitive) == 0;
+        r.headers.append(
+            {QString::fromStdString(h.first), QString::fromStdString(isType ? contentType : h.second)});
+    }
     r.body = QByteArray::fromStdString(req.body);
-    const std::string contentType = req.get_header_value("Content-Type");
     if (contentType.rfind("application/x-www-form-urlencoded", 0) == 0)
         r.fields = decodeForm(r.body);
-    for (const auto& f : req.files) {
-        Part p;
-        p.name = QString::fromStdString(f.second.name);
-        p.fileName = QString::fromStdString(f.second.filename);
-        p.contentType = QString::fromStdString(f.second.content_type);
-        p.data = QByteArray::fromStdString(f.second.content);
-        r.parts.append(p);
-        if (p.fileName.isEmpty())
-            r.fields.append({p.name, QString::fromUtf8(p.data)});
+    if (req.has_header(kMultipartType)) {
+        const QString boundary =
+            QString::fromStdString(contentType).section("boundary=", 1).section(';', 0, 0);
+        QByteArray b = boundary.trimmed().toUtf8();
+        if (b.startsWith('"') && b.endsWith('"') && b.size() >= 2)
+            b = b.mid(1, b.size() - 2);
+        r.parts = parseMultipart(r.body, b);
+        for (const Part& p : qAsConst(r.parts)) {
+            if (p.fileName.isEmpty())
+                r.fields.append({p.name, QString::fromUtf8(p.data)});
+        }
     }
 
     Reply reply;
@@ -210,8 +298,7 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (reply.closeConnection) {
         // A provider that fails at once makes the server drop the connection without an answer.
-        res.set_content_provider(
-            16, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+        res.set_content_provider(16, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
     }
     res.status = reply.status;
@@ -222,11 +309,26 @@ Server::Server() : d(new Impl) {
     auto h = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
     // One request per connection, so stopping never waits on an idle keep-alive socket.
     d->http.set_keep_alive_max_count(1);
+    // httplib would read a multipart body into its own part map, losing the order and
+    // the headers of the parts; under another content type it stores the body whole.
+    // The request is the server's own object, so changing its headers here is sound.
+    d->http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        const std::string type = req.get_header_value("Content-Type");
+        if (type.rfind("multipart/form-data", 0) == 0) {
+            auto& headers = const_cast<httplib::Request&>(req).headers;
+            headers.erase("Content-Type");
+            headers.emplace("Content-Type", "application/octet-stream");
+            headers.emplace(kMultipartType, type);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     d->http.Post(".*", h);
     d->http.Get(".*", h);
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
 bool Server::start(const QString& host, int port) {
     if (d->thread.joinable())
@@ -262,9 +364,13 @@ void Server::stop() {
     }
 }
 
-int Server::port() const { return d->port; }
+int Server::port() const {
+    return d->port;
+}
 
-QString Server::baseUrl() const { return QStringLiteral("http://%1:%2").arg(d->host).arg(d->port); }
+QString Server::baseUrl() const {
+    return QStringLiteral("http://%1:%2").arg(d->host).arg(d->port);
+}
 
 void Server::route(const QString& g, const QString& m, const QString& a, Handler handler) {
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -275,7 +381,9 @@ void Server::route(const QString& m, const QString& a, Handler handler) {
     route(kProductGroup, m, a, std::move(handler));
 }
 
-void Server::script(const QString& m, const QString& a, const Reply& reply) { script(kProductGroup, m, a, reply); }
+void Server::script(const QString& m, const QString& a, const Reply& reply) {
+    script(kProductGroup, m, a, reply);
+}
 
 void Server::script(const QString& g, const QString& m, const QString& a, const Reply& reply) {
     std::lock_guard<std::mutex> lock(d->mutex);

@@ -19,22 +19,24 @@ namespace standin {
 
 using Pairs = QList<QPair<QString, QString>>;
 
+// One part of a multipart form body, in the order it came.
 struct Part {
-    QString name;
-    QString fileName;
+    QString name;      // the disposition's name, as sent (escapes left as they are)
+    QString fileName;  // the disposition's filename, as sent; empty for a text part
     QString contentType;
     QByteArray data;
+    Pairs headers;  // every header line of the part, as received and in order
 };
 
 struct Request {
     QString method;
     QString path;
     QString g, m, a;
-    Pairs query;    // decoded, in the order sent
-    Pairs headers;  // as received
-    QByteArray body;
-    Pairs fields;   // decoded form fields, in the order sent
-    QList<Part> parts;
+    Pairs query;        // decoded, in the order sent
+    Pairs headers;      // as received
+    QByteArray body;    // the raw body, multipart bodies included
+    Pairs fields;       // decoded form fields (and the text parts of a multipart body), in the order sent
+    QList<Part> parts;  // the parts of a multipart body, in the order sent
 
     QString field(const QString& key) const;  // first field of that name, or a null string
     bool hasField(const QString& key) const;
@@ -106,5 +108,9 @@ private:
 
 // Percent-decoding of a form body or query ("+" is a space, as the web service reads it).
 Pairs decodeForm(const QByteArray& encoded);
+
+// The parts of a multipart body with the given boundary, in order; what cannot be read
+// as a part is left out.
+QList<Part> parseMultipart(const QByteArray& body, const QByteArray& boundary);
 
 }  // namespace standin

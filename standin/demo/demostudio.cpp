@@ -21,6 +21,7 @@ void DemoStudio::install(Server& server) {
     installOrderDetail(server);
     installN8(server);
     m_express.install(server);
+    installUploads(server);
 }
 
 }  // namespace standin

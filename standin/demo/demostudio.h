@@ -71,6 +71,9 @@ public:
     QJsonArray n8Syncs() const;
     // The orders' express addresses and the delivery the client gave each product.
     const DemoExpress& express() const { return m_express; }
+    // Where an uploaded file of an order is kept for the run (plupload), by the name of
+    // its file part.
+    QString uploadedFile(const QString& orderPhotoId, const QString& name) const;
 
 private:
     void installSignin(Server& server);
@@ -84,6 +87,7 @@ private:
     void installProducts(Server& server);
     void installOrderDetail(Server& server);
     void installN8(Server& server);
+    void installUploads(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;

@@ -56,26 +56,45 @@ void TestStandIn::recordsMultipartParts() {
     s->route("Publicapi", "upload", "plupload", [](const standin::Request&) { return standin::Reply::ok(); });
     auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart field;
-    field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"orderid\"");
+    field.setRawHeader("Content-Disposition", "form-data; name=\"orderid\"");
     field.setBody("77");
     QHttpPart file;
-    file.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file\"; filename=\"a.jpg\"");
-    file.setHeader(QNetworkRequest::ContentTypeHeader, "image/jpeg");
-    file.setBody(QByteArray("\xFF\xD8jpegdata", 10));
+    file.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"/照片/a b.jpg\"");
+    file.setRawHeader("Content-Type", "image/jpeg");
+    file.setRawHeader("X-Extra", "1");
+    file.setBody(QByteArray("\xFF\xD8jpeg\r\n--data", 16));
+    QHttpPart last;
+    last.setRawHeader("Content-Disposition", "form-data; name=\"application\"");
+    last.setBody("");
     multi->append(field);
     multi->append(file);
+    multi->append(last);
     QNetworkAccessManager nam;
     QNetworkReply* reply =
         nam.post(QNetworkRequest(QUrl(s.baseUrl() + "/index.php?g=Publicapi&m=upload&a=plupload")), multi);
     multi->setParent(reply);
     finish(reply);
     const standin::Request r = s.last("plupload");
+    // Parts in the order sent (not by name), each with its header lines as they came.
+    QCOMPARE(r.parts.size(), 3);
+    QCOMPARE(r.parts[0].name, QString("orderid"));
+    QCOMPARE(r.parts[1].name, QString("file"));
+    QCOMPARE(r.parts[2].name, QString("application"));
+    QCOMPARE(r.fieldNames(), QStringList({"orderid", "application"}));
     QCOMPARE(r.field("orderid"), QString("77"));
+    QCOMPARE(r.field("application"), QString(""));
     const standin::Part* p = r.part("file");
     QVERIFY(p);
-    QCOMPARE(p->fileName, QString("a.jpg"));
+    QCOMPARE(p->fileName, QString("/照片/a b.jpg"));
     QCOMPARE(p->contentType, QString("image/jpeg"));
-    QCOMPARE(p->data, QByteArray("\xFF\xD8jpegdata", 10));
+    QCOMPARE(p->data, QByteArray("\xFF\xD8jpeg\r\n--data", 16));
+    const standin::Pairs headers{
+        {"Content-Disposition", "form-data; name=\"file\"; filename=\"/照片/a b.jpg\""},
+        {"Content-Type", "image/jpeg"},
+        {"X-Extra", "1"}};
+    QCOMPARE(p->headers, headers);
+    QVERIFY(r.header("Content-Type").startsWith("multipart/form-data; boundary="));
+    QVERIFY(r.body.contains("\xFF\xD8jpeg"));
 }
 
 void TestStandIn::scriptsComeBeforeRoutesInOrder() {

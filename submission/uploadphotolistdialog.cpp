@@ -1,0 +1,836 @@
+#include "uploadphotolistdialog.h"
+
+#include "ui_uploadphotolistdialog.h"
+#include "uploadphotolistdialog_request.h"
+
+#include "core/config.h"
+#include "core/fileoperation.h"
+#include "core/imagedata.h"
+#include "core/msgbox.h"
+#include "core/orderpaths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QHeaderView>
+#include <QHttpMultiPart>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QScrollBar>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+enum Column { ColPreview = 0, ColName = 1, ColState = 2, ColProgress = 3, ColAction = 4 };
+
+const char* const kStyleSheet = R"(
+QDialog#UploadPhotoListDialog { background: #FFFFFF; }
+QDialog#UploadPhotoListDialog QLabel#labelSummary { color: #4A5568; font-size: 12px; padding: 2px 0 4px 0; }
+QDialog#UploadPhotoListDialog QLabel#labelProgress { color: #718096; font-size: 12px; min-width: 48px; }
+QDialog#UploadPhotoListDialog QTableWidget {
+    background: #FFFFFF; border: 1px solid #E5E7EB; border-radius: 3px; gridline-color: transparent;
+    outline: 0; font-size: 12px; selection-background-color: #EBF2FF; selection-color: #1A202C; }
+QDialog#UploadPhotoListDialog QTableWidget::item { padding: 2px 6px; }
+QDialog#UploadPhotoListDialog QHeaderView::section {
+    background: #F7F8FA; color: #4A5568; padding: 5px 6px; border: none;
+    border-bottom: 1px solid #E5E7EB; border-right: 1px solid #EEF0F4; font-size: 12px; font-weight: normal; }
+QDialog#UploadPhotoListDialog QPushButton {
+    min-height: 0px; max-height: 26px; padding: 2px 10px; border: 1px solid #D1D5DB; border-radius: 3px;
+    background: #FFFFFF; color: #374151; font-size: 12px; }
+QDialog#UploadPhotoListDialog QPushButton:hover { background: #F3F4F6; border-color: #C4C9D2; }
+QDialog#UploadPhotoListDialog QPushButton:pressed { background: #E5E7EB; }
+QDialog#UploadPhotoListDialog QPushButton:disabled { color: #A0AEC0; background: #F9FAFB; border-color: #E5E7EB; }
+QDialog#UploadPhotoListDialog QPushButton#btnStartUpload {
+    background: #3B82F6; color: #FFFFFF; border: 1px solid #3B82F6; padding: 2px 14px; }
+QDialog#UploadPhotoListDialog QPushButton#btnStartUpload:hover { background: #2563EB; border-color: #2563EB; }
+QDialog#UploadPhotoListDialog QPushButton#btnStartUpload:disabled {
+    background: #93C5FD; border-color: #93C5FD; color: #F8FAFC; }
+QDialog#UploadPhotoListDialog QProgressBar {
+    border: 1px solid #E5E7EB; border-radius: 2px; background: #F3F4F6; text-align: center;
+    min-height: 14px; max-height: 14px; font-size: 11px; color: #4A5568; }
+QDialog#UploadPhotoListDialog QProgressBar::chunk { background: #3B82F6; border-radius: 1px; }
+QDialog#UploadPhotoListDialog QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }
+QDialog#UploadPhotoListDialog QScrollBar::handle:vertical { background: #D1D5DB; border-radius: 4px; min-height: 24px; }
+QDialog#UploadPhotoListDialog QScrollBar::add-line:vertical,
+QDialog#UploadPhotoListDialog QScrollBar::sub-line:vertical { height: 0; }
+)";
+
+QIcon placeholder(const QColor& fill, const QString& text, const QColor& textColor) {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(fill);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPointSize(8);
+    painter.setFont(font);
+    painter.setPen(textColor);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QString stateText(UploadItemState state) {
+    switch (state) {
+        case UploadItemState::Missing:
+            return QStringLiteral("文件不存在");
+        case UploadItemState::Pending:
+            return QStringLiteral("待上传");
+        case UploadItemState::Uploading:
+            return QStringLiteral("上传中");
+        case UploadItemState::Succeeded:
+            return QStringLiteral("成功");
+        case UploadItemState::Failed:
+            return QStringLiteral("失败");
+    }
+    return QString();
+}
+
+QColor stateColor(UploadItemState state) {
+    switch (state) {
+        case UploadItemState::Pending:
+            return QColor(80, 90, 110);
+        case UploadItemState::Uploading:
+            return QColor(40, 100, 220);
+        case UploadItemState::Succeeded:
+            return QColor(30, 150, 80);
+        case UploadItemState::Missing:
+        case UploadItemState::Failed:
+            break;
+    }
+    return QColor(200, 70, 70);
+}
+
+}  // namespace
+
+UploadPhotoListDialog::UploadPhotoListDialog(QWidget* parent)
+    : QDialog(parent),
+      ui(new Ui_UploadPhotoListDialog),
+      m_manager(new QNetworkAccessManager(this)),
+      m_thumbTimer(new QTimer(this)),
+      m_pool(new QThreadPool(this)) {
+    ui->setupUi(this);
+    applyLook();
+    // One copy at a time, so copies are made and reported in list order.
+    m_pool->setMaxThreadCount(1);
+    m_thumbTimer->setSingleShot(true);
+    m_thumbTimer->setInterval(40);
+    m_loadingIcon = placeholder(QColor(243, 244, 246), QStringLiteral("..."), QColor(156, 163, 175));
+    m_missingIcon = placeholder(QColor(254, 242, 242), QStringLiteral("无"), QColor(220, 38, 38));
+
+    connect(ui->btnStartUpload, &QPushButton::clicked, this, &UploadPhotoListDialog::onStartUploadClicked);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &UploadPhotoListDialog::onCancelClicked);
+    connect(ui->btnGenerateThumb, &QPushButton::clicked, this,
+            &UploadPhotoListDialog::onGenerateThumbClicked);
+    connect(ui->btnRetryFailed, &QPushButton::clicked, this, &UploadPhotoListDialog::onRetryFailedClicked);
+    connect(ui->tableWidget, &QTableWidget::cellClicked, this, &UploadPhotoListDialog::onTableCellClicked);
+    connect(ui->tableWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &UploadPhotoListDialog::onScrollChanged);
+    connect(m_thumbTimer, &QTimer::timeout, this, &UploadPhotoListDialog::onLoadVisibleThumbs);
+
+    loadItems();
+}
+
+UploadPhotoListDialog::~UploadPhotoListDialog() {
+    stopWork();
+    // A copy being written is finished by the pool as it goes; its result goes nowhere.
+    m_pool->clear();
+    delete ui;
+}
+
+void UploadPhotoListDialog::applyLook() {
+    setWindowTitle(QStringLiteral("上传照片"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(int(820 * g_uiScale), int(560 * g_uiScale));
+    setStyleSheet(QString::fromUtf8(kStyleSheet));
+
+    ui->verticalLayout->setContentsMargins(12, 10, 12, 10);
+    ui->verticalLayout->setSpacing(8);
+    ui->progressLayout->setContentsMargins(0, 2, 0, 0);
+    ui->progressLayout->setSpacing(8);
+    ui->buttonLayout->setContentsMargins(0, 2, 0, 0);
+    ui->buttonLayout->setSpacing(6);
+
+    const QList<QPair<QPushButton*, int>> buttons{
+        {ui->btnCancel, 64}, {ui->btnStartUpload, 84}, {ui->btnGenerateThumb, 88}, {ui->btnRetryFailed, 110}};
+    for (const auto& b : buttons) {
+        b.first->setFixedHeight(26);
+        b.first->setFixedWidth(b.second);
+        b.first->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        b.first->setCursor(Qt::PointingHandCursor);
+        b.first->setFocusPolicy(Qt::NoFocus);
+    }
+    ui->progressBar->setFixedHeight(14);
+    ui->progressBar->setTextVisible(false);
+    ui->labelProgress->setFixedWidth(52);
+    ui->labelSummary->setWordWrap(true);
+
+    QTableWidget* table = ui->tableWidget;
+    table->setColumnCount(5);
+    table->setHorizontalHeaderLabels({QStringLiteral("预览"), QStringLiteral("文件名"),
+                                      QStringLiteral("状态"), QStringLiteral("进度"),
+                                      QStringLiteral("操作")});
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->setIconSize(QSize(48, 48));
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setFrameShape(QFrame::NoFrame);
+    QHeaderView* header = table->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setFixedHeight(28);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(ColPreview, QHeaderView::Fixed);
+    header->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    header->setSectionResizeMode(ColState, QHeaderView::Fixed);
+    header->setSectionResizeMode(ColProgress, QHeaderView::Fixed);
+    header->setSectionResizeMode(ColAction, QHeaderView::Fixed);
+    table->setColumnWidth(ColPreview, 64);
+    table->setColumnWidth(ColState, 88);
+    table->setColumnWidth(ColProgress, 64);
+    table->setColumnWidth(ColAction, 56);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(56);
+}
+
+// ---- the list ----
+
+void UploadPhotoListDialog::loadItems() {
+    QTableWidget* table = ui->tableWidget;
+    m_items.clear();
+    table->setRowCount(0);
+    m_thumbTimer->stop();
+    if (!FileOperation::dirExists(OrderPaths::fineDir())) {
+        showNoUpload(QStringLiteral("未找到照片存储路径，可直接确定继续提交。"));
+        return;
+    }
+
+    const QStringList paths = ImageData::getInstance()->uploadFileList();
+    const QString marksDir = OrderPaths::marksDir();
+    const QString cropsDir = OrderPaths::cropsDir();
+    table->setRowCount(paths.size());
+    table->setUpdatesEnabled(false);
+    for (const QString& path : paths) {
+        UploadItem item;
+        item.path = path;
+        item.fileName = FileOperation::fileNameLowerSuffix(path);
+        item.kind = uploadKindOf(path, marksDir, cropsDir);
+        item.isMarkOrCrop = item.kind != UploadKind::Finished;
+        m_items.append(item);
+        const int row = m_items.size() - 1;
+        m_items[row].state =
+            existingFile(item).isEmpty() ? UploadItemState::Missing : UploadItemState::Pending;
+
+        auto* preview = new QTableWidgetItem;
+        preview->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        preview->setTextAlignment(Qt::AlignCenter);
+        const bool missing = m_items[row].state == UploadItemState::Missing;
+        preview->setIcon(missing ? m_missingIcon : m_loadingIcon);
+        m_items[row].thumbLoaded = missing;
+        table->setItem(row, ColPreview, preview);
+        auto* name = new QTableWidgetItem(item.fileName);
+        name->setToolTip(path);
+        table->setItem(row, ColName, name);
+        for (int column : {ColState, ColProgress, ColAction}) {
+            auto* cell = new QTableWidgetItem;
+            cell->setTextAlignment(Qt::AlignCenter);
+            table->setItem(row, column, cell);
+        }
+        table->item(row, ColAction)->setForeground(QColor(47, 107, 255));
+        writeCells(row);
+    }
+    table->setUpdatesEnabled(true);
+
+    if (m_items.isEmpty()) {
+        showNoUpload(QStringLiteral("订单未选择照片，确定要继续提交吗？"));
+        return;
+    }
+    ui->progressBar->setMaximum(m_items.size());
+    ui->progressBar->setValue(0);
+    updateSummary();
+    updateButtons();
+    scheduleThumbLoad();
+}
+
+void UploadPhotoListDialog::showNoUpload(const QString& text) {
+    ui->labelSummary->setText(text);
+    ui->btnStartUpload->setText(QStringLiteral("确定"));
+    ui->btnGenerateThumb->setEnabled(false);
+    ui->btnRetryFailed->setEnabled(false);
+    ui->progressBar->hide();
+    ui->labelProgress->hide();
+}
+
+QString UploadPhotoListDialog::existingFile(const UploadItem& item) const {
+    const int slash = item.path.lastIndexOf(QLatin1Char('/'));
+    const QString path =
+        FileOperation::resolveCaseInsensitive(item.path.left(slash + 1), item.path.mid(slash + 1));
+    return FileOperation::isFile(path) ? path : QString();
+}
+
+void UploadPhotoListDialog::setState(int index, UploadItemState state) {
+    UploadItem& item = m_items[index];
+    item.state = state;
+    if (state != UploadItemState::Failed)
+        item.message.clear();
+}
+
+void UploadPhotoListDialog::writeCells(int row) {
+    const UploadItem& item = m_items[row];
+    QTableWidget* table = ui->tableWidget;
+    if (QTableWidgetItem* state = table->item(row, ColState)) {
+        state->setText(stateText(item.state));
+        state->setForeground(stateColor(item.state));
+        state->setToolTip(item.state == UploadItemState::Failed ? item.message : QString());
+    }
+    if (QTableWidgetItem* progress = table->item(row, ColProgress)) {
+        if (item.state == UploadItemState::Missing)
+            progress->setText(QStringLiteral("-"));
+        else if (item.state == UploadItemState::Succeeded)
+            progress->setText(QStringLiteral("100%"));
+        else
+            progress->setText(QString::number(item.progress) + QLatin1Char('%'));
+    }
+    if (QTableWidgetItem* action = table->item(row, ColAction))
+        action->setText(item.state == UploadItemState::Failed && !m_running ? QStringLiteral("重传")
+                                                                            : QString());
+}
+
+void UploadPhotoListDialog::updateRow(int row) {
+    if (row < 0 || row >= m_items.size())
+        return;
+    writeCells(row);
+    UploadItem& item = m_items[row];
+    QTableWidget* table = ui->tableWidget;
+    if (item.state == UploadItemState::Missing) {
+        if (QTableWidgetItem* preview = table->item(row, ColPreview))
+            preview->setIcon(m_missingIcon);
+        item.thumbLoaded = true;
+    } else if (!item.thumbLoaded) {
+        setRowThumb(row);
+    }
+}
+
+UploadCounts UploadPhotoListDialog::counts() const {
+    UploadCounts c;
+    c.items = m_items.size();
+    for (const UploadItem& item : m_items) {
+        switch (item.state) {
+            case UploadItemState::Missing:
+                ++c.missing;
+                break;
+            case UploadItemState::Pending:
+            case UploadItemState::Uploading:
+                ++c.pending;
+                break;
+            case UploadItemState::Succeeded:
+                ++c.succeeded;
+                break;
+            case UploadItemState::Failed:
+                ++c.failed;
+                break;
+        }
+        if (item.kind == UploadKind::Mark)
+            ++c.marks;
+        else if (item.kind == UploadKind::Crop)
+            ++c.crops;
+    }
+    return c;
+}
+
+void UploadPhotoListDialog::updateSummary() {
+    const UploadCounts c = counts();
+    ui->labelSummary->setText(uploadSummaryText(c));
+    ui->labelProgress->setText(QStringLiteral("%1/%2").arg(c.succeeded).arg(c.items));
+    ui->progressBar->setMaximum(qMax(c.items, 1));
+    ui->progressBar->setValue(c.succeeded);
+}
+
+void UploadPhotoListDialog::updateButtons() {
+    if (ui->btnStartUpload->text() == QStringLiteral("确定"))
+        return;
+    const UploadButtons b = uploadButtons(counts(), m_running);
+    ui->btnStartUpload->setText(b.startText);
+    ui->btnStartUpload->setEnabled(b.startEnabled && !m_generating);
+    ui->btnCancel->setText(b.cancelText);
+    ui->btnGenerateThumb->setEnabled(b.generateEnabled && !m_generating);
+    ui->btnRetryFailed->setEnabled(b.retryEnabled && !m_generating);
+    // "重传" is offered on failed rows only between runs.
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].state != UploadItemState::Failed)
+            continue;
+        if (QTableWidgetItem* action = ui->tableWidget->item(row, ColAction))
+            action->setText(m_running ? QString() : QStringLiteral("重传"));
+    }
+}
+
+void UploadPhotoListDialog::warnMissingMarks() {
+    QStringList entries;
+    for (const UploadItem& item : qAsConst(m_items)) {
+        if (item.state == UploadItemState::Missing && item.isMarkOrCrop)
+            entries << (item.kind == UploadKind::Mark ? QStringLiteral("标注：") : QStringLiteral("裁剪：")) +
+                           item.fileName;
+    }
+    const QString text = missingMarksText(entries);
+    if (!text.isEmpty())
+        MsgBox::warning(this, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+// ---- previews ----
+
+void UploadPhotoListDialog::scheduleThumbLoad() {
+    if (!m_items.isEmpty())
+        m_thumbTimer->start();
+}
+
+void UploadPhotoListDialog::onScrollChanged(int) {
+    scheduleThumbLoad();
+}
+
+void UploadPhotoListDialog::onLoadVisibleThumbs() {
+    if (m_items.isEmpty())
+        return;
+    QTableWidget* table = ui->tableWidget;
+    const int h = table->viewport()->height();
+    const int top = table->rowAt(1);
+    const int bottom = table->rowAt(qMax(1, h - 2));
+    int first = 0;
+    int last = 0;
+    if (top < 0 && bottom < 0) {
+        const int rowHeight = qMax(1, table->verticalHeader()->defaultSectionSize());
+        last = qMin(m_items.size() - 1, h / rowHeight + 2);
+    } else {
+        first = qMax(0, top);
+        last = qMax(first, bottom < 0 ? first : bottom);
+    }
+    first = qMax(0, first - 2);
+    last = qMin(m_items.size() - 1, last + 2);
+    table->setUpdatesEnabled(false);
+    for (int row = first; row <= last; ++row)
+        setRowThumb(row);
+    table->setUpdatesEnabled(true);
+}
+
+void UploadPhotoListDialog::setRowThumb(int row) {
+    if (row < 0 || row >= m_items.size())
+        return;
+    UploadItem& item = m_items[row];
+    QTableWidgetItem* preview = ui->tableWidget->item(row, ColPreview);
+    if (item.thumbLoaded || !preview)
+        return;
+    if (item.state == UploadItemState::Missing || existingFile(item).isEmpty())
+        preview->setIcon(m_missingIcon);
+    else
+        preview->setIcon(loadThumbPixmap(item));
+    item.thumbLoaded = true;
+}
+
+QIcon UploadPhotoListDialog::loadThumbPixmap(const UploadItem& item) const {
+    QString file;
+    if (!item.isMarkOrCrop) {
+        const QString small =
+            FileOperation::resolveCaseInsensitive(OrderPaths::fineThumb100Dir(), item.fileName);
+        if (FileOperation::isFile(small))
+            file = small;
+    }
+    if (file.isEmpty())
+        file = existingFile(item);
+    if (file.isEmpty())
+        return m_missingIcon;
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > 48 || size.height() > 48))
+        reader.setScaledSize(size.scaled(48, 48, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return m_loadingIcon;
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// ---- runs ----
+
+int UploadPhotoListDialog::nextPendingIndex(int start) const {
+    for (int i = qMax(0, start); i < m_items.size(); ++i) {
+        const UploadItem& item = m_items[i];
+        if (item.state == UploadItemState::Pending)
+            return i;
+        if (item.state == UploadItemState::Missing && !item.isMarkOrCrop && !item.thumbTried)
+            return i;
+    }
+    return -1;
+}
+
+void UploadPhotoListDialog::resetForRetry(int index) {
+    UploadItem& item = m_items[index];
+    item.thumbTried = false;
+    item.progress = 0;
+    setState(index, existingFile(item).isEmpty() ? UploadItemState::Missing : UploadItemState::Pending);
+    updateRow(index);
+}
+
+void UploadPhotoListDialog::onStartUploadClicked() {
+    const QString text = ui->btnStartUpload->text();
+    if (text == QStringLiteral("确定") || text == QStringLiteral("完成")) {
+        emit upLoadSuccess();
+        close();
+        return;
+    }
+    if (m_running || m_generating)
+        return;
+    if (text == QStringLiteral("重新上传")) {
+        for (int i = 0; i < m_items.size(); ++i) {
+            const UploadItemState state = m_items[i].state;
+            if (state == UploadItemState::Failed || state == UploadItemState::Missing)
+                resetForRetry(i);
+        }
+        updateSummary();
+    }
+    const int index = nextPendingIndex(0);
+    if (index < 0) {
+        if (counts().succeeded == m_items.size()) {
+            emit upLoadSuccess();
+            close();
+        } else {
+            MsgBox::information(this, QStringLiteral("提示"), QStringLiteral("没有可上传的照片。"),
+                                QMessageBox::Ok);
+            updateButtons();
+        }
+        return;
+    }
+    warnMissingMarks();
+    m_stopRequested = false;
+    m_running = true;
+    m_continueQueue = true;
+    ++m_run;
+    updateButtons();
+    uploadOneItem(index);
+}
+
+void UploadPhotoListDialog::onRetryFailedClicked() {
+    if (m_running || m_generating || counts().failed == 0)
+        return;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const UploadItemState state = m_items[i].state;
+        if (state == UploadItemState::Failed || state == UploadItemState::Missing)
+            resetForRetry(i);
+    }
+    updateSummary();
+    m_stopRequested = false;
+    m_running = true;
+    m_continueQueue = true;
+    ++m_run;
+    updateButtons();
+    const int index = nextPendingIndex(0);
+    if (index < 0) {
+        m_running = false;
+        updateButtons();
+        return;
+    }
+    uploadOneItem(index);
+}
+
+void UploadPhotoListDialog::onTableCellClicked(int row, int column) {
+    if (m_running || m_generating || column != ColAction || row < 0 || row >= m_items.size() ||
+        m_items[row].state != UploadItemState::Failed)
+        return;
+    resetForRetry(row);
+    updateSummary();
+    m_stopRequested = false;
+    m_continueQueue = false;
+    m_running = true;
+    ++m_run;
+    updateButtons();
+    uploadOneItem(row);
+}
+
+void UploadPhotoListDialog::uploadOneItem(int index) {
+    // A loop, not a chain of calls: thousands of missing files are settled one after the
+    // other without deepening the stack.
+    for (;;) {
+        if (m_stopRequested || index < 0 || index >= m_items.size()) {
+            finishUpload();
+            return;
+        }
+        if (beginItem(index))
+            return;
+        index = m_continueQueue ? nextPendingIndex(0) : -1;
+    }
+}
+
+void UploadPhotoListDialog::advance() {
+    uploadOneItem(m_continueQueue ? nextPendingIndex(0) : -1);
+}
+
+bool UploadPhotoListDialog::beginItem(int index) {
+    m_currentIndex = index;
+    ui->tableWidget->scrollToItem(ui->tableWidget->item(index, ColName));
+    UploadItem& item = m_items[index];
+    if (existingFile(item).isEmpty()) {
+        item.thumbTried = true;
+        if (item.isMarkOrCrop) {
+            setState(index, UploadItemState::Missing);
+            updateRow(index);
+            updateSummary();
+            return false;
+        }
+        if (QTableWidgetItem* state = ui->tableWidget->item(index, ColState)) {
+            state->setText(QStringLiteral("生成缩略图"));
+            state->setForeground(QColor(40, 100, 220));
+        }
+        generateThumb(index, CopyPurpose::Run);
+        return true;
+    }
+    return sendItem(index);
+}
+
+bool UploadPhotoListDialog::sendItem(int index) {
+    UploadItem& item = m_items[index];
+    item.progress = 0;
+    setState(index, UploadItemState::Uploading);
+    updateRow(index);
+    updateSummary();
+
+    const QString onDisk = existingFile(item);
+    auto* file = new QFile(onDisk.isEmpty() ? item.path : onDisk);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        setState(index, UploadItemState::Failed);
+        updateRow(index);
+        updateSummary();
+        return false;
+    }
+    QHttpMultiPart* body =
+        buildUploadBody(item.kind, item.fileName, item.path, file, index, UploadOrderFields::fromConfig());
+    m_reply = m_manager->post(uploadRequest(Config::urlPlupload), body);
+    body->setParent(m_reply);
+    connect(m_reply, &QNetworkReply::errorOccurred, this, &UploadPhotoListDialog::upLoadError);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadPhotoListDialog::uploadProcess);
+    connect(m_reply, &QNetworkReply::finished, this, &UploadPhotoListDialog::slot_requestFinished);
+    return true;
+}
+
+void UploadPhotoListDialog::uploadProcess(qint64 bytesSent, qint64 bytesTotal) {
+    if (m_currentIndex < 0 || m_currentIndex >= m_items.size() || bytesTotal <= 0)
+        return;
+    const int percent = int(qBound<qint64>(0, bytesSent * 100 / bytesTotal, 100));
+    m_items[m_currentIndex].progress = percent;
+    if (QTableWidgetItem* cell = ui->tableWidget->item(m_currentIndex, ColProgress))
+        cell->setText(QString::number(percent) + QLatin1Char('%'));
+}
+
+void UploadPhotoListDialog::upLoadError(QNetworkReply::NetworkError code) {
+    qDebug() << "上传失败===" << code;
+    if (m_stopRequested || m_currentIndex < 0 || m_currentIndex >= m_items.size())
+        return;
+    setState(m_currentIndex, UploadItemState::Failed);
+    updateRow(m_currentIndex);
+    updateSummary();
+}
+
+void UploadPhotoListDialog::slot_requestFinished() {
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    if (!reply)
+        return;
+    const int index = m_currentIndex;
+    const QNetworkReply::NetworkError error = reply->error();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    reply->deleteLater();
+    if (m_stopRequested) {
+        m_running = false;
+        updateButtons();
+        return;
+    }
+    QString message;
+    const bool stored = uploadStored(error, body, &message);
+    if (stored)
+        qDebug().noquote() << "upload obj=="
+                           << QString::fromUtf8(QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
+    if (index >= 0 && index < m_items.size()) {
+        UploadItem& item = m_items[index];
+        if (stored) {
+            item.progress = 100;
+            setState(index, UploadItemState::Succeeded);
+        } else if (item.state != UploadItemState::Missing) {
+            setState(index, UploadItemState::Failed);
+            item.message = message;
+        }
+        updateRow(index);
+        updateSummary();
+    }
+    advance();
+}
+
+void UploadPhotoListDialog::finishUpload() {
+    m_running = false;
+    updateSummary();
+    updateButtons();
+    if (m_items.isEmpty())
+        return;
+    const UploadCounts c = counts();
+    if (c.failed == 0 && c.pending == 0 && c.missing == 0) {
+        emit upLoadSuccess();
+        close();
+        return;
+    }
+    if (m_continueQueue && c.pending == 0)
+        MsgBox::information(this, QStringLiteral("提示"),
+                            QStringLiteral("上传结束：成功 %1，失败 %2，不存在 %3。")
+                                .arg(c.succeeded)
+                                .arg(c.failed)
+                                .arg(c.missing),
+                            QMessageBox::Ok);
+    m_continueQueue = false;
+}
+
+void UploadPhotoListDialog::onCancelClicked() {
+    if (!m_running) {
+        close();
+        return;
+    }
+    m_stopRequested = true;
+    if (m_reply) {
+        m_reply->abort();
+        // The abort normally ends the reply at once; one that has not ended is let go here,
+        // so its end cannot be taken for that of a later run's request.
+        if (m_reply) {
+            disconnect(m_reply, nullptr, this, nullptr);
+            m_reply->deleteLater();
+            m_reply = nullptr;
+        }
+    }
+    m_running = false;
+    if (m_currentIndex >= 0 && m_currentIndex < m_items.size()) {
+        if (m_items[m_currentIndex].state == UploadItemState::Uploading)
+            setState(m_currentIndex, UploadItemState::Failed);
+        updateRow(m_currentIndex);
+    }
+    updateSummary();
+    updateButtons();
+}
+
+void UploadPhotoListDialog::stopWork() {
+    m_stopRequested = true;
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_running = false;
+    m_generating = false;
+    m_passQueue.clear();
+    ++m_run;
+}
+
+void UploadPhotoListDialog::done(int result) {
+    // Closing ends the run: nothing more is sent, and copies still being made report to no one.
+    stopWork();
+    m_closed = true;
+    QDialog::done(result);
+}
+
+// ---- copies of finished photos ----
+
+void UploadPhotoListDialog::generateThumb(int index, CopyPurpose purpose) {
+    CopyJob job;
+    job.fineDir = OrderPaths::fineDir();
+    job.rejectedDir = OrderPaths::rejectedDir();
+    job.thumb100Dir = OrderPaths::fineThumb100Dir();
+    job.fileName = m_items[index].fileName;
+    job.target = m_items[index].path;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    const quint64 run = m_run;
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, index, purpose, run] {
+        watcher->deleteLater();
+        copyDone(index, purpose, run, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(m_pool, generateCopies, job));
+}
+
+void UploadPhotoListDialog::copyDone(int index, CopyPurpose purpose, quint64 run, bool ok) {
+    if (m_closed || index < 0 || index >= m_items.size())
+        return;
+    UploadItem& item = m_items[index];
+    if (ok) {
+        item.progress = 0;
+        item.thumbTried = false;
+        item.thumbLoaded = false;
+        setState(index, UploadItemState::Pending);
+    } else if (purpose == CopyPurpose::Run) {
+        setState(index, UploadItemState::Missing);
+    }
+    updateRow(index);
+
+    if (purpose == CopyPurpose::Pass) {
+        if (!m_generating)
+            return;
+        ++(ok ? m_passGenerated : m_passNotFound);
+        nextPassCopy();
+        return;
+    }
+    updateSummary();
+    if (run != m_run || !m_running || m_stopRequested)
+        return;
+    if (!ok) {
+        advance();
+        return;
+    }
+    if (existingFile(item).isEmpty()) {
+        item.thumbTried = true;
+        setState(index, UploadItemState::Missing);
+        updateRow(index);
+        updateSummary();
+        advance();
+        return;
+    }
+    if (!sendItem(index))
+        advance();
+}
+
+void UploadPhotoListDialog::onGenerateThumbClicked() {
+    if (m_running || m_generating)
+        return;
+    warnMissingMarks();
+    ui->btnGenerateThumb->setEnabled(false);
+    ui->labelSummary->setText(QStringLiteral("正在生成缩略图..."));
+    m_passQueue.clear();
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].state == UploadItemState::Missing && !m_items[i].isMarkOrCrop)
+            m_passQueue << i;
+    }
+    m_passGenerated = 0;
+    m_passNotFound = 0;
+    m_generating = true;
+    updateButtons();
+    nextPassCopy();
+}
+
+void UploadPhotoListDialog::nextPassCopy() {
+    if (!m_passQueue.isEmpty()) {
+        generateThumb(m_passQueue.takeFirst(), CopyPurpose::Pass);
+        return;
+    }
+    m_generating = false;
+    updateSummary();
+    updateButtons();
+    if (m_passGenerated == 0 && m_passNotFound > 0)
+        MsgBox::information(
+            this, QStringLiteral("提示"),
+            QStringLiteral("未能生成成品缩略图。请确认原图是否存在于「成品」或「汰片」文件夹。"),
+            QMessageBox::Ok);
+    else if (m_passGenerated + m_passNotFound > 0)
+        MsgBox::information(this, QStringLiteral("提示"),
+                            QStringLiteral("已生成 %1 张成品缩略图，仍有 %2 张找不到原图。")
+                                .arg(m_passGenerated)
+                                .arg(m_passNotFound),
+                            QMessageBox::Ok);
+}

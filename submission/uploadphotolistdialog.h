@@ -1,0 +1,117 @@
+// The photo upload list: every finished photo (as its 1000-pixel copy), mark and crop of
+// the open order in a table, uploaded one file at a time before the selection is
+// submitted. Missing 1000-pixel copies are made again from the source photos on the
+// dialog's own worker pool; failed rows can be retried, the run cancelled.
+#pragma once
+
+#include "uploadphotolistdialog_rules.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <QNetworkReply>
+
+class QNetworkAccessManager;
+class QThreadPool;
+class QTimer;
+class Ui_UploadPhotoListDialog;
+
+enum class UploadItemState { Missing = 1, Pending = 2, Uploading = 3, Succeeded = 4, Failed = 5 };
+
+class UploadPhotoListDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct UploadItem {
+        QString path;      // full local path as the upload list gives it
+        QString fileName;  // the key: file name with a lower-case suffix
+        UploadItemState state = UploadItemState::Pending;
+        int progress = 0;
+        UploadKind kind = UploadKind::Finished;
+        bool isMarkOrCrop = false;
+        bool thumbTried = false;
+        bool thumbLoaded = false;
+        QString message;  // the web service's reason when it refused the file
+    };
+
+    explicit UploadPhotoListDialog(QWidget* parent = nullptr);
+    ~UploadPhotoListDialog() override;
+
+    const QList<UploadItem>& items() const { return m_items; }
+    bool isRunning() const { return m_running; }
+    // A pass of the generate button is making copies.
+    bool isGenerating() const { return m_generating; }
+
+signals:
+    void upLoadSuccess();
+
+public slots:
+    void done(int result) override;
+
+private slots:
+    void onStartUploadClicked();
+    void onCancelClicked();
+    void onGenerateThumbClicked();
+    void onRetryFailedClicked();
+    void onTableCellClicked(int row, int column);
+    void onScrollChanged(int value);
+    void onLoadVisibleThumbs();
+
+    void slot_requestFinished();
+    void upLoadError(QNetworkReply::NetworkError code);
+    void uploadProcess(qint64 bytesSent, qint64 bytesTotal);
+
+private:
+    void applyLook();
+    void loadItems();
+    void showNoUpload(const QString& text);
+    // Columns 2 to 4 of a row from its item.
+    void writeCells(int row);
+    void updateRow(int row);
+    void updateSummary();
+    void updateButtons();
+    UploadCounts counts() const;
+    int nextPendingIndex(int start) const;
+    // Works through the run from index: items whose files are missing are settled at once,
+    // one after the other; returns once a request or a copy is on its way or the run ends.
+    void uploadOneItem(int index);
+    // Starts the item: false when it was settled at once (missing, unreadable).
+    bool beginItem(int index);
+    bool sendItem(int index);
+    void advance();
+    void finishUpload();
+    void warnMissingMarks();
+    void scheduleThumbLoad();
+    void setRowThumb(int row);
+    QIcon loadThumbPixmap(const UploadItem& item) const;
+    // The item's file as it is spelled on disk (any letter case); empty when missing.
+    QString existingFile(const UploadItem& item) const;
+    void resetForRetry(int index);
+    void setState(int index, UploadItemState state);
+
+    // Copies of finished photos, made one at a time on m_pool in list order.
+    enum class CopyPurpose { Pass, Run };
+    void generateThumb(int index, CopyPurpose purpose);
+    void copyDone(int index, CopyPurpose purpose, quint64 run, bool ok);
+    void nextPassCopy();
+    void stopWork();
+
+    Ui_UploadPhotoListDialog* ui;
+    QList<UploadItem> m_items;
+    QNetworkAccessManager* m_manager;
+    QNetworkReply* m_reply = nullptr;
+    int m_currentIndex = -1;
+    bool m_running = false;
+    bool m_stopRequested = false;
+    bool m_continueQueue = false;
+    QTimer* m_thumbTimer;
+    QIcon m_loadingIcon;
+    QIcon m_missingIcon;
+
+    QThreadPool* m_pool;
+    quint64 m_run = 0;  // counts the runs started, so a copy finished for an earlier run moves nothing on
+    bool m_generating = false;
+    bool m_closed = false;
+    QList<int> m_passQueue;
+    int m_passGenerated = 0;
+    int m_passNotFound = 0;
+};

@@ -1,0 +1,102 @@
+#include "uploadphotolistdialog_request.h"
+
+#include "core/config.h"
+#include "core/fileoperation.h"
+#include "core/httprequest.h"
+#include "core/imageoperation.h"
+
+#include <QHttpMultiPart>
+#include <QIODevice>
+#include <QUrl>
+
+UploadOrderFields UploadOrderFields::fromConfig() {
+    UploadOrderFields f;
+    f.orderPayForKey = Config::orderPayForKey;
+    f.shopId = Config::shopId;
+    f.bookTime = Config::imageBookTime;
+    f.serviceTimes = Config::serviceTimes;
+    f.orderPhotoId = Config::orderPhotoId;
+    f.orderSampleInfoId = Config::orderSampleInfoId;
+    f.orderId = Config::orderId;
+    f.managerId = Config::managerId;
+    return f;
+}
+
+namespace {
+
+QHttpPart textPart(const char* name, const QString& value) {
+    QHttpPart part;
+    part.setRawHeader("Content-Type", "text/plain");
+    part.setRawHeader("Content-Disposition", QByteArray("form-data; name=\"") + name + '"');
+    part.setBody(value.toUtf8());
+    return part;
+}
+
+}  // namespace
+
+QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const QString& path,
+                                QIODevice* file, int imageIndex, const UploadOrderFields& f) {
+    auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    if (kind == UploadKind::Mark)
+        body->append(textPart("type", QStringLiteral("2")));
+    else if (kind == UploadKind::Crop)
+        body->append(textPart("type", QStringLiteral("3")));
+
+    QHttpPart filePart;
+    filePart.setRawHeader("Content-Type", "image/jpg");
+    filePart.setRawHeader("Content-Disposition", QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                                                     .arg(formDataEscape(fileName), formDataEscape(path))
+                                                     .toUtf8());
+    filePart.setBodyDevice(file);
+    file->setParent(body);
+    body->append(filePart);
+
+    body->append(textPart("orderpayforkey", f.orderPayForKey));
+    body->append(textPart("application", QStringLiteral("xuanpian")));
+    body->append(textPart("shopid", f.shopId));
+    body->append(textPart("booktime", f.bookTime));
+    body->append(textPart("imageindex", QString::number(imageIndex)));
+    body->append(textPart("servicetimes", f.serviceTimes));
+    body->append(textPart("order_photo_id", f.orderPhotoId));
+    body->append(textPart("order_sample_infoid", f.orderSampleInfoId));
+    body->append(textPart("orderid", f.orderId));
+    body->append(textPart("upload_personid", f.managerId));
+    return body;
+}
+
+QNetworkRequest uploadRequest(const QString& url) {
+    QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
+    Net::applyTls(request);
+    return request;
+}
+
+QString findOriginal(const QString& fineDir, const QString& rejectedDir, const QString& fileName) {
+    for (const QString& dir : {fineDir, rejectedDir}) {
+        const QString path = FileOperation::resolveCaseInsensitive(dir, fileName);
+        if (FileOperation::isFile(path))
+            return path;
+    }
+    return QString();
+}
+
+bool generateCopies(const CopyJob& job) {
+    const QString source = findOriginal(job.fineDir, job.rejectedDir, job.fileName);
+    if (source.isEmpty())
+        return false;
+    const QImage medium =
+        ImageOperation::loadImageToFit(source, QSize(ImageOperation::mediumSide, ImageOperation::mediumSide));
+    if (medium.isNull())
+        return false;
+    int cut = job.target.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0)
+        cut = job.target.lastIndexOf(QLatin1Char('\\'));
+    const QString folder = job.target.left(cut + 1);
+    if (!folder.isEmpty() && !FileOperation::dirExists(folder))
+        FileOperation::makeDir(folder);
+    if (!ImageOperation::saveImage(medium, job.target, nullptr, 100))
+        return false;
+    if (FileOperation::makeDir(job.thumb100Dir))
+        ImageOperation::saveImage(ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
+                                  job.thumb100Dir + job.fileName, nullptr, 100);
+    return true;
+}

@@ -1,0 +1,640 @@
+// The upload list against the stand-in: the parts each file is sent with, the answers
+// that store a file and those that fail its row, the end of a run and the retry of one
+// row, cancelling and closing while an answer is held back, progress, copies made again
+// from the source photos, the missing-marks warning and the two cases without upload.
+#include "boxrecorder.h"
+#include "config.h"
+#include "fixtures.h"
+#include "orderpaths.h"
+#include "session.h"
+#include "standinfixture.h"
+#include "submission/uploadphotolistdialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using standin::Reply;
+using standin::Request;
+
+namespace {
+
+// A plupload answer held back until the test lets it go.
+struct Gate {
+    QSemaphore open;
+    std::atomic<int> answered{0};
+};
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString partHeader(const standin::Part& part, const QString& name) {
+    for (const auto& h : part.headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QString();
+}
+
+const QStringList kOrderParts{"orderpayforkey", "application",    "shopid",         "booktime",
+                              "imageindex",     "servicetimes",   "order_photo_id", "order_sample_infoid",
+                              "orderid",        "upload_personid"};
+
+}  // namespace
+
+class TestUploadPhotoListDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void partsAsReceived_data();
+    void partsAsReceived();
+    void namesCannotBreakHeaders_data();
+    void namesCannotBreakHeaders();
+    void replies_data();
+    void replies();
+    void endOfRunAndRetryOneRow();
+    void cancelAndCloseWhileHeld();
+    void progressWhileHeld();
+    void copyMadeAgainFromRejected();
+    void generateButton_data();
+    void generateButton();
+    void closingDropsCopiesInMaking();
+    void missingMarksWarning();
+    void withoutUpload_data();
+    void withoutUpload();
+    void lookAndPreviews();
+
+private:
+    QString makeOrder(const QString& under = QString());
+    QPointer<UploadPhotoListDialog> open();
+    std::shared_ptr<Gate> holdUploads();
+    static QPushButton* button(QWidget* d, const char* name) { return d->findChild<QPushButton*>(name); }
+    static QTableWidget* table(QWidget* d) { return d->findChild<QTableWidget*>("tableWidget"); }
+    static QString cell(QWidget* d, int row, int column) {
+        QTableWidgetItem* item = table(d)->item(row, column);
+        return item ? item->text() : QString("<none>");
+    }
+    static void clickCell(QWidget* d, int row, int column) {
+        QTableWidget* t = table(d);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                          t->visualItemRect(t->item(row, column)).center());
+    }
+    QList<Request> uploads() const { return m_service->server().requests("plupload"); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StandInFixture> m_service;
+    std::unique_ptr<BoxRecorder> m_boxes;
+    std::shared_ptr<Gate> m_gate;
+};
+
+void TestUploadPhotoListDialog::init() {
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_service.reset(new StandInFixture);
+    QVERIFY(m_service->isRunning());
+    m_service->server().route("Publicapi", "upload", "plupload",
+                              [](const Request&) { return Reply::json(QJsonObject{}); });
+    m_boxes.reset(new BoxRecorder);
+    signInSampleUser();
+    Config::orderPayForKey = "DD20240518";
+    Config::imageBookTime = "2024-05-18";
+    Config::serviceTimes = "2";
+    Config::orderPhotoId = "88001";
+    Config::orderSampleInfoId = "66001";
+    Config::orderId = "77001";
+}
+
+void TestUploadPhotoListDialog::cleanup() {
+    for (UploadPhotoListDialog* d : topLevels<UploadPhotoListDialog>())
+        delete d;
+    if (m_gate)
+        m_gate->open.release(1000);
+    m_gate.reset();
+    m_boxes.reset();
+    m_service.reset();
+    m_dir.reset();
+}
+
+QString TestUploadPhotoListDialog::makeOrder(const QString& under) {
+    const QString base = m_dir->path() + "/" + under + "order/";
+    QDir().mkpath(base);
+    OrderPaths::setOrderBase(base);
+    return base;
+}
+
+QPointer<UploadPhotoListDialog> TestUploadPhotoListDialog::open() {
+    auto* d = new UploadPhotoListDialog(nullptr);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->show();
+    return d;
+}
+
+std::shared_ptr<Gate> TestUploadPhotoListDialog::holdUploads() {
+    m_gate = std::make_shared<Gate>();
+    std::shared_ptr<Gate> gate = m_gate;
+    m_service->server().route("Publicapi", "upload", "plupload", [gate](const Request&) {
+        gate->open.acquire();
+        ++gate->answered;
+        return Reply::json(QJsonObject{{"code", "1"}});
+    });
+    return gate;
+}
+
+void TestUploadPhotoListDialog::partsAsReceived_data() {
+    QTest::addColumn<QString>("under");
+    QTest::newRow("order folder") << "";
+    QTest::newRow("order under a remarks folder") << "remarks/";
+    QTest::newRow("order under marks and crops folders") << "marks/crops/";
+}
+
+void TestUploadPhotoListDialog::partsAsReceived() {
+    QFETCH(QString, under);
+    const QString base = makeOrder(under);
+    QVERIFY(fixtures::writeJpeg(base + "成品/A.JPG"));
+    QVERIFY(writeBytes(base + "成品/B.jpg", "no picture"));  // its copy cannot be made: a missing row
+    const QByteArray copy = fixtures::jpegBytes(QSize(40, 30), 0, false, Qt::red);
+    const QByteArray mark = fixtures::jpegBytes(QSize(40, 30), 0, false, Qt::green);
+    const QByteArray crop = fixtures::jpegBytes(QSize(40, 30), 0, false, Qt::blue);
+    QVERIFY(writeBytes(base + "成品缩略图/A.jpg", copy));
+    QVERIFY(writeBytes(base + "marks/M.jpg", mark));
+    QVERIFY(writeBytes(base + "crops/C.jpg", crop));
+
+    QPointer<UploadPhotoListDialog> d = open();
+    QCOMPARE(d->items().size(), 4);
+    QCOMPARE(cell(d, 1, 2), QString("文件不存在"));
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(m_boxes->texts().value(0), QString("上传结束：成功 3，失败 0，不存在 1。"));
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("完成"));
+
+    struct Expected {
+        QString name;
+        QString path;
+        QByteArray bytes;
+        QString type;
+        QString index;
+    };
+    const QList<Expected> expected{{"A.jpg", base + "成品缩略图/A.jpg", copy, QString(), "0"},
+                                   {"M.jpg", base + "marks/M.jpg", mark, "2", "2"},
+                                   {"C.jpg", base + "crops/C.jpg", crop, "3", "3"}};
+    const QList<Request> sent = uploads();
+    QCOMPARE(sent.size(), expected.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        const Request& r = sent[i];
+        const Expected& e = expected[i];
+        QCOMPARE(r.method, QString("POST"));
+        QCOMPARE(r.g, QString("Publicapi"));
+        QVERIFY(r.queryValue("token").isNull());
+        QVERIFY(r.header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QStringList names;
+        for (const standin::Part& p : r.parts)
+            names << p.name;
+        QCOMPARE(names, (e.type.isEmpty() ? QStringList() : QStringList{"type"}) + QStringList{e.name} +
+                            kOrderParts);
+        for (const standin::Part& p : r.parts) {
+            QCOMPARE(p.headers.size(), 2);
+            if (p.name == e.name) {
+                QCOMPARE(partHeader(p, "Content-Type"), QString("image/jpg"));
+                QCOMPARE(partHeader(p, "Content-Disposition"),
+                         QString("form-data; name=\"%1\"; filename=\"%2\"").arg(e.name, e.path));
+                QCOMPARE(p.data, e.bytes);
+            } else {
+                QCOMPARE(partHeader(p, "Content-Type"), QString("text/plain"));
+                QCOMPARE(partHeader(p, "Content-Disposition"), QString("form-data; name=\"%1\"").arg(p.name));
+            }
+        }
+        QCOMPARE(r.field("type"), e.type.isEmpty() ? QString() : e.type);
+        QCOMPARE(r.field("imageindex"), e.index);
+        QCOMPARE(r.field("application"), QString("xuanpian"));
+        QCOMPARE(r.field("orderpayforkey"), QString("DD20240518"));
+        QCOMPARE(r.field("shopid"), QString("12"));
+        QCOMPARE(r.field("booktime"), QString("2024-05-18"));
+        QCOMPARE(r.field("servicetimes"), QString("2"));
+        QCOMPARE(r.field("order_photo_id"), QString("88001"));
+        QCOMPARE(r.field("order_sample_infoid"), QString("66001"));
+        QCOMPARE(r.field("orderid"), QString("77001"));
+        QCOMPARE(r.field("upload_personid"), QString("5501"));
+        QVERIFY(!r.hasField("token"));
+    }
+    QVERIFY(d->findChild<QLabel*>("labelSummary")
+                ->text()
+                .startsWith("照片总计：4 张，成品：2 张，标注：1 张，裁剪：1 张"));
+}
+
+void TestUploadPhotoListDialog::namesCannotBreakHeaders_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sentName");
+    QTest::newRow("quote") << "x\"; filename=\"y.jpg"
+                           << "x%22; filename=%22y.jpg";
+    QTest::newRow("quote at the end") << "y\".jpg"
+                                      << "y%22.jpg";
+}
+
+void TestUploadPhotoListDialog::namesCannotBreakHeaders() {
+    QFETCH(QString, name);
+    QFETCH(QString, sentName);
+    const QString base = makeOrder();
+    QDir().mkpath(base + "成品");
+    const QByteArray bytes = fixtures::jpegBytes(QSize(20, 20));
+    QVERIFY(writeBytes(base + "marks/" + name, bytes));
+    QPointer<UploadPhotoListDialog> d = open();
+    QCOMPARE(d->items().size(), 1);
+    button(d, "btnStartUpload")->click();
+    QTRY_VERIFY(d.isNull());
+    const Request r = m_service->last("plupload");
+    QCOMPARE(r.parts.size(), 12);
+    const standin::Part& file = r.parts[1];
+    QCOMPARE(file.name, sentName);
+    QCOMPARE(file.fileName, base + "marks/" + sentName);
+    QCOMPARE(file.headers.size(), 2);
+    QCOMPARE(partHeader(file, "Content-Type"), QString("image/jpg"));
+    QCOMPARE(file.data, bytes);
+    QCOMPARE(r.field("upload_personid"), QString("5501"));
+}
+
+void TestUploadPhotoListDialog::replies_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("closeConnection");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("empty object") << 200 << QByteArray("{}") << false << true << "";
+    QTest::newRow("code 1") << 200 << QByteArray(R"({"code":"1"})") << false << true << "";
+    QTest::newRow("refused") << 200 << QByteArray(R"({"code":"0","message":"订单已锁定，不能上传"})") << false
+                             << false << "订单已锁定，不能上传";
+    QTest::newRow("code 0 as a number") << 200 << QByteArray(R"({"code":0})") << false << false << "";
+    QTest::newRow("array") << 200 << QByteArray("[]") << false << false << "";
+    QTest::newRow("empty body") << 200 << QByteArray() << false << false << "";
+    QTest::newRow("not JSON") << 200 << QByteArray("<b>ok</b>") << false << false << "";
+    QTest::newRow("HTTP 500") << 500 << QByteArray("{}") << false << false << "";
+    QTest::newRow("closed connection") << 200 << QByteArray() << true << false << "";
+}
+
+void TestUploadPhotoListDialog::replies() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, closeConnection);
+    QFETCH(bool, stored);
+    QFETCH(QString, tip);
+    const QString base = makeOrder();
+    QVERIFY(fixtures::writeJpeg(base + "成品/A.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/A.jpg"));
+    Reply reply = closeConnection ? Reply::closed() : Reply::text(body);
+    reply.status = status;
+    m_service->server().script("Publicapi", "upload", "plupload", reply);
+
+    QPointer<UploadPhotoListDialog> d = open();
+    QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
+    button(d, "btnStartUpload")->click();
+    if (stored) {
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(m_boxes->count(), 0);
+        return;
+    }
+    QTRY_COMPARE(m_boxes->texts(), QStringList{"上传结束：成功 0，失败 1，不存在 0。"});
+    QCOMPARE(m_boxes->last().title, QString("提示"));
+    QCOMPARE(cell(d, 0, 2), QString("失败"));
+    QCOMPARE(cell(d, 0, 4), QString("重传"));
+    QCOMPARE(table(d)->item(0, 2)->toolTip(), tip);
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("重新上传"));
+    QVERIFY(button(d, "btnRetryFailed")->isEnabled());
+    QCOMPARE(success.count(), 0);
+
+    // Retrying the row alone stores it: nothing is left, so the list reports success and closes.
+    clickCell(d, 0, 4);
+    QTRY_VERIFY(d.isNull());
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(uploads().size(), 2);
+}
+
+void TestUploadPhotoListDialog::endOfRunAndRetryOneRow() {
+    const QString base = makeOrder();
+    for (const char* name : {"A.jpg", "B.jpg"}) {
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name));
+        QVERIFY(fixtures::writeJpeg(base + "成品缩略图/" + name));
+    }
+    QVERIFY(fixtures::writeJpeg(base + "marks/M.jpg"));
+    m_service->server().script("Publicapi", "upload", "plupload", Reply::ok());
+    m_service->server().script("Publicapi", "upload", "plupload", Reply::httpError(500));
+
+    QPointer<UploadPhotoListDialog> d = open();
+    QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
+    QVERIFY(QFile::remove(base + "marks/M.jpg"));  // gone after the list was made
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(m_boxes->texts(), QStringList{"上传结束：成功 1，失败 1，不存在 1。"});
+    QCOMPARE((QStringList{cell(d, 0, 2), cell(d, 1, 2), cell(d, 2, 2)}),
+             (QStringList{"成功", "失败", "文件不存在"}));
+    QCOMPARE((QStringList{cell(d, 0, 4), cell(d, 1, 4), cell(d, 2, 4)}), (QStringList{"", "重传", ""}));
+    QCOMPARE((QStringList{cell(d, 0, 3), cell(d, 2, 3)}), (QStringList{"100%", "-"}));
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("重新上传"));
+    QCOMPARE(button(d, "btnCancel")->text(), QString("关闭"));
+    QCOMPARE(d->findChild<QLabel*>("labelProgress")->text(), QString("1/3"));
+    QCOMPARE(d->findChild<QProgressBar*>("progressBar")->value(), 1);
+    QCOMPARE(uploads().size(), 2);
+
+    // A click on a row that did not fail does nothing.
+    clickCell(d, 0, 4);
+    clickCell(d, 2, 4);
+    QCOMPARE(d->isRunning(), false);
+    QCOMPARE(uploads().size(), 2);
+
+    clickCell(d, 1, 4);
+    QVERIFY(d->isRunning());
+    QCOMPARE(button(d, "btnCancel")->text(), QString("取消上传"));
+    QTRY_COMPARE(cell(d, 1, 2), QString("成功"));
+    QTRY_VERIFY(!d->isRunning());
+    QCOMPARE(m_boxes->count(), 1);  // no end box after one row
+    QCOMPARE(uploads().size(), 3);
+    QCOMPARE(uploads().last().field("imageindex"), QString("1"));
+    // Only the missing mark is left: the user goes on with "完成".
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("完成"));
+    button(d, "btnStartUpload")->click();
+    QCOMPARE(success.count(), 1);
+    QTRY_VERIFY(d.isNull());
+}
+
+void TestUploadPhotoListDialog::cancelAndCloseWhileHeld() {
+    const QString base = makeOrder();
+    for (const char* name : {"A.jpg", "B.jpg", "C.jpg"}) {
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name));
+        QVERIFY(fixtures::writeJpeg(base + "成品缩略图/" + name));
+    }
+    std::shared_ptr<Gate> gate = holdUploads();
+    QPointer<UploadPhotoListDialog> d = open();
+    QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(uploads().size(), 1);
+    QCOMPARE(cell(d, 0, 2), QString("上传中"));
+    QVERIFY(!button(d, "btnStartUpload")->isEnabled());
+    QVERIFY(!button(d, "btnGenerateThumb")->isEnabled());
+
+    button(d, "btnCancel")->click();
+    QVERIFY(!d->isRunning());
+    QCOMPARE((QStringList{cell(d, 0, 2), cell(d, 1, 2), cell(d, 2, 2)}),
+             (QStringList{"失败", "待上传", "待上传"}));
+    QCOMPARE(cell(d, 0, 4), QString("重传"));
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("开始上传"));
+    QVERIFY(button(d, "btnStartUpload")->isEnabled());
+    QVERIFY(!d.isNull());
+    gate->open.release();
+    QTRY_COMPARE(gate->answered.load(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(uploads().size(), 1);
+    QCOMPARE(cell(d, 0, 2), QString("失败"));
+
+    // A later start goes on with the rest; closing while its answer is held sends no more.
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(uploads().size(), 2);
+    QCOMPARE(uploads().last().field("imageindex"), QString("1"));
+    d->close();
+    QTRY_VERIFY(d.isNull());
+    gate->open.release(5);
+    QTRY_COMPARE(gate->answered.load(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(uploads().size(), 2);
+    QCOMPARE(success.count(), 0);
+}
+
+void TestUploadPhotoListDialog::progressWhileHeld() {
+    const QString base = makeOrder();
+    QVERIFY(fixtures::writeJpeg(base + "成品/L.jpg"));
+    QByteArray large(6 * 1024 * 1024, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i * 31 + (i >> 9));
+    QVERIFY(writeBytes(base + "成品缩略图/L.jpg", large));
+    std::shared_ptr<Gate> gate = holdUploads();
+    QPointer<UploadPhotoListDialog> d = open();
+    auto* summary = d->findChild<QLabel*>("labelSummary");
+    auto* bar = d->findChild<QProgressBar*>("progressBar");
+    button(d, "btnStartUpload")->click();
+    const QString during = summary->text();
+    QVERIFY(during.endsWith("待上传：1，成功：0，失败：0，不存在：0"));
+    QTRY_COMPARE(cell(d, 0, 3), QString("100%"));
+    QCOMPARE(cell(d, 0, 2), QString("上传中"));
+    QCOMPARE(summary->text(), during);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(d->findChild<QLabel*>("labelProgress")->text(), QString("0/1"));
+
+    QVERIFY(QMetaObject::invokeMethod(d.data(), "uploadProcess", Q_ARG(qint64, 10), Q_ARG(qint64, 0)));
+    QCOMPARE(cell(d, 0, 3), QString("100%"));
+    QCOMPARE(d->items().at(0).progress, 100);
+
+    gate->open.release();
+    QTRY_VERIFY(d.isNull());
+    QCOMPARE(m_service->last("plupload").parts.value(0).data, large);
+}
+
+void TestUploadPhotoListDialog::copyMadeAgainFromRejected() {
+    const QString base = makeOrder("remarks/");
+    QVERIFY(fixtures::writeJpeg(base + "成品/A.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/A.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "成品/IMG_7.JPG", QSize(1600, 1200)));
+    QPointer<UploadPhotoListDialog> d = open();
+    QCOMPARE(d->items().value(1).path, base + "成品缩略图/IMG_7.jpg");
+    QCOMPARE(cell(d, 1, 2), QString("文件不存在"));
+    QVERIFY(button(d, "btnGenerateThumb")->isEnabled());
+    // The photo was rejected meanwhile: its source now lies in "汰片/".
+    QDir().mkpath(base + "汰片");
+    QVERIFY(QFile::rename(base + "成品/IMG_7.JPG", base + "汰片/IMG_7.JPG"));
+
+    button(d, "btnStartUpload")->click();
+    QTRY_VERIFY(d.isNull());
+    QCOMPARE(QImageReader(base + "成品缩略图/IMG_7.jpg").size(), QSize(1000, 750));
+    QCOMPARE(QImageReader(base + "成品缩略图100/IMG_7.jpg").size(), QSize(200, 150));
+    const Request r = m_service->last("plupload");
+    QCOMPARE(r.parts.size(), 11);  // a finished photo: no type part, though the order lies under "remarks"
+    QCOMPARE(r.parts[0].name, QString("IMG_7.jpg"));
+    QCOMPARE(r.parts[0].fileName, base + "成品缩略图/IMG_7.jpg");
+    QCOMPARE(r.parts[0].data, readBytes(base + "成品缩略图/IMG_7.jpg"));
+    QVERIFY(!r.hasField("type"));
+    QCOMPARE(r.field("imageindex"), QString("1"));
+    QCOMPARE(uploads().size(), 2);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestUploadPhotoListDialog::generateButton_data() {
+    QTest::addColumn<QStringList>("sources");  // of P1.jpg, P2.jpg, P3.jpg: "ok", "none" or "bad"
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("some found") << QStringList{"ok", "none", "ok"}
+                                << QStringList{"待上传", "文件不存在", "待上传"}
+                                << "已生成 2 张成品缩略图，仍有 1 张找不到原图。";
+    QTest::newRow("none found") << QStringList{"bad", "none", "bad"}
+                                << QStringList{"文件不存在", "文件不存在", "文件不存在"}
+                                << "未能生成成品缩略图。请确认原图是否存在于「成品」或「汰片」文件夹。";
+}
+
+void TestUploadPhotoListDialog::generateButton() {
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, states);
+    QFETCH(QString, box);
+    const QString base = makeOrder();
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString name = QString("P%1.JPG").arg(i + 1);
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name, QSize(300, 200)));
+    }
+    QPointer<UploadPhotoListDialog> d = open();
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString source = base + QString("成品/P%1.JPG").arg(i + 1);
+        if (sources[i] == "none")
+            QVERIFY(QFile::remove(source));
+        else if (sources[i] == "bad")
+            QVERIFY(writeBytes(source, "broken"));
+    }
+    // Every item missing: the user may go on at once, or have the copies made.
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("完成"));
+
+    button(d, "btnGenerateThumb")->click();
+    QVERIFY(d->isGenerating());
+    QVERIFY(!button(d, "btnGenerateThumb")->isEnabled());
+    QVERIFY(!button(d, "btnStartUpload")->isEnabled());
+    QTRY_VERIFY(!d->isGenerating());
+    QCOMPARE(m_boxes->texts(), QStringList{box});
+    QCOMPARE((QStringList{cell(d, 0, 2), cell(d, 1, 2), cell(d, 2, 2)}), states);
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString name = QString("P%1.jpg").arg(i + 1);
+        const bool made = sources[i] == "ok";
+        QCOMPARE(QFile::exists(base + "成品缩略图/" + name), made);
+        QCOMPARE(QFile::exists(base + "成品缩略图100/" + name), made);
+    }
+    QVERIFY(d->findChild<QLabel*>("labelSummary")->text().startsWith("照片总计：3 张"));
+    QCOMPARE(uploads().size(), 0);
+}
+
+void TestUploadPhotoListDialog::closingDropsCopiesInMaking() {
+    const QString base = makeOrder();
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(fixtures::writeJpeg(base + QString("成品/P%1.jpg").arg(i), QSize(1800, 1200)));
+    QPointer<UploadPhotoListDialog> d = open();
+    button(d, "btnGenerateThumb")->click();
+    QVERIFY(d->isGenerating());
+    button(d, "btnCancel")->click();  // the pass does not hold the window
+    QTRY_VERIFY(d.isNull());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_boxes->count(), 0);
+    QCOMPARE(uploads().size(), 0);
+}
+
+void TestUploadPhotoListDialog::missingMarksWarning() {
+    const QString base = makeOrder();
+    QVERIFY(fixtures::writeJpeg(base + "成品/A.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/A.jpg"));
+    for (int i = 0; i < 25; ++i)
+        QVERIFY(fixtures::writeJpeg(
+            base + QString("%1/m%2.jpg").arg(i < 21 ? "marks" : "crops").arg(i, 2, 10, QChar('0'))));
+    QPointer<UploadPhotoListDialog> d = open();
+    for (int i = 0; i < 25; ++i)
+        QVERIFY(QFile::remove(
+            base + QString("%1/m%2.jpg").arg(i < 21 ? "marks" : "crops").arg(i, 2, 10, QChar('0'))));
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(m_boxes->texts(), QStringList{"上传结束：成功 1，失败 0，不存在 25。"});
+    QCOMPARE(uploads().size(), 1);
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("完成"));
+
+    // Any later pass names them first.
+    button(d, "btnGenerateThumb")->click();
+    QTRY_VERIFY(!d->isGenerating());
+    QCOMPARE(m_boxes->count(), 2);
+    const MsgBox::Shown warning = m_boxes->shown().at(1);
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QCOMPARE(warning.title, QString("提示"));
+    QCOMPARE(warning.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QString("标注：m%1.jpg").arg(i, 2, 10, QChar('0'));
+    QCOMPARE(warning.text,
+             "以下标注/裁剪照片不存在，不会自动生成：\n\n" + lines.join("\n") + "\n... 等共 25 张");
+}
+
+void TestUploadPhotoListDialog::withoutUpload_data() {
+    QTest::addColumn<bool>("finishedFolder");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("no finished folder") << false << "未找到照片存储路径，可直接确定继续提交。";
+    QTest::newRow("nothing to upload") << true << "订单未选择照片，确定要继续提交吗？";
+}
+
+void TestUploadPhotoListDialog::withoutUpload() {
+    QFETCH(bool, finishedFolder);
+    QFETCH(QString, summary);
+    const QString base = makeOrder();
+    if (finishedFolder)
+        QVERIFY(QDir().mkpath(base + "成品"));
+    else
+        QVERIFY(fixtures::writeJpeg(base + "marks/M.jpg"));
+    for (bool goOn : {false, true}) {
+        QPointer<UploadPhotoListDialog> d = open();
+        QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
+        QCOMPARE(d->findChild<QLabel*>("labelSummary")->text(), summary);
+        QCOMPARE(button(d, "btnStartUpload")->text(), QString("确定"));
+        QCOMPARE(button(d, "btnCancel")->text(), QString("取消"));
+        QVERIFY(!button(d, "btnGenerateThumb")->isEnabled());
+        QVERIFY(!button(d, "btnRetryFailed")->isEnabled());
+        QVERIFY(d->findChild<QProgressBar*>("progressBar")->isHidden());
+        QVERIFY(d->findChild<QLabel*>("labelProgress")->isHidden());
+        QCOMPARE(table(d)->rowCount(), 0);
+        button(d, goOn ? "btnStartUpload" : "btnCancel")->click();
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(success.count(), goOn ? 1 : 0);
+    }
+    QCOMPARE(uploads().size(), 0);
+}
+
+void TestUploadPhotoListDialog::lookAndPreviews() {
+    const QString base = makeOrder();
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QString("P%1.jpg").arg(i, 2, 10, QChar('0'));
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name, QSize(64, 48)));
+        QVERIFY(fixtures::writeJpeg(base + "成品缩略图/" + name, QSize(1000, 750)));
+        QVERIFY(fixtures::writeJpeg(base + "成品缩略图100/" + name, QSize(200, 150)));
+    }
+    QVERIFY(QFile::remove(base + "成品缩略图/P05.jpg"));
+    QPointer<UploadPhotoListDialog> d = open();
+    QCOMPARE(d->windowTitle(), QString("上传照片"));
+    QTableWidget* t = table(d);
+    QCOMPARE(t->columnCount(), 5);
+    QCOMPARE(t->horizontalHeaderItem(3)->text(), QString("进度"));
+    QCOMPARE(t->rowHeight(7), 56);
+    QCOMPARE((QStringList{cell(d, 0, 1), cell(d, 0, 2), cell(d, 0, 3)}),
+             (QStringList{"P00.jpg", "待上传", "0%"}));
+    QCOMPARE(t->item(0, 1)->toolTip(), base + "成品缩略图/P00.jpg");
+    QCOMPARE(cell(d, 5, 3), QString("-"));
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("开始上传"));
+    QCOMPARE(button(d, "btnCancel")->text(), QString("取消"));
+    QVERIFY(button(d, "btnGenerateThumb")->isEnabled());
+    QVERIFY(!button(d, "btnRetryFailed")->isEnabled());
+
+    // Previews: the visible rows and two more once the timer fires, the rest later.
+    QTRY_VERIFY(d->items().at(0).thumbLoaded);
+    int loaded = 0;
+    for (const auto& item : d->items())
+        loaded += item.thumbLoaded ? 1 : 0;
+    QVERIFY2(loaded < 20, qPrintable(QString::number(loaded)));
+    QVERIFY(!d->items().at(39).thumbLoaded);
+    t->scrollToBottom();
+    QTRY_VERIFY(d->items().at(39).thumbLoaded);
+}
+
+QTEST_MAIN(TestUploadPhotoListDialog)
+#include "tst_uploadphotolistdialog.moc"
