@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
@@ -52,6 +54,7 @@ double peakMb() {
 // The stand-in side: answers every upload with {"code":"1"} until its input closes.
 int serve() {
     standin::Server server;
+    server.setRecording(false);
     server.route("Publicapi", "upload", "plupload", [](const standin::Request&) {
         return standin::Reply::json(QJsonObject{{"code", "1"}});
     });
@@ -84,17 +87,16 @@ QByteArray noiseJpeg(qint64 bytes) {
     }
 }
 
-// An order of n finished photos whose 1000-pixel copies hold the given bytes.
-bool makeOrder(const QString& base, int n, const QByteArray& copy) {
+// An order of n finished photos whose 1000-pixel copies are copies of the given file.
+bool makeOrder(const QString& base, int n, const QString& copy) {
     if (!QDir().mkpath(base + "成品") || !QDir().mkpath(base + "成品缩略图"))
         return false;
     const QByteArray tiny = fixtures::jpegBytes(QSize(16, 12));
     for (int i = 0; i < n; ++i) {
         const QString name = QString("IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
         QFile source(base + "成品/" + name);
-        QFile thumb(base + "成品缩略图/" + name);
         if (!source.open(QIODevice::WriteOnly) || source.write(tiny) != tiny.size() ||
-            !thumb.open(QIODevice::WriteOnly) || thumb.write(copy) != copy.size())
+            !QFile::copy(copy, base + "成品缩略图/" + name))
             return false;
     }
     return OrderPaths::setOrderBase(base);
@@ -126,6 +128,14 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return serve();
     }
+    // The picture is made in a process of its own too, so its decoded pixels never count
+    // in the client's peak.
+    if (argc > 3 && QByteArray(argv[1]) == "--jpeg") {
+        QGuiApplication app(argc, argv);
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        const QByteArray data = noiseJpeg(QByteArray(argv[3]).toLongLong());
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() ? 0 : 1;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -150,9 +160,15 @@ int main(int argc, char** argv) {
     out << "client peak before the rounds: " << QString::number(peakMb(), 'f', 1) << " MB\n";
     int number = 0;
     for (const Round& round : rounds) {
-        const QByteArray copy = noiseJpeg(round.bytes);
+        const QString jpeg = dir.path() + QString("/noise%1.jpg").arg(number);
+        if (QProcess::execute(app.applicationFilePath(), {"--jpeg", jpeg, QString::number(round.bytes)}) !=
+            0) {
+            out << "cannot make the picture\n";
+            return 1;
+        }
+        const qint64 size = QFileInfo(jpeg).size();
         const QString base = dir.path() + QString("/order%1/").arg(++number);
-        if (!makeOrder(base, round.files, copy)) {
+        if (!makeOrder(base, round.files, jpeg)) {
             out << "cannot write the order folder\n";
             return 1;
         }
@@ -161,11 +177,11 @@ int main(int argc, char** argv) {
             out << "the upload did not finish\n";
             return 1;
         }
-        out << round.files << " files of " << QString::number(copy.size() / 1048576.0, 'f', 2)
+        out << round.files << " files of " << QString::number(size / 1048576.0, 'f', 2)
             << " MB: " << QString::number(seconds, 'f', 2) << " s, "
             << QString::number(round.files / seconds, 'f', 1) << " files/s, "
-            << QString::number(round.files * copy.size() / 1048576.0 / seconds, 'f', 1)
-            << " MB/s; client peak " << QString::number(peakMb(), 'f', 1) << " MB\n";
+            << QString::number(round.files * size / 1048576.0 / seconds, 'f', 1) << " MB/s; client peak "
+            << QString::number(peakMb(), 'f', 1) << " MB\n";
         out.flush();
     }
     standin.closeWriteChannel();

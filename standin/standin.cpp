@@ -224,6 +224,7 @@ struct Server::Impl {
     QList<Request> recorded;
     bool stopping = false;            // guarded by mutex; wakes the silent answers
     std::condition_variable stopped;  // signalled when stopping is set
+    bool recording = true;
 
     void handle(const httplib::Request& req, httplib::Response& res);
 };
@@ -270,7 +271,8 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     Handler handler;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        recorded.append(r);
+        if (recording)
+            recorded.append(r);
         const QString key = routeKey(r.g, r.m, r.a);
         auto s = scripts.find(key);
         if (s != scripts.end() && !s->empty()) {
@@ -393,6 +395,11 @@ void Server::script(const QString& g, const QString& m, const QString& a, const 
 void Server::clearScripts() {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->scripts.clear();
+}
+
+void Server::setRecording(bool on) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->recording = on;
 }
 
 QList<Request> Server::requests() const {

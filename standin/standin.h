@@ -96,6 +96,10 @@ public:
     void script(const QString& g, const QString& m, const QString& a, const Reply& reply);
     void clearScripts();
 
+    // Whether requests are kept for requests() (on by default); a long run of large
+    // uploads turns it off so the stand-in's memory does not grow with them.
+    void setRecording(bool on);
+
     QList<Request> requests() const;
     QList<Request> requests(const QString& action) const;  // by the "a" key
     int requestCount() const;
