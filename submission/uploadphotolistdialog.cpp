@@ -475,6 +475,23 @@ void UploadPhotoListDialog::resetForRetry(int index) {
     updateRow(index);
 }
 
+void UploadPhotoListDialog::resetFailedAndMissing() {
+    for (int i = 0; i < m_items.size(); ++i) {
+        const UploadItemState state = m_items[i].state;
+        if (state == UploadItemState::Failed || state == UploadItemState::Missing)
+            resetForRetry(i);
+    }
+    updateSummary();
+}
+
+void UploadPhotoListDialog::beginRun(bool continueQueue) {
+    m_stopRequested = false;
+    m_running = true;
+    m_continueQueue = continueQueue;
+    ++m_run;
+    updateButtons();
+}
+
 void UploadPhotoListDialog::onStartUploadClicked() {
     const QString text = ui->btnStartUpload->text();
     if (text == QStringLiteral("确定") || text == QStringLiteral("完成")) {
@@ -484,14 +501,8 @@ void UploadPhotoListDialog::onStartUploadClicked() {
     }
     if (m_running || m_generating)
         return;
-    if (text == QStringLiteral("重新上传")) {
-        for (int i = 0; i < m_items.size(); ++i) {
-            const UploadItemState state = m_items[i].state;
-            if (state == UploadItemState::Failed || state == UploadItemState::Missing)
-                resetForRetry(i);
-        }
-        updateSummary();
-    }
+    if (text == QStringLiteral("重新上传"))
+        resetFailedAndMissing();
     const int index = nextPendingIndex(0);
     if (index < 0) {
         if (counts().succeeded == m_items.size()) {
@@ -505,28 +516,15 @@ void UploadPhotoListDialog::onStartUploadClicked() {
         return;
     }
     warnMissingMarks();
-    m_stopRequested = false;
-    m_running = true;
-    m_continueQueue = true;
-    ++m_run;
-    updateButtons();
+    beginRun(true);
     uploadOneItem(index);
 }
 
 void UploadPhotoListDialog::onRetryFailedClicked() {
     if (m_running || m_generating || counts().failed == 0)
         return;
-    for (int i = 0; i < m_items.size(); ++i) {
-        const UploadItemState state = m_items[i].state;
-        if (state == UploadItemState::Failed || state == UploadItemState::Missing)
-            resetForRetry(i);
-    }
-    updateSummary();
-    m_stopRequested = false;
-    m_running = true;
-    m_continueQueue = true;
-    ++m_run;
-    updateButtons();
+    resetFailedAndMissing();
+    beginRun(true);
     const int index = nextPendingIndex(0);
     if (index < 0) {
         m_running = false;
@@ -542,11 +540,7 @@ void UploadPhotoListDialog::onTableCellClicked(int row, int column) {
         return;
     resetForRetry(row);
     updateSummary();
-    m_stopRequested = false;
-    m_continueQueue = false;
-    m_running = true;
-    ++m_run;
-    updateButtons();
+    beginRun(false);
     uploadOneItem(row);
 }
 

@@ -86,6 +86,9 @@ private:
     // The item's file as it is spelled on disk (any letter case); empty when missing.
     QString existingFile(const UploadItem& item) const;
     void resetForRetry(int index);
+    void resetFailedAndMissing();
+    // A run starts: through the queue, or the one row only.
+    void beginRun(bool continueQueue);
     void setState(int index, UploadItemState state);
 
     // Copies of finished photos, made one at a time on m_pool in list order.

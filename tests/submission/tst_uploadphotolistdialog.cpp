@@ -448,8 +448,9 @@ void TestUploadPhotoListDialog::progressWhileHeld() {
 
 void TestUploadPhotoListDialog::copyMadeAgainFromRejected() {
     const QString base = makeOrder("remarks/");
-    QVERIFY(fixtures::writeJpeg(base + "成品/A.jpg"));
-    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/A.jpg"));
+    // A.JPG's copy is spelled with an upper-case suffix on disk: found, not made again.
+    QVERIFY(fixtures::writeJpeg(base + "成品/A.JPG"));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/A.JPG"));
     QVERIFY(fixtures::writeJpeg(base + "成品/IMG_7.JPG", QSize(1600, 1200)));
     QPointer<UploadPhotoListDialog> d = open();
     QCOMPARE(d->items().value(1).path, base + "成品缩略图/IMG_7.jpg");
@@ -471,6 +472,11 @@ void TestUploadPhotoListDialog::copyMadeAgainFromRejected() {
     QVERIFY(!r.hasField("type"));
     QCOMPARE(r.field("imageindex"), QString("1"));
     QCOMPARE(uploads().size(), 2);
+    const Request first = uploads().first();
+    QCOMPARE(first.parts[0].name, QString("A.jpg"));
+    QCOMPARE(first.parts[0].fileName, base + "成品缩略图/A.jpg");
+    QCOMPARE(first.parts[0].data, readBytes(base + "成品缩略图/A.JPG"));
+    QCOMPARE(QDir(base + "成品缩略图").entryList(QDir::Files), (QStringList{"A.JPG", "IMG_7.jpg"}));
     QCOMPARE(m_boxes->count(), 0);
 }
 
