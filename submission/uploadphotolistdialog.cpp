@@ -6,10 +6,10 @@
 #include "core/config.h"
 #include "core/fileoperation.h"
 #include "core/imagedata.h"
+#include "core/logging.h"
 #include "core/msgbox.h"
 #include "core/orderpaths.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -620,7 +620,7 @@ void UploadPhotoListDialog::uploadProcess(qint64 bytesSent, qint64 bytesTotal) {
 }
 
 void UploadPhotoListDialog::upLoadError(QNetworkReply::NetworkError code) {
-    qDebug() << "上传失败===" << code;
+    qCDebug(lcSubmission) << "上传失败===" << code;
     if (m_stopRequested || m_currentIndex < 0 || m_currentIndex >= m_items.size())
         return;
     setState(m_currentIndex, UploadItemState::Failed);
@@ -645,8 +645,9 @@ void UploadPhotoListDialog::slot_requestFinished() {
     QString message;
     const bool stored = uploadStored(error, body, &message);
     if (stored)
-        qDebug().noquote() << "upload obj=="
-                           << QString::fromUtf8(QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
+        qCDebug(lcSubmission).noquote()
+            << "upload obj=="
+            << QString::fromUtf8(QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
     if (index >= 0 && index < m_items.size()) {
         UploadItem& item = m_items[index];
         if (stored) {
