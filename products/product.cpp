@@ -164,6 +164,26 @@ void Product::parseCatalogGoods(QJsonObject entry) {
         son_good = entry.value(QLatin1String("son_good")).toArray();
 }
 
+void Product::parseUrgencyGoods(QJsonObject entry) {
+    goodid = text(entry, "goodid");
+    number = text(entry, "number");
+    amount = text(entry, "goodamount");
+    goodname = text(entry, "goodname");
+    goodsizename = text(entry, "goodsizename");
+    goodtype = text(entry, "goodtype");
+    costing = text(entry, "costing");
+    weight = text(entry, "weight");
+    id = text(entry, "id");
+    descr = text(entry, "descr");
+    isurgent = text(entry, "isurgent");
+    goodpnumber = text(entry, "goodpnumber");
+    remarks = text(entry, "remarks");
+    isSentToFactory = text(entry, "sendtofactorytime") != QLatin1String("0");
+    qCDebug(lcProducts) << "sendtofactorytime==" << text(entry, "sendtofactorytime") << isSentToFactory;
+    readPicPath(entry);
+    readAddress(entry);
+}
+
 namespace {
 
 void readEntry(Product& p, const QJsonObject& entry, ProductListKind kind) {

@@ -75,6 +75,10 @@ public:
     void parseGoods3(QJsonObject entry);            // current list ("ordergoods3")
     void analysis_goods3_paras(QJsonObject entry);  // the keys of a current-list entry
     void parseCatalogGoods(QJsonObject entry);      // catalogue search ("goods")
+    // The urgency dialog's own, shorter reading of a package entry ("ordergoods0"): the
+    // quantity goes to amount, sub-products are not read, and a missing
+    // "sendtofactorytime" counts as sent.
+    void parseUrgencyGoods(QJsonObject entry);
 
 private:
     // The twenty-three text keys every order-list entry carries.

@@ -14,6 +14,7 @@
 #include "settingnumber.h"
 #include "settingpage.h"
 #include "settingzhangshu.h"
+#include "seturgency.h"
 #include "thumbnailthread.h"
 #include "ui_productdlg.h"
 
@@ -32,6 +33,8 @@
 #include <QStandardItemModel>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -189,9 +192,9 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     m_clickTimer = new QTimer(this);
     connect(m_clickTimer, &QTimer::timeout, this, &ProductDlg::handleSingleClickTable);
 
-    // The urgency, package-change and submit windows are not part of this client yet;
-    // their buttons stay off rather than pretend to work.
-    for (QPushButton* b : {ui->urgentButton, ui->pushButton, ui->submitButton})
+    // The package-change and submit windows are not part of this client yet; their
+    // buttons stay off rather than pretend to work.
+    for (QPushButton* b : {ui->pushButton, ui->submitButton})
         b->setEnabled(false);
 
     queryProducts();
@@ -204,6 +207,14 @@ ProductDlg::~ProductDlg() {
     for (const QPointer<QWidget>& window : qAsConst(m_windows)) {
         if (window)
             window->close();
+    }
+    // An urgency window left open belongs to this order: it must not post once another
+    // order is open. Closed without asking this panel to reload.
+    for (const QPointer<SetUrgency>& urgency : qAsConst(m_urgencyWindows)) {
+        if (!urgency)
+            continue;
+        disconnect(urgency, nullptr, this, nullptr);
+        urgency->close();
     }
     delete m_requireMenu;
     delete ui;
@@ -737,6 +748,17 @@ void ProductDlg::on_newProducts(QList<Product> all_Product) {
     clearPhotoList();
     qCDebug(lcProducts) << "on_newProducts";
     queryProducts();
+}
+
+void ProductDlg::on_urgentButton_clicked() {
+    auto* urgency = new SetUrgency(nullptr);
+    connect(urgency, &SetUrgency::refreshOriTable, this, &ProductDlg::on_newUrgency);
+    urgency->setAttribute(Qt::WA_DeleteOnClose);
+    m_urgencyWindows.erase(std::remove_if(m_urgencyWindows.begin(), m_urgencyWindows.end(),
+                                          [](const QPointer<SetUrgency>& w) { return w.isNull(); }),
+                           m_urgencyWindows.end());
+    m_urgencyWindows.append(urgency);
+    urgency->show();
 }
 
 void ProductDlg::on_newUrgency() {

@@ -32,6 +32,7 @@ class QStandardItemModel;
 class QTableView;
 class QThreadPool;
 class QTimer;
+class SetUrgency;
 
 namespace Ui {
 class ProductDlg;
@@ -131,6 +132,7 @@ public slots:
     void showTableMouseRightButton(QPoint pos);
     void queryCallBack(QNetworkReply* reply);
     void on_newProducts(QList<Product> all_Product);
+    void on_urgentButton_clicked();
     void on_newUrgency();
     void onSetLocked();
 
@@ -235,4 +237,5 @@ private:
     QObject* m_sinks = nullptr;          // parent of the icon batches of the list's current fill
     PostQueue m_posts;                   // photo-list and field posts, one at a time per key
     QList<QPointer<QWidget>> m_windows;  // editors and statement windows still open
+    QList<QPointer<SetUrgency>> m_urgencyWindows;  // the urgency windows opened here
 };

@@ -66,6 +66,10 @@ QJsonArray daySlots(const QDate& date, const Area& area) {
 
 }  // namespace
 
+QJsonArray DemoStudio::urgentSlots(const QDate& date) {
+    return daySlots(date, kAreas[0]);
+}
+
 void DemoStudio::installCalendar(Server& server) {
     QSet<QString> dayActions;
     for (const Area& area : kAreas) {

@@ -61,6 +61,7 @@ QJsonObject firstOrderGoods() {
                                     {"picpath", "DSC_0001.jpg|DSC_0002.jpg|DSC_0005.JPG|DSC_0006.jpg"}});
     const QJsonObject framed = with(product("7002", "KH-2400", "实木框画 24寸", "框画", "12", "0"),
                                     {{"goodpnumber", "20"},
+                                     {"descr", "胡桃木框，哑光膜"},
                                      {"isems", "1"},
                                      {"picpath", "DSC_0007.jpg|DSC_0012.jpg"},
                                      {"orderaddress", QJsonObject{{"id", "61"},
@@ -86,7 +87,8 @@ QJsonObject firstOrderGoods() {
                                      {"goodpagenumber", "5"},
                                      {"remarks", "选片时加购"},
                                      {"auth_remark", "可用于门店样册"}});
-    const QJsonObject removed = product("7009", "HS-1200", "婚纱照 12寸", "照片", "16", "0");
+    const QJsonObject removed = with(product("7009", "HS-1200", "婚纱照 12寸", "照片", "16", "0"),
+                                     {{"goodamount", "2"}, {"descr", "一张黑白"}});
     return QJsonObject{{"ordergoods0", QJsonArray{album, framed, set, sent, removed}},
                        {"ordergoods1", QJsonArray{removed}},
                        {"ordergoods2", QJsonArray{chosen}},

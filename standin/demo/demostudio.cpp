@@ -9,6 +9,7 @@ DemoStudio::DemoStudio(const QString& dataDir) : m_dataDir(dataDir) {
 }
 
 void DemoStudio::install(Server& server) {
+    installUrgency(server);
     installSignin(server);
     installOrderFolders(server);
     installOrderPics(server);

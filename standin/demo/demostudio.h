@@ -6,6 +6,7 @@
 #include "demo_express.h"
 #include "standin.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -30,6 +31,9 @@ public:
 
     // The sample orders' order_photo_id values; each has an order folder generated on start.
     static QStringList demoOrderPhotoIds();
+    // The time slots the urgent pick-up calendar offers on a day, as its day action
+    // answers them ("id", "levelName", "title", "number", "num").
+    static QJsonArray urgentSlots(const QDate& date);
     // The order folder of a sample order (ending in "/"); the first sample order's folder
     // for an id that is not one of them.
     QString orderFolder(const QString& orderPhotoId) const;
@@ -76,6 +80,7 @@ public:
     QString uploadedFile(const QString& orderPhotoId, const QString& name) const;
 
 private:
+    void installUrgency(Server& server);
     void installSignin(Server& server);
     void installVideos(Server& server);
     void installOrderFolders(Server& server);

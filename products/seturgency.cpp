@@ -1,0 +1,252 @@
+#include "seturgency.h"
+
+#include "Calendar/schedulewidget.h"
+#include "config.h"
+#include "core/logging.h"
+#include "httprequest.h"
+#include "msgbox.h"
+#include "productdata.h"
+#include "productrows.h"
+#include "ui_seturgency.h"
+#include "urgencyrules.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPalette>
+#include <QShortcut>
+#include <QTableWidget>
+
+namespace {
+
+enum Column { ColUrgent = 0, ColNumber, ColName, ColType, ColAmount, ColPages, ColRequirement, ColumnCount };
+
+const char* const kHeaders[ColumnCount] = {"加急", "编号", "名称", "类别", "数量", "P数", "制作要求"};
+const int kWidths[ColumnCount] = {40, 80, 150, 80, 80, 60, 220};
+
+QString windowTitleText() {
+    return QStringLiteral("设置加急");
+}
+
+QTableWidgetItem* cell(const QString& text, bool centred) {
+    auto* item = new QTableWidgetItem(text);
+    if (centred)
+        item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+}  // namespace
+
+SetUrgency::SetUrgency(QWidget* parent) : QWidget(parent, Qt::WindowFlags()), ui(new Ui::SetUrgency) {
+    ui->setupUi(this);
+    ui->pushButton->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;border-width:0px;}"));
+    m_manager = new QNetworkAccessManager(this);
+
+    QTableWidget* table = ui->tableWidget;
+    table->setColumnCount(ColumnCount);
+    table->setRowCount(0);
+    QStringList headers;
+    for (const char* h : kHeaders)
+        headers << QString::fromUtf8(h);
+    table->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < ColumnCount; ++c)
+        table->setColumnWidth(c, int(kWidths[c] * g_uiScale));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    setWindowTitle(windowTitleText());
+
+    // Until the window's own load arrives its list is the panel's, and the button is
+    // labelled from it once.
+    m_products = ProductData::m_products;
+    ui->allUrgencyButton->setText(Urgency::allButtonText(UrgencyState::Value(urgencyState())));
+
+    QPalette palette = ui->label->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    ui->label->setPalette(palette);
+
+    queryProducts();
+    postQueryOrderInfo();
+
+    m_returnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    m_returnShortcut->setContext(Qt::WindowShortcut);
+    connect(m_returnShortcut, &QShortcut::activated, this, &SetUrgency::on_confirmButton_clicked);
+}
+
+SetUrgency::~SetUrgency() {
+    // A calendar opened for this window has nobody to answer any more.
+    if (m_scheduleDialog)
+        m_scheduleDialog->close();
+    delete ui;
+}
+
+// ---------------------------------------------------------------- the two loads
+
+void SetUrgency::queryProducts() {
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlOrderGoods, ProductRequests::orderGoods(),
+                                         "urgent req prods url:", "urgent req prods paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+}
+
+void SetUrgency::postQueryOrderInfo() {
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlOrderDetail, Urgency::orderDetail(),
+                                         "urgent req orders url:", "urgent req orders paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryOrderInfoCallBack(reply); });
+}
+
+void SetUrgency::queryCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QStringLiteral("查询产品信息错误："), &obj) != ReplyCheck::Ok)
+        return;
+    qCDebug(lcProducts).noquote() << "prod Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    const QList<Product> products = Urgency::readProducts(obj);
+    // An empty list leaves the table and the window's list as they are.
+    if (!products.isEmpty())
+        fillTable(products);
+}
+
+void SetUrgency::queryOrderInfoCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QStringLiteral("查询订单信息错误："), &obj) != ReplyCheck::Ok)
+        return;
+    const QJsonObject order = obj.value(QLatin1String("order")).toObject();
+    const QJsonObject area = order.value(QLatin1String("urgentdatearea")).toObject();
+    m_urgentDate = order.value(QLatin1String("isurgenttime")).toString();
+    m_urgentAreaText = area.value(QLatin1String("timeTxt")).toString();
+    m_urgentAreaId = area.value(QLatin1String("timeId")).toString();
+    ui->lineEdit->setText(Urgency::dateFieldText(m_urgentDate, m_urgentAreaText));
+}
+
+// ---------------------------------------------------------------- the list and the table
+
+void SetUrgency::fillTable(QList<Product> products) {
+    m_products = products;
+    QTableWidget* table = ui->tableWidget;
+    table->setRowCount(m_products.size());
+    for (int row = 0; row < m_products.size(); ++row) {
+        const Product& p = m_products.at(row);
+        auto* box = cell(QString(), true);
+        box->setCheckState(p.isurgent == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+        // A product sent to the factory shows its box but cannot be toggled.
+        if (p.isSentToFactory)
+            box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        table->setItem(row, ColUrgent, box);
+        table->setItem(row, ColNumber, cell(p.number, true));
+        table->setItem(row, ColName, cell(p.goodname, false));
+        table->setItem(row, ColType, cell(p.goodtype, true));
+        table->setItem(row, ColAmount, cell(p.amount, true));
+        table->setItem(row, ColPages, cell(p.goodpnumber, true));
+        table->setItem(row, ColRequirement, cell(p.descr, false));
+    }
+}
+
+int SetUrgency::urgencyState() {
+    const UrgencyState::Value state = urgencyStateOf(m_products, &m_urgentIds);
+    if (state == UrgencyState::None)
+        qCDebug(lcProducts) << "urgentID_nil" << m_urgentIds;
+    else if (state == UrgencyState::All)
+        qCDebug(lcProducts) << "urgentID_all" << m_urgentIds;
+    else
+        qCDebug(lcProducts) << "urgentID_some" << m_urgentIds;
+    qCDebug(lcProducts) << "urgengcy state:" << state;
+    return state;
+}
+
+void SetUrgency::on_allUrgencyButton_clicked() {
+    // The label follows the state before the click: products sent to the factory keep
+    // their value, so the list may still be only partly urgent afterwards.
+    const bool mark = urgencyState() != UrgencyState::All;
+    ui->allUrgencyButton->setText(Urgency::allButtonText(mark ? UrgencyState::All : UrgencyState::None));
+    QList<Product> products = m_products;
+    Urgency::markAll(products, mark);
+    fillTable(products);
+}
+
+void SetUrgency::on_tableWidget_itemClicked(QTableWidgetItem* item) {
+    if (!item || item->column() != ColUrgent)
+        return;
+    const int row = item->row();
+    if (row < 0 || row >= m_products.size() || m_products.at(row).isSentToFactory)
+        return;
+    // The table has already applied the click to the box.
+    m_products[row].isurgent = item->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+    ui->allUrgencyButton->setText(Urgency::allButtonText(UrgencyState::Value(urgencyState())));
+}
+
+// ---------------------------------------------------------------- the calendar
+
+void SetUrgency::on_pushButton_clicked() {
+    m_scheduleDialog = new ScheduleDialog(true, Config::urlGetDateDutyGetPhoto,
+                                          Config::urlGetDateDutyGetPhotoarea2, m_urgentDate, m_urgentAreaText,
+                                          m_urgentAreaId, QStringLiteral("最大取件量"), nullptr);
+    m_scheduleDialog->setWindowModality(Qt::ApplicationModal);
+    m_scheduleDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_scheduleDialog->show();
+    m_scheduleDialog->activateWindow();
+    connect(m_scheduleDialog.data(), &ScheduleDialog::selectedScehduleSgnl, this,
+            &SetUrgency::selJiajiSchedule);
+}
+
+void SetUrgency::selJiajiSchedule(TimeSchedule schedule) {
+    m_urgentDate = schedule.date;
+    m_urgentAreaText = schedule.name;
+    m_urgentAreaId = schedule.id;
+    ui->lineEdit->setText(Urgency::dateFieldText(m_urgentDate, m_urgentAreaText));
+    if (m_urgentDate.isEmpty() && m_urgentAreaId.isEmpty()) {
+        // The calendar's "清除": no product is urgent any more, except those already
+        // gone to the factory, which nothing here changes.
+        QList<Product> products = m_products;
+        Urgency::markAll(products, false);
+        fillTable(products);
+    }
+    if (m_scheduleDialog)
+        m_scheduleDialog->close();
+}
+
+// ---------------------------------------------------------------- confirmation
+
+void SetUrgency::on_confirmButton_clicked() {
+    // The Return key reaches here while the button is off: one post at a time.
+    if (m_posting)
+        return;
+    const UrgencyState::Value state = UrgencyState::Value(urgencyState());
+    qCDebug(lcProducts) << "urgent" << m_urgentIds;
+    qCDebug(lcProducts) << "time" << m_urgentAreaText;
+    const QString refusal =
+        Urgency::confirmRefusal(state, m_urgentIds, m_urgentAreaText, ui->lineEdit->text());
+    if (!refusal.isEmpty()) {
+        MsgBox::information(nullptr, QStringLiteral("警告"), refusal);
+        return;
+    }
+    setWindowTitle(QStringLiteral("正在上传..."));
+    ui->confirmButton->setEnabled(false);
+    m_posting = true;
+    // The submit dialog's delivery rule reads the date, whatever the reply says.
+    ProductData::m_urgentDate = m_urgentDate;
+    const FormBody body =
+        Urgency::post(state == UrgencyState::All, m_urgentDate, m_urgentIds, m_urgentAreaId);
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlUpdateGoodStatus2, body,
+                                         "post urgent info url:", "post urgent info paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostUrgencyCallBack(reply); });
+}
+
+void SetUrgency::queryPostUrgencyCallBack(QNetworkReply* reply) {
+    // Whatever the answer, the window is ready again before any box shows.
+    setWindowTitle(windowTitleText());
+    ui->confirmButton->setEnabled(true);
+    m_posting = false;
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交加急信息错误："), &obj);
+    qCDebug(lcProducts) << "urgenttimecode" << obj.value(QLatin1String("code")).toString();
+    if (outcome != ReplyCheck::Ok)
+        return;
+    // The panel reloads now and once more when the window closes.
+    emit refreshOriTable();
+    close();
+}
+
+void SetUrgency::closeEvent(QCloseEvent* event) {
+    emit refreshOriTable();
+    event->accept();
+}
