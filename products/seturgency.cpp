@@ -11,8 +11,10 @@
 #include "urgencyrules.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPalette>
@@ -35,6 +37,19 @@ QTableWidgetItem* cell(const QString& text, bool centred) {
     if (centred)
         item->setTextAlignment(Qt::AlignCenter);
     return item;
+}
+
+// Shows the date field's text in a font in which all of it fits the field's fixed
+// width (a date with its slot is wider than the form's font allows), never larger
+// than the form's font.
+void showFieldText(QLineEdit* field, const QString& text) {
+    QFont font = field->parentWidget()->font();
+    const int room = field->contentsRect().width() - 8;  // the frame's and the text's margins
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    field->setFont(font);
+    field->setText(text);
+    field->setCursorPosition(0);
 }
 
 }  // namespace
@@ -115,7 +130,7 @@ void SetUrgency::queryOrderInfoCallBack(QNetworkReply* reply) {
     m_urgentDate = order.value(QLatin1String("isurgenttime")).toString();
     m_urgentAreaText = area.value(QLatin1String("timeTxt")).toString();
     m_urgentAreaId = area.value(QLatin1String("timeId")).toString();
-    ui->lineEdit->setText(Urgency::dateFieldText(m_urgentDate, m_urgentAreaText));
+    showFieldText(ui->lineEdit, Urgency::dateFieldText(m_urgentDate, m_urgentAreaText));
 }
 
 // ---------------------------------------------------------------- the list and the table
@@ -192,7 +207,7 @@ void SetUrgency::selJiajiSchedule(TimeSchedule schedule) {
     m_urgentDate = schedule.date;
     m_urgentAreaText = schedule.name;
     m_urgentAreaId = schedule.id;
-    ui->lineEdit->setText(Urgency::dateFieldText(m_urgentDate, m_urgentAreaText));
+    showFieldText(ui->lineEdit, Urgency::dateFieldText(m_urgentDate, m_urgentAreaText));
     if (m_urgentDate.isEmpty() && m_urgentAreaId.isEmpty()) {
         // The calendar's "清除": no product is urgent any more, except those already
         // gone to the factory, which nothing here changes.

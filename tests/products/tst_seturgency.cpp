@@ -16,9 +16,10 @@
 #include "standinfixture.h"
 
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QHeaderView>
-#include <QLabel>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QPointer>
@@ -106,6 +107,7 @@ private slots:
     void confirmation();
     void sentProducts();
     void sharedListStaysThePanels();
+    void panelGoneClosesWindow();
     void emptyPackageList();
     void failures_data();
     void failures();
@@ -310,6 +312,8 @@ void TestSetUrgency::windowAndTable() {
     auto* field = m_window->findChild<QLineEdit*>("lineEdit");
     QVERIFY(field->isReadOnly());
     QCOMPARE(field->text(), day(5) + " 09:00-12:00");
+    // The whole of it shows in the fixed field.
+    QVERIFY(QFontMetrics(field->font()).horizontalAdvance(field->text()) < field->contentsRect().width());
     QCOMPARE(m_window->urgentAreaId(), QStringLiteral("21"));
     QCOMPARE(m_window->findChild<QLabel*>("label")->palette().color(QPalette::WindowText), QColor(Qt::red));
 
@@ -545,6 +549,21 @@ void TestSetUrgency::sharedListStaysThePanels() {
     m_window->close();
     QTRY_VERIFY(!m_window);
     QTRY_COMPARE(m_standIn->server().requests("ordergoods").size(), loads + 1);
+}
+
+void TestSetUrgency::panelGoneClosesWindow() {
+    openPanel();
+    QTest::mouseClick(m_panel->findChild<QPushButton*>("urgentButton"), Qt::LeftButton);
+    m_window = topLevels<SetUrgency>().first();
+    QTRY_COMPARE(m_window->products().size(), 4);
+    // The order's panel goes (the order is closed): its urgency window goes with it and
+    // can post nothing for the next order.
+    const int loads = m_standIn->server().requests("ordergoods").size();
+    delete m_panel;
+    QTRY_VERIFY(!m_window);
+    QTest::qWait(50);
+    QCOMPARE(m_standIn->server().requests("ordergoods").size(), loads);
+    QCOMPARE(posts().size(), 0);
 }
 
 void TestSetUrgency::emptyPackageList() {
