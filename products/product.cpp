@@ -17,7 +17,7 @@ bool flag(const QJsonObject& entry, const char* key) {
 
 }  // namespace
 
-void Product::readCommonTexts(const QJsonObject& entry) {
+void Product::readBasicTexts(const QJsonObject& entry) {
     goodid = text(entry, "goodid");
     number = text(entry, "number");
     goodname = text(entry, "goodname");
@@ -29,6 +29,11 @@ void Product::readCommonTexts(const QJsonObject& entry) {
     descr = text(entry, "descr");
     isurgent = text(entry, "isurgent");
     goodpnumber = text(entry, "goodpnumber");
+    remarks = text(entry, "remarks");
+}
+
+void Product::readCommonTexts(const QJsonObject& entry) {
+    readBasicTexts(entry);
     p_num = text(entry, "p_num");
     source_remarks = text(entry, "source_remarks");
     stock = text(entry, "stock");
@@ -40,7 +45,6 @@ void Product::readCommonTexts(const QJsonObject& entry) {
     factorykeyx = text(entry, "factorykeyx");
     goodremark = text(entry, "goodremark");
     auth_remark = text(entry, "auth_remark");
-    remarks = text(entry, "remarks");
 }
 
 void Product::readAddress(const QJsonObject& entry) {
@@ -165,19 +169,8 @@ void Product::parseCatalogGoods(QJsonObject entry) {
 }
 
 void Product::parseUrgencyGoods(QJsonObject entry) {
-    goodid = text(entry, "goodid");
-    number = text(entry, "number");
+    readBasicTexts(entry);
     amount = text(entry, "goodamount");
-    goodname = text(entry, "goodname");
-    goodsizename = text(entry, "goodsizename");
-    goodtype = text(entry, "goodtype");
-    costing = text(entry, "costing");
-    weight = text(entry, "weight");
-    id = text(entry, "id");
-    descr = text(entry, "descr");
-    isurgent = text(entry, "isurgent");
-    goodpnumber = text(entry, "goodpnumber");
-    remarks = text(entry, "remarks");
     isSentToFactory = text(entry, "sendtofactorytime") != QLatin1String("0");
     qCDebug(lcProducts) << "sendtofactorytime==" << text(entry, "sendtofactorytime") << isSentToFactory;
     readPicPath(entry);

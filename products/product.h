@@ -83,6 +83,8 @@ public:
 private:
     // The twenty-three text keys every order-list entry carries.
     void readCommonTexts(const QJsonObject& entry);
+    // The twelve of them that the urgency dialog's reading keeps too.
+    void readBasicTexts(const QJsonObject& entry);
     void readAddress(const QJsonObject& entry);
     void readPicPath(const QJsonObject& entry);
     // 打印 and 缩略图 set, "isems", "picpath" and "isexist": read by every order list.

@@ -363,68 +363,35 @@ void TestSetUrgency::windowAndTable() {
 }
 
 void TestSetUrgency::confirmation_data() {
-    QTest::addColumn<bool>("sentUrgent");  // the sent product 13 is urgent
-    QTest::addColumn<QString>("detail");   // "kept", "none" (no slot kept) or "refused"
-    QTest::addColumn<QString>("action");   // what the user does before confirming
-    QTest::addColumn<QString>("box");      // the refusal, empty when the post goes out
-    QTest::addColumn<QString>("isall");
-    QTest::addColumn<QString>("urgentIds");
-    QTest::addColumn<QString>("date");
-    QTest::addColumn<QString>("areaId");
+    QTest::addColumn<bool>("sentUrgent");   // the sent product 13 is urgent
+    QTest::addColumn<QString>("detail");    // "kept", "none" (no slot kept) or "refused"
+    QTest::addColumn<QString>("action");    // what the user does before confirming
+    QTest::addColumn<QString>("box");       // the refusal, empty when the post goes out
+    QTest::addColumn<QStringList>("sent");  // isall, ids, urgentdate, urgentdateareaid
 
+    const QStringList none;
+    const QString chooseProducts = QStringLiteral("请选择要加急的产品");
+    const QString chooseDate = QStringLiteral("请选择加急日期和时间段");
     QTest::newRow("some urgent with the kept slot") << true << "kept"
                                                     << ""
-                                                    << ""
-                                                    << "0"
-                                                    << "12,13" << day(5) << "21";
+                                                    << "" << QStringList{"0", "12,13", day(5), "21"};
     QTest::newRow("every product urgent") << true << "kept"
                                           << "all"
-                                          << ""
-                                          << "1"
-                                          << "11,12,13,14" << day(5) << "21";
+                                          << "" << QStringList{"1", "11,12,13,14", day(5), "21"};
     QTest::newRow("none urgent while a slot is kept") << false << "kept"
-                                                      << "unmark"
-                                                      << "请选择要加急的产品"
-                                                      << ""
-                                                      << ""
-                                                      << ""
-                                                      << "";
+                                                      << "unmark" << chooseProducts << none;
     QTest::newRow("urgent without a slot") << true << "none"
-                                           << ""
-                                           << "请选择加急日期和时间段"
-                                           << ""
-                                           << ""
-                                           << ""
-                                           << "";
+                                           << "" << chooseDate << none;
     QTest::newRow("urgent with an empty date field") << true << "refused"
-                                                     << ""
-                                                     << "请选择加急日期和时间段"
-                                                     << ""
-                                                     << ""
-                                                     << ""
-                                                     << "";
+                                                     << "" << chooseDate << none;
     QTest::newRow("after the calendar's clear") << false << "kept"
                                                 << "clear"
-                                                << ""
-                                                << "0"
-                                                << ""
-                                                << ""
-                                                << "";
+                                                << "" << QStringList{"0", "", "", ""};
     QTest::newRow("cleared, then one marked again") << false << "kept"
-                                                    << "clear+mark"
-                                                    << "请选择加急日期和时间段"
-                                                    << ""
-                                                    << ""
-                                                    << ""
-                                                    << "";
+                                                    << "clear+mark" << chooseDate << none;
     // A product in production keeps its urgency, so it still needs a date and slot.
     QTest::newRow("cleared with a sent product urgent") << true << "kept"
-                                                        << "clear"
-                                                        << "请选择加急日期和时间段"
-                                                        << ""
-                                                        << ""
-                                                        << ""
-                                                        << "";
+                                                        << "clear" << chooseDate << none;
 }
 
 void TestSetUrgency::confirmation() {
@@ -465,13 +432,10 @@ void TestSetUrgency::confirmation() {
         QCOMPARE(posts().size(), 0);
         return;
     }
-    QFETCH(QString, isall);
-    QFETCH(QString, urgentIds);
-    QFETCH(QString, date);
-    QFETCH(QString, areaId);
+    QFETCH(QStringList, sent);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("正在上传..."));
     QVERIFY(!m_window->findChild<QPushButton*>("confirmButton")->isEnabled());
-    QCOMPARE(ProductData::m_urgentDate, date);
+    QCOMPARE(ProductData::m_urgentDate, sent.at(2));
     QTRY_COMPARE(posts().size(), 1);
     const Request post = posts().first();
     QCOMPARE(post.fieldNames(),
@@ -479,7 +443,7 @@ void TestSetUrgency::confirmation() {
                           "uid", "order_sample_infoid", "urgentdateareaid"}));
     QCOMPARE(QStringList({post.field("isall"), post.field("ids"), post.field("urgentdate"),
                           post.field("urgentdateareaid"), post.field("order_photo_id"), post.field("uid")}),
-             QStringList({isall, urgentIds, date, areaId, "88001", "5501"}));
+             sent + QStringList({"88001", "5501"}));
     QCOMPARE(post.field("token"), Config::token);
     QCOMPARE(m_boxes->count(), 0);
 }
@@ -502,17 +466,19 @@ void TestSetUrgency::sentProducts() {
     QCOMPARE(ids(m_window->products()), QStringList({"11:0", "12:0", "13:1", "14:0"}));
     QCOMPARE(table->item(2, 0)->checkState(), Qt::Checked);
 
+    // The service's list again, the sent product marked or not.
+    auto reloadSent = [this](const QString& urgent) {
+        m_package[2] = QJsonObject{{"id", "13"}, {"isurgent", urgent}, {"sendtofactorytime", "2024"}};
+        m_window->queryProducts();
+        QTRY_COMPARE(m_window->products().at(2).isurgent, urgent);
+    };
     // Unmarked sent products stay unmarked when all are marked.
-    m_package[2] = QJsonObject{{"id", "13"}, {"isurgent", "0"}, {"sendtofactorytime", "2024"}};
-    m_window->queryProducts();
-    QTRY_COMPARE(m_window->products().at(2).isurgent, QStringLiteral("0"));
+    reloadSent("0");
     QTest::mouseClick(all, Qt::LeftButton);
     QCOMPARE(ids(m_window->products()), QStringList({"11:1", "12:1", "13:0", "14:1"}));
 
     // The calendar's clear leaves a sent urgent product as it is.
-    m_package[2] = QJsonObject{{"id", "13"}, {"isurgent", "1"}, {"sendtofactorytime", "2024"}};
-    m_window->queryProducts();
-    QTRY_COMPARE(m_window->products().at(2).isurgent, QStringLiteral("1"));
+    reloadSent("1");
     QTest::mouseClick(m_window->findChild<QPushButton*>("pushButton"), Qt::LeftButton);
     QTest::mouseClick(m_window->scheduleDialog()->findChild<QPushButton*>("clearButton"), Qt::LeftButton);
     QCOMPARE(ids(m_window->products()), QStringList({"11:0", "12:0", "13:1", "14:0"}));
