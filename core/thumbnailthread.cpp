@@ -15,6 +15,8 @@
 #include <QPixmap>
 #include <QThreadPool>
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 bool g_fullScreenOpen = false;
@@ -79,6 +81,51 @@ QImage iconFromSmallCopy(const PhotoFiles& photo) {
     return ImageOperation::drawUseBadge(square, photo.useCount);
 }
 
+// The sheet pictures of a list of photos, each fitted into size x size.
+void writeSheetPictures(const QList<PhotoFiles>& photos, int begin, int end, int size, const QString& sheet) {
+    for (int i = begin; i < end; ++i) {
+        const PhotoFiles& photo = photos.at(i);
+        ImageOperation::saveImage(ImageOperation::getWebViewThumbImage(photo, size), sheet + photo.name);
+    }
+}
+
+// Photos per share when a sheet job splits its list over the pool.
+constexpr int kSheetShareMin = 16;
+
+// What the shares of one split sheet job have in common: the last share to end reports.
+struct SheetShares {
+    std::atomic<int> remaining{0};
+    std::function<void()> report;
+    void done() {
+        if (remaining.fetch_sub(1) == 1)
+            report();
+    }
+};
+
+class SheetShareJob : public QRunnable {
+public:
+    SheetShareJob(std::shared_ptr<SheetShares> shares, QList<PhotoFiles> photos, int begin, int end, int size,
+                  QString sheet)
+        : m_shares(std::move(shares)),
+          m_photos(std::move(photos)),
+          m_begin(begin),
+          m_end(end),
+          m_size(size),
+          m_sheet(std::move(sheet)) {
+        setAutoDelete(true);
+    }
+    void run() override {
+        writeSheetPictures(m_photos, m_begin, m_end, m_size, m_sheet);
+        m_shares->done();
+    }
+
+private:
+    std::shared_ptr<SheetShares> m_shares;
+    QList<PhotoFiles> m_photos;  // shared copy of the job's list (implicitly shared, read only)
+    int m_begin, m_end, m_size;
+    QString m_sheet;
+};
+
 }  // namespace
 
 // ---- making ----
@@ -102,6 +149,15 @@ ThumbnailThread::ThumbnailThread(const QList<Image>& images, QObject* receiver, 
       m_designDir(OrderPaths::designDir()),
       m_designThumb100Dir(OrderPaths::designThumb100Dir()) {
     setAutoDelete(true);
+}
+
+ThumbnailThread::ThumbnailThread(const QList<Image>& images, QObject* receiver, int size,
+                                 const QString& sheetDir)
+    : ThumbnailThread(images, receiver, size) {
+    m_sheetDir = sheetDir;
+    if (!m_sheetDir.isEmpty() && !m_sheetDir.endsWith(QLatin1Char('/')))
+        m_sheetDir += QLatin1Char('/');
+    m_callerFolder = true;
 }
 
 ThumbnailThread::ThumbnailThread(const QString& path, int index, QObject* receiver)
@@ -156,7 +212,8 @@ ThumbnailThread::ThumbnailThread(int kind, QObject* receiver) : m_receiver(recei
 void ThumbnailThread::start(QThreadPool* pool, ThumbnailThread* job) {
     if (!job)
         return;
-    (pool ? pool : QThreadPool::globalInstance())->start(job, 0);
+    job->m_pool = pool ? pool : QThreadPool::globalInstance();
+    job->m_pool->start(job, 0);
 }
 
 // ---- running ----
@@ -288,37 +345,68 @@ void ThumbnailThread::saveCropPreview() {
 void ThumbnailThread::saveThumbs() {
     const QString sheet = m_sheetDir;
     qCDebug(lcCore) << "本机缓存的缩略图路径是：" << sheet;
+    auto shares = std::make_shared<SheetShares>();
+    QPointer<QObject> receiver = m_receiver;
+    shares->report = [receiver]() {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [receiver]() {
+                    if (QObject* target = receiver.data())
+                        callSlot(target, "onFinishSaveThumb");
+                },
+                Qt::QueuedConnection);
+        }
+    };
     // No sheet folder set: nothing is written (never into the working folder), but the
     // sheet still goes on.
-    if (!sheet.isEmpty()) {
-        FileOperation::makeDir(sheet);
-        for (const PhotoFiles& photo : qAsConst(m_images)) {
-            const QImage picture = ImageOperation::getWebViewThumbImage(photo, m_size);
-            ImageOperation::saveImage(picture, sheet + photo.name);
-        }
+    // The caller's own folder is made by the caller and may be gone again (its window
+    // closed): then nothing is written.
+    if (sheet.isEmpty() ||
+        (m_callerFolder ? !FileOperation::dirExists(sheet) : !FileOperation::makeDir(sheet))) {
+        shares->remaining = 1;
+        shares->done();
+        return;
+    }
 
-        if (FileOperation::dirExists(m_marksDir)) {
-            const QString marks = sheet + QStringLiteral("marks/");
-            FileOperation::makeDir(marks);
-            for (const QString& name : jpegFiles(m_marksDir))
-                ImageOperation::saveImage(ImageOperation::loadImage(m_marksDir + name), marks + name, "jpg",
-                                          100);
+    // A long list is shared out over the pool: this job keeps the first share.
+    const int count = m_images.size();
+    QThreadPool* pool = m_pool;
+    const int threads = pool ? qMax(1, pool->maxThreadCount()) : 1;
+    const int shareCount = qBound(1, count / kSheetShareMin, threads);
+    const int perShare = shareCount > 0 ? (count + shareCount - 1) / shareCount : count;
+    shares->remaining = shareCount;
+    for (int k = 1; k < shareCount; ++k) {
+        const int begin = k * perShare;
+        const int end = qMin(count, begin + perShare);
+        if (begin >= end) {
+            shares->done();
+            continue;
         }
+        pool->start(new SheetShareJob(shares, m_images, begin, end, m_size, sheet), 0);
+    }
+    writeSheetPictures(m_images, 0, qMin(count, perShare), m_size, sheet);
 
-        if (FileOperation::dirExists(m_designDir)) {
-            const QString design = sheet + QStringLiteral("design/");
-            FileOperation::makeDir(design);
-            // Thumbnails are keyed by the name with a lower-case suffix, whatever the
-            // spelling of the design photo on disk.
-            for (const QString& name : jpegFiles(m_designDir)) {
-                const QString key = FileOperation::fileNameLowerSuffix(name);
-                const QString small = m_designThumb100Dir + key;
-                if (FileOperation::isFile(small))
-                    FileOperation::copyFile(small, design + key, true);
-            }
+    if (FileOperation::dirExists(m_marksDir)) {
+        const QString marks = sheet + QStringLiteral("marks/");
+        FileOperation::makeDir(marks);
+        for (const QString& name : jpegFiles(m_marksDir))
+            ImageOperation::saveImage(ImageOperation::loadImage(m_marksDir + name), marks + name, "jpg", 100);
+    }
+
+    if (FileOperation::dirExists(m_designDir)) {
+        const QString design = sheet + QStringLiteral("design/");
+        FileOperation::makeDir(design);
+        // Thumbnails are keyed by the name with a lower-case suffix, whatever the
+        // spelling of the design photo on disk.
+        for (const QString& name : jpegFiles(m_designDir)) {
+            const QString key = FileOperation::fileNameLowerSuffix(name);
+            const QString small = m_designThumb100Dir + key;
+            if (FileOperation::isFile(small))
+                FileOperation::copyFile(small, design + key, true);
         }
     }
-    deliver([](QObject* target) { callSlot(target, "onFinishSaveThumb"); });
+    shares->done();
 }
 
 void ThumbnailThread::uprightAll() {

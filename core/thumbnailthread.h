@@ -60,6 +60,10 @@ public:
     // SheetThumbsJob: the sheet pictures of the photos (size 88 on the sheets), the
     // marked pictures and the design thumbnails into the sheet folder.
     ThumbnailThread(const QList<Image>& images, QObject* receiver, int size);
+    // SheetThumbsJob into a sheet folder of the caller's own instead of the program-wide one.
+    // A long list is split over the pool the job runs on; the receiver is still called once,
+    // after every picture has been written.
+    ThumbnailThread(const QList<Image>& images, QObject* receiver, int size, const QString& sheetDir);
     // TemplateIconJob: the icon of a template picture file and its position.
     ThumbnailThread(const QString& path, int index, QObject* receiver);
     // ViewImageJob: a picture file for the large view (fromFullScreen false) or the
@@ -100,6 +104,10 @@ private:
 
     // Posts call to the GUI thread, where it runs only if the receiver still exists.
     void deliver(std::function<void(QObject*)> call) const;
+
+    QThreadPool* m_pool = nullptr;
+    bool m_callerFolder = false;  // the sheet folder was handed in by the caller  // the pool the job was
+                                  // started on, when started by start()
 
     PhotoFiles m_image;
     int m_index = 0;

@@ -6,9 +6,11 @@
 #include <QMap>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +25,9 @@ const char* const kMultipartType = "X-Standin-Multipart-Content-Type";
 
 QString routeKey(const QString& g, const QString& m, const QString& a) {
     return g + '/' + m + '/' + a;
+}
+QString pathKey(const QString& path) {
+    return QStringLiteral("path:") + path;
 }
 
 QString decodeComponent(QByteArray piece) {
@@ -189,6 +194,13 @@ Reply Reply::httpError(int status, const QByteArray& body) {
     return r;
 }
 
+Reply Reply::picture(const QByteArray& bytes) {
+    Reply r;
+    r.body = bytes;
+    r.contentType = bytes.startsWith("\x89PNG") ? "image/png" : "image/jpeg";
+    return r;
+}
+
 Reply Reply::closed() {
     Reply r;
     r.closeConnection = true;
@@ -222,8 +234,10 @@ struct Server::Impl {
     QMap<QString, Handler> routes;
     QMap<QString, std::deque<Reply>> scripts;
     QList<Request> recorded;
-    bool stopping = false;            // guarded by mutex; wakes the silent answers
-    std::condition_variable stopped;  // signalled when stopping is set
+    bool stopping = false;            // guarded by mutex; wakes the silent and held answers
+    std::condition_variable stopped;  // signalled when stopping is set or a hold is released
+    QStringList released;             // hold keys let go
+    int held = 0;                     // answers being held now
     bool recording = true;
 
     void handle(const httplib::Request& req, httplib::Response& res);
@@ -273,7 +287,8 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mutex);
         if (recording)
             recorded.append(r);
-        const QString key = routeKey(r.g, r.m, r.a);
+        const QString key =
+            (r.g.isEmpty() && r.m.isEmpty() && r.a.isEmpty()) ? pathKey(r.path) : routeKey(r.g, r.m, r.a);
         auto s = scripts.find(key);
         if (s != scripts.end() && !s->empty()) {
             reply = s->front();
@@ -298,12 +313,35 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
         res.set_content_provider(16, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
     }
+    if (!reply.holdKey.isEmpty()) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++held;
+        stopped.wait(lock, [&] { return stopping || released.contains(reply.holdKey); });
+        --held;
+        if (stopping) {
+            res.set_content_provider(16, "text/plain",
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+    }
     if (reply.closeConnection) {
         // A provider that fails at once makes the server drop the connection without an answer.
         res.set_content_provider(16, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
     }
     res.status = reply.status;
+    if (reply.chunkSize > 0 && !reply.body.isEmpty()) {
+        const auto body = std::make_shared<std::string>(reply.body.toStdString());
+        const size_t piece = size_t(reply.chunkSize);
+        res.set_content_provider(body->size(), reply.contentType.toStdString(),
+                                 [body, piece](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (offset > 0)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                     const size_t n = std::min(piece, length);
+                                     return sink.write(body->data() + offset, n);
+                                 });
+        return;
+    }
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
 }
 
@@ -355,12 +393,12 @@ bool Server::start(const QString& host, int port) {
 }
 
 void Server::stop() {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stopping = true;
+    }
+    d->stopped.notify_all();
     if (d->thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(d->mutex);
-            d->stopping = true;
-        }
-        d->stopped.notify_all();
         d->http.stop();
         d->thread.join();
     }
@@ -392,9 +430,43 @@ void Server::script(const QString& g, const QString& m, const QString& a, const 
     d->scripts[routeKey(g, m, a)].push_back(reply);
 }
 
+void Server::routePath(const QString& path, Handler handler) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->routes.insert(pathKey(path), std::move(handler));
+}
+
+void Server::scriptPath(const QString& path, const Reply& reply) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->scripts[pathKey(path)].push_back(reply);
+}
+
+void Server::release(const QString& key) {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (!d->released.contains(key))
+            d->released.append(key);
+    }
+    d->stopped.notify_all();
+}
+
+int Server::heldCount() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->held;
+}
+
+QList<Request> Server::requestsTo(const QString& path) const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    QList<Request> out;
+    for (const Request& r : d->recorded)
+        if (r.path == path)
+            out.append(r);
+    return out;
+}
+
 void Server::clearScripts() {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->scripts.clear();
+    d->released.clear();
 }
 
 void Server::setRecording(bool on) {

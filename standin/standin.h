@@ -53,6 +53,13 @@ struct Reply {
     int delayMs = 0;
     bool closeConnection = false;
     bool neverAnswer = false;
+    // Sent in pieces of this many bytes (with a Content-Length for the whole body and a
+    // short pause between pieces), so the client reads the body in several parts; 0 sends
+    // it at once.
+    int chunkSize = 0;
+    // Held until the test releases this key (Server::release) or the server stops; empty
+    // answers at once.
+    QString holdKey;
 
     static Reply json(const QJsonObject& obj);
     static Reply json(const QJsonArray& arr);
@@ -70,6 +77,16 @@ struct Reply {
         delayMs = ms;
         return *this;
     }
+    Reply& inChunks(int bytes) {
+        chunkSize = bytes;
+        return *this;
+    }
+    Reply& heldUntil(const QString& key) {
+        holdKey = key;
+        return *this;
+    }
+    // A picture body (PNG or JPEG by its first bytes).
+    static Reply picture(const QByteArray& bytes);
 };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -94,7 +111,14 @@ public:
     // One-shot answers, used in order before the standing route of that action.
     void script(const QString& m, const QString& a, const Reply& reply);
     void script(const QString& g, const QString& m, const QString& a, const Reply& reply);
-    void clearScripts();
+    void clearScripts();  // also forgets the released hold keys
+    // Answers for a plain path without g, m and a (a picture address, say).
+    void routePath(const QString& path, Handler handler);
+    void scriptPath(const QString& path, const Reply& reply);
+    // Lets the replies held under key go (also those that arrive later, until clearScripts).
+    void release(const QString& key);
+    // How many replies are being held now.
+    int heldCount() const;
 
     // Whether requests are kept for requests() (on by default); a long run of large
     // uploads turns it off so the stand-in's memory does not grow with them.
@@ -102,6 +126,7 @@ public:
 
     QList<Request> requests() const;
     QList<Request> requests(const QString& action) const;  // by the "a" key
+    QList<Request> requestsTo(const QString& path) const;  // by the path
     int requestCount() const;
     void clearRequests();
 

@@ -2,7 +2,7 @@
 // urgency dialog read it: the order's search record with its selection values (the
 // kept review and delivery dates with slot ids of the sample calendar, the urgent date,
 // counts, amounts and choices), the shop's rules, the selection consultants and the
-// edit flags of the dates. A locked order has every date kept and may not change them.
+// edit flags of the dates, over the values the production sheet prints. A locked order has every date kept and may not change them.
 #include "demostudio.h"
 
 #include <QDate>
@@ -141,9 +141,14 @@ void DemoStudio::installOrderDetail(Server& server) {
     server.route("order", "orderdetail", [this](const Request& r) {
         if (r.field("uid") != QLatin1String("5501"))
             return Reply::fail("用户不存在");
-        const QJsonObject order = orderDetail(r.field("order_photo_id"));
-        if (order.isEmpty())
+        const QJsonObject kept = orderDetail(r.field("order_photo_id"));
+        if (kept.isEmpty())
             return Reply::fail("订单不存在");
+        // The sheet's values first, the order's record and its kept selection over them.
+        const QJsonObject sheet = sheetOrderDetail(r.field("order_photo_id"));
+        QJsonObject order = sheet.value("order").toObject();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            order.insert(it.key(), it.value());
         const QString shop = order.value("shopid").toString();
         if (shop != r.field("shopid"))
             return Reply::fail("订单不属于当前门店");
@@ -161,7 +166,9 @@ void DemoStudio::installOrderDetail(Server& server) {
              {"isprintdelwarn", "1"},
              {"editfahuo", editable},
              {"editkanban", editable},
-             {"editkanjingxiu", editable}});
+             {"editkanjingxiu", editable},
+             {"servicetime", sheet.value("servicetime")},
+             {"count_order_sample_infoservicetimes", sheet.value("count_order_sample_infoservicetimes")}});
     });
 }
 

@@ -184,7 +184,10 @@ void DemoStudio::installSignin(Server& server) {
         const QString shop = r.field("shopid");
         if (shop != kShopMain && shop != kShopEast)
             return Reply::fail("分店不存在");
-        return Reply::ok({{"color", "#FFFFFF"}, {"noeditps", 0}, {"user", sampleUser(shop)}});
+        QJsonObject user = sampleUser(shop);
+        // The payment QR-code picture on the address the client signed in to.
+        user.insert("pay_code", QStringLiteral("http://") + r.header("Host") + payCodePath());
+        return Reply::ok({{"color", "#FFFFFF"}, {"noeditps", 0}, {"user", user}});
     });
 
     server.route("order", "ordermessage", [this](const Request& r) {

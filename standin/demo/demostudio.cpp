@@ -23,6 +23,7 @@ void DemoStudio::install(Server& server) {
     installN8(server);
     m_express.install(server);
     installUploads(server);
+    installSheets(server);
 }
 
 }  // namespace standin

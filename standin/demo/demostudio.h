@@ -57,6 +57,16 @@ public:
     // The overall requirement text of a sample order as it stands now.
     QString orderDescr(const QString& orderPhotoId) const;
 
+    // The path of the shop's payment QR-code picture; the demo user's "pay_code" is this
+    // path on the address the client signed in to.
+    static QString payCodePath();
+    // The order search record of a sample order (empty for an unknown order).
+    QJsonObject orderRecord(const QString& orderPhotoId) const;
+    // The order detail of a sample order as far as the production sheet prints it:
+    // "order" (the sheet's values), "servicetime" (one service with the order's normal
+    // and urgent products) and "count_order_sample_infoservicetimes".
+    QJsonObject sheetOrderDetail(const QString& orderPhotoId) const;
+
     // Makes the first sample order's short videos with gst-launch-1.0: two Ogg/Theora
     // trial videos with sound in "视频/试拍/" and one MPEG-4 final video ("*.MP4") in
     // "视频/精修/". False when a video could not be made (no GStreamer tools, say).
@@ -93,6 +103,7 @@ private:
     void installOrderDetail(Server& server);
     void installN8(Server& server);
     void installUploads(Server& server);
+    void installSheets(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;

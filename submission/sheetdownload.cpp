@@ -1,0 +1,87 @@
+#include "sheetdownload.h"
+
+#include "core/fileoperation.h"
+#include "core/formbody.h"
+#include "core/httprequest.h"
+#include "core/logging.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+// A picture that has not come within this time counts as lost.
+constexpr int kPictureTimeoutMs = 30000;
+}  // namespace
+
+SheetPictureDownload::SheetPictureDownload(const QString& label, QObject* window)
+    : QObject(window), m_label(label) {}
+
+void SheetPictureDownload::start(const QString& url, const QString& savePath, const char* readySlot,
+                                 const char* progressSlot, const char* finishedSlot) {
+    qCDebug(lcSubmission).noquote() << "barPath is:" << FormBody::masked(url);
+    qCDebug(lcSubmission).noquote() << "savePath is:" << savePath;
+    QObject* window = parent();
+
+    const QString folder = QFileInfo(savePath).absolutePath();
+    if (!FileOperation::dirExists(folder) && !FileOperation::makeDir(folder))
+        qCWarning(lcSubmission) << "the picture folder cannot be made:" << folder;
+
+    if (m_reply) {
+        // A later download of the same picture replaces the running one.
+        QNetworkReply* old = m_reply;
+        m_reply = nullptr;
+        old->abort();
+    }
+    m_data.clear();
+    m_savePath = savePath;
+
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(window);
+        connect(m_manager, SIGNAL(finished(QNetworkReply*)), window, finishedSlot);
+    }
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    Net::applyTls(request);
+    request.setTransferTimeout(kPictureTimeoutMs);
+    m_reply = m_manager->get(request);
+    connect(m_reply.data(), SIGNAL(downloadProgress(qint64, qint64)), window, progressSlot);
+    connect(m_reply.data(), SIGNAL(readyRead()), window, readySlot);
+    qCDebug(lcSubmission) << "download:" << m_label;
+}
+
+void SheetPictureDownload::readAvailable() {
+    if (m_reply)
+        m_data += m_reply->readAll();
+}
+
+void SheetPictureDownload::progress(qint64 received, qint64 total) {
+    qCDebug(lcSubmission) << m_label << received << total;
+}
+
+void SheetPictureDownload::finish(QNetworkReply* reply) {
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (reply != m_reply)
+        return;  // a dropped download
+    m_data += reply->readAll();
+    m_reply = nullptr;
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool httpOk = !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
+    bool saved = false;
+    if (reply->error() != QNetworkReply::NoError || !httpOk || m_data.isEmpty()) {
+        qCDebug(lcSubmission).noquote()
+            << "failed" << m_label << Net::httpStatusText(reply) << FormBody::masked(reply->errorString());
+    } else if (!FileOperation::writeFile(m_savePath, m_data)) {
+        qCWarning(lcSubmission).noquote() << "the picture file cannot be written:" << m_savePath;
+    } else {
+        saved = true;
+        qCDebug(lcSubmission).noquote() << "success" << m_label << m_savePath;
+    }
+    m_data.clear();
+    emit finished(saved);
+}

@@ -1,0 +1,55 @@
+// One picture of a printed sheet (a barcode or a payment QR code), fetched by GET into a
+// local file. The body is collected in memory and written only when the reply has ended
+// well (no network error, an HTTP success status), through the client's one write path:
+// the picture file is then whole, otherwise it is absent and an HTTP error body is never
+// kept as the picture. Every download ends with finished(), whatever its outcome, so the
+// sheet is rendered even when a picture is lost.
+//
+// The window keeps the slot names of its scheme: the reply's readyRead and
+// downloadProgress and the manager's finished signal go to the window's named slots,
+// which hand them on here.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class SheetPictureDownload : public QObject {
+    Q_OBJECT
+public:
+    // label names the picture in the debug lines ("条形码：", "二维码：").
+    SheetPictureDownload(const QString& label, QObject* window);
+
+    // Starts a GET of url into savePath, with the client's TLS settings. The folder of
+    // savePath is made when missing (one level). An earlier download of this picture
+    // that is still running is dropped. The window's slots (SLOT() texts) receive the
+    // reply's readyRead and downloadProgress and the manager's finished signal.
+    void start(const QString& url, const QString& savePath, const char* readySlot, const char* progressSlot,
+               const char* finishedSlot);
+
+    // Takes the bytes the reply has ready.
+    void readAvailable();
+    // Writes a progress report to the debug stream.
+    void progress(qint64 received, qint64 total);
+    // The end of a reply: the file is written when the reply ended well, and finished()
+    // is emitted for the current download. An earlier, dropped reply is only released.
+    void finish(QNetworkReply* reply);
+
+    bool isRunning() const { return !m_reply.isNull(); }
+    QString savePath() const { return m_savePath; }
+
+signals:
+    // The download has ended; saved tells whether the picture file was written.
+    void finished(bool saved);
+
+private:
+    QString m_label;
+    QNetworkAccessManager* m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_data;
+    QString m_savePath;
+};

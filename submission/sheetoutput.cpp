@@ -1,0 +1,147 @@
+#include "sheetoutput.h"
+
+#include "core/fileoperation.h"
+#include "core/logging.h"
+#include "core/msgbox.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QWebSettings>
+#include <QWebView>
+
+namespace {
+
+SheetOutput::SaveDialogHook& saveHook() {
+    static SheetOutput::SaveDialogHook hook;
+    return hook;
+}
+
+SheetOutput::PrintDialogHook& printHook() {
+    static SheetOutput::PrintDialogHook hook;
+    return hook;
+}
+
+void failed(QWidget* parent, const QString& text) {
+    MsgBox::information(parent, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+}  // namespace
+
+namespace SheetOutput {
+
+QString htmlFilter() {
+    return QStringLiteral("网页 (*.html)");
+}
+
+QString pdfFilter() {
+    return QStringLiteral("PDF(*.pdf)");
+}
+
+QString saveFilter() {
+    return htmlFilter() + QStringLiteral(";;") + pdfFilter();
+}
+
+SaveTarget saveTarget(const QString& chosen, const QString& selectedFilter) {
+    SaveTarget target;
+    if (chosen.isEmpty())
+        return target;
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    if (suffix == QLatin1String("pdf")) {
+        target.format = Format::Pdf;
+        target.fileName = chosen;
+    } else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
+        target.format = Format::Html;
+        target.fileName = chosen;
+    } else if (selectedFilter == pdfFilter()) {
+        target.format = Format::Pdf;
+        target.fileName = chosen + QStringLiteral(".pdf");
+    } else {
+        target.format = Format::Html;
+        target.fileName = chosen + QStringLiteral(".html");
+    }
+    return target;
+}
+
+SaveTarget askSaveTarget(QWidget* parent, const QString& startPath) {
+    const QString caption = QStringLiteral("另存为");
+    QString selected;
+    const QString chosen =
+        saveHook() ? saveHook()(parent, caption, startPath, saveFilter(), &selected)
+                   : QFileDialog::getSaveFileName(parent, caption, startPath, saveFilter(), &selected);
+    return saveTarget(chosen, selected);
+}
+
+bool saveHtml(QWidget* parent, const QString& fileName, const QString& html) {
+    if (!FileOperation::writeFile(fileName, html.toUtf8())) {
+        failed(parent, QStringLiteral("failed to create HTML file"));
+        return false;
+    }
+    return true;
+}
+
+void prepareView(QWebView* view) {
+    QWebSettings* settings = view->settings();
+    settings->setAttribute(QWebSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
+    settings->setAttribute(QWebSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebSettings::JavaEnabled, false);
+}
+
+void render(const QString& html, QPagedPaintDevice* device) {
+    QTextDocument document;
+    document.setHtml(html);
+    document.print(device);
+}
+
+bool savePdf(QWidget* parent, const QString& fileName, const QString& html) {
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setResolution(96);
+        render(html, &writer);
+    }
+    if (!pdf.startsWith("%PDF") || !FileOperation::writeFile(fileName, pdf)) {
+        failed(parent, QStringLiteral("failed to create PDF file"));
+        return false;
+    }
+    return true;
+}
+
+bool print(QWidget* parent, const QString& html) {
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    bool accepted = false;
+    if (printHook()) {
+        accepted = printHook()(parent, &printer);
+    } else {
+        QPrintDialog dialog(&printer, parent);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return false;
+    render(html, &printer);
+    return true;
+}
+
+void setSaveDialogHook(SaveDialogHook hook) {
+    saveHook() = std::move(hook);
+}
+
+void setPrintDialogHook(PrintDialogHook hook) {
+    printHook() = std::move(hook);
+}
+
+}  // namespace SheetOutput

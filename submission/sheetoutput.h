@@ -1,0 +1,66 @@
+// Printing and saving a printed sheet, once for both sheet windows. The sheet's HTML is
+// laid out by a rich-text document on an A4 portrait page, on the printer the print
+// dialog accepted or into a PDF file; the HTML itself is saved as UTF-8 without a
+// byte-order mark. Every file goes through the client's one write path, and a failed
+// write is shown in a box.
+//
+// The print and save dialogs sit behind hooks, as message boxes do: tests hand in a
+// printer set to PDF output and a file name instead of a real modal dialog.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QPagedPaintDevice;
+class QPrinter;
+class QWebView;
+class QWidget;
+
+namespace SheetOutput {
+
+enum class Format { Html, Pdf };
+
+// The filter of the save dialog and its two entries.
+QString saveFilter();
+QString htmlFilter();
+QString pdfFilter();
+
+struct SaveTarget {
+    QString fileName;  // empty: nothing to save (the dialog was cancelled)
+    Format format = Format::Html;
+};
+
+// Where and how a chosen name is saved. The suffix decides in any letter case (".pdf"
+// a PDF, ".html" or ".htm" HTML); a name without one of them takes the type of the
+// chosen filter and its suffix is added. An empty name gives an empty target.
+SaveTarget saveTarget(const QString& chosen, const QString& selectedFilter);
+
+// Asks for the file name (caption "另存为", the start path, the sheets' filter).
+SaveTarget askSaveTarget(QWidget* parent, const QString& startPath);
+
+// Writes the HTML; on failure the box "提示" "failed to create HTML file".
+bool saveHtml(QWidget* parent, const QString& fileName, const QString& html);
+// Writes the sheet as an A4 portrait PDF; on failure the box "提示" "failed to create PDF file".
+bool savePdf(QWidget* parent, const QString& fileName, const QString& html);
+// Opens the print dialog for an A4 portrait printer and prints the sheet when it is
+// accepted. False when it was cancelled.
+bool print(QWidget* parent, const QString& html);
+
+// A sheet's web view shows what it is given and nothing more: JavaScript and plug-ins
+// off, no local storage, no offline cache.
+void prepareView(QWebView* view);
+
+// Lays the HTML out on the device's pages.
+void render(const QString& html, QPagedPaintDevice* device);
+
+// Tests only (null restores the real dialogs). The save hook answers the file name and
+// sets the chosen filter; the print hook stands for the print dialog: it may change the
+// printer (its output format and file) and answers whether it was accepted.
+using SaveDialogHook = std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
+                                             const QString& filter, QString* selectedFilter)>;
+using PrintDialogHook = std::function<bool(QWidget* parent, QPrinter* printer)>;
+void setSaveDialogHook(SaveDialogHook hook);
+void setPrintDialogHook(PrintDialogHook hook);
+
+}  // namespace SheetOutput

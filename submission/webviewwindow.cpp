@@ -1,0 +1,315 @@
+#include "webviewwindow.h"
+
+#include "ui_webviewwindow.h"
+
+#include "core/config.h"
+#include "core/formbody.h"
+#include "core/httprequest.h"
+#include "core/imagedata.h"
+#include "core/logging.h"
+#include "core/orderpaths.h"
+#include "core/productdata.h"
+#include "core/thumbnailthread.h"
+#include "submission/sheetdownload.h"
+#include "submission/sheetfolders.h"
+#include "submission/sheetoutput.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QNetworkReply>
+
+namespace {
+
+constexpr int kSheetThumbSize = 88;
+
+// The photos' file names joined by the full-width comma.
+QString joinedNames(const QList<Image>& album) {
+    QStringList names;
+    names.reserve(album.size());
+    for (const Image& image : album)
+        names << image.getName();
+    return names.join(QStringLiteral("，"));
+}
+
+}  // namespace
+
+WebViewWindow::WebViewWindow(QWidget* parent)
+    : QMainWindow(parent),
+      ui(new Ui_WebViewWindow),
+      m_barcode(new SheetPictureDownload(QStringLiteral("条形码："), this)),
+      m_qrcode(new SheetPictureDownload(QStringLiteral("二维码："), this)) {
+    ui->setupUi(this);
+    setWindowState(Qt::WindowMaximized);
+    setWindowTitle(QStringLiteral("正在生成制作单..."));
+    iniData();
+    SheetOutput::prepareView(ui->webView);
+    barcodeUrl = Config::urlGetBarcodeGen + QStringLiteral("&order_photo_id=") + Config::orderPhotoId +
+                 QStringLiteral("&shopid=") + Config::shopId + QStringLiteral("&companyid=") +
+                 Config::companyId + QStringLiteral("&serveshopid=") + Config::shopId +
+                 QStringLiteral("&order_sample_infoid=") + Config::orderSampleInfoId +
+                 QStringLiteral("&token=") + Config::token;
+    // Every download ends in a render, so a lost picture never leaves the sheet blank.
+    connect(m_barcode, &SheetPictureDownload::finished, this, &WebViewWindow::renderSheet);
+    connect(m_qrcode, &SheetPictureDownload::finished, this, &WebViewWindow::renderSheet);
+    httpPicMarks();
+}
+
+WebViewWindow::~WebViewWindow() {
+    releaseFolder();
+    delete ui;
+}
+
+void WebViewWindow::iniData() {
+    printThumbnails = true;
+    printFinishedArea = true;
+    // Kept as plain text: the sheet escapes it and breaks its lines.
+    requirement = ProductData::m_orderDescr;
+}
+
+void WebViewWindow::setServiceTimes(const QString& text) {
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    serviceList = doc.isArray() ? doc.array() : QJsonArray();
+}
+
+void WebViewWindow::setProductList(const QList<Product>& list) {
+    products = list;
+}
+
+void WebViewWindow::httpPicMarks() {
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    // A folder of this window's own; folders left behind by closed windows go, those of
+    // open windows stay.
+    m_sheetDir = SheetFolders::create(ms, true);
+    if (!m_sheetDir.isEmpty()) {
+        OrderPaths::setSheetDir(m_sheetDir);
+        const QString stamp = QString::number(ms);
+        barcodeFile =
+            m_sheetDir + QStringLiteral("qrcode/") + QStringLiteral("/") + stamp + QStringLiteral(".jpg");
+        qrcodeFile = m_sheetDir + QStringLiteral("qrcode/") + QStringLiteral("/") + stamp +
+                     QStringLiteral("ravtek") + QStringLiteral(".png");
+    }
+
+    ImageData* store = ImageData::getInstance();
+    FormBody body = FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
+                                        OrderField::CompanyId, OrderField::OrderSampleInfoId});
+    body.add(QStringLiteral("imgpath"), m_sheetDir)
+        .add(QStringLiteral("qrcodepath"), barcodeFile)
+        .add(QStringLiteral("cpimgs"), joinedNames(store->getSeleImages()))
+        .add(QStringLiteral("sjimgs"), joinedNames(store->getDesignImages()))
+        .add(OrderField::Uid);
+
+    HttpRequest* request = HttpRequest::startNetRequest(Config::urlGetOrderPic, body, false);
+    connect(request, &HttpRequest::netSuccessInfo, this, &WebViewWindow::replyPicMarkHttp);
+    // A request that failed or answered no JSON object still makes the sheet, without
+    // marked photos: the request object goes once it has been handled, either way.
+    connect(request, &QObject::destroyed, this, [this]() {
+        if (!m_jobStarted)
+            startSheetJob();
+    });
+    qCDebug(lcSubmission).noquote() << "url_query_picinfo===" << FormBody::masked(Config::urlGetOrderPic);
+    qCDebug(lcSubmission).noquote() << "postData===" << body.debugText();
+}
+
+void WebViewWindow::replyPicMarkHttp(QJsonObject jsonInfo) {
+    const QJsonArray descr = jsonInfo.value(QStringLiteral("orderpicdescr")).toArray();
+    for (const QJsonValue& value : descr) {
+        const QJsonObject pic = value.toObject();
+        const QJsonArray marks = pic.value(QStringLiteral("mark")).toArray();
+        if (marks.isEmpty())
+            continue;
+        QStringList entry{pic.value(QStringLiteral("picname")).toString()};
+        for (const QJsonValue& mark : marks)
+            entry << mark.toString();
+        picMarks.append(entry);
+    }
+    samepleresulthtml = jsonInfo.value(QStringLiteral("html")).toString();
+    startSheetJob();
+}
+
+void WebViewWindow::startSheetJob() {
+    if (m_jobStarted || m_closed)
+        return;
+    m_jobStarted = true;
+    ThumbnailThread::start(nullptr, new ThumbnailThread(ImageData::getInstance()->getSeleImages(), this,
+                                                        kSheetThumbSize, m_sheetDir));
+}
+
+void WebViewWindow::onFinishSaveThumb() {
+    if (m_closed)
+        return;
+    if (m_sheetDir.isEmpty()) {
+        // Nowhere to keep the pictures: the sheet goes without them.
+        renderSheet();
+        return;
+    }
+    download(barcodeUrl, barcodeFile);
+    if (!Config::payCode.isEmpty())
+        download1(Config::payCode, qrcodeFile);
+}
+
+void WebViewWindow::download(const QString& url, const QString& savePath) {
+    m_barcode->start(url, savePath, SLOT(onReadyRead()), SLOT(onDownloadProgress(qint64, qint64)),
+                     SLOT(replyFinished(QNetworkReply*)));
+}
+
+void WebViewWindow::download1(const QString& url, const QString& savePath) {
+    m_qrcode->start(url, savePath, SLOT(onReadyRead1()), SLOT(onDownloadProgress1(qint64, qint64)),
+                    SLOT(replyFinished1(QNetworkReply*)));
+}
+
+void WebViewWindow::onReadyRead() {
+    m_barcode->readAvailable();
+}
+
+void WebViewWindow::onReadyRead1() {
+    m_qrcode->readAvailable();
+}
+
+void WebViewWindow::onDownloadProgress(qint64 bytesSent, qint64 bytesTotal) {
+    m_barcode->progress(bytesSent, bytesTotal);
+}
+
+void WebViewWindow::onDownloadProgress1(qint64 bytesSent, qint64 bytesTotal) {
+    m_qrcode->progress(bytesSent, bytesTotal);
+}
+
+void WebViewWindow::replyFinished(QNetworkReply* reply) {
+    m_barcode->finish(reply);
+}
+
+void WebViewWindow::replyFinished1(QNetworkReply* reply) {
+    m_qrcode->finish(reply);
+}
+
+void WebViewWindow::renderSheet() {
+    if (m_closed)
+        return;
+    ui->webView->setHtml(getHTMLString(), QUrl());
+}
+
+void WebViewWindow::on_webView_loadFinished(bool ok) {
+    if (ok)
+        setWindowTitle(QStringLiteral("明细制作单"));
+}
+
+ProductionSheetInput WebViewWindow::sheetInput() const {
+    ProductionSheetInput in;
+    in.shopname = shopname;
+    in.orderpayforkey = orderpayforkey;
+    in.servicetimes = servicetimes;
+    in.count = count;
+    in.bname = bname;
+    in.bsex = bsex;
+    in.birthday = birthday;
+    in.mname = mname;
+    in.mphone = mphone;
+    in.wname = wname;
+    in.wphone = wphone;
+    in.mmail = mmail;
+    in.wmail = wmail;
+    in.s2_name = s2_name;
+    in.mssid = mssid;
+    in.servershopid = servershopid;
+    in.booktime = booktime;
+    in.photodate = photodate;
+    in.selectphotodate = selectphotodate;
+    in.checktruing = checktruing;
+    in.comparedate = comparedate;
+    in.getphotodate = getphotodate;
+    in.urgentDate = urgentDate;
+    in.booksuccess = booksuccess;
+    in.wxname = wxname;
+    in.tuiguangname = tuiguangname;
+    in.selectphoto = selectphoto;
+    in.selectphotoname = selectphotoname;
+    in.yqnumber = yqnumber;
+    in.goodpnumber = goodpnumber;
+    in.vipphotonumber = vipphotonumber;
+    in.yx_number = yx_number;
+    in.role1 = role1;
+    in.role17 = role17;
+    in.role2 = role2;
+    in.role3 = role3;
+    in.role16 = role16;
+    in.role4 = role4;
+    in.order_price = order_price;
+    in.totaltwosales = totaltwosales;
+    in.dept = dept;
+    in.pay_type = pay_type;
+    in.tiaose = tiaose;
+    in.tiaoxiu = tiaoxiu;
+    in.sheji = sheji;
+    in.role6name = role6name;
+    in.role9name = role9name;
+    in.buynumber = buynumber;
+    in.activenumber = activenumber;
+    in.morephotonumber = morephotonumber;
+    in.designnum = designnum;
+    in.sjrname = sjrname;
+    in.sjrphone = sjrphone;
+    in.recipientAddress = recipientAddress;
+    in.count_order_sample_infoservicetimes = count_order_sample_infoservicetimes;
+    in.requirement = requirement;
+    in.consumption_statement = consumption_statement;
+    in.terms_of_service = terms_of_service;
+    in.printThumbnails = printThumbnails;
+    in.printFinishedArea = printFinishedArea;
+    in.serviceList = serviceList;
+    in.samepleresulthtml = samepleresulthtml;
+    in.picMarks = picMarks;
+    in.submitProducts = ProductData::m_submitProducts;
+    in.products = ProductData::m_products;
+    in.finishedAlbum = ImageData::getInstance()->getSeleImages();
+    in.sheetDir = m_sheetDir;
+    in.marksDir = OrderPaths::marksDir();
+    in.barcodeFile = barcodeFile;
+    in.qrcodeFile = qrcodeFile;
+    in.photoType = Config::photoType;
+    in.payCode = Config::payCode;
+    return in;
+}
+
+QString WebViewWindow::getHTMLString() const {
+    return SheetHtml::productionSheet(sheetInput(), QDateTime::currentDateTime());
+}
+
+void WebViewWindow::on_pushButton_print_clicked() {
+    printHtml(getHTMLString());
+}
+
+void WebViewWindow::printHtml(const QString& html) {
+    SheetOutput::print(this, html);
+}
+
+void WebViewWindow::on_saveButton_clicked() {
+    const SheetOutput::SaveTarget target = SheetOutput::askSaveTarget(this, QStringLiteral("./明细制作单"));
+    if (target.fileName.isEmpty())
+        return;
+    if (target.format == SheetOutput::Format::Pdf)
+        savePdfFile(target.fileName);
+    else
+        saveHtmlFile(target.fileName);
+}
+
+bool WebViewWindow::saveHtmlFile(const QString& fileName) {
+    return SheetOutput::saveHtml(this, fileName, getHTMLString());
+}
+
+bool WebViewWindow::savePdfFile(const QString& fileName) {
+    return SheetOutput::savePdf(this, fileName, getHTMLString());
+}
+
+void WebViewWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    m_closed = true;
+    releaseFolder();
+}
+
+void WebViewWindow::releaseFolder() {
+    SheetFolders::release(m_sheetDir);
+}

@@ -1,0 +1,108 @@
+// The window of the detailed production sheet (明细制作单) of a submitted selection.
+// The submit dialog creates it, fills its public members from the order details and
+// shows it; the window then prepares the sheet by itself: a sheet folder of its own,
+// the order's marked photos and ready-made sheet (getorderpic), the sheet thumbnails in
+// the background, the barcode and payment QR-code pictures, and the sheet's HTML in its
+// web view. It prints the sheet on A4 or saves it as HTML or PDF.
+#pragma once
+
+#include "products/product.h"
+#include "submission/sheethtml.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QCloseEvent;
+class QNetworkReply;
+class SheetPictureDownload;
+class Ui_WebViewWindow;
+
+class WebViewWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit WebViewWindow(QWidget* parent = nullptr);
+    ~WebViewWindow() override;
+
+    // Order values, filled by the submit dialog before the window is shown.
+    QString shopname, orderpayforkey, servicetimes, count;
+    QString bname, bsex, birthday;
+    QString mname, mphone, wname, wphone, mmail, wmail;
+    QString s2_name, mssid, servershopid;
+    QString booktime, photodate, selectphotodate, checktruing, comparedate, getphotodate, urgentDate;
+    QString booksuccess, wxname, tuiguangname, selectphoto, selectphotoname;
+    QString yqnumber, goodpnumber, vipphotonumber, yx_number;
+    QString role1, role17, role2, role3, role16, role4;
+    QString order_price, totaltwosales, dept, pay_type;
+    QString tiaose, tiaoxiu, sheji, role6name, role9name;
+    QString buynumber, activenumber, morephotonumber, designnum;
+    QString sjrname, sjrphone, recipientAddress;
+    QString consumption_statement, terms_of_service;
+    QString count_order_sample_infoservicetimes;
+
+    bool printThumbnails = true;    // 是否打印缩略图片
+    bool printFinishedArea = true;  // 是否打印成品区域
+    QString requirement;            // the order's overall requirement, as plain text
+    QJsonArray serviceList;         // the order's services, in the service's order
+    QString samepleresulthtml;      // a ready-made sheet; when not empty it is the sheet
+    QList<QStringList> picMarks;    // marked photos: file name, then its mark texts
+    QString barcodeUrl;             // address of the order's barcode picture
+    QString barcodeFile;            // local file of the barcode picture
+    QString qrcodeFile;             // local file of the payment QR-code picture
+    QList<Product> products;        // the list handed to setProductList
+
+    // The window's own sheet folder (ending in "/"), removed when the window closes;
+    // empty when it could not be made.
+    QString sheetDir() const { return m_sheetDir; }
+
+    // The services from a JSON array text; anything else leaves the list empty.
+    void setServiceTimes(const QString& text);
+    void setProductList(const QList<Product>& list);
+
+    // What the sheet prints now, gathered from the members and the order's lists.
+    ProductionSheetInput sheetInput() const;
+    // The sheet as HTML, built afresh at every call.
+    QString getHTMLString() const;
+
+public slots:
+    void replyPicMarkHttp(QJsonObject jsonInfo);
+    void onFinishSaveThumb();
+
+    void download(const QString& url, const QString& savePath);
+    void download1(const QString& url, const QString& savePath);
+    void onReadyRead();
+    void onReadyRead1();
+    void onDownloadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void onDownloadProgress1(qint64 bytesSent, qint64 bytesTotal);
+    void replyFinished(QNetworkReply* reply);
+    void replyFinished1(QNetworkReply* reply);
+
+    void printHtml(const QString& html);
+    bool saveHtmlFile(const QString& fileName);
+    bool savePdfFile(const QString& fileName);
+
+private slots:
+    void on_webView_loadFinished(bool ok);
+    void on_pushButton_print_clicked();
+    void on_saveButton_clicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void iniData();
+    void httpPicMarks();
+    void startSheetJob();
+    void renderSheet();
+    void releaseFolder();
+
+    Ui_WebViewWindow* ui;
+    QString m_sheetDir;
+    bool m_jobStarted = false;
+    bool m_closed = false;
+    SheetPictureDownload* m_barcode;
+    SheetPictureDownload* m_qrcode;
+};

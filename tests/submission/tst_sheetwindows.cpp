@@ -1,0 +1,714 @@
+// The two sheet windows against the stand-in: the production sheet's getorderpic body
+// and reply, its whole chain on a fixture order (thumbnails, mark and design copies,
+// barcode and QR pictures, renders, title), lost pictures and failed requests, two
+// windows side by side, print and save with their file types, the ready-made sheet's
+// script, both forms, and the express-fee sheet with its barcode.
+#include "boxrecorder.h"
+#include "config.h"
+#include "demostudio.h"
+#include "fileoperation.h"
+#include "fixtures.h"
+#include "httprequest.h"
+#include "imagedata.h"
+#include "orderpaths.h"
+#include "productdata.h"
+#include "session.h"
+#include "standinfixture.h"
+#include "submission/printemsinfo.h"
+#include "submission/sheetfolders.h"
+#include "submission/sheetoutput.h"
+#include "submission/webviewwindow.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QImage>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QWebFrame>
+#include <QWebView>
+#include <QtTest>
+
+#include <memory>
+
+using standin::Reply;
+
+namespace {
+
+QByteArray pictureBytes(const QColor& color, const QSize& size, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QWebView* viewOf(QWidget* window) {
+    return window->findChild<QWebView*>(QStringLiteral("webView"));
+}
+
+// Every file below a folder, relative to it.
+QStringList filesBelow(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+const char kQrPath[] = "/pay/qr.png";
+
+// Waits for the window's final title and every request to be handled.
+#define WAIT_SHOWN(window, title)                                                     \
+    QTRY_COMPARE_WITH_TIMEOUT((window)->windowTitle(), QStringLiteral(title), 20000); \
+    QTRY_COMPARE_WITH_TIMEOUT(HttpRequest::liveCount(), 0, 20000)
+
+}  // namespace
+
+class TstSheetWindows : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandInFixture> m_standin;
+    QTemporaryDir m_root;
+    int m_orders = 0;
+    QByteArray m_barcode = pictureBytes(Qt::black, QSize(240, 60), "PNG");
+    QByteArray m_qr = pictureBytes(Qt::darkBlue, QSize(150, 150), "PNG");
+
+    standin::Server& server() { return m_standin->server(); }
+
+    // A fresh order: finished photos under the given names, one marked copy, two design
+    // photos with their small thumbnails.
+    void makeOrder(const QStringList& finished) {
+        const QString base = fixtures::nextOrder(m_root.path(), m_orders);
+        QVERIFY(!base.isEmpty());
+        for (const QString& name : finished)
+            QVERIFY(fixtures::writeJpeg(OrderPaths::fineDir() + name, QSize(320, 240)));
+        QVERIFY(fixtures::writeJpeg(OrderPaths::marksDir() + finished.value(0), QSize(320, 240)));
+        for (const char* name : {"D1.jpg", "D2.jpg"}) {
+            QVERIFY(fixtures::writeJpeg(OrderPaths::designDir() + name, QSize(320, 240)));
+            QVERIFY(fixtures::writeJpeg(OrderPaths::designThumb100Dir() + name, QSize(200, 150)));
+        }
+        ImageData::getInstance()->importImage(1);
+        QCOMPARE(ImageData::getInstance()->getSeleImages().size(), finished.size());
+    }
+
+    void scriptPictures() {
+        server().script("order", "getbarcodegen", Reply::picture(m_barcode).inChunks(700));
+        server().scriptPath(kQrPath, Reply::picture(m_qr).inChunks(500));
+    }
+
+    std::unique_ptr<WebViewWindow> newSheet() {
+        auto window = std::make_unique<WebViewWindow>();
+        window->orderpayforkey = QStringLiteral("DD20240001");
+        window->shopname = QStringLiteral("样片旗舰店");
+        window->servicetimes = QStringLiteral("1");
+        window->show();
+        return window;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_root.isValid());
+        QVERIFY(!QFontDatabase().families(QFontDatabase::SimplifiedChinese).isEmpty());
+        m_standin = std::make_unique<StandInFixture>(true);
+        QVERIFY(m_standin->isRunning());
+        signInSampleUser();
+        Config::orderPhotoId = QStringLiteral("88001");
+        Config::orderSampleInfoId = QStringLiteral("178001");
+        Config::payCode = m_standin->baseUrl() + QLatin1String(kQrPath);
+    }
+
+    void init() {
+        server().clearScripts();
+        server().clearRequests();
+        SheetOutput::setSaveDialogHook(nullptr);
+        SheetOutput::setPrintDialogHook(nullptr);
+    }
+
+    void cleanupTestCase() {
+        QThreadPool::globalInstance()->waitForDone();
+        m_standin.reset();
+    }
+
+    // ---- getorderpic ----
+
+    void getorderpicBody_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("ascii") << QStringList{"IMG_0001.jpg", "IMG_0002.jpg"};
+        QTest::newRow("chinese") << QStringList{"新娘外景01.jpg", "合影.jpg"};
+        QTest::newRow("ampersand and blanks") << QStringList{"a&b c.jpg", "x=1 + y%.jpg"};
+    }
+
+    void getorderpicBody() {
+        QFETCH(QStringList, names);
+        makeOrder(names);
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        const standin::Request r = m_standin->last("getorderpic");
+        QCOMPARE(r.method, QStringLiteral("POST"));
+        QCOMPARE(r.fieldNames(),
+                 (QStringList{"token", "order_photo_id", "shopid", "companyid", "order_sample_infoid",
+                              "imgpath", "qrcodepath", "cpimgs", "sjimgs", "uid"}));
+        QCOMPARE(r.field("token"), Config::token);
+        QCOMPARE(r.field("order_photo_id"), QStringLiteral("88001"));
+        QCOMPARE(r.field("uid"), QStringLiteral("5501"));
+        // The finished album's names in album order, joined by the full-width comma.
+        QStringList inAlbum;
+        for (const Image& image : ImageData::getInstance()->getSeleImages())
+            inAlbum << image.getName();
+        QCOMPARE(inAlbum.size(), names.size());
+        QCOMPARE(r.field("cpimgs"), inAlbum.join(QStringLiteral("，")));
+        for (const QString& name : names)
+            QVERIFY(inAlbum.contains(name));
+        QCOMPARE(r.field("sjimgs"), QStringLiteral("D1.jpg，D2.jpg"));
+        // The folder and the barcode file really used, in the window's own folder.
+        QVERIFY(window->sheetDir().startsWith(OrderPaths::tempDir()));
+        QCOMPARE(r.field("imgpath"), window->sheetDir());
+        QCOMPARE(OrderPaths::sheetDir(), window->sheetDir());
+        QCOMPARE(r.field("qrcodepath"), window->barcodeFile);
+        QVERIFY(window->barcodeFile.startsWith(window->sheetDir() + "qrcode/"));
+        QCOMPARE(fileBytes(window->barcodeFile).isEmpty(), false);
+    }
+
+    void getorderpicReply_data() {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QList<QStringList>>("marks");
+        QTest::addColumn<QString>("html");
+        const QString readyMade = QStringLiteral("<html><body><p>现成制作单 DD20240001</p></body></html>");
+        QTest::newRow("marks and html")
+            << QJsonObject{{"orderpicdescr",
+                            QJsonArray{QJsonObject{{"picname", "A.jpg"},
+                                                   {"mark", QJsonArray{"1,2,3,4-0-1-#ff0000-提亮",
+                                                                       "5,6,7,8-1-2-#00ff00-瘦脸"}}},
+                                       QJsonObject{{"picname", "B.jpg"}, {"mark", QJsonArray{}}}}},
+                           {"html", readyMade}}
+            << QList<QStringList>{{"A.jpg", "1,2,3,4-0-1-#ff0000-提亮", "5,6,7,8-1-2-#00ff00-瘦脸"}}
+            << readyMade;
+        QTest::newRow("empty marks, no html")
+            << QJsonObject{{"orderpicdescr",
+                            QJsonArray{QJsonObject{{"picname", "A.jpg"}, {"mark", QJsonArray{}}}}}}
+            << QList<QStringList>{} << QString();
+        QTest::newRow("refused") << QJsonObject{{"code", "0"}, {"message", "无"}} << QList<QStringList>{}
+                                 << QString();
+    }
+
+    void getorderpicReply() {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QList<QStringList>, marks);
+        QFETCH(QString, html);
+        makeOrder({"A.jpg", "B.jpg"});
+        scriptPictures();
+        server().script("order", "getorderpic", Reply::json(reply));
+        auto window = newSheet();
+        window->samepleresulthtml = QStringLiteral("<p>from the submit dialog</p>");
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QCOMPARE(window->picMarks, marks);
+        QCOMPARE(window->samepleresulthtml, html);
+        const QString shown = viewOf(window.get())->page()->mainFrame()->toPlainText();
+        if (html.isEmpty())
+            QVERIFY2(shown.contains("DD20240001") && !shown.contains("from the submit dialog"),
+                     qPrintable(shown));
+        else
+            QVERIFY2(shown.contains(QStringLiteral("现成制作单")), qPrintable(shown));
+    }
+
+    // ---- the chain ----
+
+    void chain() {
+        makeOrder({"C1.jpg", "C2.JPG", "C3.jpg"});
+        scriptPictures();
+        auto window = newSheet();
+        QCOMPARE(window->windowTitle(), QStringLiteral("正在生成制作单..."));
+        QSignalSpy loads(viewOf(window.get()), &QWebView::loadFinished);
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QTRY_COMPARE(loads.count(), 2);
+        QThreadPool::globalInstance()->waitForDone();
+
+        const QString sheet = window->sheetDir();
+        for (const Image& image : ImageData::getInstance()->getSeleImages())
+            QCOMPARE(QImageReader(sheet + image.getName()).size(), QSize(88, 88));
+        QVERIFY(FileOperation::isFile(sheet + "marks/C1.jpg"));
+        QVERIFY(FileOperation::isFile(sheet + "design/D1.jpg"));
+        QVERIFY(FileOperation::isFile(sheet + "design/D2.jpg"));
+        QCOMPARE(fileBytes(window->barcodeFile), m_barcode);
+        QCOMPARE(fileBytes(window->qrcodeFile), m_qr);
+        QVERIFY(window->qrcodeFile.endsWith("ravtek.png"));
+        // The pictures are fetched by GET; the barcode address carries the production keys.
+        const standin::Request barcode = m_standin->last("getbarcodegen");
+        QCOMPARE(barcode.method, QStringLiteral("GET"));
+        QStringList keys;
+        for (const auto& q : barcode.query)
+            keys << q.first;
+        QCOMPARE(keys, (QStringList{"g", "m", "a", "order_photo_id", "shopid", "companyid", "serveshopid",
+                                    "order_sample_infoid", "token"}));
+        QCOMPARE(server().requestsTo(kQrPath).size(), 1);
+        // The sheet shows the pictures of its own folder.
+        const QString html = viewOf(window.get())->page()->mainFrame()->toHtml();
+        QVERIFY(html.contains(
+                    QUrl::fromLocalFile(window->barcodeFile).toString(QUrl::FullyEncoded).toHtmlEscaped()) ||
+                html.contains(QUrl::fromLocalFile(window->barcodeFile).toString()));
+    }
+
+    void noQrWithoutPayCode() {
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        const QString payCode = Config::payCode;
+        Config::payCode.clear();
+        auto window = newSheet();
+        QSignalSpy loads(viewOf(window.get()), &QWebView::loadFinished);
+        WAIT_SHOWN(window.get(), "明细制作单");
+        Config::payCode = payCode;
+        QCOMPARE(server().requestsTo(kQrPath).size(), 0);
+        QCOMPARE(loads.count(), 1);
+        QVERIFY(!QFileInfo::exists(window->qrcodeFile));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("barcodeKept");
+        QTest::addColumn<bool>("qrKept");
+        QTest::addColumn<bool>("networkBox");
+        QTest::newRow("barcode 500") << "barcode500" << false << true << false;
+        QTest::newRow("barcode connection closed") << "barcodeClosed" << false << true << false;
+        QTest::newRow("qr held") << "qrHeld" << true << false << false;
+        QTest::newRow("getorderpic 500") << "pic500" << true << true << true;
+        QTest::newRow("getorderpic not json") << "picText" << true << true << false;
+        QTest::newRow("getorderpic array") << "picArray" << true << true << false;
+    }
+
+    void failures() {
+        QFETCH(QString, failure);
+        QFETCH(bool, barcodeKept);
+        QFETCH(bool, qrKept);
+        QFETCH(bool, networkBox);
+        BoxRecorder boxes;
+        makeOrder({"C1.jpg"});
+        if (failure == "barcode500")
+            server().script("order", "getbarcodegen", Reply::httpError(500, "server error body"));
+        else if (failure == "barcodeClosed")
+            server().script("order", "getbarcodegen", Reply::closed());
+        else
+            server().script("order", "getbarcodegen", Reply::picture(m_barcode));
+        if (failure == "qrHeld")
+            server().scriptPath(kQrPath, Reply::picture(m_qr).heldUntil("qr"));
+        else
+            server().scriptPath(kQrPath, Reply::picture(m_qr));
+        if (failure == "pic500")
+            server().script("order", "getorderpic", Reply::httpError(500));
+        else if (failure == "picText")
+            server().script("order", "getorderpic", Reply::text("<html>oops</html>"));
+        else if (failure == "picArray")
+            server().script("order", "getorderpic", Reply::json(QJsonArray{1, 2}));
+
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QTRY_VERIFY(m_standin->last("getbarcodegen").method == "GET");
+        if (failure == "qrHeld")
+            QTRY_COMPARE(server().heldCount(), 1);
+        else
+            QTRY_VERIFY(!m_standin->server().requestsTo(kQrPath).isEmpty());
+        const QString shown = viewOf(window.get())->page()->mainFrame()->toPlainText();
+        QVERIFY2(shown.contains("DD20240001"), qPrintable(shown));
+        if (failure.startsWith("pic"))
+            QVERIFY(window->picMarks.isEmpty());
+        else
+            QVERIFY(!window->picMarks.isEmpty());  // the demo's saved mark
+        QCOMPARE(boxes.count(), networkBox ? 1 : 0);
+        if (networkBox)
+            QCOMPARE(boxes.last().text, QStringLiteral("网络请求错误\n500"));
+        // The picture files are whole or absent.
+        if (barcodeKept)
+            QTRY_COMPARE(fileBytes(window->barcodeFile), m_barcode);
+        if (qrKept)
+            QTRY_COMPARE(fileBytes(window->qrcodeFile), m_qr);
+        if (!barcodeKept)
+            QVERIFY(!QFileInfo::exists(window->barcodeFile));
+        if (!qrKept)
+            QVERIFY(!QFileInfo::exists(window->qrcodeFile));
+        // No cut-off temporary file stays beside them.
+        for (const QString& file : filesBelow(window->sheetDir() + "qrcode/"))
+            QVERIFY2(file.endsWith(".jpg") || file.endsWith("ravtek.png"), qPrintable(file));
+        if (failure == "qrHeld") {
+            server().release("qr");
+            QTRY_COMPARE(server().heldCount(), 0);
+        }
+        window.reset();
+    }
+
+    // ---- two windows ----
+
+    void twoWindows() {
+        makeOrder({"C1.jpg", "C2.jpg"});
+        // A folder left by an earlier run goes; other things in the temporary folder stay.
+        QVERIFY(OrderPaths::makeTempDir());
+        const QString stale = OrderPaths::tempDir() + "1000/";
+        QVERIFY(QDir().mkpath(stale + "qrcode"));
+        QVERIFY(FileOperation::writeFile(OrderPaths::tempDir() + "keep.txt", "x"));
+
+        scriptPictures();
+        auto first = newSheet();
+        WAIT_SHOWN(first.get(), "明细制作单");
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(OrderPaths::tempDir() + "keep.txt"));
+        const QString firstDir = first->sheetDir();
+        const QStringList firstFiles = filesBelow(firstDir);
+        QVERIFY(firstFiles.contains("C1.jpg"));
+        const QByteArray firstThumb = fileBytes(firstDir + "C1.jpg");
+
+        scriptPictures();
+        auto second = newSheet();
+        WAIT_SHOWN(second.get(), "明细制作单");
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(second->sheetDir() != firstDir);
+        QCOMPARE(OrderPaths::sheetDir(), second->sheetDir());
+        QCOMPARE(filesBelow(firstDir), firstFiles);
+        QCOMPARE(fileBytes(firstDir + "C1.jpg"), firstThumb);
+        QCOMPARE(fileBytes(first->barcodeFile), m_barcode);
+
+        // An express-fee sheet keeps its job's pictures and its barcode in its own folder.
+        server().script("order", "getbarcodegen", Reply::picture(m_barcode));
+        PrintEmsInfo express;
+        WAIT_SHOWN(&express, "快递服务收费单");
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(express.barcodeFile.startsWith(express.sheetDir()));
+        QCOMPARE(filesBelow(firstDir), firstFiles);
+
+        const QString secondDir = second->sheetDir();
+        second->close();
+        QVERIFY(!QFileInfo::exists(secondDir));
+        QCOMPARE(filesBelow(firstDir), firstFiles);
+        express.close();
+        QVERIFY(!QFileInfo::exists(express.sheetDir()));
+        first->close();
+        QVERIFY(!QFileInfo::exists(firstDir));
+        QVERIFY(SheetFolders::owned().isEmpty());
+    }
+
+    void closedBeforeTheJobReportsStartsNoDownload() {
+        makeOrder({"C1.jpg"});
+        server().script("order", "getorderpic", Reply::ok().heldUntil("pic"));
+        auto window = newSheet();
+        const QString folder = window->sheetDir();
+        QTRY_COMPARE(server().heldCount(), 1);
+        window->close();
+        QVERIFY(!QFileInfo::exists(folder));
+        server().release("pic");
+        QTRY_COMPARE_WITH_TIMEOUT(HttpRequest::liveCount(), 0, 20000);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(server().requests("getbarcodegen").size(), 0);
+        QCOMPARE(server().requestsTo(kQrPath).size(), 0);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // ---- print and save ----
+
+    void save_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("pdfFilter");
+        QTest::addColumn<QString>("written");  // empty: nothing
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("x.html") << "x.html" << false << "x.html" << false;
+        QTest::newRow("x.pdf") << "x.pdf" << false << "x.pdf" << true;
+        QTest::newRow("x.PDF") << "x.PDF" << false << "x.PDF" << true;
+        QTest::newRow("x.htm under pdf") << "x.htm" << true << "x.htm" << false;
+        QTest::newRow("xpdf, html filter") << "xpdf" << false << "xpdf.html" << false;
+        QTest::newRow("xpdf, pdf filter") << "xpdf" << true << "xpdf.pdf" << true;
+        QTest::newRow("x, html filter") << "x" << false << "x.html" << false;
+        QTest::newRow("x, pdf filter") << "x" << true << "x.pdf" << true;
+        QTest::newRow("cancel") << "" << false << "" << false;
+    }
+
+    void save() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, pdfFilter);
+        QFETCH(QString, written);
+        QFETCH(bool, pdf);
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QTemporaryDir out;
+        QString caption, startPath, filter;
+        SheetOutput::setSaveDialogHook(
+            [&](QWidget*, const QString& c, const QString& dir, const QString& f, QString* selected) {
+                caption = c;
+                startPath = dir;
+                filter = f;
+                *selected = pdfFilter ? SheetOutput::pdfFilter() : SheetOutput::htmlFilter();
+                return chosen.isEmpty() ? QString() : out.filePath(chosen);
+            });
+        const QString before = window->getHTMLString();
+        window->findChild<QPushButton*>("saveButton")->click();
+        const QString after = window->getHTMLString();
+        QCOMPARE(caption, QStringLiteral("另存为"));
+        QCOMPARE(startPath, QStringLiteral("./明细制作单"));
+        QCOMPARE(filter, QStringLiteral("网页 (*.html);;PDF(*.pdf)"));
+        if (written.isEmpty()) {
+            QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+            return;
+        }
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
+        const QByteArray bytes = fileBytes(out.filePath(written));
+        if (!pdf) {
+            QVERIFY(bytes.startsWith("<HTML>"));
+            QVERIFY(bytes == before.toUtf8() || bytes == after.toUtf8());
+            return;
+        }
+        QVERIFY(bytes.startsWith("%PDF"));
+        checkPdf(out.filePath(written));
+    }
+
+    void print_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void print() {
+        QFETCH(bool, accept);
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QTemporaryDir out;
+        const QString file = out.filePath("printed.pdf");
+        bool a4Portrait = false;
+        SheetOutput::setPrintDialogHook([&](QWidget*, QPrinter* printer) {
+            a4Portrait = printer->pageLayout().pageSize().id() == QPageSize::A4 &&
+                         printer->pageLayout().orientation() == QPageLayout::Portrait;
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(file);
+            return accept;
+        });
+        window->findChild<QPushButton*>("pushButton_print")->click();
+        QVERIFY(a4Portrait);
+        QCOMPARE(QFileInfo::exists(file), accept);
+        if (accept)
+            checkPdf(file);
+    }
+
+    void saveFailureShowsBox_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("html") << "blocked.html"
+                              << "failed to create HTML file";
+        QTest::newRow("pdf") << "blocked.pdf"
+                             << "failed to create PDF file";
+    }
+
+    void saveFailureShowsBox() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        BoxRecorder boxes;
+        makeOrder({"C1.jpg"});
+        server().script("order", "getorderpic", Reply::httpError(500));  // no chain needed
+        auto window = newSheet();
+        QTemporaryDir out;
+        QVERIFY(QDir(out.path()).mkdir(name));  // a folder where the file must go
+        SheetOutput::setSaveDialogHook([&](QWidget*, const QString&, const QString&, const QString&,
+                                           QString*) { return out.filePath(name); });
+        window->findChild<QPushButton*>("saveButton")->click();
+        QCOMPARE(boxes.last().title, QStringLiteral("提示"));
+        QCOMPARE(boxes.last().text, text);
+        QVERIFY(QFileInfo(out.filePath(name)).isDir());
+        QTRY_COMPARE_WITH_TIMEOUT(HttpRequest::liveCount(), 0, 20000);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // ---- the web view and the forms ----
+
+    void readyMadeSheetScriptDoesNotRun() {
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        server().script("order", "getorderpic",
+                        Reply::ok({{"html",
+                                    "<html><body><p>现成</p><script>document.write('SCRIPT-RAN');"
+                                    "document.title='x';</script></body></html>"}}));
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        const QString shown = viewOf(window.get())->page()->mainFrame()->toPlainText();
+        QVERIFY(shown.contains(QStringLiteral("现成")));
+        QVERIFY(!shown.contains("SCRIPT-RAN"));
+        QVERIFY(viewOf(window.get())->title() != "x");
+    }
+
+    void forms_data() {
+        QTest::addColumn<bool>("express");
+        QTest::newRow("production sheet") << false;
+        QTest::newRow("express-fee sheet") << true;
+    }
+
+    void forms() {
+        QFETCH(bool, express);
+        makeOrder({"C1.jpg"});
+        server().script("order", "getorderpic", Reply::ok());
+        server().script("order", "getbarcodegen", Reply::picture(m_barcode));
+        server().scriptPath(kQrPath, Reply::picture(m_qr));
+        static QStringList warnings;
+        warnings.clear();
+        QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+                if (type != QtDebugMsg)
+                    warnings << msg;
+            });
+        std::unique_ptr<QMainWindow> window;
+        if (express)
+            window = std::make_unique<PrintEmsInfo>();
+        else
+            window = std::make_unique<WebViewWindow>();
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        QCOMPARE(window->objectName(), QString(express ? "PrintEmsInfo" : "WebViewWindow"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("正在生成制作单..."));
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+        auto* print = window->findChild<QPushButton*>("pushButton_print");
+        auto* save = window->findChild<QPushButton*>("saveButton");
+        QVERIFY(print && save && viewOf(window.get()));
+        QCOMPARE(print->text(), QStringLiteral("打印"));
+        QCOMPARE(save->text(), QStringLiteral("另存为"));
+        QCOMPARE(viewOf(window.get())->url(), QUrl("about:blank"));
+        QWebSettings* settings = viewOf(window.get())->settings();
+        QVERIFY(!settings->testAttribute(QWebSettings::JavascriptEnabled));
+        QVERIFY(!settings->testAttribute(QWebSettings::PluginsEnabled));
+        QVERIFY(!settings->testAttribute(QWebSettings::LocalStorageEnabled));
+        QVERIFY(!settings->testAttribute(QWebSettings::OfflineWebApplicationCacheEnabled));
+        // The buttons reach their slots: each asks its dialog.
+        int asked = 0;
+        QWidget* dialogParent = nullptr;
+        QString startPath;
+        SheetOutput::setSaveDialogHook(
+            [&](QWidget* parent, const QString&, const QString& dir, const QString&, QString*) {
+                ++asked;
+                dialogParent = parent;
+                startPath = dir;
+                return QString();
+            });
+        SheetOutput::setPrintDialogHook([&](QWidget*, QPrinter*) {
+            ++asked;
+            return false;
+        });
+        save->click();
+        print->click();
+        QCOMPARE(asked, 2);
+        QCOMPARE(dialogParent, window.get());
+        QCOMPARE(startPath, QString(express ? "./快递服务收费单" : "./明细制作单"));
+        window->show();
+        if (express) {
+            WAIT_SHOWN(window.get(), "快递服务收费单");
+        } else {
+            WAIT_SHOWN(window.get(), "明细制作单");
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // ---- the express-fee sheet ----
+
+    void expressSheet_data() {
+        QTest::addColumn<QString>("barcode");
+        QTest::newRow("demo barcode") << "demo";
+        QTest::newRow("barcode 500") << "500";
+        QTest::newRow("connection closed") << "closed";
+    }
+
+    void expressSheet() {
+        QFETCH(QString, barcode);
+        makeOrder({"C1.jpg"});
+        if (barcode == "500")
+            server().script("order", "getbarcodegen", Reply::httpError(500, "oops"));
+        else if (barcode == "closed")
+            server().script("order", "getbarcodegen", Reply::closed());
+        PrintEmsInfo window;
+        window.orderpayforkey = QStringLiteral("DD20240001");
+        window.servicetimes = QStringLiteral("1");
+        window.selectername = QStringLiteral("李选片");
+        window.show();
+        WAIT_SHOWN(&window, "快递服务收费单");
+        QThreadPool::globalInstance()->waitForDone();
+        const standin::Request r = m_standin->last("getbarcodegen");
+        QStringList keys;
+        for (const auto& q : r.query)
+            keys << q.first;
+        QCOMPARE(keys, (QStringList{"g", "m", "a", "order_photo_id", "shopid", "superid",
+                                    "order_sample_infoid", "token"}));
+        QCOMPARE(r.queryValue("superid"), Config::companyId);
+        QVERIFY(window.barcodeFile.startsWith(window.sheetDir()));
+        if (barcode == "demo")
+            QVERIFY(QImage::fromData(fileBytes(window.barcodeFile), "PNG").width() > 100);
+        else
+            QVERIFY(!QFileInfo::exists(window.barcodeFile));
+        const QString shown = viewOf(&window)->page()->mainFrame()->toPlainText();
+        QVERIFY(shown.contains(QStringLiteral("快递服务收费单")));
+        QVERIFY(shown.contains(QStringLiteral("DD20240001-1")));
+    }
+
+    // ---- the demo answers ----
+
+    void demoAnswers() {
+        // The barcode answers both key sets and refuses an address without a key.
+        QNetworkAccessManager manager;
+        auto get = [&](const QString& url) {
+            QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            done.wait(10000);
+            reply->deleteLater();
+            return qMakePair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                             reply->readAll());
+        };
+        const QString base = Config::urlGetBarcodeGen + "&order_photo_id=88001&shopid=12";
+        const auto production = get(base + "&companyid=301&serveshopid=12&order_sample_infoid=1&token=t");
+        const auto express = get(base + "&superid=301&order_sample_infoid=1&token=t");
+        const auto missing = get(base + "&companyid=301&order_sample_infoid=1&token=t");
+        QCOMPARE(production.first, 200);
+        QVERIFY(production.second.startsWith("\x89PNG"));
+        QCOMPARE(express.second, production.second);
+        QVERIFY(missing.first >= 400);
+        // The demo user's pay code names a picture the stand-in serves.
+        const auto pay = get(m_standin->baseUrl() + standin::DemoStudio::payCodePath());
+        QCOMPARE(pay.first, 200);
+        QVERIFY(!QImage::fromData(pay.second).isNull());
+        // The order detail carries what the production sheet prints.
+        const QJsonObject detail = m_standin.get()->studio()->sheetOrderDetail("88001");
+        QCOMPARE(detail.value("order").toObject().value("shopname").toString(), QStringLiteral("样片旗舰店"));
+        QVERIFY(!detail.value("servicetime").toArray().isEmpty());
+    }
+
+private:
+    void checkPdf(const QString& file) {
+        const QString info = run("pdfinfo", {file});
+        QVERIFY2(info.contains("(A4)"), qPrintable(info));
+        QVERIFY2(!info.contains("rotated") || info.contains("Page rot:     0"), qPrintable(info));
+        const QString text = run("pdftotext", {"-enc", "UTF-8", file, "-"});
+        QVERIFY2(text.contains(QStringLiteral("单号:")), qPrintable(text));
+        QVERIFY2(text.contains("DD20240001"), qPrintable(text));
+        const QString images = run("pdfimages", {"-list", file});
+        QVERIFY2(images.split('\n', Qt::SkipEmptyParts).size() >= 3, qPrintable(images));
+    }
+};
+
+QTEST_MAIN(TstSheetWindows)
+#include "tst_sheetwindows.moc"
