@@ -12,11 +12,6 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-namespace {
-// A picture that has not come within this time counts as lost.
-constexpr int kPictureTimeoutMs = 30000;
-}  // namespace
-
 SheetPictureDownload::SheetPictureDownload(const QString& label, QObject* window)
     : QObject(window), m_label(label) {}
 
@@ -44,8 +39,8 @@ void SheetPictureDownload::start(const QString& url, const QString& savePath, co
         connect(m_manager, SIGNAL(finished(QNetworkReply*)), window, finishedSlot);
     }
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    // The client's TLS settings and transfer timeout: a picture that stops coming is lost.
     Net::applyTls(request);
-    request.setTransferTimeout(kPictureTimeoutMs);
     m_reply = m_manager->get(request);
     connect(m_reply.data(), SIGNAL(downloadProgress(qint64, qint64)), window, progressSlot);
     connect(m_reply.data(), SIGNAL(readyRead()), window, readySlot);
