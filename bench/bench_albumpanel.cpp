@@ -237,14 +237,16 @@ int main(int argc, char** argv) {
     };
 
     struct Load {
-        double returnMs = -1, listMs = -1, screenMs = -1, iconsMs = -1, stallMs = 0, peak = 0;
+        double returnMs = -1, listedMs = -1, listMs = -1, screenMs = -1, iconsMs = -1, stallMs = 0, peak = 0;
         int items = 0;
     };
     const auto load = [&]() {
         Load l;
         QElapsedTimer clock;
+        // The rows of the album before leave the list while the folders are listed: only
+        // a paint after the listing counts.
         ViewportWatch watch([&] {
-            if (l.listMs < 0 && panel.listWidget()->count() > 0)
+            if (l.listMs < 0 && !panel.isListing() && panel.listWidget()->count() > 0)
                 l.listMs = clock.nsecsElapsed() / 1e6;
         });
         panel.listWidget()->viewport()->installEventFilter(&watch);
@@ -258,6 +260,8 @@ int main(int argc, char** argv) {
         while ((panel.iconDone() < panel.iconTotal() || panel.isFilling() || l.screenMs < 0) &&
                clock.elapsed() < 120000) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (l.listedMs < 0 && !panel.isListing())
+                l.listedMs = clock.nsecsElapsed() / 1e6;
             if (l.screenMs < 0 && l.listMs >= 0 && iconsOnScreen()) {
                 // Painted with them on the next paint.
                 panel.listWidget()->viewport()->repaint();
@@ -289,6 +293,7 @@ int main(int argc, char** argv) {
     out << "  first load (cold): list shown " << f(first.listMs) << " ms, icons on screen "
         << f(first.screenMs) << " ms, longest stall " << f(first.stallMs) << " ms\n";
     out << "  changeAlbum returns:                  " << f(l.returnMs) << " ms\n";
+    out << "  click to the folders listed (worker): " << f(l.listedMs) << " ms\n";
     out << "  click to the list shown:              " << f(l.listMs) << " ms"
         << (count <= 3000 ? QString(" (target <= 30: %1)").arg(l.listMs <= 30 ? "met" : "missed") : QString())
         << "\n";

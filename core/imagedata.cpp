@@ -153,12 +153,17 @@ QList<Image>& ImageData::getCurrentSubList(int filter) {
 
 // ---------------------------------------------------------------- loading
 
-void ImageData::loadAlbum(int album) {
-    const QString folder = OrderPaths::albumDir(album);
-    QList<Image>& list = mainList(album);
+namespace {
+
+// One album's records, read from its folder (only the folder, never the photos).
+QList<Image> scanAlbum(int album, const AlbumScanInput& input) {
+    QList<Image> list;
+    if (input.folders.size() <= album)
+        return list;
+    const QString folder = input.folders.at(album);
 
     QStringList entries;
-    if (album == UNUSED && Config::taipianSorting == QStringLiteral("创建日期排序") && orderOpen()) {
+    if (album == UNUSED && input.rejectedSort == QStringLiteral("创建日期排序")) {
         // Newest first; files of the same second keep their folder order.
         const QFileInfoList infos =
             QDir(folder).entryInfoList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -171,14 +176,14 @@ void ImageData::loadAlbum(int album) {
         for (const PhotoSortEntry& entry : sorted)
             entries.append(entry.name);
     } else {
-        entries = listJpegs(folder);
+        entries = QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
     }
 
     // Descriptions by name; when several carry a name, the last one wins.
     QHash<QString, int> descriptions;
     if (album == SELE) {
-        for (int i = 0; i < m_orderPicDescr.size(); ++i)
-            descriptions.insert(m_orderPicDescr.at(i).getName(), i);
+        for (int i = 0; i < input.descriptions.size(); ++i)
+            descriptions.insert(input.descriptions.at(i).getName(), i);
     }
 
     list.reserve(entries.size());
@@ -199,7 +204,7 @@ void ImageData::loadAlbum(int album) {
         if (album == SELE) {
             const auto found = descriptions.constFind(key);
             if (found != descriptions.constEnd()) {
-                const Image& descr = m_orderPicDescr.at(found.value());
+                const Image& descr = input.descriptions.at(found.value());
                 image.setRemark(descr.getRemark());
                 image.setRect(descr.getRect(), descr.getShape());
             }
@@ -207,28 +212,74 @@ void ImageData::loadAlbum(int album) {
         list.append(image);
     }
 
-    if (album == UNUSED && Config::taipianSorting == QStringLiteral("固定规则乱序"))
+    if (album == UNUSED && input.rejectedSort == QStringLiteral("固定规则乱序"))
         orderByMd5(list);
+    return list;
 }
 
-void ImageData::importImage(int album) {
-    m_allImages.clear();
-    m_seleImages.clear();
-    m_unusedImages.clear();
-    m_designImages.clear();
-    m_designDeletedImages.clear();
+// The fixed-rule order of the photo sort applies to these albums of a listing.
+bool fixedRuleAlbum(int album) {
+    return album == All || album == SELE || album == DESIGN;
+}
 
-    for (int a : {int(All), int(SELE), int(UNUSED), int(DESIGN), int(DESIGNDELETED)})
-        loadAlbum(a);
+bool fixedRuleSort(const AlbumScanInput& input) {
+    return input.photoSort == 2 && input.photoMode == QStringLiteral("2");
+}
+
+}  // namespace
+
+AlbumScanInput ImageData::scanInput() {
+    AlbumScanInput input;
+    if (orderOpen()) {
+        for (int album : {int(All), int(SELE), int(UNUSED), int(DESIGN), int(DESIGNDELETED)})
+            input.folders.append(OrderPaths::albumDir(album));
+    }
+    input.rejectedSort = Config::taipianSorting;
+    input.photoSort = Config::getPhotoSort();
+    input.photoMode = Config::photoMode;
+    input.descriptions = m_orderPicDescr;
+    input.folderChanges = getInstance()->m_folderChanges;
+    return input;
+}
+
+AlbumScan ImageData::scanAlbums(const AlbumScanInput& input) {
+    AlbumScan scan;
+    scan.folderChanges = input.folderChanges;
+    scan.photoSort = input.photoSort;
+    scan.photoMode = input.photoMode;
+    const bool fixedRule = fixedRuleSort(input);
+    for (int album = All; album <= DESIGNDELETED; ++album) {
+        scan.lists[album] = scanAlbum(album, input);
+        // The costly part of the fixed-rule order (a digest per name) is done here, off
+        // the GUI thread.
+        if (fixedRule && fixedRuleAlbum(album))
+            orderByMd5(scan.lists[album]);
+    }
+    return scan;
+}
+
+void ImageData::applyScan(int album, AlbumScan scan) {
+    for (int a = All; a <= DESIGNDELETED; ++a)
+        mainList(a).swap(scan.lists[a]);
 
     setType(album, SeleAll);
 
-    if (Config::getPhotoSort() == 2) {
-        if (Config::photoMode == QStringLiteral("2"))
-            fixedRuleOrder();
-        else
+    if (scan.photoSort == 2) {
+        if (scan.photoMode == QStringLiteral("2")) {
+            // The album lists came ordered from the listing; the filter lists follow.
+            for (QList<Image>* list : {&m_seleUnusedImages, &m_seleUsedImages}) {
+                if (!list->isEmpty())
+                    orderByMd5(*list);
+            }
+            first();
+        } else {
             shuffleLists();
+        }
     }
+}
+
+void ImageData::importImage(int album) {
+    applyScan(album, scanAlbums(scanInput()));
 }
 
 void ImageData::clearAll() {
@@ -485,6 +536,7 @@ QStringList ImageData::moveImages(const QStringList& names, int source, int targ
         }
         // Done only when this move put the file there: a photo already lying in the
         // target folder proves nothing.
+        ++m_folderChanges;
         const bool done = FileOperation::moveFile(sourcePath, targetPath, true) &&
                           !QFileInfo::exists(sourcePath) && FileOperation::isFile(targetPath);
         if (done) {
@@ -551,6 +603,7 @@ void ImageData::deleteImage(const QStringList& names) {
             continue;
         const Image image = m_allImages.at(index);
         const QString path = FileOperation::resolveCaseInsensitive(OrderPaths::originalDir(), name);
+        ++m_folderChanges;
         FileOperation::deleteFile(path);
         for (const QString& thumb : {image.thumbPath(), image.thumb100Path(), image.thumb2250Path()}) {
             const QFileInfo info(thumb);

@@ -30,6 +30,25 @@ struct PhotoSortEntry {
     QString name;
 };
 
+// What a listing of the album folders needs, copied on the GUI thread when the listing
+// is made: a listing may then run on any thread.
+struct AlbumScanInput {
+    QStringList folders;        // the five album folders, by album (0 to 4); empty: no order open
+    QString rejectedSort;       // Config::taipianSorting
+    int photoSort = 0;          // Config::getPhotoSort()
+    QString photoMode;          // Config::photoMode
+    QList<Image> descriptions;  // ImageData::m_orderPicDescr
+    quint64 folderChanges = 0;  // ImageData::folderChanges() when the listing was made
+};
+
+// The five album lists as read from the folders, in their load order.
+struct AlbumScan {
+    QList<Image> lists[5];
+    int photoSort = 0;  // the photo sort the listing was made for
+    QString photoMode;
+    quint64 folderChanges = 0;
+};
+
 class ImageData {
 public:
     static ImageData* getInstance();
@@ -44,8 +63,18 @@ public:
     // ---- loading and ordering ----
 
     // Reloads every album from its folder and makes the given album current, on its
-    // first photo; then orders the lists as the photo sort asks.
+    // first photo; then orders the lists as the photo sort asks. The same as
+    // applyScan(album, scanAlbums(scanInput())).
     void importImage(int album);
+    // The three steps of a load, for a listing off the GUI thread: the input is copied
+    // on the GUI thread, the folders are listed on any thread (only the folders are
+    // read, never the store), and the lists are taken over on the GUI thread.
+    static AlbumScanInput scanInput();
+    static AlbumScan scanAlbums(const AlbumScanInput& input);
+    void applyScan(int album, AlbumScan scan);
+    // Counts the moves and deletions of album files: a listing made before one of them
+    // no longer tells what the folders hold.
+    quint64 folderChanges() const { return m_folderChanges; }
     // Empties the five album lists (not the filter lists); album 0, position at its start.
     void clearAll();
     void setSeleUsedImages(const QList<Image>& images);
@@ -149,7 +178,6 @@ private:
     void removeRecord(QList<Image>& list, int index, bool fullScreenRepair);
     QStringList moveImages(const QStringList& names, int source, int target, const QString& sourceWord,
                            const QString& failText, bool syncUnused, bool fullScreenRepair);
-    void loadAlbum(int album);
 
     static ImageData* m_instance;
 
@@ -164,4 +192,5 @@ private:
     int m_currentType = All;
     int m_iterator = 0;  // index into the current list: -1 before the first photo, size at the end
     QFuture<void> m_pendingWrite;
+    quint64 m_folderChanges = 0;
 };

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -77,8 +79,12 @@ bool hasCropText(const QRect& rect) {
 
 // The batched fill: the first batch is added at once, within this many milliseconds,
 // the rest in batches of this many per turn of the event loop.
-constexpr int kFirstBatchMs = 12;
+constexpr int kFirstBatchMs = 5;
 constexpr int kBatchMs = 12;
+// While an album's folders are listed, the old rows beyond the first ones leave the
+// views this many at a time; the first ones stay on screen until the new album comes.
+constexpr int kDrainSlice = 512;
+constexpr int kDrainKept = 200;
 // Rows taken as "on screen" while the icon list is hidden (the table is shown).
 constexpr int kHiddenWindow = 60;
 // Icons held for items away from the screen: at about 40 KB each, some 40 MB.
@@ -118,6 +124,8 @@ PhotoOperation::PhotoOperation(QWidget* parent) : QWidget(parent) {
     m_fillTimer = new QTimer(this);
     m_fillTimer->setInterval(0);
     connect(m_fillTimer, &QTimer::timeout, this, [this]() { fillStep(kBatchMs); });
+    m_listingPool = new QThreadPool(this);
+    m_listingPool->setMaxThreadCount(2);
 
     createTableMenu();
     createListMenu();
@@ -139,6 +147,9 @@ PhotoOperation::PhotoOperation(QWidget* parent) : QWidget(parent) {
 
 PhotoOperation::~PhotoOperation() {
     m_fillTimer->stop();
+    // A listing still running delivers to nobody (its receiver is checked).
+    m_listingPool->clear();
+    m_listingPool->waitForDone();
     // Queued icon jobs are dropped; running ones finish and deliver to nobody.
     m_iconPool->clear();
     m_iconPool->waitForDone();
@@ -527,33 +538,120 @@ void PhotoOperation::setDragEnabled(bool enabled) {
 
 void PhotoOperation::changeAlbum(int album) {
     if (album >= RawModel && album <= DesignRejectedModel) {
-        m_shownAlbum = album;
-        ImageData::getInstance()->importImage(album);
-        emit SendImage();
-
-        const bool fine = album == FineModel;
-        m_compareButton->setEnabled(fine);
-        m_produceButton->setEnabled(fine);
-        if (album == RawModel)
-            setDragEnabled(false);
-        else if (album == DesignModel)
-            setDragEnabled(true);
-        else
-            setDragEnabled(!Config::isLocked);
-
-        if (fine) {
-            updateUses();
-        } else {
-            // Icons first: the table refill then finds as many items as photos and has
-            // no reason to rebuild the icons a second time.
-            refreshThumb(true);
-            refreshWholeTable();
-            emit producePhoto(false);
-            m_produceShown = false;
-        }
-        emit sendPhotoModel(PHOTOMODEL(album), album, SELETYPE(m_seleType));
+        // The folders are listed off the GUI thread; the rest of the load follows when
+        // the listing arrives (showListedAlbum).
+        startListing(album);
+        return;
     }
     updateSortDots();
+}
+
+void PhotoOperation::startListing(int album) {
+    const int serial = ++m_listingSerial;
+    m_scanPending = true;
+    // The old album's icons are wanted no more, nor the rest of its fill: its rows leave
+    // the views while the folders are listed.
+    m_iconPool->clear();
+    delete m_iconSink.data();
+    qDeleteAll(m_singleSinks->children());
+    m_itemQueue.clear();
+    m_itemPos = 0;
+    m_rowQueue.clear();
+    m_rowPos = 0;
+    m_listed.reset();
+    m_draining = true;
+    m_fillTimer->start();
+
+    const AlbumScanInput input = ImageData::scanInput();
+    QPointer<PhotoOperation> self(this);
+    QThreadPool* pool = m_listingPool;
+    pool->start([self, serial, album, input]() {
+        auto scan = std::make_shared<AlbumScan>(ImageData::scanAlbums(input));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, serial, album, scan]() {
+                // Only the listing asked for last is shown.
+                if (!self || self->m_listingSerial != serial)
+                    return;
+                if (self->m_draining) {
+                    // The old rows are still leaving: the album follows them, a slice at a
+                    // time, rather than deleting the rest of them at once.
+                    self->m_listed = scan;
+                    self->m_listedAlbum = album;
+                    return;
+                }
+                self->showListedAlbum(album, *scan);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PhotoOperation::showListedAlbum(int album, AlbumScan& scan) {
+    ImageData* store = ImageData::getInstance();
+    // A photo moved or deleted while the folders were listed: the listing may have seen
+    // it in both albums or in neither, so the folders are listed again.
+    if (scan.folderChanges != store->folderChanges()) {
+        startListing(album);
+        return;
+    }
+    m_scanPending = false;
+    m_draining = false;
+    m_shownAlbum = album;
+    store->applyScan(album, std::move(scan));
+    emit SendImage();
+
+    const bool fine = album == FineModel;
+    m_compareButton->setEnabled(fine);
+    m_produceButton->setEnabled(fine);
+    if (album == RawModel)
+        setDragEnabled(false);
+    else if (album == DesignModel)
+        setDragEnabled(true);
+    else
+        setDragEnabled(!Config::isLocked);
+
+    if (fine) {
+        updateUses();
+    } else {
+        // Icons first: the table refill then finds as many items as photos and has
+        // no reason to rebuild the icons a second time.
+        refreshThumb(true);
+        refreshWholeTable();
+        emit producePhoto(false);
+        m_produceShown = false;
+    }
+    emit sendPhotoModel(PHOTOMODEL(album), album, SELETYPE(m_seleType));
+    updateSortDots();
+}
+
+void PhotoOperation::drainStep(int budgetMs) {
+    QElapsedTimer clock;
+    clock.start();
+    // Rows taken out here are no choice of the user: the current row they move is not
+    // followed (selectTableRow, itemChanged).
+    m_removingRows = true;
+    while (m_draining && clock.elapsed() < budgetMs) {
+        const int items = m_listWidget->count();
+        const int rows = m_tableModel->rowCount();
+        if (items <= kDrainKept && rows <= kDrainKept) {
+            m_draining = false;
+            break;
+        }
+        if (items > kDrainKept) {
+            const int n = qMin(kDrainSlice, items - kDrainKept);
+            for (int r = items - n; r < items; ++r) {
+                const QString name = m_listWidget->item(r)->toolTip();
+                m_itemsByName.remove(name);
+                m_namesWithIcon.remove(name);
+            }
+            m_listWidget->model()->removeRows(items - n, n);
+        }
+        if (rows > kDrainKept) {
+            const int n = qMin(kDrainSlice, rows - kDrainKept);
+            m_tableModel->removeRows(rows - n, n);
+        }
+    }
+    m_removingRows = false;
 }
 
 // ---------------------------------------------------------------- other buttons
@@ -644,12 +742,12 @@ void PhotoOperation::selectRow(QModelIndex index) {
 
 void PhotoOperation::selectTableRow(QModelIndex index, QModelIndex index2) {
     Q_UNUSED(index2);
-    if (!m_familyMode)
+    if (!m_familyMode && !m_removingRows)
         emit m_tableView->clicked(index);
 }
 
 void PhotoOperation::itemChanged() {
-    if (m_familyMode)
+    if (m_familyMode || m_removingRows)
         return;
     qCDebug(lcWorkspace) << "listWidget ItemChanged";
     const QList<QListWidgetItem*> selected = m_listWidget->selectedItems();
@@ -1119,7 +1217,7 @@ void PhotoOperation::showDefaultThumb(QList<Image> imageList) {
 }
 
 bool PhotoOperation::isFilling() const {
-    return m_itemPos < m_itemQueue.size() || m_rowPos < m_rowQueue.size();
+    return m_scanPending || m_itemPos < m_itemQueue.size() || m_rowPos < m_rowQueue.size();
 }
 
 int PhotoOperation::listedCount() const {
@@ -1127,9 +1225,23 @@ int PhotoOperation::listedCount() const {
 }
 
 void PhotoOperation::fillStep(int budgetMs) {
+    if (m_draining) {
+        drainStep(budgetMs);
+        if (!m_draining && m_listed) {
+            // The listing came while the old rows left: its album is shown on the next turn.
+            std::shared_ptr<AlbumScan> listed = std::move(m_listed);
+            QPointer<PhotoOperation> self(this);
+            const int album = m_listedAlbum;
+            const int serial = m_listingSerial;
+            QTimer::singleShot(0, this, [self, album, listed, serial]() {
+                if (self && self->m_listingSerial == serial && self->m_scanPending)
+                    self->showListedAlbum(album, *listed);
+            });
+        }
+    }
     addItems(budgetMs);
     addTableRows(budgetMs);
-    if (!isFilling())
+    if (!m_draining && m_itemPos >= m_itemQueue.size() && m_rowPos >= m_rowQueue.size())
         m_fillTimer->stop();
 }
 
@@ -1344,7 +1456,9 @@ void PhotoOperation::updateLabel() {
     }
     const int count = shownList().size();
     m_albumLabel->setText(QStringLiteral("当前相册：") + word + QString::number(count) + QStringLiteral(")"));
-    if (listedCount() != count) {
+    // While an album is listed the views are on their way to it: they are not rebuilt
+    // from the lists of the album before.
+    if (listedCount() != count && !m_scanPending) {
         qCDebug(lcWorkspace) << "数量不一致了" << listedCount() << count;
         refreshThumb(true);
     }

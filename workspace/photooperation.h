@@ -23,8 +23,11 @@
 #include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 class PhotoOperation;
 class ProgressWindow;
+struct AlbumScan;
 class QAction;
 class QButtonGroup;
 class QJsonObject;
@@ -102,6 +105,7 @@ public:
     QAction* refreshAction() const { return m_refreshAction; }
     ProgressWindow* progressWindow() const { return m_progress; }
     QThreadPool* iconPool() const { return m_iconPool; }
+    QThreadPool* listingPool() const { return m_listingPool; }
     QNetworkAccessManager* manager() const { return m_manager; }
     int iconTotal() const { return m_iconTotal; }
     int iconDone() const { return m_iconDone; }
@@ -111,8 +115,11 @@ public:
     bool isContextMenuOn() const { return m_menuOn; }
     // The receiver of the whole-list icon jobs of the last rebuild (null before one).
     PhotoIconSink* iconSink() const { return m_iconSink; }
-    // Whether list items or table rows of the last rebuild are still to be added.
+    // Whether an album's folders are still being listed, or list items or table rows of
+    // the last rebuild are still to be added.
     bool isFilling() const;
+    // Whether an album's folders are being listed (changeAlbum has not finished yet).
+    bool isListing() const { return m_scanPending; }
     // The icons held for photos whose items are away from the screen, and the bound.
     int cachedIconCount() const { return m_iconCache.size(); }
     int iconCacheLimit() const { return m_iconCache.maxCost(); }
@@ -292,6 +299,15 @@ private:
     // it when it belongs to the current whole-list batch.
     void placeIcon(PhotoIconSink* sink, int index, const QString& name, const QPixmap& pic, int type);
 
+    // ---- loading an album ----
+    // Lists the album folders off the GUI thread; the album is shown when they arrive.
+    void startListing(int album);
+    // The second half of changeAlbum, on the listing of the album's folders.
+    void showListedAlbum(int album, AlbumScan& scan);
+    // While the folders are listed, the old rows leave the views a slice at a time, from
+    // the end, so the new album never waits for thousands of rows to be deleted at once.
+    void drainStep(int budgetMs);
+
     // ---- filling the views in batches ----
     // Adds the next list items and table rows, each for at most budgetMs; the timer
     // carries on with the rest on later turns of the event loop.
@@ -384,6 +400,13 @@ private:
     QList<Image> m_rowQueue;
     int m_rowPos = 0;
     QTimer* m_fillTimer = nullptr;
+    QThreadPool* m_listingPool = nullptr;  // lists the album folders; never cleared
+    int m_listingSerial = 0;               // the listing asked for last; an older one is dropped
+    bool m_scanPending = false;            // a listing is on its way
+    bool m_draining = false;               // the old rows are leaving the views
+    bool m_removingRows = false;           // drainStep is taking rows out now
+    std::shared_ptr<AlbumScan> m_listed;   // a listing that came while the old rows still left
+    int m_listedAlbum = FineModel;
     // The whole-list batch: its photos, each one's job state, the list-order cursor and
     // the jobs queued or running; the jobs near the screen wait in m_iconFirst.
     QList<Image> m_iconList;

@@ -178,6 +178,8 @@ private slots:
     void iconsArriveOnOwnPool();
     void iconSlotPlacesByPhotoName();
     void staleIconsDropped();
+    void listingShownOnlyWhileCurrent_data();
+    void listingShownOnlyWhileCurrent();
     void globalPoolNeverCleared();
     void emptyAlbumStartsNoJob();
     void removeListItem();
@@ -207,6 +209,8 @@ void TestPhotoOperation::waitReplies(PhotoOperation* panel) {
 }
 
 void TestPhotoOperation::waitIcons(PhotoOperation* panel) {
+    // The icons of an album come once its folders are listed.
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isListing(), 10000);
     QVERIFY(panel->iconPool()->waitForDone(30000));
     QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
 }
@@ -674,17 +678,17 @@ void TestPhotoOperation::usedAndUnusedSendNoRequest() {
     auto panel = openPanel();
     const int requests = m_service->standIn.server().requestCount();
 
-    panel->button("已选")->click();
+    loadWith(panel.get(), "已选");
     QCOMPARE(panel->albumLabel()->text(), QString("当前相册：已选(2)"));
     QCOMPARE(itemNames(panel->listWidget()), QStringList({"b.jpg", "d.jpg"}));
-    panel->button("未选")->click();
+    loadWith(panel.get(), "未选");
     QCOMPARE(itemNames(panel->listWidget()), QStringList({"a.jpg", "c.jpg", "e.jpg", "f.jpg"}));
     // A request would be pending on the panel's manager from the moment it was posted.
     QVERIFY(panel->manager()->findChildren<QNetworkReply*>().isEmpty());
     QCOMPARE(m_service->standIn.server().requestCount(), requests);
 
     // Other albums keep the filter; only 成品 and 未选/已选 change it.
-    panel->button("已选")->click();
+    loadWith(panel.get(), "已选");
     loadWith(panel.get(), "汰片");
     QCOMPARE(panel->m_seleType, int(SeleUsed));
     loadWith(panel.get(), "成品");
@@ -829,8 +833,12 @@ void TestPhotoOperation::reloadWhileLoadingTakesRequestedAlbum() {
         QCOMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !raw);
     }
     // Both chains end in the raw album; the finished album on screen is not reloaded.
-    QTRY_COMPARE_WITH_TIMEOUT(loads, 2, 10000);
+    // The second may come while the first one's folders are still listed: the raw album
+    // is then shown once, from the listing asked for last.
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->count("getpicpath"), 3, 10000);
     waitReplies(panel.get());
+    QTRY_VERIFY(!panel->isListing());
+    QVERIFY(loads == 1 || loads == 2);
     QCOMPARE(int(ImageData::getInstance()->getType()), int(RawModel));
     QCOMPARE(panel->albumLabel()->text(), QString("当前相册：照片(8)"));
     QVERIFY(panel->button("照片")->isChecked());
@@ -868,10 +876,10 @@ void TestPhotoOperation::useTextsAndLabel() {
     QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"用1用3", "", "用1用2用2", "", "用3", ""}));
     QCOMPARE(ProductData::m_usedPhotoNames, QSet<QString>({"a.jpg", "c.jpg", "e.jpg"}));
 
-    panel->button("已选")->click();
+    loadWith(panel.get(), "已选");
     QCOMPARE(panel->albumLabel()->text(), QString("当前相册：已选(3)"));
     QCOMPARE(columnTexts(panel->tableModel(), 0), QStringList({"a.jpg", "c.jpg", "e.jpg"}));
-    panel->button("未选")->click();
+    loadWith(panel.get(), "未选");
     QCOMPARE(panel->albumLabel()->text(), QString("当前相册：未选(3)"));
     QCOMPARE(columnTexts(panel->tableModel(), 0), QStringList({"b.jpg", "d.jpg", "f.jpg"}));
 
@@ -887,7 +895,7 @@ void TestPhotoOperation::usedViewClickBecomesCurrentInWholeAlbum() {
     ProductData::m_products = {productUsing({"b.jpg", "e.jpg"})};
     auto panel = openPanel();
     QSignalSpy shown(panel.get(), &PhotoOperation::SendImage);
-    panel->button("已选")->click();
+    loadWith(panel.get(), "已选");
     shown.clear();
 
     // The second photo of the used view is e.jpg, the fifth of the whole album.
@@ -1180,6 +1188,43 @@ void TestPhotoOperation::staleIconsDropped() {
     QCoreApplication::sendPostedEvents();
     QVERIFY(list->item(0)->icon().isNull());
     QCOMPARE(panel->iconDone(), kRejected.size());
+}
+
+// The album's folders are listed off the GUI thread. A listing is shown only while it
+// still tells the truth: not after another album was asked for, nor after a photo moved
+// between the folders while it was on its way.
+void TestPhotoOperation::listingShownOnlyWhileCurrent_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("album");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("another album asked for")
+        << "design" << int(DesignModel) << QStringList{"d1.jpg", "d2.jpg"};
+    QTest::newRow("a photo moved out")
+        << "move" << int(FineModel) << QStringList{"b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+}
+
+void TestPhotoOperation::listingShownOnlyWhileCurrent() {
+    QFETCH(QString, meanwhile);
+    QFETCH(int, album);
+    QFETCH(QStringList, shown);
+    auto panel = openPanel();
+    waitIcons(panel.get());
+    QSignalSpy loads(panel.get(), &PhotoOperation::sendPhotoModel);
+    panel->changeAlbum(FineModel);
+    QVERIFY(panel->isListing());
+    // The listing is made; its result waits in the event queue.
+    QVERIFY(panel->listingPool()->waitForDone(10000));
+    if (meanwhile == "design")
+        panel->changeAlbum(DesignModel);
+    else
+        QCOMPARE(ImageData::getInstance()->fineImageToDeleted({"a.jpg"}), QStringList{"a.jpg"});
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isListing(), 10000);
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(loads.first().at(1).toInt(), album);
+    QCOMPARE(namesOf(panel->shownList()), shown);
+    QTRY_COMPARE(itemNames(panel->listWidget()), shown);
+    QTRY_COMPARE(columnTexts(panel->tableModel(), 0), shown);
+    waitIcons(panel.get());
 }
 
 void TestPhotoOperation::globalPoolNeverCleared() {

@@ -346,6 +346,9 @@ void TestPhotoOperationKeys::keyTable() {
     const int chainsBefore = m_standIn->server().requests("getorderpic").size();
 
     QTest::keyClick(panel.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // A key that loads the album shown again without the chain: its folders are listed
+    // first.
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isListing(), 5000);
     // What the key itself did to the products pane (a later album load closes it too).
     const QList<QList<QVariant>> produced = produce;
 

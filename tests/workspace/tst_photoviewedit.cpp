@@ -949,6 +949,8 @@ void TestPhotoViewEdit::uprightAll() {
     QCOMPARE(icons.count(), 0);
 }
 
+// Whether the photo on an icon of the album panel stands upright: the fixtures' photos
+// are wider than high until they are turned.
 void TestPhotoViewEdit::uprightAllEmptyAlbum() {
     ImageData::getInstance()->importImage(DESIGNDELETED);
     PhotoView view;
@@ -996,6 +998,7 @@ void TestPhotoViewEdit::turnedIconsFollowTheirPhotos() {
     auto panel = openPanel(view.get());
     panel->clickSwitchView();
     panel->button(filter)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isListing(), 10000);
     QVERIFY(panel->iconPool()->waitForDone(20000));
     QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
     QListWidget* list = panel->listWidget();

@@ -368,7 +368,8 @@ void TestSelectPhotoView::sortKeyCyclesAndReloads() {
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(w, Qt::Key_F12);
         QCOMPARE(Config::getPhotoSort(), (i + 1) % 3);
-        // The album shown is loaded again at once, without the loading chain.
+        // The album shown is loaded again, without the loading chain.
+        QTRY_VERIFY_WITH_TIMEOUT(!album->isListing(), 5000);
         QCOMPARE(album->sortLabel()->text(), dots.at(i));
         QCOMPARE(int(ImageData::getInstance()->getType()), int(UNUSED));
         QCOMPARE(album->tableModel()->rowCount(), 6);
@@ -381,6 +382,7 @@ void TestSelectPhotoView::albumChangeResetsStoreFilter() {
     PhotoOperation* album = w->photoOperation();
     album->button("已选")->click();
     QCOMPARE(album->m_seleType, int(SeleUsed));
+    QTRY_VERIFY_WITH_TIMEOUT(!album->isListing(), 10000);
     QCOMPARE(ImageData::getInstance()->m_seleType, int(SeleAll));
     QCOMPARE(int(ImageData::getInstance()->getType()), int(SELE));
     QCOMPARE(w->photoView()->m_currentType, int(FineModel));
