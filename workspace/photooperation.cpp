@@ -986,6 +986,7 @@ void PhotoOperation::refreshThumb(bool showProgress) {
     m_iconDone = 0;
     m_iconTotal = list.size();
     m_iconCache.clear();
+    m_staleIcons.clear();
 
     showDefaultThumb(list);
 
@@ -1293,9 +1294,12 @@ void PhotoOperation::placeIcon(PhotoIconSink* sink, int index, const QString& na
     // So is one for an index outside the batch it claims to belong to.
     if (name.isEmpty())
         return;
-    if (!pic.isNull())
+    // A batch job that read the copy before the photo was turned brings an old icon:
+    // it only counts.
+    const bool stale = sink->isCounted() && m_staleIcons.remove(name);
+    if (!pic.isNull() && !stale)
         m_iconCache.insert(name, new QPixmap(pic));
-    QListWidgetItem* item = m_itemsByName.value(name);
+    QListWidgetItem* item = stale ? nullptr : m_itemsByName.value(name);
     // A single job places its icon wherever the item is; a batch job only near the
     // screen (the others come from the cache when their items come near).
     const int row = item ? m_listWidget->row(item) : -1;
@@ -1329,13 +1333,25 @@ void PhotoOperation::placeIcon(PhotoIconSink* sink, int index, const QString& na
 }
 
 void PhotoOperation::updateThumbIconOneRefresh(QString name, QPixmap pic) {
-    if (m_listWidget->isHidden())
+    if (pic.isNull())
         return;
+    // Kept whichever view is shown: an item away from the screen, or every item while
+    // the table is shown, takes it from here when the icon list comes near it.
+    m_iconCache.insert(name, new QPixmap(pic));
+    // The icon job of the rebuild may still be reading the copy made before the turn:
+    // what it brings is older than this icon.
+    const int index = m_iconIndex.value(name, -1);
+    if (index >= 0 && index < m_iconState.size() &&
+        (m_iconState.at(index) == IconRunning || m_iconState.at(index) == IconRerun))
+        m_staleIcons.insert(name);
     // The item of that photo, wherever it stands; none when the panel does not show it.
-    if (QListWidgetItem* item = m_itemsByName.value(name)) {
+    QListWidgetItem* item = m_itemsByName.value(name);
+    if (!item)
+        return;
+    const int row = m_listWidget->row(item);
+    if (m_namesWithIcon.contains(name) || (row >= m_nearFirst && row <= m_nearLast)) {
         item->setIcon(QIcon(pic));
         m_namesWithIcon.insert(name);
-        m_iconCache.insert(name, new QPixmap(pic));
     }
 }
 

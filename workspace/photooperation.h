@@ -228,7 +228,8 @@ public slots:
     // the icon for position index of the list as the last rebuild made it.
     void updateThumbIcon(int index, QPixmap pic, int type);
     // "全部转正" turned the photo called name upright: its item, if the panel shows it,
-    // gets the new icon.
+    // gets the new icon, now or, in the table or away from the screen, when the icon
+    // list comes near it.
     void updateThumbIconOneRefresh(QString name, QPixmap pic);
     void refreshSelectImgs();
 
@@ -422,6 +423,7 @@ private:
     // show their placeholder and take the icon back from here when they come near.
     QCache<QString, QPixmap> m_iconCache;
     QSet<QString> m_namesWithIcon;  // items that show an icon now
+    QSet<QString> m_staleIcons;     // batch icons still running when a newer one came
     QElapsedTimer m_progressShown;  // since the progress window last showed a count
     MenuKind m_menuKind = MenuKind::FineMenu;
     bool m_menuOn = true;

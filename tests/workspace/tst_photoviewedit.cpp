@@ -138,6 +138,8 @@ private slots:
     void moveWaitsForTurnBeingSaved();
     void uprightAll();
     void uprightAllEmptyAlbum();
+    void uprightIconsFollowInPanel_data();
+    void uprightIconsFollowInPanel();
     void turnedIconsFollowTheirPhotos_data();
     void turnedIconsFollowTheirPhotos();
     void addToProduct();
@@ -951,6 +953,64 @@ void TestPhotoViewEdit::uprightAll() {
 
 // Whether the photo on an icon of the album panel stands upright: the fixtures' photos
 // are wider than high until they are turned.
+static bool iconUpright(const QListWidgetItem* item) {
+    // The picture lies on the white inside of the icon's square, within its border.
+    const QImage icon = item->icon().pixmap(100, 100).toImage();
+    QRect painted;
+    for (int y = 3; y < icon.height() - 3; ++y) {
+        for (int x = 3; x < icon.width() - 3; ++x) {
+            if (qGray(icon.pixel(x, y)) < 230)
+                painted |= QRect(x, y, 1, 1);
+        }
+    }
+    return painted.height() > painted.width();
+}
+
+void TestPhotoViewEdit::uprightIconsFollowInPanel_data() {
+    QTest::addColumn<bool>("listShown");  // else the table, the icon list shown afterwards
+    QTest::newRow("icon list shown") << true;
+    QTest::newRow("table shown") << false;
+}
+
+void TestPhotoViewEdit::uprightIconsFollowInPanel() {
+    QFETCH(bool, listShown);
+    QDir(m_order + "成品").removeRecursively();
+    pvfix::writePhoto(m_order, "成品", "u1.jpg", 6);
+    pvfix::writePhoto(m_order, "成品", "u2.jpg", 0);
+    pvfix::writePhoto(m_order, "成品", "u3.jpg", 8);
+    auto view = openView(SELE);
+    auto panel = openPanel(view.get());
+    panel->resize(400, 800);
+    panel->show();
+    if (listShown)
+        panel->clickSwitchView();
+    QListWidget* list = panel->listWidget();
+    QCOMPARE(list->count(), 3);
+    const auto itemOf = [list](const QString& name) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->toolTip() == name)
+                return list->item(i);
+        }
+        return static_cast<QListWidgetItem*>(nullptr);
+    };
+    QVERIFY(panel->iconPool()->waitForDone(30000));
+    QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
+    for (const char* name : {"u1.jpg", "u2.jpg", "u3.jpg"})
+        QTRY_VERIFY2(!itemOf(name)->icon().isNull() && !iconUpright(itemOf(name)), name);
+
+    view->on_BottomButton_AllPhotoForward_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(view->uprightDone(), 3, 20000);
+    if (!listShown)
+        panel->clickSwitchView();
+    // The turned photos' icons follow without a reload; the other one stays as it was.
+    QTRY_VERIFY(iconUpright(itemOf("u1.jpg")));
+    QTRY_VERIFY(iconUpright(itemOf("u3.jpg")));
+    QVERIFY(!iconUpright(itemOf("u2.jpg")));
+    // No icon job of the panel brings the old picture back afterwards.
+    QVERIFY(panel->iconPool()->waitForDone(30000));
+    QVERIFY(iconUpright(itemOf("u1.jpg")));
+}
+
 void TestPhotoViewEdit::uprightAllEmptyAlbum() {
     ImageData::getInstance()->importImage(DESIGNDELETED);
     PhotoView view;
