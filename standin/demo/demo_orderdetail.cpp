@@ -2,7 +2,8 @@
 // urgency dialog read it: the order's search record with its selection values (the
 // kept review and delivery dates with slot ids of the sample calendar, the urgent date,
 // counts, amounts and choices), the shop's rules, the selection consultants and the
-// edit flags of the dates, over the values the production sheet prints. A locked order has every date kept and may not change them.
+// edit flags of the dates, over the values the production sheet prints. A locked order
+// has every date kept and may not change them.
 #include "demostudio.h"
 
 #include <QDate>
