@@ -80,10 +80,17 @@ QStringList filesBelow(const QString& folder) {
 
 const char kQrPath[] = "/pay/qr.png";
 
-// Waits for the window's final title and every request to be handled.
-#define WAIT_SHOWN(window, title)                                                     \
+// Waits for the window's final title and its getorderpic request to be handled. The
+// title comes with the first picture that ends, so the other may still be on its way.
+#define WAIT_TITLE(window, title)                                                     \
     QTRY_COMPARE_WITH_TIMEOUT((window)->windowTitle(), QStringLiteral(title), 20000); \
     QTRY_COMPARE_WITH_TIMEOUT(HttpRequest::liveCount(), 0, 20000)
+
+// As WAIT_TITLE, and every picture download of the window has ended: its reply is gone
+// and its file written or given up.
+#define WAIT_SHOWN(window, title) \
+    WAIT_TITLE(window, title);    \
+    QTRY_VERIFY_WITH_TIMEOUT((window)->findChildren<QNetworkReply*>().isEmpty(), 20000)
 
 }  // namespace
 
@@ -324,7 +331,8 @@ private slots:
             server().script("order", "getorderpic", Reply::json(QJsonArray{1, 2}));
 
         auto window = newSheet();
-        WAIT_SHOWN(window.get(), "明细制作单");
+        // A held QR picture does not end before the test releases it.
+        WAIT_TITLE(window.get(), "明细制作单");
         QTRY_VERIFY(m_standin->last("getbarcodegen").method == "GET");
         if (failure == "qrHeld")
             QTRY_COMPARE(server().heldCount(), 1);
