@@ -3,7 +3,9 @@
 // temporary folder, named after the time it was made; the folder lives as long as its
 // window. A new production sheet clears away the folders that no open window owns (left
 // behind by an earlier run), never one that is still in use, and nothing else in the
-// temporary folder. GUI thread only.
+// temporary folder. Ownership holds across processes: each owned folder is claimed by a
+// lock file beside it ("<name>.lock"), so the windows of another running instance keep
+// their folders, and a folder whose process has ended is stale. GUI thread only.
 #pragma once
 
 #include <QString>

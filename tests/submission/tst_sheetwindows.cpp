@@ -24,6 +24,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QImageReader>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPrinter>
@@ -414,6 +415,43 @@ private slots:
         first->close();
         QVERIFY(!QFileInfo::exists(firstDir));
         QVERIFY(SheetFolders::owned().isEmpty());
+    }
+
+    // The sheet folders of another running instance are in use: a new production sheet
+    // leaves them, and clears them only once their owner has let them go.
+    void anotherInstanceKeepsItsFolder() {
+        makeOrder({"C1.jpg"});
+        QVERIFY(OrderPaths::makeTempDir());
+        // Named apart from those of a test run beside this one.
+        const QString name = "2000-" + QString::number(QCoreApplication::applicationPid());
+        const QString other = OrderPaths::tempDir() + name + "/";
+        QVERIFY(QDir().mkpath(other + "qrcode"));
+        QVERIFY(FileOperation::writeFile(other + "C1.jpg", "x"));
+        auto otherLock = std::make_unique<QLockFile>(OrderPaths::tempDir() + name + ".lock");
+        otherLock->setStaleLockTime(0);
+        QVERIFY(otherLock->tryLock(0));
+
+        scriptPictures();
+        auto first = newSheet();
+        WAIT_SHOWN(first.get(), "明细制作单");
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(fileBytes(other + "C1.jpg"), QByteArray("x"));
+        const QString firstDir = first->sheetDir();
+        QVERIFY(QFileInfo::exists(firstDir.chopped(1) + ".lock"));
+
+        otherLock.reset();
+        scriptPictures();
+        auto second = newSheet();
+        WAIT_SHOWN(second.get(), "明细制作单");
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(!QFileInfo::exists(other));
+        QVERIFY(QFileInfo::exists(firstDir + "C1.jpg"));
+
+        // A closed window lets its folder and its claim go.
+        first.reset();
+        second.reset();
+        QVERIFY(!QFileInfo::exists(firstDir));
+        QVERIFY(!QFileInfo::exists(firstDir.chopped(1) + ".lock"));
     }
 
     void closedBeforeTheJobReportsStartsNoDownload() {
