@@ -1,5 +1,6 @@
 #include "productdlg.h"
 
+#include "changeproducts.h"
 #include "config.h"
 #include "consumptionremark.h"
 #include "core/logging.h"
@@ -192,10 +193,9 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     m_clickTimer = new QTimer(this);
     connect(m_clickTimer, &QTimer::timeout, this, &ProductDlg::handleSingleClickTable);
 
-    // The package-change and submit windows are not part of this client yet; their
-    // buttons stay off rather than pretend to work.
-    for (QPushButton* b : {ui->pushButton, ui->submitButton})
-        b->setEnabled(false);
+    // The submit window is not part of this client yet; its button stays off rather
+    // than pretend to work.
+    ui->submitButton->setEnabled(false);
 
     queryProducts();
 }
@@ -203,10 +203,13 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
 ProductDlg::~ProductDlg() {
     // Pending icon jobs are dropped; running ones deliver to nobody.
     m_iconPool->clear();
-    // Editors and the statement window left open belong to this order.
+    // Editors, the statement and the package-change windows left open belong to this
+    // order; they close without asking this panel for anything.
     for (const QPointer<QWidget>& window : qAsConst(m_windows)) {
-        if (window)
-            window->close();
+        if (!window)
+            continue;
+        disconnect(window, nullptr, this, nullptr);
+        window->close();
     }
     // An urgency window left open belongs to this order: it must not post once another
     // order is open. Closed without asking this panel to reload.
@@ -748,6 +751,14 @@ void ProductDlg::on_newProducts(QList<Product> all_Product) {
     clearPhotoList();
     qCDebug(lcProducts) << "on_newProducts";
     queryProducts();
+}
+
+void ProductDlg::on_pushButton_clicked() {
+    auto* window = new ChangeProducts(nullptr);
+    connect(window, &ChangeProducts::changeAllProducts, this, &ProductDlg::on_newProducts);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    keepWindow(window);
+    window->showNormal();
 }
 
 void ProductDlg::on_urgentButton_clicked() {

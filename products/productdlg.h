@@ -132,6 +132,7 @@ public slots:
     void showTableMouseRightButton(QPoint pos);
     void queryCallBack(QNetworkReply* reply);
     void on_newProducts(QList<Product> all_Product);
+    void on_pushButton_clicked();
     void on_urgentButton_clicked();
     void on_newUrgency();
     void onSetLocked();

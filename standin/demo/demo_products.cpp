@@ -80,7 +80,7 @@ QJsonObject firstOrderGoods() {
                                  {{"isexist", "1"}, {"son_good", QJsonArray{first, second}}});
     const QJsonObject sent =
         with(product("7004", "DK-4000", "入户大框 40寸", "框画", "12", "2024-05-10 10:00:00"),
-             {{"picpath", "DSC_0008.jpg"}, {"source_remarks", "原 36寸 换 40寸"}});
+             {{"picpath", "DSC_0008.jpg"}, {"source_remarks", "原 36寸 换 40寸"}, {"servicetime", "2"}});
     const QJsonObject chosen = with(product("7005", "XPS-1000", "相片书 10寸", "相册", "33", "0"),
                                     {{"type", "4"},
                                      {"goodpnumber", "10"},

@@ -24,6 +24,7 @@ void DemoStudio::install(Server& server) {
     m_express.install(server);
     installUploads(server);
     installSheets(server);
+    installPackage(server);
 }
 
 }  // namespace standin

@@ -104,6 +104,7 @@ private:
     void installN8(Server& server);
     void installUploads(Server& server);
     void installSheets(Server& server);
+    void installPackage(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
@@ -120,6 +121,8 @@ private:
     QMap<QString, QString> m_videoRemarks;
     // the order goods lists by order_photo_id, kept for the run
     QMap<QString, QJsonObject> m_orderGoods;
+    // the next order-goods id for a product added or put in as a replacement
+    int m_nextOrderGoodsId = 7501;
     // the selection values of the order detail (dates and slots, counts, amounts, choices)
     // by order_photo_id, kept for the run
     QMap<QString, QJsonObject> m_selections;

@@ -1,0 +1,141 @@
+#include "replaceoldproduct.h"
+
+#include "catalogue.h"
+#include "config.h"
+#include "core/logging.h"
+#include "httprequest.h"
+#include "msgbox.h"
+#include "productdata.h"
+#include "ui_replaceoldproduct.h"
+
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+
+namespace {
+
+enum Column { ColNumber, ColName, ColType, ColFactory, ColSize, ColumnCount };
+
+}  // namespace
+
+ReplaceOldProduct::ReplaceOldProduct(QWidget* parent) : QDialog(parent), ui(new Ui::ReplaceOldProduct) {
+    ui->setupUi(this);
+    m_manager = new QNetworkAccessManager(this);
+
+    QTableWidget* table = ui->tableWidget;
+    table->setColumnCount(ColumnCount);
+    table->setRowCount(0);
+    table->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("产品名称"),
+                                      QStringLiteral("产品类别"), QStringLiteral("后期工厂"),
+                                      QStringLiteral("尺寸")});
+    const int widths[ColumnCount] = {50, 150, 80, 80, 90};
+    for (int c = 0; c < ColumnCount; ++c)
+        table->setColumnWidth(c, int(widths[c] * g_uiScale));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->horizontalHeader()->show();
+    table->verticalHeader()->hide();
+
+    // Return searches; no button of the dialog takes it as its default.
+    for (QPushButton* button : {ui->searchButton, ui->submitButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    m_returnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    m_returnShortcut->setContext(Qt::WindowShortcut);
+    connect(m_returnShortcut, &QShortcut::activated, this, &ReplaceOldProduct::clickSearch);
+    connect(ui->searchButton, &QPushButton::clicked, this, &ReplaceOldProduct::clickSearch);
+    connect(ui->submitButton, &QPushButton::clicked, this, &ReplaceOldProduct::clickSubmit);
+}
+
+ReplaceOldProduct::~ReplaceOldProduct() {
+    delete ui;
+}
+
+void ReplaceOldProduct::clickSearch() {
+    const QString keyword = ui->lineEdit->text();
+    if (keyword.isEmpty()) {
+        MsgBox::information(nullptr, QStringLiteral("警告"), QStringLiteral("请输入搜索条件"));
+        return;
+    }
+    postDataFunc(Catalogue::replaceSearchBody(ui->comboBox->currentIndex(), keyword));
+}
+
+void ReplaceOldProduct::postDataFunc(const FormBody& body) {
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlSearchGood, body, "search prods url:", "search prods paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+}
+
+void ReplaceOldProduct::queryCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QStringLiteral("查询错误："), &obj) != ReplyCheck::Ok)
+        return;
+    const QList<Product> goods = Catalogue::readReplaceGoods(obj);
+    if (goods.isEmpty()) {
+        // The earlier result, and its selected row, stay usable.
+        MsgBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("没有查询到任何产品"));
+        return;
+    }
+    m_goodsList = goods;
+    fillTable();
+}
+
+void ReplaceOldProduct::fillTable() {
+    QTableWidget* table = ui->tableWidget;
+    table->setRowCount(m_goodsList.size());
+    for (int row = 0; row < m_goodsList.size(); ++row) {
+        const Product& p = m_goodsList.at(row);
+        const QString texts[ColumnCount] = {p.number, p.goodname, p.goodtype, p.factoryname, p.goodsizename};
+        for (int c = 0; c < ColumnCount; ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            if (c != ColSize)
+                item->setTextAlignment(Qt::AlignCenter);
+            table->setItem(row, c, item);
+        }
+    }
+}
+
+void ReplaceOldProduct::clickSubmit() {
+    if (m_replacing)
+        return;
+    const QTableWidgetItem* item = ui->tableWidget->currentItem();
+    const int row = ui->tableWidget->currentRow();
+    if (!item || !item->isSelected() || row < 0 || row >= m_goodsList.size()) {
+        MsgBox::information(nullptr, QStringLiteral("警告"), QStringLiteral("请选择要替换的产品！"));
+        return;
+    }
+    postReplace(m_goodsList.at(row).goodid);
+}
+
+void ReplaceOldProduct::postReplace(QString goodid) {
+    submitpostDataFunc(Catalogue::replaceBody(goodid, ProductData::m_replaceOid));
+}
+
+void ReplaceOldProduct::submitpostDataFunc(const FormBody& body) {
+    // Off from the click until the answer is handled: one replacement per product.
+    m_replacing = true;
+    ui->submitButton->setEnabled(false);
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlReplaceGood, body,
+                                         "submit replace prod url:", "submit replace prod paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { submitQueryCallBack(reply); });
+}
+
+void ReplaceOldProduct::submitQueryCallBack(QNetworkReply* reply) {
+    m_replacing = false;
+    ui->submitButton->setEnabled(true);
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交替换产品错误："), &obj);
+    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
+        qCDebug(lcProducts).noquote()
+            << "submit replace prod Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    if (outcome != ReplyCheck::Ok)
+        return;
+    emit refreshNewProducts();
+    close();
+}
