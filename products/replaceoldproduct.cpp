@@ -20,6 +20,11 @@ namespace {
 
 enum Column { ColNumber, ColName, ColType, ColFactory, ColSize, ColumnCount };
 
+int columnWidth(int column) {
+    static const int widths[ColumnCount] = {50, 150, 80, 80, 90};
+    return int(widths[column] * g_uiScale);
+}
+
 }  // namespace
 
 ReplaceOldProduct::ReplaceOldProduct(QWidget* parent) : QDialog(parent), ui(new Ui::ReplaceOldProduct) {
@@ -32,9 +37,8 @@ ReplaceOldProduct::ReplaceOldProduct(QWidget* parent) : QDialog(parent), ui(new 
     table->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("产品名称"),
                                       QStringLiteral("产品类别"), QStringLiteral("后期工厂"),
                                       QStringLiteral("尺寸")});
-    const int widths[ColumnCount] = {50, 150, 80, 80, 90};
     for (int c = 0; c < ColumnCount; ++c)
-        table->setColumnWidth(c, int(widths[c] * g_uiScale));
+        table->setColumnWidth(c, columnWidth(c));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -98,6 +102,12 @@ void ReplaceOldProduct::fillTable() {
                 item->setTextAlignment(Qt::AlignCenter);
             table->setItem(row, c, item);
         }
+    }
+    // A product code or factory name wider than its column widens it, so none is cut.
+    for (int c = 0; c < ColumnCount; ++c) {
+        table->resizeColumnToContents(c);
+        if (table->columnWidth(c) < columnWidth(c))
+            table->setColumnWidth(c, columnWidth(c));
     }
 }
 
