@@ -9,38 +9,8 @@ namespace PackageChange {
 
 namespace {
 
-enum Field {
-    OrderNumber,
-    OrderType,
-    ServiceTimes,
-    WomanName,
-    ManName,
-    BabyName,
-    ComboName,
-    ShopName,
-    BookTime,
-    Photographer,
-    MakeUp,
-    Teaser,
-    SelectDate,
-    SampleTime,
-    Selector,
-    Retoucher,
-    FineRetoucher,
-    Designer,
-    OrderPrice,
-    OrderDue,
-    OrderDebt,
-    SecondSales,
-    SecondSalesDebt,
-    PhotoCount,
-    FinePhotoCount,
-    AlbumPhotoCount,
-    FieldCount
-};
-
 // The reply key of each field that shows one string value as it is.
-const char* const kKeys[FieldCount] = {
+const char* const kKeys[InfoCount] = {
     "orderpayforkey",  "ordertype",     "servicetimes", "wname",    "mname", "bname",
     "s2_name",         "shopname",      "booktime",     "role1",    "role2", "role5",
     "selectphotodate", nullptr,         "role12",       "role8",    "role9", "role10",
@@ -80,7 +50,7 @@ QString infoText(int field, const QJsonObject& order) {
         default:
             break;
     }
-    if (field < 0 || field >= FieldCount || !kKeys[field])
+    if (field < 0 || field >= InfoCount || !kKeys[field])
         return QString();
     return text(order, kKeys[field]);
 }

@@ -23,6 +23,37 @@ struct OrderPayRecord {
 
 namespace PackageChange {
 
+// The fields of the grid, in grid order (row by row, left to right).
+enum Info {
+    OrderNumber,
+    OrderType,
+    ServiceTimes,
+    WomanName,
+    ManName,
+    BabyName,
+    ComboName,
+    ShopName,
+    BookTime,
+    Photographer,
+    MakeUp,
+    Teaser,
+    SelectDate,
+    SampleTime,
+    Selector,
+    Retoucher,
+    FineRetoucher,
+    Designer,
+    OrderPrice,
+    OrderDue,
+    OrderDebt,
+    SecondSales,
+    SecondSalesDebt,
+    PhotoCount,
+    FinePhotoCount,
+    AlbumPhotoCount,
+    InfoCount
+};
+
 // One field of the order information grid: its caption and where it sits.
 struct InfoField {
     const char* caption;  // "订单号："
@@ -30,8 +61,8 @@ struct InfoField {
     int column;  // the caption's column; the value is in the next one
 };
 
-// The fields of the grid, in grid order (row by row, left to right); the baby's name
-// is listed whatever the photo type.
+// The captions and places of the grid's fields, by Info; the baby's name is listed
+// whatever the photo type.
 const QList<InfoField>& infoFields();
 // Whether the grid holds the field: the baby's name only when the photo type is "3".
 bool showsInfoField(int field, const QString& photoType);

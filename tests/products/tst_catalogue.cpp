@@ -2,6 +2,7 @@
 // reading of a search reply, which rows may be added, and the add and replace bodies.
 #include "config.h"
 #include "products/catalogue.h"
+#include "session.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -25,12 +26,10 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 private slots:
     void init() {
+        signInSampleUser();
         Config::token = "0123456789abcdef0123456789abcdef";
         Config::orderPhotoId = "88001";
-        Config::shopId = "12";
-        Config::companyId = "301";
         Config::orderSampleInfoId = "178001";
-        Config::managerId = "5501";
         Config::orderId = "158001";
     }
 

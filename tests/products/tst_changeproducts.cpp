@@ -86,14 +86,6 @@ void click(QTableWidget* table, int row, int column) {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
 }
 
-int fieldOf(const char* caption) {
-    const QList<PackageChange::InfoField>& fields = PackageChange::infoFields();
-    for (int i = 0; i < fields.size(); ++i)
-        if (QString::fromUtf8(fields.at(i).caption) == QString::fromUtf8(caption))
-            return i;
-    return -1;
-}
-
 }  // namespace
 
 class TestChangeProducts : public QObject {
@@ -241,17 +233,17 @@ void TestChangeProducts::orderSide() {
     Config::photoType = photoType;
     open();
     QTRY_COMPARE(m_window->payTable()->rowCount(), 3);
-    QCOMPARE(m_window->valueLabel(fieldOf("订单号："))->text(), QStringLiteral("DD20240001"));
-    QCOMPARE(m_window->valueLabel(fieldOf("选片时间段："))->text(), QStringLiteral("14:30"));
-    QCOMPARE(m_window->valueLabel(fieldOf("订单欠款："))->text(), QStringLiteral("749.50"));
-    QCOMPARE(m_window->valueLabel(fieldOf("二销欠款："))->text(), QStringLiteral("-50.50"));
-    QCOMPARE(m_window->valueLabel(fieldOf("拍摄张数："))->text(), QString());  // a JSON number
-    QCOMPARE(m_window->valueLabel(fieldOf("精修张数："))->text(), QStringLiteral("30"));
+    QCOMPARE(m_window->valueLabel(PackageChange::OrderNumber)->text(), QStringLiteral("DD20240001"));
+    QCOMPARE(m_window->valueLabel(PackageChange::SampleTime)->text(), QStringLiteral("14:30"));
+    QCOMPARE(m_window->valueLabel(PackageChange::OrderDebt)->text(), QStringLiteral("749.50"));
+    QCOMPARE(m_window->valueLabel(PackageChange::SecondSalesDebt)->text(), QStringLiteral("-50.50"));
+    QCOMPARE(m_window->valueLabel(PackageChange::PhotoCount)->text(), QString());  // a JSON number
+    QCOMPARE(m_window->valueLabel(PackageChange::FinePhotoCount)->text(), QStringLiteral("30"));
     const bool baby = photoType == "3";
-    QCOMPARE(m_window->captionLabel(fieldOf("宝宝姓名："))->isVisible(), baby);
-    QCOMPARE(m_window->valueLabel(fieldOf("宝宝姓名："))->isVisible(), baby);
-    QVERIFY(m_window->captionLabel(fieldOf("女士："))->isVisible());
-    QCOMPARE(m_window->captionLabel(fieldOf("女士："))->property("titleS").toBool(), true);
+    QCOMPARE(m_window->captionLabel(PackageChange::BabyName)->isVisible(), baby);
+    QCOMPARE(m_window->valueLabel(PackageChange::BabyName)->isVisible(), baby);
+    QVERIFY(m_window->captionLabel(PackageChange::WomanName)->isVisible());
+    QCOMPARE(m_window->captionLabel(PackageChange::WomanName)->property("titleS").toBool(), true);
 
     QTableWidget* pay = m_window->payTable();
     QCOMPARE(pay->item(0, 0)->text(), QStringLiteral("定金"));
@@ -267,7 +259,7 @@ void TestChangeProducts::orderInfoFailure() {
                          {"order", QJsonObject{{"payfor", QJsonArray{QJsonObject{{"type", "x"}}}}}}};
     open();
     QCOMPARE(m_window->payTable()->rowCount(), 0);
-    QCOMPARE(m_window->valueLabel(fieldOf("订单欠款："))->text(), QStringLiteral("0.00"));
+    QCOMPARE(m_window->valueLabel(PackageChange::OrderDebt)->text(), QStringLiteral("0.00"));
     delete m_window;
 
     // A network error leaves the five empty rows, and says so.
@@ -573,7 +565,7 @@ void TestChangeProducts::demoRoad() {
     m_window = topLevels<ChangeProducts>().first();
     QTRY_COMPARE(m_window->packageProducts().size(), 6);  // 7001 to 7004 and the set's two
     QTRY_COMPARE(m_window->payTable()->rowCount(), 3);
-    QCOMPARE(m_window->valueLabel(fieldOf("订单欠款："))->text(), QStringLiteral("1400.00"));
+    QCOMPARE(m_window->valueLabel(PackageChange::OrderDebt)->text(), QStringLiteral("1400.00"));
     QTableWidget* pkg = table("tableWidget");
     QCOMPARE(cellText(pkg, 0, 2), QStringLiteral("精修相册 30寸"));
     QCOMPARE(cellText(pkg, 5, 5), QStringLiteral("<none>"));  // 7004 of the second service

@@ -3,6 +3,7 @@
 // 确认 hands over, and the field order of the window's requests.
 #include "config.h"
 #include "products/packagechange.h"
+#include "session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,12 +43,10 @@ class TestPackageChange : public QObject {
     Q_OBJECT
 private slots:
     void init() {
+        signInSampleUser();
         Config::token = "0123456789abcdef0123456789abcdef";
         Config::orderPhotoId = "88001";
-        Config::shopId = "12";
-        Config::companyId = "301";
         Config::orderSampleInfoId = "178001";
-        Config::managerId = "5501";
     }
 
     void grid() {
