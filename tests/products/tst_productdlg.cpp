@@ -600,9 +600,11 @@ void TestProductDlg::cutAndPaste() {
     m_panel->pasteAction()->trigger();
     QCOMPARE(m_boxes->texts(), QStringList{"以下照片在该产品中已存在\nDSC_0005.JPG,"});
     QTRY_COMPARE(picPosts().size(), 4);
+    // Posts of different products do not wait for each other: compared in any order.
     QStringList posted;
     for (const Request& r : picPosts())
         posted << r.field("id") + ":" + r.field("picpath");
+    posted.sort();
     QCOMPARE(posted, QStringList({"7001:DSC_0001.jpg", "7002:DSC_0002.jpg|DSC_0005.JPG", "7005:DSC_0005.JPG",
                                   "7005:DSC_0005.JPG"}));
 }
