@@ -281,5 +281,15 @@ int main(int argc, char** argv) {
     };
     line(qPrintable(QString("pausing %1 ms on each photo:").arg(pause)), pausedFirst, pausedFull);
     line("pressing as fast as the view takes it:", heldFirst, heldFull);
+    // What fast paging asks of the view: nearly every press painted within one frame,
+    // and no press slower than half of one scaled decode of the original.
+    const Stats fast = stats(heldFirst);
+    out << QString(
+               "  fast paging: 95% of presses painted within %1 ms (target 16 ms); worst %2 ms = %3 of one "
+               "scaled decode (target 0.5)")
+               .arg(fast.p95, 0, 'f', 2)
+               .arg(fast.worst, 0, 'f', 2)
+               .arg(fast.worst / scaledDecode, 0, 'f', 3)
+        << Qt::endl;
     return 0;
 }

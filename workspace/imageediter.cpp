@@ -90,16 +90,16 @@ int ImageEditer::runningCompareLoads() const {
 // ---- handing over a picture ----
 
 void ImageEditer::setImage(const QImage& picture, const QString& name, const QRect& crop, int photoType,
-                           bool cropEllipse) {
+                           bool cropEllipse, const QImage& fitted) {
     retireCompareLoads();
     m_source = picture;
     m_name = name;
     m_photoType = photoType;
     m_cropEllipse = cropEllipse;
-    showPlain(crop);
+    showPlain(crop, fitted);
 }
 
-void ImageEditer::showPlain(const QRect& crop) {
+void ImageEditer::showPlain(const QRect& crop, const QImage& fitted) {
     // The crop record is given in the pixels of the photo fitted into 1000 x 1000.
     const QSize fitted1000 = m_source.size().scaled(1000, 1000, Qt::KeepAspectRatio);
     m_cropRect = mapToPicture(crop, fitted1000, m_source.size());
@@ -111,8 +111,11 @@ void ImageEditer::showPlain(const QRect& crop) {
     m_frameRatio = 0;
     m_dragZone = OutsideZone;
     m_compareImages.clear();
-    m_fitted = QImage();
-    m_fittedFor = QSize();
+    // A fitted copy made for another size (the painter has been resized since) is not used.
+    const bool fitsNow =
+        !fitted.isNull() && fitted.size() == m_source.size().scaled(size(), Qt::KeepAspectRatio);
+    m_fitted = fitsNow ? fitted : QImage();
+    m_fittedFor = fitsNow ? size() : QSize();
     zoomImage(0);
     update();
 }
@@ -121,24 +124,50 @@ QRect ImageEditer::mapToPicture(const QRect& rect, const QSize& from, const QSiz
     return ImageOperation::mapRect(from, rect, to);
 }
 
+QImage ImageEditer::scaledPicture(const QSize& box) {
+    if (m_source.isNull() || box.width() <= 0 || box.height() <= 0)
+        return QImage();
+    if (!m_scalesElsewhere)
+        return m_source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    emit scaleWanted(m_source, box);
+    return m_source.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
+}
+
 QImage ImageEditer::fittedPicture() {
     if (m_fittedFor != size() || m_fitted.isNull()) {
-        m_fitted = m_source.isNull() || width() <= 0 || height() <= 0
-                       ? QImage()
-                       : m_source.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_fitted = scaledPicture(size());
         m_fittedFor = size();
     }
     return m_fitted;
 }
 
-void ImageEditer::zoomImage(int step) {
+QSize ImageEditer::zoomBox(int step) const {
     const double factor = std::pow(zoomFactor, step);
-    const QSize box(int(factor * width()), int(factor * height()));
-    QImage picture;
-    if (step == 0)
-        picture = fittedPicture();
-    else if (!m_source.isNull() && box.width() > 0 && box.height() > 0)
-        picture = m_source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QSize(int(factor * width()), int(factor * height()));
+}
+
+void ImageEditer::takeScaled(qint64 sourceKey, const QSize& box, const QImage& picture) {
+    if (picture.isNull() || m_source.isNull() || sourceKey != m_source.cacheKey())
+        return;  // for a picture handed over before this one
+    if (box == size()) {
+        m_fitted = picture;
+        m_fittedFor = box;
+    }
+    if (m_paintMode == PlainMode && box == zoomBox(m_zoomStep)) {
+        compose(picture, m_zoomStep);
+        update();
+    } else if ((m_paintMode == RectClipMode || m_paintMode == EllipseClipMode) && box == size()) {
+        onUpdateGreyImage();
+        update();
+    }
+}
+
+void ImageEditer::zoomImage(int step) {
+    compose(step == 0 ? fittedPicture() : scaledPicture(zoomBox(step)), step);
+}
+
+void ImageEditer::compose(const QImage& scaled, int step) {
+    QImage picture = scaled;
     const QRect crop = mapToPicture(m_cropRect, m_source.size(), picture.size());
     picture = ImageOperation::shadeOutsideCrop(m_photoType, picture, crop, m_cropEllipse);
     m_display = turned(picture, m_angle);

@@ -77,8 +77,20 @@ public:
     // the photo fitted into 1000 x 1000), photoType its album (only the finished album
     // darkens the outside of its crop). Returns to the plain photo, unzoomed, undragged
     // and unturned; a comparison still loading is dropped.
+    // fitted, when given, is picture already scaled (smoothly) to fit the painter's
+    // present size; it is painted without scaling again.
     void setImage(const QImage& picture, const QString& name, const QRect& crop, int photoType,
-                  bool cropEllipse);
+                  bool cropEllipse, const QImage& fitted = QImage());
+
+    // With scalesElsewhere, the painter never smooth-scales itself: a size it has no
+    // picture for is painted from a quick scale at once and asked for with scaleWanted;
+    // the owner scales elsewhere and hands the result to takeScaled.
+    void setScalesElsewhere(bool scalesElsewhere) { m_scalesElsewhere = scalesElsewhere; }
+    // A smooth scale of the picture whose QImage::cacheKey is sourceKey to fit box:
+    // painted when it is for the picture and the size painted now, else dropped.
+    void takeScaled(qint64 sourceKey, const QSize& box, const QImage& picture);
+    // The size the picture is fitted to at a zoom step.
+    QSize zoomBox(int step) const;
 
     // One zoom step up or down, in the plain mode only.
     void zoomIn();
@@ -141,6 +153,8 @@ signals:
     void updateGreyImage();
     void sendMouseMove(int x, int y);
     void rotateFinished();
+    // The picture (source) is wanted smoothly scaled to fit box (see setScalesElsewhere).
+    void scaleWanted(QImage source, QSize box);
 
 public slots:
     void onUpdateGreyImage();
@@ -154,9 +168,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void showPlain(const QRect& crop);
+    void showPlain(const QRect& crop, const QImage& fitted);
     void zoomImage(int step);
+    // The zoomed picture composed for showing: the crop's outside shaded, the turn applied.
+    void compose(const QImage& picture, int step);
     QImage fittedPicture();
+    // The picture scaled to fit box: smoothly here, or quickly and asked for smoothly.
+    QImage scaledPicture(const QSize& box);
     void startClip(int width, int height, int mode);
     int clipCursorShape(int x, int y);
     void dragClipFrame();
@@ -176,6 +194,7 @@ private:
     void retireCompareLoads();
 
     int m_paintMode = PlainMode;
+    bool m_scalesElsewhere = false;
     QImage m_source;
     QImage m_display;
     QString m_name;

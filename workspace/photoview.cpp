@@ -73,21 +73,67 @@ QList<Image>& shownList() {
     return store->getCurrentSubList(store->m_seleType);
 }
 
-// A picture job of the view, noting when it begins.
+// A picture job of the view: reads the picture, scales it to fit the painter's size
+// and posts both to the sink of its generation (nobody once the sink is gone).
 class ViewLoadJob : public QRunnable {
 public:
-    ViewLoadJob(ThumbnailThread* job, const QString& path, std::shared_ptr<PhotoViewLoads> loads)
-        : m_job(job), m_path(path), m_loads(std::move(loads)) {}
+    ViewLoadJob(PhotoViewLoadSink* sink, const QString& path, bool isOriginal, const QSize& box,
+                std::shared_ptr<PhotoViewLoads> loads)
+        : m_sink(sink), m_path(path), m_isOriginal(isOriginal), m_box(box), m_loads(std::move(loads)) {}
 
     void run() override {
         m_loads->begin(m_path);
-        m_job->run();
+        const QImage picture = ImageOperation::loadImage(m_path);
+        QImage fitted;
+        if (!picture.isNull() && m_box.width() > 0 && m_box.height() > 0)
+            fitted = picture.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPointer<PhotoViewLoadSink> sink = m_sink;
+        const QString path = m_path;
+        const bool isOriginal = m_isOriginal;
+        QMetaObject::invokeMethod(qApp, [sink, picture, fitted, path, isOriginal]() {
+            if (sink)
+                sink->pictureLoaded(picture, fitted, path, isOriginal);
+        });
     }
 
 private:
-    std::unique_ptr<ThumbnailThread> m_job;
+    QPointer<PhotoViewLoadSink> m_sink;
     QString m_path;
+    bool m_isOriginal;
+    QSize m_box;
     std::shared_ptr<PhotoViewLoads> m_loads;
+};
+
+// The smooth scale the painter asked for; skipped when a newer request has come.
+class ViewScaleJob : public QRunnable {
+public:
+    ViewScaleJob(ImageEditer* editor, const QImage& source, const QSize& box,
+                 std::shared_ptr<QAtomicInt> turn)
+        : m_editor(editor),
+          m_source(source),
+          m_box(box),
+          m_turn(std::move(turn)),
+          m_mine(m_turn->loadAcquire()) {}
+
+    void run() override {
+        if (m_turn->loadAcquire() != m_mine)
+            return;
+        const QImage scaled = m_source.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPointer<ImageEditer> editor = m_editor;
+        const qint64 key = m_source.cacheKey();
+        const QSize box = m_box;
+        QMetaObject::invokeMethod(qApp, [editor, key, box, scaled]() {
+            if (editor)
+                editor->takeScaled(key, box, scaled);
+        });
+    }
+
+private:
+    QPointer<ImageEditer> m_editor;
+    QImage m_source;
+    QSize m_box;
+    std::shared_ptr<QAtomicInt> m_turn;
+    int m_mine;
 };
 
 }  // namespace
@@ -97,7 +143,11 @@ private:
 PhotoViewLoadSink::PhotoViewLoadSink(PhotoView* view) : QObject(view), m_view(view) {}
 
 void PhotoViewLoadSink::loadFinished(QImage img, QString imgPath, bool isOriginal) {
-    m_view->viewImageLoaded(this, img, imgPath, isOriginal);
+    m_view->viewImageLoaded(this, {img, QImage()}, imgPath, isOriginal);
+}
+
+void PhotoViewLoadSink::pictureLoaded(QImage img, QImage fitted, QString imgPath, bool isOriginal) {
+    m_view->viewImageLoaded(this, {img, fitted}, imgPath, isOriginal);
 }
 
 // ---------------------------------------------------------------- view modes
@@ -151,6 +201,8 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
     ui->imagescroll->setAlignment(Qt::AlignCenter);
     ui->familyscroll->setAlignment(Qt::AlignCenter);
     m_editor->installEventFilter(this);
+    m_editor->setScalesElsewhere(true);
+    connect(m_editor, &ImageEditer::scaleWanted, this, &PhotoView::scaleForPainter);
     connect(m_editor, &ImageEditer::rotateFinished, this, &PhotoView::rotateImgFinishSlot,
             Qt::QueuedConnection);
     ui->familyscroll->hide();
@@ -268,6 +320,7 @@ void PhotoView::refreshCurrentPhoto() {
     m_isOriginal = false;
     m_currentName = photo.getName();
     m_awaitedPath.clear();
+    m_awaitedThumb.clear();
     // Loads queued for earlier photos are of no use now; the wanted ones start again.
     clearQueue();
 
@@ -277,19 +330,29 @@ void PhotoView::refreshCurrentPhoto() {
     if (!background.isEmpty() && m_cache.contains(background)) {
         // Loaded ahead: the final picture at once.
         setLoadingVisible(false);
-        m_image = m_cache.value(background);
+        const Picture& picture = m_cache.value(background);
+        m_image = picture.source;
+        m_fitted = picture.fitted;
         m_imageName = m_currentName;
         showCurrentImage();
         m_isOriginal = original;
     } else {
         setLoadingVisible(!background.isEmpty());
-        if (mode.thumbFirst) {
-            const QString thumb = photo.thumbPath();
-            m_image = m_cache.contains(thumb) ? m_cache.value(thumb) : ImageOperation::loadImage(thumb);
+        const QString thumb = mode.thumbFirst ? photo.thumbPath() : QString();
+        if (!thumb.isEmpty() && m_cache.contains(thumb)) {
+            const Picture& picture = m_cache.value(thumb);
+            m_image = picture.source;
+            m_fitted = picture.fitted;
             m_imageName = m_currentName;
-            if (!m_image.isNull())
-                m_cache.insert(thumb, m_image);
             showCurrentImage();
+        } else if (!thumb.isEmpty()) {
+            // Read on the pool ahead of everything else; the picture shown stays until it comes.
+            m_awaitedThumb = thumb;
+            startLoad(thumb, false, 2);
+            if (m_editState == ClipState)
+                showCurrentImage();
+            else if (m_toolBarState == ToolBarPhoto)
+                setBottomButtonsState(ToolBarPhoto);  // the editing buttons follow the album now
         } else if (m_editState == ClipState) {
             // The previous picture stays until this photo's arrives, but a crop frame laid
             // on it ends here: it must not be committed once another photo is current.
@@ -307,8 +370,8 @@ void PhotoView::startLoad(const QString& path, bool isOriginal, int priority) {
     if (m_queued.contains(path) || m_loads->isRunning(path))
         return;  // its result is on the way
     m_queued.insert(path);
-    auto* job = new ThumbnailThread(m_loadSink.data(), path, isOriginal, false);
-    m_viewPool->start(new ViewLoadJob(job, path, m_loads), priority);
+    m_viewPool->start(new ViewLoadJob(m_loadSink.data(), path, isOriginal, m_editor->size(), m_loads),
+                      priority);
 }
 
 void PhotoView::clearQueue() {
@@ -363,12 +426,20 @@ void PhotoView::preloadNeighbours() {
     }
 }
 
-void PhotoView::viewImageLoaded(PhotoViewLoadSink* sink, const QImage& img, const QString& path,
+void PhotoView::scaleForPainter(const QImage& source, const QSize& box) {
+    if (!m_scaleTurn)
+        m_scaleTurn = std::make_shared<QAtomicInt>(0);
+    m_scaleTurn->fetchAndAddOrdered(1);
+    m_viewPool->start(new ViewScaleJob(m_editor, source, box, m_scaleTurn), 3);
+}
+
+void PhotoView::viewImageLoaded(PhotoViewLoadSink* sink, const Picture& picture, const QString& path,
                                 bool isOriginal) {
     if (sink != m_loadSink)
         return;  // loaded from files that have changed since
     m_queued.remove(path);
     m_loads->end(path);
+    const QImage& img = picture.source;
     if (!img.isNull()) {
         // Kept while it belongs to the current photo or a neighbour.
         const QList<Image>& list = shownList();
@@ -387,11 +458,23 @@ void PhotoView::viewImageLoaded(PhotoViewLoadSink* sink, const QImage& img, cons
             }
         }
         if (wanted)
-            m_cache.insert(path, img);
+            m_cache.insert(path, picture);
+    }
+    if (!m_awaitedThumb.isEmpty() && path == m_awaitedThumb) {
+        // The quick copy, unless the final picture came first.
+        m_awaitedThumb.clear();
+        if (!img.isNull() && FileOperation::fileNameLowerSuffix(path) == m_currentName) {
+            m_image = img;
+            m_fitted = picture.fitted;
+            m_imageName = m_currentName;
+            showCurrentImage();
+        }
+        return;
     }
     if (m_awaitedPath.isEmpty() || path != m_awaitedPath)
         return;  // not what the current photo waits for
     m_awaitedPath.clear();
+    m_awaitedThumb.clear();
     if (img.isNull() && !isOriginal) {
         // The copy is not made yet: the photo itself shows instead.
         const Image* current = ImageData::getInstance()->getIterator();
@@ -401,10 +484,15 @@ void PhotoView::viewImageLoaded(PhotoViewLoadSink* sink, const QImage& img, cons
             return;
         }
     }
-    loadFinished(img, path, isOriginal);
+    showLoaded(picture, path, isOriginal);
 }
 
 void PhotoView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
+    showLoaded({img, QImage()}, imgPath, isOriginal);
+}
+
+void PhotoView::showLoaded(const Picture& picture, const QString& imgPath, bool isOriginal) {
+    const QImage& img = picture.source;
     setLoadingVisible(false);
     if (img.isNull()) {
         if (isOriginal && ImageOperation::isOversized(imgPath))
@@ -416,6 +504,7 @@ void PhotoView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
     if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
         return;  // a photo that is no longer current
     m_image = img;
+    m_fitted = picture.fitted;
     m_imageName = m_currentName;
     showCurrentImage();
     m_isOriginal = isOriginal;
@@ -426,6 +515,7 @@ void PhotoView::dropPictures() {
     m_loads = std::make_shared<PhotoViewLoads>();
     m_cache.clear();
     m_awaitedPath.clear();
+    m_awaitedThumb.clear();
     if (m_loadSink)
         m_loadSink->deleteLater();
     m_loadSink = new PhotoViewLoadSink(this);
@@ -436,7 +526,9 @@ void PhotoView::clearPicture() {
     clearQueue();
     m_cache.clear();
     m_awaitedPath.clear();
+    m_awaitedThumb.clear();
     m_image = QImage();
+    m_fitted = QImage();
     m_imageName.clear();
     m_currentName.clear();
     m_isOriginal = false;
@@ -487,7 +579,8 @@ void PhotoView::showCurrentImage() {
             photo = *current;
         photo.setName(m_imageName);
     }
-    m_editor->setImage(m_image, photo.getName(), photo.getRect(), photo.getType(), photo.getShape());
+    m_editor->setImage(m_image, photo.getName(), photo.getRect(), photo.getType(), photo.getShape(),
+                       m_fitted);
     m_editState = PlainState;
     ui->familyscroll->hide();
     ui->imagescroll->show();
@@ -598,7 +691,7 @@ void PhotoView::showBigPhoto() {
         return;
     const QString path = current->filePath();
     if (m_cache.contains(path)) {
-        loadFinished(m_cache.value(path), path, true);
+        showLoaded(m_cache.value(path), path, true);
         return;
     }
     setLoadingVisible(true);
@@ -628,8 +721,10 @@ bool PhotoView::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- full screen
 
 void PhotoView::openFullScreen() {
-    if (shownList().isEmpty())
+    if (shownList().isEmpty()) {
         m_image = QImage();
+        m_fitted = QImage();
+    }
     if (m_image.isNull())
         return;
     // The full-screen view steps through the same album: the slide show here stops.

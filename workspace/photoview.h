@@ -7,10 +7,12 @@
 // store's album moves, each announced by a short tip.
 //
 // Pictures: the view mode decides which copy of a photo is shown at once and which is
-// loaded in the background. All loads run on the view's own thread pool; the copies of
-// the photos before and after the current one are loaded ahead, so paging through an
-// album shows the next photo without waiting for the disk. A result that arrives for a
-// photo that is no longer current is kept for later but never shown.
+// loaded in the background. All loads run on the view's own thread pool, which also
+// scales each picture to fit the painter, so the GUI thread neither decodes nor
+// smooth-scales: it hands over what the pool made. The copies of the photos before and
+// after the current one are loaded ahead, so paging through an album shows the next
+// photo without waiting for the disk. A result that arrives for a photo that is no
+// longer current is kept for later but never shown.
 //
 // Actions on "this photo" (delete, crop, rotate and save) act on the photo that was
 // shown when they started, whatever is current by the time they complete.
@@ -58,8 +60,10 @@ public:
     explicit PhotoViewLoadSink(PhotoView* view);
 
 public slots:
-    // Called by name, queued, by the view's picture jobs.
+    // A picture as read, without a fitted copy.
     void loadFinished(QImage img, QString imgPath, bool isOriginal);
+    // Called by the view's picture jobs: the picture and its copy fitted to the painter.
+    void pictureLoaded(QImage img, QImage fitted, QString imgPath, bool isOriginal);
 
 private:
     PhotoView* m_view;
@@ -222,9 +226,20 @@ protected:
 private:
     friend class PhotoViewLoadSink;
 
+    // A picture as the pool delivers it: as read, and fitted to the painter's size.
+    struct Picture {
+        QImage source;
+        QImage fitted;
+    };
+
     // A result of a picture job: kept for the photos around the current one, and
-    // handed to loadFinished when the current photo waits for it.
-    void viewImageLoaded(PhotoViewLoadSink* sink, const QImage& img, const QString& path, bool isOriginal);
+    // shown when the current photo waits for it.
+    void viewImageLoaded(PhotoViewLoadSink* sink, const Picture& picture, const QString& path,
+                         bool isOriginal);
+    // Shows a picture of the current photo unless it is null or for another photo.
+    void showLoaded(const Picture& picture, const QString& path, bool isOriginal);
+    // Makes the smooth scale the painter asked for, on the pool.
+    void scaleForPainter(const QImage& source, const QSize& box);
     // Starts a picture job on the view's pool, unless that picture is loading already.
     void startLoad(const QString& path, bool isOriginal, int priority);
     // Drops the picture jobs that have not started.
@@ -269,6 +284,7 @@ private:
     QString m_currentName;
     QString m_remarkedName;
     QImage m_image;
+    QImage m_fitted;      // m_image fitted to the painter by the pool (null when it was not)
     QString m_imageName;  // the photo whose picture m_image is
     ImageEditer* m_editor = nullptr;
     OpenGlWidget* m_templateView = nullptr;
@@ -299,8 +315,10 @@ private:
     QPointer<PhotoViewLoadSink> m_loadSink;
     std::shared_ptr<PhotoViewLoads> m_loads;  // jobs of this generation running now
     QSet<QString> m_queued;                   // pictures whose jobs wait in the pool
-    QHash<QString, QImage> m_cache;           // pictures of the current photo and its neighbours
+    QHash<QString, Picture> m_cache;          // pictures of the current photo and its neighbours
     QString m_awaitedPath;                    // the background picture the current photo waits for
+    QString m_awaitedThumb;                   // its quick copy, shown until the background comes
+    std::shared_ptr<QAtomicInt> m_scaleTurn;  // the painter's latest scale request; older ones are skipped
 
     // ---- actions captured when they started ----
     QString m_deleteName;    // the photo the Delete hot key was pressed on

@@ -126,6 +126,11 @@ private:
     // A click on the check box of a row, as the user makes it.
     void clickBox(int row);
     QList<Request> posts() const { return m_standIn->server().requests("updategoodstatus2"); }
+    // Waits until every request the window started has been answered and released: the
+    // stand-in has then received all the window sent, so a count taken now is final.
+    void waitWindowQuiet() const {
+        QTRY_VERIFY(!m_window || m_window->findChildren<QNetworkReply*>().isEmpty());
+    }
 
     std::unique_ptr<StandInFixture> m_standIn;
     std::unique_ptr<BoxRecorder> m_boxes;
@@ -428,7 +433,7 @@ void TestSetUrgency::confirmation() {
         QVERIFY(!m_window->isPosting());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("设置加急"));
         QCOMPARE(ProductData::m_urgentDate, before);
-        QTest::qWait(50);
+        waitWindowQuiet();
         QCOMPARE(posts().size(), 0);
         return;
     }
@@ -524,10 +529,11 @@ void TestSetUrgency::panelGoneClosesWindow() {
     QTRY_COMPARE(m_window->products().size(), 4);
     // The order's panel goes (the order is closed): its urgency window goes with it and
     // can post nothing for the next order.
+    waitWindowQuiet();
     const int loads = m_standIn->server().requests("ordergoods").size();
     delete m_panel;
     QTRY_VERIFY(!m_window);
-    QTest::qWait(50);
+    // Gone with its network manager: nothing it started can still be on its way.
     QCOMPARE(m_standIn->server().requests("ordergoods").size(), loads);
     QCOMPARE(posts().size(), 0);
 }
@@ -647,7 +653,7 @@ void TestSetUrgency::returnDuringPostPostsOnce() {
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     QTest::keyClick(m_window, Qt::Key_Enter, Qt::KeypadModifier);
-    QTest::qWait(50);
+    waitWindowQuiet();
     QVERIFY(!m_window->isPosting());
     QCOMPARE(posts().size(), 1);
 }

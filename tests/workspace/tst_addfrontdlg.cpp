@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -272,7 +273,8 @@ void TestAddFrontDlg::unreadableStoredMarksAreReported() {
     LogCapture log;
     addFrontDlg* dlg = openTool();
     QTRY_COMPARE(m_boxes->texts(), boxes);
-    QTest::qWait(100);
+    // Once its request is released the tool has handled all it will ever hear of it.
+    QTRY_VERIFY(dlg->findChildren<QNetworkReply*>().isEmpty());
     QCOMPARE(m_boxes->texts(), boxes);  // one box, never a second one
     // Marks that could not be read are never saved over.
     QVERIFY(!dlg->marksLoaded());

@@ -79,6 +79,7 @@ private slots:
     void staleResultsDropped();
     void pagingShowsPicturesLoadedAhead();
     void zoomWheelAndDoubleClick();
+    void scalingLeftToThePool();
     void withoutPictureOnlySpeedActs();
 
     void slideShow_data();
@@ -262,13 +263,21 @@ void TestPhotoView::viewModeTable() {
     PhotoView view;
     view.resize(900, 600);
     view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy scales(view.editor(), &ImageEditer::scaleWanted);
     view.refreshCurrentPhoto();
-    // At once: the 1000-pixel copy or nothing; the indicator while more is coming.
-    QCOMPARE(view.image().size(), thumbAtOnce ? pvfix::thumbSize() : QSize(0, 0));
+    // Nothing is read here: every picture comes from the view's pool, the 1000-pixel copy
+    // first where the mode shows it; the indicator while more than that is coming.
+    QVERIFY(view.image().isNull());
     QCOMPARE(view.loadingLabel()->isVisible(), finalSize != pvfix::thumbSize());
     QCOMPARE(view.currentName(), QString("a.jpg"));
     pvfix::waitLoads(&view);
     QCOMPARE(view.image().size(), finalSize);
+    QCOMPARE(view.cachedPaths().contains(m_order + "成品缩略图/a.jpg"), thumbAtOnce);
+    // The pool fitted the picture to the painter: the painter scaled nothing itself.
+    QCOMPARE(view.editor()->displayImage().size(),
+             finalSize.scaled(view.editor()->size(), Qt::KeepAspectRatio));
+    QCOMPARE(scales.count(), 0);
     QCOMPARE(view.isOriginal(), original);
     QCOMPARE(view.editor()->name(), QString("a.jpg"));
     QCOMPARE(view.editState(), int(PhotoView::PlainState));
@@ -352,7 +361,8 @@ void TestPhotoView::pagingShowsPicturesLoadedAhead() {
     view->on_BottomButton_Pre_clicked();
     view->on_BottomButton_Pre_clicked();
     QCOMPARE(current(), QString("e.jpg"));
-    QCOMPARE(view->editor()->name(), QString("e.jpg"));
+    // Pressed before its pictures were loaded ahead: they come from the pool.
+    QTRY_COMPARE(view->editor()->name(), QString("e.jpg"));
     view->on_BottomButton_Next_clicked();
     QCOMPARE(current(), QString("a.jpg"));
 }
@@ -393,6 +403,37 @@ void TestPhotoView::zoomWheelAndDoubleClick() {
     view->startCompare();
     QApplication::sendEvent(editor, &up);
     QCOMPARE(editor->zoomStep(), 0);
+}
+
+void TestPhotoView::scalingLeftToThePool() {
+    auto view = openView(SELE);
+    ImageEditer* editor = view->editor();
+    QSignalSpy scales(editor, &ImageEditer::scaleWanted);
+    const QImage source = editor->sourceImage();
+
+    // A new size is painted at once from a quick scale, the smooth one follows from the pool.
+    view->resize(700, 450);
+    QTRY_VERIFY(editor->size() != QSize() && scales.count() > 0);
+    const QSize fitted = source.size().scaled(editor->size(), Qt::KeepAspectRatio);
+    QTRY_COMPARE(editor->displayImage().size(), fitted);
+    QCOMPARE(scales.last().at(1).toSize(), editor->size());
+    QVERIFY(view->viewPool()->waitForDone(10000));
+    QTRY_COMPARE(editor->displayImage(),
+                 source.scaled(editor->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    // A zoom step likewise.
+    scales.clear();
+    editor->zoomIn();
+    QCOMPARE(scales.count(), 1);
+    const QSize box = editor->zoomBox(1);
+    QCOMPARE(scales.last().at(1).toSize(), box);
+    QVERIFY(view->viewPool()->waitForDone(10000));
+    QTRY_COMPARE(editor->displayImage(), source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    // A scale that arrives for a picture handed over since is dropped.
+    const QImage shown = editor->displayImage();
+    editor->takeScaled(source.cacheKey() + 1, box, QImage(box, QImage::Format_RGB32));
+    QCOMPARE(editor->displayImage(), shown);
 }
 
 void TestPhotoView::withoutPictureOnlySpeedActs() {
