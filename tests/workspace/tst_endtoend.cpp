@@ -16,6 +16,7 @@
 #include "standinfixture.h"
 #include "tipdialog.h"
 #include "workspace/addfrontdlg.h"
+#include "workspace/imageediter.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
@@ -158,7 +159,9 @@ bool TestEndToEnd::showPhoto(SelectPhotoView* workspace, const QString& name) {
     bool ok = false;
     [&]() {
         QTRY_COMPARE_WITH_TIMEOUT(workspace->photoView()->currentName(), name, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!workspace->photoView()->image().isNull(), 10000);
+        // Its own picture is painted (until it comes the one before stays).
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->photoView()->editor()->name(), name, 10000);
+        QVERIFY(!workspace->photoView()->image().isNull());
         ok = true;
     }();
     return ok;
