@@ -26,12 +26,14 @@
 
 namespace {
 
-// Clicks the button of the next real message box once it is up.
+// Clicks the button of the next real message box once it is up and active, as a person
+// would. (A box hidden before the X server has mapped it draws a late focus request
+// from the platform plugin onto a window no longer there: not what this looks for.)
 void answerNextBox(QMessageBox::StandardButton button, bool* answered) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, button, answered]() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        if (!box || !box->isVisible() || !box->isActiveWindow())
             return;
         poll->deleteLater();
         *answered = true;
