@@ -631,14 +631,16 @@ void TestPhotoViewEdit::cropFrameSurvivesReload() {
     QVERIFY(ImageOperation::hasCropFrame(frame));
     QTRY_COMPARE(m_service->requests("updateorderpic").size(), 1);
 
-    // "已选" reloads the album from disk without asking the service.
-    panel->clickUsedPhoto();
-    QCOMPARE(store->findImage("b.jpg", SeleAll).getRect(), frame);
-    // An album button asks the service again.
+    // "已选" reloads the album from disk without asking the service; the folders are
+    // listed off the GUI thread, so the album is compared once it is shown.
     int loaded = 0;
     connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [&loaded] { ++loaded; });
-    panel->clickFinePhoto();
+    panel->clickUsedPhoto();
     QTRY_COMPARE_WITH_TIMEOUT(loaded, 1, 10000);
+    QCOMPARE(store->findImage("b.jpg", SeleAll).getRect(), frame);
+    // An album button asks the service again.
+    panel->clickFinePhoto();
+    QTRY_COMPARE_WITH_TIMEOUT(loaded, 2, 10000);
     QCOMPARE(store->findImage("b.jpg", SeleAll).getRect(), frame);
     QVERIFY(!store->findImage("b.jpg", SeleAll).getShape());
     store->setCurrentIndex(1, SeleAll);
