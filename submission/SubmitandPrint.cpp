@@ -59,6 +59,17 @@ void checkChoice(const QList<QRadioButton*>& buttons, const QString& code, bool 
         uncheckAll(buttons);
 }
 
+// A three-way group's code: "3", "1", "2" for its buttons in order, empty when none is checked.
+QString choiceCode(QRadioButton* first, QRadioButton* second, QRadioButton* third) {
+    if (first->isChecked())
+        return QStringLiteral("3");
+    if (second->isChecked())
+        return QStringLiteral("1");
+    if (third->isChecked())
+        return QStringLiteral("2");
+    return QString();
+}
+
 int scaled(int pixels) {
     return int(pixels * g_uiScale);
 }
@@ -403,6 +414,52 @@ void SubmitandPrint::lockForm() {
                                  ui->rb_kxg_wd};
     for (QWidget* input : inputs)
         input->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- the submit
+
+QString SubmitandPrint::zeroCountProductNames() const {
+    return SubmitBody::zeroCountProductNames(ProductData::m_products);
+}
+
+SubmitBody::Values SubmitandPrint::submitValues() const {
+    SubmitBody::Values v;
+    v.morephotonumber = ui->buyBoardLineEdit->text();
+    v.activenumber = ui->giveBoardLineEdit->text();
+    v.freephotonumber1 = ui->blessLineEdit->text();
+    v.freephotonumber2 = ui->cardLineEdit->text();
+    v.freephotonumber3 = ui->tradeLineEdit->text();
+    v.buynumber = ui->originPhotoNum->text();
+    v.yqnumber = ui->yangQianLineEd->text();
+    v.designnum = ui->designnumLineEdit->text();
+    v.locked = Config::isLocked;
+    v.rawPhotoCount = rawPhotoCount;
+    v.finishedAndRejectedCount = finishedAndRejectedCount;
+    v.allUrgent = productUrgencyState() == UrgencyState::All;
+    v.currentDateTxt = currentDateTxt;
+    v.currentTimeTxt = currentTimeTxt;
+    v.currentTimeID = currentTimeID;
+    v.movieDate = ui->pb_wyxdate->text();
+    v.kanbanDateTxt = kanbanDateTxt;
+    v.kanbanTimeID = kanbanTimeID;
+    v.kanjingxiuDateTxt = kanjingxiuDateTxt;
+    v.kanjingxiuTimeID = kanjingxiuTimeID;
+    v.partSelection = ui->radioButton_part->isChecked();
+    v.urgentPhotos = ui->cb_urgent_photo->isChecked();
+    v.goodType = choiceCode(ui->rb_cplx_wqr, ui->rb_cplx_cjx, ui->rb_cplx_ycp);
+    v.lookEffect = choiceCode(ui->rb_kxg_wd, ui->rb_kxg_kxg, ui->rb_kxg_bkxg);
+    v.kjxWay = choiceCode(ui->radiobtn_wd, ui->radiobtn_zxk, ui->radiobtn_ddk);
+    v.express = ui->radioButton_isEMS->isChecked();
+    v.finishedNames = finishedNames;
+    v.finishedCount = finishedCount;
+    v.rejectedFileNames = rejectedFileNames;
+    v.rejectedCount = rejectedCount;
+    v.twoSales = ui->bcxppirce_lineEdit->text();
+    v.onePrice = ui->le_dxppirce->text();
+    v.twoPrice = ui->le_fgpirce->text();
+    v.selectorId = SubmitBody::selectorIdAt(selectorIds, ui->comboBox_xps->currentIndex());
+    v.finishedFileCount = finishedFileCount;
+    return v;
 }
 
 // ---------------------------------------------------------------- the dates

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Calendar/timeschedule.h"
+#include "submission/submitbody.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -43,6 +44,11 @@ public:
     // Disables every input but the two print options and the two bottom buttons when
     // the order is locked; does nothing otherwise.
     void lockForm();
+
+    // The names of the order's products whose count is "0", run together.
+    QString zeroCountProductNames() const;
+    // The form and the kept values as the submits send them.
+    SubmitBody::Values submitValues() const;
 
     // Receivers of the capacity calendars' choices and of the micro-video date picker.
     void on_newFetchDate(TimeSchedule sche);
