@@ -76,10 +76,13 @@ void DemoStudio::installSubmit(Server& server) {
             keepDate(s, r, "checktruing", "kanjingxiuareaid", "checktruing", "kanjinxiuarea",
                      "kanjingxiu_timearea");
             s.insert("pickuptype", r.field("isems") == QLatin1String("2") ? "2" : "0");
+            // The consultant's name for the sheet; "0" (请选择) names none.
+            QString consultantName;
             for (const auto& consultant : kConsultants) {
                 if (r.field("role12") == QLatin1String(consultant[0]))
-                    s.insert("selectphoto", QString::fromUtf8(consultant[1]));
+                    consultantName = QString::fromUtf8(consultant[1]);
             }
+            s.insert("selectphoto", consultantName);
             m_selections.insert(id, s);
 
             record.insert("islock", "1");
