@@ -234,11 +234,8 @@ void SubmitandPrint::releaseManager(QNetworkAccessManager* sender) {
 }
 
 void SubmitandPrint::postQueryOrderInfo() {
-    const FormBody body =
-        FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
-                            OrderField::CompanyId, OrderField::Uid, OrderField::OrderSampleInfoId});
     QNetworkAccessManager* sent =
-        post(Config::urlOrderDetail, body,
+        post(Config::urlOrderDetail, SubmitBody::orderFields(),
              "print reqOrder url:", "print reqOrder paras:", &SubmitandPrint::queryOrderInfoCallBack);
     // The reply is handled in the stage it was asked in: a load that answers late is
     // never taken for the detail asked after a submit.
@@ -528,10 +525,8 @@ void SubmitandPrint::checkAndSubmit() {
 }
 
 void SubmitandPrint::postQueryEmsInfo() {
-    const FormBody body =
-        FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
-                            OrderField::CompanyId, OrderField::Uid, OrderField::OrderSampleInfoId});
-    post(Config::urlGetOrderAddress, body, "url==", "postData==", &SubmitandPrint::queryInfoEmsCallBack);
+    post(Config::urlGetOrderAddress, SubmitBody::orderFields(),
+         "url==", "postData==", &SubmitandPrint::queryInfoEmsCallBack);
 }
 
 void SubmitandPrint::queryInfoEmsCallBack(QNetworkReply* reply) {
@@ -622,10 +617,8 @@ void SubmitandPrint::removeRejectedPhotos() {
 }
 
 void SubmitandPrint::postDelImgLog() {
-    const FormBody body =
-        FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
-                            OrderField::CompanyId, OrderField::Uid, OrderField::OrderSampleInfoId});
-    post(Config::urlPostRecord, body, "url==", "postData==", &SubmitandPrint::queryDelImgLogCallBack);
+    post(Config::urlPostRecord, SubmitBody::orderFields(),
+         "url==", "postData==", &SubmitandPrint::queryDelImgLogCallBack);
 }
 
 // The log's answer changes nothing.

@@ -27,6 +27,11 @@ void addReview(FormBody& body, const QString& dateKey, const QString& idKey, con
 
 }  // namespace
 
+FormBody orderFields() {
+    return FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
+                               OrderField::CompanyId, OrderField::Uid, OrderField::OrderSampleInfoId});
+}
+
 FormBody build(const Values& v, Variant variant) {
     const bool selection = variant == Variant::Selection;
 

@@ -65,6 +65,11 @@ struct Values {
     int finishedFileCount = 0;
 };
 
+// The body of the dialog's requests about the order (its detail, its express address,
+// the removal log, the express-fee sheet): the token, then order_photo_id, shopid,
+// companyid, uid and order_sample_infoid.
+FormBody orderFields();
+
 // The body of the submit, the session's fields included, in the order the service
 // takes them. Every value is encoded once by FormBody.
 FormBody build(const Values& values, Variant variant);
