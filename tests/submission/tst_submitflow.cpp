@@ -14,6 +14,7 @@
 #include "orderpaths.h"
 #include "productdata.h"
 #include "session.h"
+#include "smalldisk.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
 #include "submission/rejectedremoval.h"
@@ -34,6 +35,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/mount.h>
 
 using standin::Reply;
 using standin::Request;
@@ -220,6 +223,7 @@ private slots:
     void folderToEmpty();
     void rejectedPhotos_data();
     void rejectedPhotos();
+    void unremovableFilesNamedOnce();
 
     void afterSubmit();
     void failedAfterSubmit_data();
@@ -684,6 +688,38 @@ void TestSubmitFlow::rejectedPhotos() {
             (QStringList{"token", "order_photo_id", "shopid", "companyid", "uid", "order_sample_infoid"}));
     }
     QCOMPARE(m_boxes->count(), 0);
+}
+
+// Files that cannot go (here on a read-only disk mounted in the rejected folder) stay
+// and are named together in one box; the others go and the removal is logged.
+void TestSubmitFlow::unremovableFilesNamedOnce() {
+    SmallDisk disk;
+    QString why;
+    const QString mountPoint = OrderPaths::rejectedDir() + "ro";
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (!disk.mount(1 << 20, &why, mountPoint))
+        QSKIP(qPrintable(why));
+    for (const char* name : {"x1.jpg", "x2.jpg"})
+        QVERIFY(fixtures::writeJpeg(mountPoint + "/" + name));
+    QVERIFY2(::mount(nullptr, QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                     nullptr) == 0,
+             "cannot remount read-only");
+
+    open();
+    server().script("order", "updategetphotodate2", Reply::ok());
+    server().script("order", "orderdetail", Reply::json(detailReply()));
+    press();
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 10000);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().title, QString("警告"));
+    const QStringList lines = m_boxes->last().text.split('\n');
+    QCOMPARE(lines.value(0), QString("以下汰片未能删除："));
+    QCOMPARE(QStringList(lines.mid(1)).size(), 2);
+    for (const char* name : {"x1.jpg", "x2.jpg"})
+        QVERIFY(lines.contains(QFileInfo(mountPoint + "/" + name).absoluteFilePath()));
+    QVERIFY(!QFile::exists(OrderPaths::rejectedDir() + "r1.jpg"));
+    QTRY_COMPARE(server().requests("postrecord").size(), 1);
+    QVERIFY(Config::isLocked);
 }
 
 // ---------------------------------------------------------------- after the submit
