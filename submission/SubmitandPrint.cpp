@@ -503,12 +503,11 @@ void SubmitandPrint::on_pushButton_2_clicked() {
     checkAndSubmit();
 }
 
-void SubmitandPrint::checkAndSubmit() {
+bool SubmitandPrint::passesEntryChecks() {
     const QString zeroCount = SubmitBody::zeroCountRefusal(ProductData::m_products);
     if (!zeroCount.isEmpty()) {
         warn(zeroCount);
-        endSubmit();
-        return;
+        return false;
     }
     // A review date cleared in the calendar may leave only the blank and ":00".
     for (QPushButton* button : {ui->pushButton_checkBoardDate, ui->pushButton_preciseRepairDate}) {
@@ -518,6 +517,13 @@ void SubmitandPrint::checkAndSubmit() {
     const QString counts = SubmitBody::countRefusal(submitValues(), SubmitBody::shopRules(isWyx, isTwoBuy));
     if (!counts.isEmpty()) {
         warn(counts);
+        return false;
+    }
+    return true;
+}
+
+void SubmitandPrint::checkAndSubmit() {
+    if (!passesEntryChecks()) {
         endSubmit();
         return;
     }

@@ -54,6 +54,10 @@ public:
     // Checks the form and posts the selection result; a failed check shows its warning,
     // sends nothing and ends the submit.
     void postSecondSumInfo();
+    // The entry checks of a submit of an unlocked order, in order: the products with
+    // count 0, then the review buttons showing only " :00" are cleared, then the counts
+    // the shop asks for. A failing check shows its warning and gives false.
+    bool passesEntryChecks();
     // Removes every file below the folder (folders stay, links are not followed).
     RejectedRemoval::Result removefiles(const QString& folder);
     // Whether a submit is under way: from the press of 提交选片结果 (the address query
