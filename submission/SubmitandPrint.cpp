@@ -4,6 +4,7 @@
 #include "SubmitandPrintRules.h"
 #include "calendarpicker.h"
 #include "config.h"
+#include "express/settingemsdialog.h"
 #include "formbody.h"
 #include "httprequest.h"
 #include "imagedata.h"
@@ -12,6 +13,7 @@
 #include "orderpaths.h"
 #include "productdata.h"
 #include "products/urgencystate.h"
+#include "submission/webviewwindow.h"
 #include "ui_SubmitandPrint.h"
 
 #include <QDate>
@@ -31,6 +33,8 @@ using SubmitRules::text;
 namespace {
 
 const char* const kDetailPrefix = "查询订单信息错误：";
+// The stage an order-detail request was asked in, kept on its manager.
+const char* const kStageProperty = "submitStage";
 
 void warn(const QString& message) {
     MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"), message, QMessageBox::Yes,
@@ -57,6 +61,17 @@ void checkChoice(const QList<QRadioButton*>& buttons, const QString& code, bool 
         buttons.at(index)->setChecked(true);
     else if (!keepOtherwise)
         uncheckAll(buttons);
+}
+
+// A three-way group's code: "3", "1", "2" for its buttons in order, empty when none is checked.
+QString choiceCode(QRadioButton* first, QRadioButton* second, QRadioButton* third) {
+    if (first->isChecked())
+        return QStringLiteral("3");
+    if (second->isChecked())
+        return QStringLiteral("1");
+    if (third->isChecked())
+        return QStringLiteral("2");
+    return QString();
 }
 
 int scaled(int pixels) {
@@ -200,42 +215,56 @@ void SubmitandPrint::hideShopRows() {
 
 // ---------------------------------------------------------------- the order detail
 
-void SubmitandPrint::postQueryOrderInfo() {
+QNetworkAccessManager* SubmitandPrint::post(const QString& url, const FormBody& body, const char* urlLabel,
+                                            const char* bodyLabel,
+                                            void (SubmitandPrint::*slot)(QNetworkReply*)) {
     manager = new QNetworkAccessManager(this);
-    connect(manager, &QNetworkAccessManager::finished, this, &SubmitandPrint::queryOrderInfoCallBack);
-    const FormBody body =
-        FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
-                            OrderField::CompanyId, OrderField::Uid, OrderField::OrderSampleInfoId});
-    Net::postForm(manager, Config::urlOrderDetail, body, "print reqOrder url:", "print reqOrder paras:");
+    connect(manager, &QNetworkAccessManager::finished, this, slot);
+    Net::postForm(manager, url, body, urlLabel, bodyLabel);
+    return manager;
 }
 
-void SubmitandPrint::queryOrderInfoCallBack(QNetworkReply* reply) {
-    QNetworkAccessManager* sender = reply->manager();
-    QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kDetailPrefix), &obj);
-    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
-        qCDebug(lcSubmission).noquote()
-            << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
-    if (outcome == ReplyCheck::Ok) {
-        const qint64 editFahuo = number(obj, QStringLiteral("editfahuo"));
-        const qint64 editKanban = number(obj, QStringLiteral("editkanban"));
-        const qint64 editKanjingxiu = number(obj, QStringLiteral("editkanjingxiu"));
-        switch (stage) {
-            case SubmitStage::Load:
-                loadOrder(obj, editFahuo, editKanban, editKanjingxiu);
-                break;
-            case SubmitStage::AfterSubmit:
-            default:
-                break;
-        }
-    }
-    restoreIdle();
-    // The manager served this one request.
+// The manager served its one request.
+void SubmitandPrint::releaseManager(QNetworkAccessManager* sender) {
     if (sender && sender->parent() == this) {
         if (manager == sender)
             manager = nullptr;
         sender->deleteLater();
     }
+}
+
+void SubmitandPrint::postQueryOrderInfo() {
+    QNetworkAccessManager* sent =
+        post(Config::urlOrderDetail, SubmitBody::orderFields(),
+             "print reqOrder url:", "print reqOrder paras:", &SubmitandPrint::queryOrderInfoCallBack);
+    // The reply is handled in the stage it was asked in: a load that answers late is
+    // never taken for the detail asked after a submit.
+    sent->setProperty(kStageProperty, stage);
+}
+
+void SubmitandPrint::queryOrderInfoCallBack(QNetworkReply* reply) {
+    QNetworkAccessManager* sender = reply->manager();
+    const int askedIn = sender ? sender->property(kStageProperty).toInt() : stage;
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kDetailPrefix), &obj);
+    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
+        qCDebug(lcSubmission).noquote()
+            << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    releaseManager(sender);
+    if (askedIn == SubmitStage::AfterSubmit) {
+        if (outcome == ReplyCheck::Ok)
+            afterSubmit(obj);
+        // Failed: the dialog stays open and a new press submits again.
+        endSubmit();
+        return;
+    }
+    if (outcome == ReplyCheck::Ok) {
+        loadOrder(obj, number(obj, QStringLiteral("editfahuo")), number(obj, QStringLiteral("editkanban")),
+                  number(obj, QStringLiteral("editkanjingxiu")));
+    }
+    // A load answering while a submit is under way leaves the submit's state alone.
+    if (!m_submitting)
+        restoreIdle();
 }
 
 void SubmitandPrint::restoreIdle() {
@@ -403,6 +432,307 @@ void SubmitandPrint::lockForm() {
                                  ui->rb_kxg_wd};
     for (QWidget* input : inputs)
         input->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- the submit
+
+QString SubmitandPrint::zeroCountProductNames() const {
+    return SubmitBody::zeroCountProductNames(ProductData::m_products);
+}
+
+SubmitBody::Values SubmitandPrint::submitValues() const {
+    SubmitBody::Values v;
+    v.morephotonumber = ui->buyBoardLineEdit->text();
+    v.activenumber = ui->giveBoardLineEdit->text();
+    v.freephotonumber1 = ui->blessLineEdit->text();
+    v.freephotonumber2 = ui->cardLineEdit->text();
+    v.freephotonumber3 = ui->tradeLineEdit->text();
+    v.buynumber = ui->originPhotoNum->text();
+    v.yqnumber = ui->yangQianLineEd->text();
+    v.designnum = ui->designnumLineEdit->text();
+    v.locked = Config::isLocked;
+    v.rawPhotoCount = rawPhotoCount;
+    v.finishedAndRejectedCount = finishedAndRejectedCount;
+    v.allUrgent = productUrgencyState() == UrgencyState::All;
+    v.currentDateTxt = currentDateTxt;
+    v.currentTimeTxt = currentTimeTxt;
+    v.currentTimeID = currentTimeID;
+    v.movieDate = ui->pb_wyxdate->text();
+    v.kanbanDateTxt = kanbanDateTxt;
+    v.kanbanTimeID = kanbanTimeID;
+    v.kanjingxiuDateTxt = kanjingxiuDateTxt;
+    v.kanjingxiuTimeID = kanjingxiuTimeID;
+    v.partSelection = ui->radioButton_part->isChecked();
+    v.urgentPhotos = ui->cb_urgent_photo->isChecked();
+    v.goodType = choiceCode(ui->rb_cplx_wqr, ui->rb_cplx_cjx, ui->rb_cplx_ycp);
+    v.lookEffect = choiceCode(ui->rb_kxg_wd, ui->rb_kxg_kxg, ui->rb_kxg_bkxg);
+    v.kjxWay = choiceCode(ui->radiobtn_wd, ui->radiobtn_zxk, ui->radiobtn_ddk);
+    v.express = ui->radioButton_isEMS->isChecked();
+    v.finishedNames = finishedNames;
+    v.finishedCount = finishedCount;
+    v.rejectedFileNames = rejectedFileNames;
+    v.rejectedCount = rejectedCount;
+    v.twoSales = ui->bcxppirce_lineEdit->text();
+    v.onePrice = ui->le_dxppirce->text();
+    v.twoPrice = ui->le_fgpirce->text();
+    v.selectorId = SubmitBody::selectorIdAt(selectorIds, ui->comboBox_xps->currentIndex());
+    v.finishedFileCount = finishedFileCount;
+    return v;
+}
+
+void SubmitandPrint::endSubmit() {
+    m_submitting = false;
+    restoreIdle();
+}
+
+void SubmitandPrint::on_pushButton_2_clicked() {
+    // One press, one submit: the button stays off until this flow ends.
+    if (m_submitting)
+        return;
+    m_submitting = true;
+    ui->pushButton_2->setEnabled(false);
+
+    if (ui->radioButton_isEMS->isChecked()) {
+        postQueryEmsInfo();
+        return;
+    }
+    if (Config::isLocked) {
+        postSecondSumInfo();
+        return;
+    }
+    checkAndSubmit();
+}
+
+bool SubmitandPrint::passesEntryChecks() {
+    const QString zeroCount = SubmitBody::zeroCountRefusal(ProductData::m_products);
+    if (!zeroCount.isEmpty()) {
+        warn(zeroCount);
+        return false;
+    }
+    // A review date cleared in the calendar may leave only the blank and ":00".
+    for (QPushButton* button : {ui->pushButton_checkBoardDate, ui->pushButton_preciseRepairDate}) {
+        if (button->text() == QLatin1String(" :00"))
+            button->setText(QString());
+    }
+    const QString counts = SubmitBody::countRefusal(submitValues(), SubmitBody::shopRules(isWyx, isTwoBuy));
+    if (!counts.isEmpty()) {
+        warn(counts);
+        return false;
+    }
+    return true;
+}
+
+void SubmitandPrint::checkAndSubmit() {
+    if (!passesEntryChecks()) {
+        endSubmit();
+        return;
+    }
+    postSecondSumInfo();
+}
+
+void SubmitandPrint::postQueryEmsInfo() {
+    post(Config::urlGetOrderAddress, SubmitBody::orderFields(),
+         "url==", "postData==", &SubmitandPrint::queryInfoEmsCallBack);
+}
+
+void SubmitandPrint::queryInfoEmsCallBack(QNetworkReply* reply) {
+    QNetworkAccessManager* sender = reply->manager();
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询快递信息错误："), &obj);
+    releaseManager(sender);
+    if (outcome != ReplyCheck::Ok) {
+        endSubmit();
+        return;
+    }
+    const QJsonValue address = obj.value(QStringLiteral("orderaddress"));
+    if (!address.isObject() || address.toObject().isEmpty()) {
+        warn(QStringLiteral("请输入快递信息"));
+        endSubmit();
+        // The user saves an address and presses 提交选片结果 again.
+        auto* editor = new SettingEMSDialog(nullptr);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->setModal(true);
+        editor->show();
+        return;
+    }
+    if (Config::isLocked)
+        postSecondSumInfo();
+    else
+        checkAndSubmit();
+}
+
+void SubmitandPrint::postSecondSumInfo() {
+    m_submitting = true;
+    ui->pushButton_2->setEnabled(false);
+    const SubmitBody::Values values = submitValues();
+    const QString refusal = SubmitBody::submitRefusal(values, SubmitBody::shopRules(isWyx, isTwoBuy),
+                                                      SubmitBody::Variant::Selection);
+    if (!refusal.isEmpty()) {
+        warn(refusal);
+        endSubmit();
+        return;
+    }
+
+    setWindowTitle(QStringLiteral("正在提交..."));
+    const FormBody body = SubmitBody::build(values, SubmitBody::Variant::Selection);
+    if (!values.locked) {
+        qCDebug(lcSubmission) << "rawImageNum1" << rawPhotoCount;
+        qCDebug(lcSubmission) << "otherImageNum1" << finishedAndRejectedCount;
+    }
+    qCDebug(lcSubmission) << "xpsid:" << values.selectorId;
+    post(Config::urlUpdateGetPhotoDate2, body,
+         "submit2 sum url:", "submit2 sum  paras:", &SubmitandPrint::queryPostSecondSumCallBack);
+}
+
+void SubmitandPrint::queryPostSecondSumCallBack(QNetworkReply* reply) {
+    QNetworkAccessManager* sender = reply->manager();
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交打印错误："), &obj);
+    releaseManager(sender);
+    if (outcome != ReplyCheck::Ok) {
+        // Nothing was submitted: nothing is deleted and the stage stays.
+        endSubmit();
+        return;
+    }
+    if (!Config::isLocked && ui->isdeletetpbtn->isChecked())
+        removeRejectedPhotos();
+    samepleresulthtml = text(obj, QStringLiteral("samepleresulthtml"));
+    stage = SubmitStage::AfterSubmit;
+    postQueryOrderInfo();
+    // The flow goes on with the order detail; the button stays off until it ends.
+    setWindowTitle(QStringLiteral("提交打印"));
+}
+
+RejectedRemoval::Result SubmitandPrint::removefiles(const QString& folder) {
+    return RejectedRemoval::removeFiles(folder);
+}
+
+// Only the open order's own rejected folder is emptied, and only when it is a real
+// folder: an unset order never empties the working folder, a link never leads outside.
+void SubmitandPrint::removeRejectedPhotos() {
+    const QString folder = RejectedRemoval::folderToEmpty(OrderPaths::orderBase());
+    if (folder.isEmpty())
+        return;
+    const RejectedRemoval::Result result = removefiles(folder);
+    if (!result.failed.isEmpty())
+        warn(QStringLiteral("以下汰片未能删除：\n") + result.failed.join(QLatin1Char('\n')));
+    if (result.removed > 0) {
+        postDelImgLog();
+        emit rejectedPhotosRemoved();
+    }
+}
+
+void SubmitandPrint::postDelImgLog() {
+    post(Config::urlPostRecord, SubmitBody::orderFields(),
+         "url==", "postData==", &SubmitandPrint::queryDelImgLogCallBack);
+}
+
+// The log's answer changes nothing.
+void SubmitandPrint::queryDelImgLogCallBack(QNetworkReply* reply) {
+    QNetworkAccessManager* sender = reply->manager();
+    reply->deleteLater();
+    if (reply->error() == QNetworkReply::NoError) {
+        QJsonObject obj;
+        ReplyCheck::parseObject(reply->readAll(), &obj);
+    }
+    releaseManager(sender);
+}
+
+void SubmitandPrint::afterSubmit(const QJsonObject& reply) {
+    Config::isLocked = true;
+    emit sendSetLocked();
+    lockForm();
+
+    auto* sheet = new WebViewWindow(nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    fillSheet(sheet, reply);
+
+    const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
+    Config::photoType = text(order, QStringLiteral("phototype")) == QLatin1String("3") ? QStringLiteral("1")
+                                                                                       : QStringLiteral("0");
+    qCDebug(lcSubmission) << "phototype" << Config::photoType;
+
+    sheet->setServiceTimes(QString::fromUtf8(
+        QJsonDocument(reply.value(QStringLiteral("servicetime")).toArray()).toJson(QJsonDocument::Compact)));
+    sheet->setProductList(ProductData::m_products);
+    sheet->showMaximized();
+    close();
+}
+
+void SubmitandPrint::fillSheet(WebViewWindow* sheet, const QJsonObject& reply) const {
+    const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
+    const auto orderText = [&order](const char* key) { return text(order, QString::fromLatin1(key)); };
+
+    sheet->samepleresulthtml = samepleresulthtml;
+    // The order's keys of the same names.
+    const QList<QPair<QString WebViewWindow::*, const char*>> sameNames{
+        {&WebViewWindow::morephotonumber, "morephotonumber"},
+        {&WebViewWindow::activenumber, "activenumber"},
+        {&WebViewWindow::goodpnumber, "goodpnumber"},
+        {&WebViewWindow::yqnumber, "yqnumber"},
+        {&WebViewWindow::yx_number, "yx_number"},
+        {&WebViewWindow::buynumber, "buynumber"},
+        {&WebViewWindow::designnum, "designnum"},
+        {&WebViewWindow::bname, "bname"},
+        {&WebViewWindow::wname, "wname"},
+        {&WebViewWindow::mname, "mname"},
+        {&WebViewWindow::bsex, "bsex"},
+        {&WebViewWindow::birthday, "birthday"},
+        {&WebViewWindow::consumption_statement, "consumption_statement"},
+        {&WebViewWindow::wphone, "wphone"},
+        {&WebViewWindow::mphone, "mphone"},
+        {&WebViewWindow::wmail, "wmail"},
+        {&WebViewWindow::mmail, "mmail"},
+        {&WebViewWindow::mssid, "mssid"},
+        {&WebViewWindow::servershopid, "servershopid"},
+        {&WebViewWindow::wxname, "wxname"},
+        {&WebViewWindow::tuiguangname, "tuiguangname"},
+        {&WebViewWindow::count, "count"},
+        {&WebViewWindow::dept, "dept"},
+        {&WebViewWindow::booktime, "booktime"},
+        {&WebViewWindow::totaltwosales, "totaltwosales"},
+        {&WebViewWindow::s2_name, "s2_name"},
+        {&WebViewWindow::terms_of_service, "terms_of_service"},
+        {&WebViewWindow::booksuccess, "booksuccess"},
+        {&WebViewWindow::tiaose, "tiaose"},
+        {&WebViewWindow::tiaoxiu, "tiaoxiu"},
+        {&WebViewWindow::role9name, "role9name"},
+        {&WebViewWindow::role6name, "role6name"},
+        {&WebViewWindow::sheji, "sheji"},
+        {&WebViewWindow::role1, "role1"},
+        {&WebViewWindow::role2, "role2"},
+        {&WebViewWindow::role3, "role3"},
+        {&WebViewWindow::role4, "role4"},
+        {&WebViewWindow::selectphoto, "selectphoto"},
+        {&WebViewWindow::role16, "role16"},
+        {&WebViewWindow::role17, "role17"},
+        {&WebViewWindow::shopname, "shopname"},
+        {&WebViewWindow::order_price, "order_price"},
+        {&WebViewWindow::pay_type, "pay_type"},
+        {&WebViewWindow::photodate, "photodate"},
+        {&WebViewWindow::vipphotonumber, "vipphotonumber"},
+        {&WebViewWindow::sjrname, "sjrname"},
+        {&WebViewWindow::sjrphone, "sjrphone"},
+    };
+    for (const auto& member : sameNames)
+        sheet->*member.first = orderText(member.second);
+
+    sheet->printThumbnails = ui->checkBox->isChecked();
+    sheet->printFinishedArea = ui->checkBox_chengpin->isChecked();
+    sheet->selectphotoname = orderText("selectphoto");
+    sheet->selectphotodate =
+        orderText("selectphotodate") + QLatin1Char(' ') + orderText("sampledate_timearea");
+    sheet->getphotodate =
+        orderText("getphotodate_html") + QLatin1Char(' ') + orderText("pickuptime_timearea");
+    sheet->orderpayforkey = Config::orderPayForKey;
+    sheet->servicetimes = Config::serviceTimes;
+    sheet->urgentDate = ui->pushButton_urgentDate->text();
+    sheet->checktruing = SubmitRules::retouchReviewText(
+        orderText("checktruing"), orderText("kanjingxiu_timearea"), orderText("kjxway"));
+    sheet->comparedate = orderText("comparedate") + QLatin1Char(' ') + orderText("kanban_timearea");
+    sheet->count_order_sample_infoservicetimes =
+        text(reply, QStringLiteral("count_order_sample_infoservicetimes"));
+    sheet->recipientAddress = SubmitRules::recipientAddress(order);
 }
 
 // ---------------------------------------------------------------- the dates

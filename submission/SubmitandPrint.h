@@ -5,6 +5,8 @@
 #pragma once
 
 #include "Calendar/timeschedule.h"
+#include "submission/rejectedremoval.h"
+#include "submission/submitbody.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -16,6 +18,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 class ScheduleDialog;
+class WebViewWindow;
 
 namespace Ui {
 class SubmitandPrint;
@@ -43,6 +46,23 @@ public:
     // Disables every input but the two print options and the two bottom buttons when
     // the order is locked; does nothing otherwise.
     void lockForm();
+
+    // The names of the order's products whose count is "0", run together.
+    QString zeroCountProductNames() const;
+    // The form and the kept values as the submits send them.
+    SubmitBody::Values submitValues() const;
+    // Checks the form and posts the selection result; a failed check shows its warning,
+    // sends nothing and ends the submit.
+    void postSecondSumInfo();
+    // The entry checks of a submit of an unlocked order, in order: the products with
+    // count 0, then the review buttons showing only " :00" are cleared, then the counts
+    // the shop asks for. A failing check shows its warning and gives false.
+    bool passesEntryChecks();
+    // Removes every file below the folder (folders stay, links are not followed).
+    RejectedRemoval::Result removefiles(const QString& folder);
+    // Whether a submit is under way: from the press of 提交选片结果 (the address query
+    // included) until the flow ends; 提交选片结果 stays disabled meanwhile.
+    bool isSubmitting() const { return m_submitting; }
 
     // Receivers of the capacity calendars' choices and of the micro-video date picker.
     void on_newFetchDate(TimeSchedule sche);
@@ -86,9 +106,19 @@ public:
 
 signals:
     void sendSetLocked();
+    // Files of the rejected folder were removed after a submit: the rejected album no
+    // longer holds them.
+    void rejectedPhotosRemoved();
 
 private slots:
     void queryOrderInfoCallBack(QNetworkReply* reply);
+
+    void on_pushButton_2_clicked();
+    void postQueryEmsInfo();
+    void queryInfoEmsCallBack(QNetworkReply* reply);
+    void queryPostSecondSumCallBack(QNetworkReply* reply);
+    void postDelImgLog();
+    void queryDelImgLogCallBack(QNetworkReply* reply);
 
     void on_pushButton_fetchDate_clicked();
     void on_pushButton_checkBoardDate_clicked();
@@ -106,8 +136,22 @@ private:
                       void (SubmitandPrint::*receiver)(TimeSchedule), bool minimumSize);
     void closeSchedule();
     void restoreIdle();
+    // Posts a body through a new manager of the dialog (kept as manager), whose
+    // finished() goes to the slot; the manager is released with its reply.
+    QNetworkAccessManager* post(const QString& url, const FormBody& body, const char* urlLabel,
+                                const char* bodyLabel, void (SubmitandPrint::*slot)(QNetworkReply*));
+    void releaseManager(QNetworkAccessManager* sender);
+    // The entry checks of a submit of an unlocked order, then postSecondSumInfo.
+    void checkAndSubmit();
+    // Ends the submit flow: title "提交打印", 提交选片结果 enabled again.
+    void endSubmit();
+    void removeRejectedPhotos();
+    // The order detail after a submit: the order is locked and its production sheet opens.
+    void afterSubmit(const QJsonObject& reply);
+    void fillSheet(WebViewWindow* sheet, const QJsonObject& reply) const;
 
     Ui::SubmitandPrint* ui;
     // The manager of the latest request; each request has its own, released with its reply.
     QNetworkAccessManager* manager = nullptr;
+    bool m_submitting = false;
 };

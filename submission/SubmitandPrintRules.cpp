@@ -75,4 +75,29 @@ QRegularExpression amountPattern() {
     return QRegularExpression(QStringLiteral("[0-9]{0,10}(\\.[0-9]{0,2})?"));
 }
 
+QString retouchReviewText(const QString& date, const QString& slotCaption, const QString& wayCode) {
+    QString way;
+    switch (choiceIndex(wayCode)) {
+        case 0:
+            way = QStringLiteral("未定");
+            break;
+        case 1:
+            way = QStringLiteral("在线看");
+            break;
+        case 2:
+            way = QStringLiteral("到店看");
+            break;
+        default:
+            break;
+    }
+    return date + QLatin1Char(' ') + slotCaption + QStringLiteral("    看精修方式:") + way;
+}
+
+QString recipientAddress(const QJsonObject& order) {
+    QString address;
+    for (const char* key : {"provinceid", "cityid", "areaid"})
+        address += text(order.value(QString::fromLatin1(key)).toObject(), QStringLiteral("areaname"));
+    return address + text(order, QStringLiteral("address"));
+}
+
 }  // namespace SubmitRules

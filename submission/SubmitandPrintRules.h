@@ -43,4 +43,11 @@ QString retouchRefusalText(const QString& orderMessage);
 // sign or exponent, so it converts to whole cents exactly.
 QRegularExpression amountPattern();
 
+// The production sheet's retouch review: the date, one blank, the slot caption, then
+// "    看精修方式:" and the way ("3" 未定, "1" 在线看, "2" 到店看, anything else nothing).
+QString retouchReviewText(const QString& date, const QString& slotCaption, const QString& wayCode);
+// The recipient's address of the order detail: the "areaname" of its objects
+// "provinceid", "cityid" and "areaid", then "address", run together.
+QString recipientAddress(const QJsonObject& order);
+
 }  // namespace SubmitRules

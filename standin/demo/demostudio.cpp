@@ -25,6 +25,7 @@ void DemoStudio::install(Server& server) {
     installUploads(server);
     installSheets(server);
     installPackage(server);
+    installSubmit(server);
 }
 
 }  // namespace standin

@@ -105,6 +105,7 @@ private:
     void installUploads(Server& server);
     void installSheets(Server& server);
     void installPackage(Server& server);
+    void installSubmit(Server& server);
 
     QString m_dataDir;
     mutable QMutex m_mutex;
