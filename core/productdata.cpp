@@ -19,3 +19,12 @@ QHash<QString, QString> ProductData::useTexts(const QList<Product>& products) {
     }
     return uses;
 }
+
+QList<Product> ProductData::printedProducts(const QList<Product>& products) {
+    QList<Product> printed;
+    for (const Product& p : products) {
+        if (p.isPrint)
+            printed.append(p);
+    }
+    return printed;
+}

@@ -28,4 +28,8 @@ public:
     // names its photo by key (the name with a lower-case suffix), whatever the letter
     // case the service sent; a product listing a photo twice adds its number twice.
     static QHash<QString, QString> useTexts(const QList<Product>& products);
+    // The products handed to submission: copies of those whose isPrint is set, in list
+    // order. A sub-product has no 打印 box of its own and is read with isPrint set, so
+    // it goes along even when its set's box is cleared.
+    static QList<Product> printedProducts(const QList<Product>& products);
 };

@@ -75,11 +75,7 @@ void SetProExpress::queryProDatasCallBack(QNetworkReply* reply) {
     QList<Product> all = products;
     ProductRows::keepPrintChoices(all, ProductData::m_products);
     ProductData::m_products = all;
-    ProductData::m_submitProducts.clear();
-    for (const Product& p : qAsConst(ProductData::m_products)) {
-        if (p.isPrint)
-            ProductData::m_submitProducts.append(p);
-    }
+    ProductData::m_submitProducts = ProductData::printedProducts(ProductData::m_products);
     fillTable();
 }
 

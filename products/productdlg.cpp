@@ -16,6 +16,8 @@
 #include "settingpage.h"
 #include "settingzhangshu.h"
 #include "seturgency.h"
+#include "submission/SubmitandPrint.h"
+#include "submission/uploadphotolistdialog.h"
 #include "thumbnailthread.h"
 #include "ui_productdlg.h"
 
@@ -193,10 +195,6 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     m_clickTimer = new QTimer(this);
     connect(m_clickTimer, &QTimer::timeout, this, &ProductDlg::handleSingleClickTable);
 
-    // The submit window is not part of this client yet; its button stays off rather
-    // than pretend to work.
-    ui->submitButton->setEnabled(false);
-
     queryProducts();
 }
 
@@ -257,16 +255,24 @@ QNetworkReply* ProductDlg::postDataFunc(const QString& url, const FormBody& body
     return Net::postForm(m_manager, url, body, urlLabel, bodyLabel);
 }
 
+QNetworkReply* ProductDlg::sendProductsQuery() {
+    return postDataFunc(Config::urlOrderGoods, ProductRequests::orderGoods(),
+                        "prod info url:", "prod info paras:");
+}
+
 void ProductDlg::queryProducts() {
-    QNetworkReply* reply = postDataFunc(Config::urlOrderGoods, ProductRequests::orderGoods(),
-                                        "prod info url:", "prod info paras:");
+    QNetworkReply* reply = sendProductsQuery();
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
 }
 
 void ProductDlg::queryCallBack(QNetworkReply* reply) {
+    applyProductsReply(reply);
+}
+
+bool ProductDlg::applyProductsReply(QNetworkReply* reply) {
     QJsonObject obj;
     if (ReplyCheck::check(reply, QStringLiteral("查询产品信息错误："), &obj) != ReplyCheck::Ok)
-        return;
+        return false;
     const QJsonArray goods =
         obj.value(QLatin1String("order")).toObject().value(QLatin1String("ordergoods3")).toArray();
     qCDebug(lcProducts).noquote() << "orderGoods3" << QJsonDocument(goods).toJson(QJsonDocument::Compact);
@@ -274,6 +280,7 @@ void ProductDlg::queryCallBack(QNetworkReply* reply) {
     ProductRows::keepPrintChoices(products, ProductData::m_products);
     setProducts(products);
     applyLockState();
+    return true;
 }
 
 void ProductDlg::setProducts(QList<Product> products) {
@@ -414,6 +421,88 @@ void ProductDlg::queryModifyStockCallBack(QNetworkReply* reply) {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError)
         MsgBox::networkError(Net::httpStatusText(reply));
+}
+
+// ---------------------------------------------------------------- the hand-over to submission
+
+bool ProductDlg::beginHandOver() {
+    if (m_handOverBusy)
+        return false;
+    m_handOverBusy = true;
+    ui->submitButton->setEnabled(false);
+    return true;
+}
+
+void ProductDlg::endHandOver() {
+    m_handOverBusy = false;
+    ui->submitButton->setEnabled(true);
+}
+
+void ProductDlg::prepareSubmit(int type) {
+    clearPhotoList();
+    postModifyStock();
+    // The stock check of the layout hand-over goes once the reloaded products are in
+    // place, so the products it hands over are the ones the service has now.
+    const bool check = type == 1 && beginHandOver();
+    QNetworkReply* reply = sendProductsQuery();
+    connect(reply, &QNetworkReply::finished, this, [this, reply, check]() {
+        const bool applied = applyProductsReply(reply);
+        if (!check)
+            return;
+        if (applied)
+            queryCheckStock();
+        else
+            endHandOver();
+    });
+}
+
+void ProductDlg::on_submitButton_clicked() {
+    // One press, one check: further presses wait for its reply.
+    if (beginHandOver())
+        queryCheckStock();
+}
+
+void ProductDlg::queryCheckStock() {
+    QNetworkReply* reply = postDataFunc(Config::urlCheckStock, ProductRequests::orderFields(),
+                                        "check stock url:", "check stock paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCheckStockCallBack(reply); });
+}
+
+void ProductDlg::queryCheckStockCallBack(QNetworkReply* reply) {
+    endHandOver();
+    QJsonObject obj;
+    // A refusal shows the service's message alone.
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString(), &obj);
+    if (!obj.isEmpty())
+        qCDebug(lcProducts).noquote()
+            << "check stock info:" << QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    if (outcome != ReplyCheck::Ok)
+        return;
+    ProductData::m_submitProducts = ProductData::printedProducts(ProductData::m_products);
+    // A locked order goes straight to the submit form; otherwise the user's setting may
+    // ask for the photos to be uploaded first, and the form opens on their success.
+    if (Config::isLocked || !Config::isUpOss) {
+        uploadSuccessedSlot();
+        return;
+    }
+    auto* list = new UploadPhotoListDialog(nullptr);
+    connect(list, &UploadPhotoListDialog::upLoadSuccess, this, &ProductDlg::uploadSuccessedSlot);
+    list->setModal(true);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    m_uploadList = list;
+    keepWindow(list);
+    list->show();
+}
+
+void ProductDlg::uploadSuccessedSlot() {
+    auto* form = new SubmitandPrint(nullptr);
+    form->setMinimumSize(scaled(1200), scaled(300));
+    form->setMaximumSize(scaled(1200), scaled(300));
+    connect(form, &SubmitandPrint::sendSetLocked, this, &ProductDlg::onSetLocked);
+    form->setModal(true);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    keepWindow(form);
+    form->show();
 }
 
 // ---------------------------------------------------------------- field edits: the editors

@@ -33,6 +33,7 @@ class QTableView;
 class QThreadPool;
 class QTimer;
 class SetUrgency;
+class UploadPhotoListDialog;
 
 namespace Ui {
 class ProductDlg;
@@ -71,6 +72,10 @@ public:
     void addPhotosFromView();
     // Only when the order is locked: the editing buttons and the photo list's menu go.
     void applyLockState();
+    // After the N8 layout selection was sent to the web service: the stock update and a
+    // reload of the products; for type 1 (the layout hand-over) the stock check follows
+    // once the reloaded products are in place, and its reply opens the next window.
+    void prepareSubmit(int type);
 
     // ---- the products ----
     void queryProducts();
@@ -80,6 +85,9 @@ public:
     void setProducts(QList<Product> products);
     void partEmsProduct(QString productID, QString isChceked);
     void postModifyStock();
+    // The stock check; a successful reply hands the products marked 打印 over and opens
+    // the upload list or the submit form.
+    void queryCheckStock();
 
     // ---- field edits: each post carries the product it was made for ----
     void postProReq(const QString& productId, QString text);
@@ -118,6 +126,9 @@ public:
     QStringList picNames() const { return m_picNames; }
     bool isAllReq() const { return m_isAllReq; }
     bool consumRequestBusy() const { return m_consumRequestBusy; }
+    // A hand-over is under way: from "提交选片结果" (or the layout hand-over) until the
+    // stock check's reply has been handled.
+    bool handOverBusy() const { return m_handOverBusy; }
 
 signals:
     void getPicNamelist();
@@ -147,6 +158,12 @@ public slots:
     void queryPostPicCallBack(QNetworkReply* reply);
     void queryPostIsPartCallBack(QNetworkReply* reply);
     void queryModifyStockCallBack(QNetworkReply* reply);
+
+    // ---- the hand-over to submission ----
+    void on_submitButton_clicked();
+    void queryCheckStockCallBack(QNetworkReply* reply);
+    // Opens the submit form; connected to the upload list's upLoadSuccess().
+    void uploadSuccessedSlot();
 
     // ---- field edits ----
     void doubleClickTable(QModelIndex index);
@@ -209,6 +226,13 @@ private:
     // Sends through the queue: reply goes to slot, then the key's waiting post goes.
     void postQueued(const QString& key, const QString& url, const FormBody& body, const char* urlLabel,
                     const char* bodyLabel, void (ProductDlg::*slot)(QNetworkReply*));
+    // Posts the products query; the caller connects its reply.
+    QNetworkReply* sendProductsQuery();
+    // Applies a products reply to the table; false when it failed or was refused.
+    bool applyProductsReply(QNetworkReply* reply);
+    // A hand-over starts: false when one is already under way.
+    bool beginHandOver();
+    void endHandOver();
     // The row the photo actions act on, from the table's current index; -1 (after
     // "请选择一项产品") when there is none.
     int rowForPhotoAction();
@@ -223,6 +247,9 @@ private:
     QStringList m_cutPicNames;
     QNetworkAccessManager* m_manager = nullptr;
     bool m_consumRequestBusy = false;
+    bool m_handOverBusy = false;
+    // The upload list opened last.
+    QPointer<UploadPhotoListDialog> m_uploadList;
     bool m_isAllReq = false;
 
     QMenu* m_requireMenu = nullptr;

@@ -83,6 +83,7 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     connect(album, qOverload<QStringList>(&PhotoOperation::comparePhoto), this,
             qOverload<QStringList>(&SelectPhotoView::onComparePhoto));
     connect(album, &PhotoOperation::showCryPicture, this, &SelectPhotoView::showPhoto);
+    connect(album, &PhotoOperation::sumbitSampleReslut, this, &SelectPhotoView::showSumbitDialog);
     connect(album, &PhotoOperation::sign_sendPhotoViewPhotoNumLabVisable, view,
             &PhotoView::slt_photoNumLabVisible);
     connect(m_familyDlg, &FamilyDlg::sendFamilyBigPicPath, this, &SelectPhotoView::showFamilyBigPic);
@@ -230,6 +231,10 @@ void SelectPhotoView::receiveImage() {
 
 void SelectPhotoView::showPhoto(QStringList selectedImages) {
     m_photoView->showCryLabelNew(selectedImages);
+}
+
+void SelectPhotoView::showSumbitDialog(int type) {
+    m_productDlg->prepareSubmit(type);
 }
 
 void SelectPhotoView::updateMiddleTableImage(QStringList imgNameList) {

@@ -59,6 +59,7 @@ protected:
 private slots:
     void receiveImage();
     void showPhoto(QStringList selectedImages);
+    void showSumbitDialog(int type);
     void updateMiddleTableImage(QStringList imgNameList);
     void receiveRefreshMiddleWindow(QStringList deletedImageNames);
     void receiveDeleteImage(QStringList imageList);

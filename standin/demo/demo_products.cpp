@@ -4,8 +4,10 @@
 // (updategoodpicpath), express flags (updateisems), requirement texts
 // (updategooddescr), pages, added pages, quantities and sheets change a product in
 // every list that holds it; a product sent to the factory refuses them all. The
-// stock update (updatestock) and the orders' consumption statements
-// (getconsumption_statement, update_consumption_statement) are answered here too.
+// stock update (updatestock), the stock check before a submit (checkstock: refused
+// while a product's quantity exceeds its stock) and the orders' consumption
+// statements (getconsumption_statement, update_consumption_statement) are answered
+// here too.
 #include "demostudio.h"
 
 #include <QMutexLocker>
@@ -173,6 +175,24 @@ bool isDigits(const QString& text) {
     return true;
 }
 
+// The products of the current list (sub-products included) whose quantity exceeds
+// their stock, as "name（库存 n，需要 m）".
+QStringList shortOfStock(const QJsonArray& list) {
+    QStringList shortages;
+    for (const QJsonValue& value : list) {
+        const QJsonObject p = value.toObject();
+        const int stock = p.value("stock").toString().toInt();
+        const int amount = p.value("goodamount").toString().toInt();
+        if (amount > stock)
+            shortages << QStringLiteral("%1（库存 %2，需要 %3）")
+                             .arg(p.value("goodname").toString())
+                             .arg(stock)
+                             .arg(amount);
+        shortages += shortOfStock(p.value("son_good").toArray());
+    }
+    return shortages;
+}
+
 // The first sample order's statement: the package, the extra prints, the payments.
 QString firstStatement() {
     return QStringLiteral(
@@ -279,6 +299,17 @@ void DemoStudio::installProducts(Server& server) {
         if (!m_orderGoods.contains(r.field("order_photo_id")))
             return Reply::fail("订单不存在");
         return Reply::ok({{"message", "库存已更新"}});
+    });
+
+    server.route("order", "checkstock", [this](const Request& r) {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_orderGoods.constFind(r.field("order_photo_id"));
+        if (it == m_orderGoods.constEnd())
+            return Reply::fail("订单不存在");
+        const QStringList shortages = shortOfStock(it.value().value("ordergoods3").toArray());
+        if (!shortages.isEmpty())
+            return Reply::fail(QStringLiteral("库存不足：") + shortages.join(QStringLiteral("；")));
+        return Reply::ok({{"message", "库存充足"}});
     });
 
     server.route("order", "getconsumption_statement", [this](const Request& r) {

@@ -35,7 +35,7 @@ QJsonObject sampleUser(const QString& shopId) {
                        {"taipian_sorting", "1"},
                        {"is_del_design_photo", "1"},
                        {"is_del_design_prompt", "1"},
-                       {"isuposs", "0"},
+                       {"isuposs", "1"},
                        {"full_screen_playback", "1"},
                        {"display_number", "1"},
                        {"showmodelbutton", "1"},

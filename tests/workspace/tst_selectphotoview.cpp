@@ -15,6 +15,7 @@
 #include "session.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
+#include "submission/SubmitandPrint.h"
 #include "workspace/familydlg.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
@@ -81,6 +82,7 @@ private slots:
     void productsPane();
     void photosToProducts();
     void lockReachesProducts();
+    void layoutSyncReachesProducts();
     void templatePanel_data();
     void templatePanel();
 
@@ -546,6 +548,25 @@ void TestSelectPhotoView::lockReachesProducts() {
     products->onSetLocked();
     QCOMPARE(products->photoList()->contextMenuPolicy(), Qt::NoContextMenu);
     QVERIFY(!w->photoView()->findChild<QPushButton*>("pb_proadd")->isEnabled());
+}
+
+// A successful N8 read-back hands over through the products panel: both kinds update
+// the stock and reload the products; only the layout hand-over checks the stock,
+// whose answer opens the submit form.
+void TestSelectPhotoView::layoutSyncReachesProducts() {
+    Config::isUpOss = false;
+    SelectPhotoView* w = openWorkspace();
+    standin::Server& server = m_standIn->server();
+    QTRY_COMPARE(server.requests("ordergoods").size(), 1);
+    emit w->photoOperation()->sumbitSampleReslut(2);
+    QTRY_COMPARE(server.requests("ordergoods").size(), 2);
+    QCOMPARE(server.requests("updatestock").size(), 1);
+    emit w->photoOperation()->sumbitSampleReslut(1);
+    QTRY_COMPARE(topLevels<SubmitandPrint>().size(), 1);
+    QCOMPARE(server.requests("updatestock").size(), 2);
+    QCOMPARE(server.requests("ordergoods").size(), 3);
+    QCOMPARE(server.requests("checkstock").size(), 1);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestSelectPhotoView::templatePanel_data() {
