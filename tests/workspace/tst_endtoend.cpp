@@ -1,19 +1,25 @@
 // The first whole road, in one process against the sample studio: sign in, search an
 // order, open it, switch albums, reject two photos and restore one, crop one, mark one,
 // assign two to a product and fail to reject one of them, close the workspace and find the search window
-// repeating the kept search. At each step the files in the order folder and the requests the stand-in
-// received are checked.
+// repeating the kept search; then the same order again, submitted through the upload list with its
+// rejected photos deleted, locked and its production sheet saved as PDF. At each step the files in the
+// order folder and the requests the stand-in received are checked.
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
 #include "imagedata.h"
 #include "orderpaths.h"
+#include "productdata.h"
 #include "products/droplistwidget.h"
 #include "products/productdlg.h"
 #include "session.h"
 #include "signin/login.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
+#include "submission/SubmitandPrint.h"
+#include "submission/sheetoutput.h"
+#include "submission/uploadphotolistdialog.h"
+#include "submission/webviewwindow.h"
 #include "tipdialog.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
@@ -79,6 +85,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void firstRoad();
+    // Goes on from the search window the first road leaves.
+    void submitRoad();
 
 private:
     // Clicks an album button and waits until the album panel shows that many photos.
@@ -394,6 +402,89 @@ void TestEndToEnd::firstRoad() {
     QVERIFY(QFileInfo::exists(order + "crops/" + cropped));
     QVERIFY(QFileInfo::exists(order + "marks/" + marked));
     QCOMPARE(lastClosed.count(), 0);
+}
+
+void TestEndToEnd::submitRoad() {
+    standin::Server& server = m_standIn->server();
+    const QString order = m_standIn->studio()->orderFolder("88001");
+    QVERIFY(!filesIn(order + "汰片").isEmpty());
+
+    // ---- open the order again; its products keep the photos assigned ----
+    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+    auto* orders = topLevels<SearchOrder>().first()->findChild<QTableView*>("tableView");
+    QTRY_COMPARE_WITH_TIMEOUT(orders->model()->rowCount(), 1, 10000);
+    emit orders->doubleClicked(orders->model()->index(0, 0));
+    QCOMPARE(topLevels<SelectPhotoView>().size(), 1);
+    QPointer<SelectPhotoView> workspace = topLevels<SelectPhotoView>().first();
+    PhotoOperation* album = workspace->photoOperation();
+    QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 9, 10000);
+    QVERIFY(Config::isUpOss);
+    album->button("制作")->click();
+    ProductDlg* products = workspace->productDlg();
+    QTRY_COMPARE_WITH_TIMEOUT(products->model()->rowCount(), 7, 5000);
+    QVERIFY(ProductData::m_products.first().picpath.contains("DSC_0010.jpg"));
+
+    // ---- stock check, then the upload list ----
+    m_boxes->clear();
+    products->findChild<QPushButton*>("submitButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<UploadPhotoListDialog>().size(), 1, 10000);
+    QCOMPARE(server.requests("checkstock").size(), 1);
+    QCOMPARE(ProductData::m_submitProducts.size(), 7);
+    QPointer<UploadPhotoListDialog> list = topLevels<UploadPhotoListDialog>().first();
+    // The 1000-pixel copies the list sends are made where they are missing.
+    auto* generate = list->findChild<QPushButton*>("btnGenerateThumb");
+    if (generate->isEnabled()) {
+        generate->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isGenerating(), 30000);
+    }
+    const int uploads = server.requests("plupload").size();
+    list->findChild<QPushButton*>("btnStartUpload")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(list.isNull(), 60000);
+    QVERIFY(server.requests("plupload").size() > uploads);
+
+    // ---- the submit form, with the rejected photos deleted ----
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<SubmitandPrint>().size(), 1, 10000);
+    QPointer<SubmitandPrint> form = topLevels<SubmitandPrint>().first();
+    QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QPushButton*>("pushButton_2")->isEnabled(), 10000);
+    QVERIFY(form->findChild<QCheckBox*>("isdeletetpbtn")->isChecked());
+    const QList<std::pair<const char*, const char*>> typed{
+        {"buyBoardLineEdit", "2"},       {"yangQianLineEd", "1"},  {"originPhotoNum", "0"},
+        {"bcxppirce_lineEdit", "300.5"}, {"le_dxppirce", "200.2"}, {"le_fgpirce", "100.3"}};
+    for (const auto& field : typed)
+        form->findChild<QLineEdit*>(field.first)->setText(field.second);
+    int saved = 0;
+    QTemporaryDir out;
+    SheetOutput::setSaveDialogHook(
+        [&](QWidget*, const QString&, const QString&, const QString&, QString* selected) {
+            ++saved;
+            *selected = SheetOutput::pdfFilter();
+            return out.filePath("明细制作单.pdf");
+        });
+    m_boxes->clear();
+    form->findChild<QPushButton*>("pushButton_2")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 20000);
+    QCOMPARE(m_boxes->texts(), QStringList());
+    QCOMPARE(server.requests("updategetphotodate2").size(), 1);
+    QCOMPARE(server.requests("updategetphotodate2").last().field("twosales"), QString("300.5"));
+    QCOMPARE(filesIn(order + "汰片"), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests("postrecord").size(), 1, 5000);
+
+    // ---- the order is locked, in the workspace too ----
+    QVERIFY(Config::isLocked);
+    QVERIFY(!workspace->photoView()->findChild<QPushButton*>("pb_proadd")->isEnabled());
+    QVERIFY(!products->findChild<QPushButton*>("urgentButton")->isEnabled());
+
+    // ---- the production sheet, saved as PDF ----
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 10000);
+    QPointer<WebViewWindow> sheet = topLevels<WebViewWindow>().first();
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->windowTitle(), QString("明细制作单"), 30000);
+    sheet->findChild<QPushButton*>("saveButton")->click();
+    SheetOutput::setSaveDialogHook(nullptr);
+    QCOMPARE(saved, 1);
+    QFile pdf(out.filePath("明细制作单.pdf"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(4) == "%PDF");
+    sheet->close();
 }
 
 QTEST_MAIN(TestEndToEnd)
