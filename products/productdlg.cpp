@@ -499,6 +499,7 @@ void ProductDlg::uploadSuccessedSlot() {
     form->setMinimumSize(scaled(1200), scaled(300));
     form->setMaximumSize(scaled(1200), scaled(300));
     connect(form, &SubmitandPrint::sendSetLocked, this, &ProductDlg::onSetLocked);
+    connect(form, &SubmitandPrint::rejectedPhotosRemoved, this, &ProductDlg::rejectedPhotosRemoved);
     form->setModal(true);
     form->setAttribute(Qt::WA_DeleteOnClose);
     keepWindow(form);

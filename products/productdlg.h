@@ -135,6 +135,8 @@ signals:
     void showImage();
     void updateImage(QStringList imgNameList);
     void sendSetLocked();
+    // The submit removed rejected photos from the order folder.
+    void rejectedPhotosRemoved();
     void changeView();
 
 public slots:

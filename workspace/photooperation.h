@@ -147,6 +147,8 @@ public slots:
     void clickUsedPhoto();
     void clickUnusedPhoto();
     void changeAlbum(int album);
+    // Lists the shown album again from the folders (all albums are listed with it).
+    void reloadShownAlbum() { changeAlbum(m_shownAlbum); }
 
     // ---- other buttons ----
     void clickSwitchView();

@@ -103,6 +103,8 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     connect(products, &ProductDlg::showImage, this, &SelectPhotoView::receiveImage);
     connect(products, &ProductDlg::updateImage, this, &SelectPhotoView::updateMiddleTableImage);
     connect(products, &ProductDlg::sendSetLocked, this, &SelectPhotoView::setLocked);
+    // Rejected photos the submit removed leave the albums.
+    connect(products, &ProductDlg::rejectedPhotosRemoved, album, &PhotoOperation::reloadShownAlbum);
     connect(products, &ProductDlg::changeView, album, &PhotoOperation::clickSwitchView);
     // A locked order's products take no photos from the large view.
     view->setProductAddEnabled(!Config::isLocked);

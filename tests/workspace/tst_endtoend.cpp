@@ -460,6 +460,8 @@ void TestEndToEnd::submitRoad() {
             *selected = SheetOutput::pdfFilter();
             return out.filePath("明细制作单.pdf");
         });
+    int reloads = 0;
+    connect(album, &PhotoOperation::sendPhotoModel, this, [&reloads]() { ++reloads; });
     m_boxes->clear();
     form->findChild<QPushButton*>("pushButton_2")->click();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 20000);
@@ -468,6 +470,10 @@ void TestEndToEnd::submitRoad() {
     QCOMPARE(server.requests("updategetphotodate2").last().field("twosales"), QString("300.5"));
     QCOMPARE(filesIn(order + "汰片"), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(server.requests("postrecord").size(), 1, 5000);
+    // The workspace lists its albums again, so the removed photos are gone from it too.
+    QTRY_VERIFY_WITH_TIMEOUT(reloads >= 1, 10000);
+    QVERIFY(showAlbum(album, "汰片", 0));
+    QVERIFY(showAlbum(album, "成品", 9));
 
     // ---- the order is locked, in the workspace too ----
     QVERIFY(Config::isLocked);
