@@ -19,6 +19,11 @@ ExpressAddress readAddress(const QJsonObject& obj) {
     return a;
 }
 
+bool hasOrderAddress(const QJsonObject& reply) {
+    const QJsonValue address = reply.value(QStringLiteral("orderaddress"));
+    return address.isObject() && !address.toObject().isEmpty();
+}
+
 QList<ExpressAddress> readAddresses(const QJsonArray& list) {
     QList<ExpressAddress> out;
     out.reserve(list.size());

@@ -31,6 +31,10 @@ namespace ExpressData {
 // Every key but "is_use" is read as a JSON string (another type reads as empty text);
 // "is_use" as an integer (a value that is no number reads as 0).
 ExpressAddress readAddress(const QJsonObject& obj);
+// Whether the order-address reply names the order's express address: its
+// "orderaddress" is an object with at least one key (missing, empty or of another
+// JSON type: none).
+bool hasOrderAddress(const QJsonObject& reply);
 // "orderaddress_list" of the order-address reply, in reply order.
 QList<ExpressAddress> readAddresses(const QJsonArray& list);
 // An area list ("provinces", "data", "citys", "areaid"); a value that is no array

@@ -4,7 +4,6 @@
 #include "SubmitandPrintRules.h"
 #include "calendarpicker.h"
 #include "config.h"
-#include "express/settingemsdialog.h"
 #include "formbody.h"
 #include "httprequest.h"
 #include "imagedata.h"
@@ -270,6 +269,7 @@ void SubmitandPrint::queryOrderInfoCallBack(QNetworkReply* reply) {
 void SubmitandPrint::restoreIdle() {
     setWindowTitle(QStringLiteral("提交打印"));
     ui->pushButton_2->setEnabled(true);
+    ui->pushButtonEMS->setEnabled(true);
 }
 
 // A review date of the order with its slot: the slot's caption and id are taken only
@@ -491,6 +491,7 @@ void SubmitandPrint::on_pushButton_2_clicked() {
         return;
     m_submitting = true;
     ui->pushButton_2->setEnabled(false);
+    ui->pushButtonEMS->setEnabled(false);
 
     if (ui->radioButton_isEMS->isChecked()) {
         postQueryEmsInfo();
@@ -536,25 +537,9 @@ void SubmitandPrint::postQueryEmsInfo() {
 }
 
 void SubmitandPrint::queryInfoEmsCallBack(QNetworkReply* reply) {
-    QNetworkAccessManager* sender = reply->manager();
-    QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询快递信息错误："), &obj);
-    releaseManager(sender);
-    if (outcome != ReplyCheck::Ok) {
-        endSubmit();
+    // Without an address the user saves one and presses 提交选片结果 again.
+    if (!takeAddressReply(reply))
         return;
-    }
-    const QJsonValue address = obj.value(QStringLiteral("orderaddress"));
-    if (!address.isObject() || address.toObject().isEmpty()) {
-        warn(QStringLiteral("请输入快递信息"));
-        endSubmit();
-        // The user saves an address and presses 提交选片结果 again.
-        auto* editor = new SettingEMSDialog(nullptr);
-        editor->setAttribute(Qt::WA_DeleteOnClose);
-        editor->setModal(true);
-        editor->show();
-        return;
-    }
     if (Config::isLocked)
         postSecondSumInfo();
     else

@@ -60,8 +60,8 @@ public:
     bool passesEntryChecks();
     // Removes every file below the folder (folders stay, links are not followed).
     RejectedRemoval::Result removefiles(const QString& folder);
-    // Whether a submit is under way: from the press of 提交选片结果 (the address query
-    // included) until the flow ends; 提交选片结果 stays disabled meanwhile.
+    // Whether a submit is under way: from the press of 提交选片结果 or 快递单 (the address
+    // query included) until the flow ends; neither button starts another meanwhile.
     bool isSubmitting() const { return m_submitting; }
 
     // Receivers of the capacity calendars' choices and of the micro-video date picker.
@@ -125,6 +125,19 @@ private slots:
     void on_pushButton_preciseRepairDate_clicked();
     void on_pb_wyxdate_clicked();
 
+    // The delivery choice and the "快递单" flow: the order's address, the express
+    // submit (skipped for a locked order), the express-fee sheet's data and the sheet.
+    void on_radioButton_isEMS_clicked();
+    void on_radioButton_clicked();
+    void on_pushButtonEMS_clicked();
+    void postQueryPartEmsInfo();
+    void queryInfoPartEmsCallBack(QNetworkReply* reply);
+    void postPrintEmsInfo();
+    void queryPostEmsCallBack(QNetworkReply* reply);
+    void postQueryPrintEmsInfo();
+    void postQueryInfo();
+    void queryInfoCallBack(QNetworkReply* reply);
+
 private:
     void initSizes();
     void hideShopRows();
@@ -149,6 +162,11 @@ private:
     // The order detail after a submit: the order is locked and its production sheet opens.
     void afterSubmit(const QJsonObject& reply);
     void fillSheet(WebViewWindow* sheet, const QJsonObject& reply) const;
+
+    // The order-address reply of a submit: a failed reply, or an order without an
+    // express address ("请输入快递信息", then the address editor opens), ends the submit;
+    // true when the order has an address and the submit goes on.
+    bool takeAddressReply(QNetworkReply* reply);
 
     Ui::SubmitandPrint* ui;
     // The manager of the latest request; each request has its own, released with its reply.

@@ -79,6 +79,15 @@ QJsonObject productAddress(const QJsonObject& a) {
     return out;
 }
 
+// The address an order goes to: the default one, else the first; empty for none.
+QJsonObject chosenAddress(const QJsonArray& list) {
+    for (const QJsonValue& v : list) {
+        if (v.toObject().value("ison").toString() == QLatin1String("1"))
+            return v.toObject();
+    }
+    return list.isEmpty() ? QJsonObject() : list.first().toObject();
+}
+
 QStringList idList(const QString& joined) {
     QStringList ids;
     for (const QString& id : joined.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -147,18 +156,15 @@ void DemoExpress::applyDelivery(const QString& orderPhotoId, QJsonObject& order)
     order.insert("ordergoods3", current);
 }
 
+QJsonObject DemoExpress::orderAddress(const QString& orderPhotoId) const {
+    QMutexLocker lock(&m_mutex);
+    return chosenAddress(m_addresses.value(orderPhotoId));
+}
+
 QJsonObject DemoExpress::addressReply(const QString& orderPhotoId) const {
     const QJsonArray list = m_addresses.value(orderPhotoId);
-    QJsonObject chosen;
-    for (const QJsonValue& v : list) {
-        if (v.toObject().value("ison").toString() == QLatin1String("1")) {
-            chosen = v.toObject();
-            break;
-        }
-    }
-    if (chosen.isEmpty() && !list.isEmpty())
-        chosen = list.first().toObject();
-    return QJsonObject{{"orderaddress", chosen}, {"orderaddress_list", list}, {"provinces", areasUnder("")}};
+    return QJsonObject{
+        {"orderaddress", chosenAddress(list)}, {"orderaddress_list", list}, {"provinces", areasUnder("")}};
 }
 
 void DemoExpress::install(Server& server) {

@@ -32,6 +32,10 @@ public:
     // The delivery given to one product: {"isems", "orderaddress"}; empty when none was.
     QJsonObject delivery(const QString& orderPhotoId, const QString& orderGoodsId) const;
 
+    // The order's express address as the order-address reply names it: its default
+    // address, else its first; empty when the book holds none.
+    QJsonObject orderAddress(const QString& orderPhotoId) const;
+
     // The phone number of the sample member that the member lookup finds.
     static const char* memberPhone() { return "13900002222"; }
 

@@ -118,6 +118,20 @@ QJsonObject merged(QJsonObject record, const QJsonObject& values) {
 
 }  // namespace
 
+QJsonArray DemoStudio::consultants() {
+    return QJsonArray{QJsonObject{{"name", "李选片"}, {"id", "5501"}},
+                      QJsonObject{{"name", "王选片"}, {"id", "5502"}},
+                      QJsonObject{{"name", "刘选片"}, {"id", "5503"}}};
+}
+
+QString DemoStudio::consultantName(const QString& id) {
+    for (const QJsonValue& value : consultants()) {
+        if (value.toObject().value("id").toString() == id)
+            return value.toObject().value("name").toString();
+    }
+    return QString();
+}
+
 QJsonObject DemoStudio::orderDetail(const QString& orderPhotoId) const {
     QMutexLocker lock(&m_mutex);
     for (const QJsonValue& value : m_orders) {
@@ -156,14 +170,11 @@ void DemoStudio::installOrderDetail(Server& server) {
         // A locked order keeps its dates.
         const int editable = order.value("islock").toString() == QLatin1String("1") ? 0 : 1;
         const bool mainShop = shop == QLatin1String(kShopMain);
-        const QJsonArray consultants{QJsonObject{{"name", "李选片"}, {"id", "5501"}},
-                                     QJsonObject{{"name", "王选片"}, {"id", "5502"}},
-                                     QJsonObject{{"name", "刘选片"}, {"id", "5503"}}};
         return Reply::ok(
             {{"order", order},
              {"shop_set", QJsonObject{{"iswyx", mainShop ? "0" : "1"}, {"is_two_buy", mainShop ? "1" : "0"}}},
              {"isxps", "1"},
-             {"role12data", consultants},
+             {"role12data", consultants()},
              {"isprintdelwarn", "1"},
              {"editfahuo", editable},
              {"editkanban", editable},

@@ -196,18 +196,31 @@ QJsonObject DemoStudio::sheetOrderDetail(const QString& orderPhotoId) const {
 }
 
 void DemoStudio::installSheets(Server& server) {
+    // The express-fee sheet's data from the order as it stands now: its customers, the
+    // default address of its address book and one entry per product going by express,
+    // with the kept delivery date.
     server.route("ordernew", "printems", [this](const Request& r) {
-        const QJsonObject o = orderRecord(r.field("order_photo_id"));
+        const QString id = r.field("order_photo_id");
+        const QJsonObject o = orderDetail(id);
         if (o.isEmpty())
             return Reply::fail("订单不存在");
-        return Reply::ok({{"selectername", "李选片"},
+        const QJsonObject a = m_express.orderAddress(id);
+        QJsonArray goods;
+        for (const QJsonValue& value : orderGoods(id).value("ordergoods3").toArray()) {
+            const QJsonObject product = value.toObject();
+            if (text(product, "isems") == QLatin1String("1"))
+                goods.append(QJsonObject{{"id", text(product, "id")},
+                                         {"goodname", text(product, "goodname")},
+                                         {"getgooddate", text(o, "pickuptime")}});
+        }
+        return Reply::ok({{"selectername", consultantName(text(o, "role12"))},
                           {"selecterphon", "13800138000"},
                           {"emsdescr", "快递费到付；偏远地区另加运费。\n签收前请当面检查包装。"},
-                          {"orderaddress", QJsonObject{{"postcode", "518057"},
-                                                       {"address", "科技园路 8 号"},
-                                                       {"provincename", "广东省"},
-                                                       {"cityname", "深圳市"},
-                                                       {"countyname", "南山区"}}},
+                          {"orderaddress", QJsonObject{{"postcode", text(a, "postcode")},
+                                                       {"address", text(a, "address")},
+                                                       {"provincename", text(a, "province")},
+                                                       {"cityname", text(a, "city")},
+                                                       {"countyname", text(a, "county")}}},
                           {"order", QJsonObject{{"mname", text(o, "mname")},
                                                 {"wname", text(o, "wname")},
                                                 {"mphone", text(o, "mphone")},
@@ -215,7 +228,7 @@ void DemoStudio::installSheets(Server& server) {
                                                 {"orderpayforkey", text(o, "orderpayforkey")},
                                                 {"comboname", text(o, "comboid")},
                                                 {"servicetimes", text(o, "servicetimes")}}},
-                          {"ordergoods", QJsonArray{QJsonObject{{"getgooddate", text(o, "deliverydate")}}}}});
+                          {"ordergoods", goods}});
     });
 
     // A GET: the ids come as query keys, in either sheet's set.

@@ -43,8 +43,6 @@ void keepDate(QJsonObject& s, const Request& r, const char* dateField, const cha
     s.insert(captionKey, caption);
 }
 
-const char* const kConsultants[][2] = {{"5501", "李选片"}, {"5502", "王选片"}, {"5503", "刘选片"}};
-
 }  // namespace
 
 void DemoStudio::installSubmit(Server& server) {
@@ -77,12 +75,7 @@ void DemoStudio::installSubmit(Server& server) {
                      "kanjingxiu_timearea");
             s.insert("pickuptype", r.field("isems") == QLatin1String("2") ? "2" : "0");
             // The consultant's name for the sheet; "0" (请选择) names none.
-            QString consultantName;
-            for (const auto& consultant : kConsultants) {
-                if (r.field("role12") == QLatin1String(consultant[0]))
-                    consultantName = QString::fromUtf8(consultant[1]);
-            }
-            s.insert("selectphoto", consultantName);
+            s.insert("selectphoto", consultantName(r.field("role12")));
             m_selections.insert(id, s);
 
             record.insert("islock", "1");

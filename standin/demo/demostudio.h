@@ -66,6 +66,10 @@ public:
     // "order" (the sheet's values), "servicetime" (one service with the order's normal
     // and urgent products) and "count_order_sample_infoservicetimes".
     QJsonObject sheetOrderDetail(const QString& orderPhotoId) const;
+    // The selection consultants the order detail offers ("name", "id"), and the name of
+    // one by id (empty for none).
+    static QJsonArray consultants();
+    static QString consultantName(const QString& id);
 
     // Makes the first sample order's short videos with gst-launch-1.0: two Ogg/Theora
     // trial videos with sound in "视频/试拍/" and one MPEG-4 final video ("*.MP4") in
