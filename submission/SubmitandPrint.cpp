@@ -603,6 +603,7 @@ void SubmitandPrint::removeRejectedPhotos() {
         warn(QStringLiteral("以下汰片未能删除：\n") + result.failed.join(QLatin1Char('\n')));
     if (result.removed > 0) {
         postDelImgLog();
+        m_removalLog = manager;
         emit rejectedPhotosRemoved();
     }
 }
@@ -641,6 +642,15 @@ void SubmitandPrint::afterSubmit(const QJsonObject& reply) {
         QJsonDocument(reply.value(QStringLiteral("servicetime")).toArray()).toJson(QJsonDocument::Compact)));
     sheet->setProductList(ProductData::m_products);
     sheet->showMaximized();
+    closeWhenLogged();
+}
+
+void SubmitandPrint::closeWhenLogged() {
+    if (m_removalLog) {
+        hide();
+        connect(m_removalLog, &QObject::destroyed, this, &QWidget::close);
+        return;
+    }
     close();
 }
 

@@ -159,6 +159,10 @@ private:
     // Ends the submit flow: title "提交打印", 提交选片结果 enabled again.
     void endSubmit();
     void removeRejectedPhotos();
+    // Closes the dialog; while the removal log is still under way the dialog only leaves
+    // the screen and closes once the log's reply has been handled, as closing would
+    // cancel it.
+    void closeWhenLogged();
     // The order detail after a submit: the order is locked and its production sheet opens.
     void afterSubmit(const QJsonObject& reply);
     void fillSheet(WebViewWindow* sheet, const QJsonObject& reply) const;
@@ -171,5 +175,6 @@ private:
     Ui::SubmitandPrint* ui;
     // The manager of the latest request; each request has its own, released with its reply.
     QNetworkAccessManager* manager = nullptr;
+    QPointer<QNetworkAccessManager> m_removalLog;  // the removal log's request, while under way
     bool m_submitting = false;
 };

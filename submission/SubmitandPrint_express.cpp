@@ -179,17 +179,12 @@ void SubmitandPrint::queryInfoCallBack(QNetworkReply* reply) {
         return;
     }
 
-    // The removal log, when photos were removed, is the one request left of this dialog.
-    QPointer<QNetworkAccessManager> removalLog;
     if (!Config::isLocked) {
         const QMessageBox::StandardButton answer =
             MsgBox::question(nullptr, QString(), QStringLiteral("是否删除汰片？"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) {
-            manager = nullptr;
+        if (answer == QMessageBox::Yes)
             removeRejectedPhotos();
-            removalLog = manager;
-        }
     }
     Config::isLocked = true;
     emit sendSetLocked();
@@ -215,12 +210,5 @@ void SubmitandPrint::queryInfoCallBack(QNetworkReply* reply) {
     sheet->show();
 
     endSubmit();
-    if (removalLog) {
-        // Closing now would cancel the log: the dialog leaves the screen and closes once
-        // the log's reply has been handled (or has failed).
-        hide();
-        connect(removalLog, &QObject::destroyed, this, &QWidget::close);
-        return;
-    }
-    close();
+    closeWhenLogged();
 }
