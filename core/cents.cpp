@@ -8,12 +8,12 @@ namespace Cents {
 
 namespace {
 
-// Whole units beyond this are not amounts any order carries.
-constexpr qint64 kMaxUnits = 1000000000000LL;
+// Whole units beyond this (13 digits) are not amounts any order carries.
+constexpr qint64 kMaxUnits = 9999999999999LL;
 
 }  // namespace
 
-qint64 fromText(const QString& text) {
+qint64 fromText(const QString& text, Fraction mode) {
     static const QRegularExpression decimal(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
     const QString trimmed = text.trimmed();
     const QRegularExpressionMatch m = decimal.match(trimmed);
@@ -26,12 +26,19 @@ qint64 fromText(const QString& text) {
         const qint64 units = whole.isEmpty() ? 0 : whole.toLongLong(&ok);
         if (!ok || units > kMaxUnits)
             return 0;
+        if (mode == Fraction::Exact) {
+            for (int i = 2; i < fraction.size(); ++i)
+                if (fraction.at(i) != QLatin1Char('0'))
+                    return 0;  // a fraction of a cent
+        }
         const QString padded = (fraction + QStringLiteral("000")).left(3);
         qint64 cents = units * 100 + padded.leftRef(2).toInt();
         if (padded.at(2) >= QLatin1Char('5'))
             ++cents;
         return m.captured(1) == QLatin1String("-") ? -cents : cents;
     }
+    if (mode == Fraction::Exact)
+        return 0;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) > double(kMaxUnits))

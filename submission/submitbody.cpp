@@ -1,8 +1,7 @@
 #include "submitbody.h"
 
+#include "cents.h"
 #include "config.h"
-
-#include <QRegularExpression>
 
 namespace SubmitBody {
 
@@ -97,21 +96,7 @@ QString selectorIdAt(const QStringList& selectorIds, int index) {
 }
 
 qint64 amountCents(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^([+-]?)([0-9]{0,13})(?:\\.([0-9]*))?$"));
-    const QRegularExpressionMatch m = pattern.match(text.trimmed());
-    if (!m.hasMatch())
-        return 0;
-    const QString whole = m.captured(2);
-    QString fraction = m.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty())
-        return 0;  // "", "-", "."
-    for (int i = 2; i < fraction.size(); ++i) {
-        if (fraction.at(i) != QLatin1Char('0'))
-            return 0;  // a fraction of a cent
-    }
-    fraction = fraction.left(2).leftJustified(2, QLatin1Char('0'));
-    const qint64 cents = whole.toLongLong() * 100 + fraction.toLongLong();
-    return m.captured(1) == QLatin1String("-") ? -cents : cents;
+    return Cents::fromText(text, Cents::Fraction::Exact);
 }
 
 bool amountsAddUp(const QString& onePrice, const QString& twoPrice, const QString& twoSales) {
