@@ -113,6 +113,24 @@ int orientationOf(int number) {
     }
 }
 
+// The picture the retouch-mark tool keeps of a marked finished photo: the photo upright
+// with its mark's frame drawn (the sample studio's one mark is on the fourth photo).
+bool writeMarkPicture(const QString& path, int number, bool portrait) {
+    QImage picture = samplePicture(number, portrait).convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setPen(QPen(Qt::red, qMax(2, picture.width() / 200)));
+    painter.drawRect(QRect(picture.width() * 18 / 100, picture.height() * 12 / 100,
+                           picture.width() * 16 / 100, picture.height() * 12 / 100));
+    painter.end();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPEG", 85))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
 bool generateOrder(const QString& folder, const SampleOrder& order) {
     QDir(folder).removeRecursively();  // removes links, never follows them
     bool ok = true;
@@ -127,6 +145,10 @@ bool generateOrder(const QString& folder, const SampleOrder& order) {
             ok = writePhoto(folder + QStringLiteral("成品/") + name, n + 100, orientation, portrait) && ok;
         else if (n <= order.finished + order.rejected)
             ok = writePhoto(folder + QStringLiteral("汰片/") + name, n + 100, orientation, portrait) && ok;
+    }
+    if (order.finished >= 4) {
+        ok = QDir().mkpath(folder + QStringLiteral("marks")) && ok;
+        ok = writeMarkPicture(folder + QStringLiteral("marks/") + rawName(4), 104, true) && ok;
     }
     for (int n = 1; n <= order.design + order.designRejected; ++n) {
         const QString album = n <= order.design ? QStringLiteral("设计/") : QStringLiteral("设计汰片/");
