@@ -254,7 +254,7 @@ void DemoStudio::installProducts(Server& server) {
             refusal = changeProduct(it.value(), r.field("ordergoodid"), [&typeId](QJsonObject& p) {
                 p.insert("isems", typeId == QLatin1String("1") ? "1" : "0");
             });
-            if (refusal != QLatin1String("产品不存在"))
+            if (refusal != QStringLiteral("产品不存在"))
                 break;
         }
         if (!refusal.isEmpty())

@@ -126,7 +126,7 @@ private slots:
         StandInFixture standin(true);
         int outOfStock = 0;
         int sets = 0;
-        for (const QString& page : {"1", "2", "3"}) {
+        for (const QString page : {"1", "2", "3"}) {
             for (const QJsonValue& v : search(page, "", "1", "").value("goods").toArray()) {
                 const QJsonObject p = v.toObject();
                 outOfStock += p.value("stock").toString() == QLatin1String("0");
