@@ -336,7 +336,6 @@ void TestN8Transfer::cancelWhileWritingKeepsWrittenPrefix() {
         written += there ? 1 : 0;
     }
     QVERIFY(written >= 1);
-    qDebug() << "stores written before the cancel took hold:" << written;
     QCOMPARE(m_boxes->count(), 0);
 }
 

@@ -669,11 +669,12 @@ void TestAddFrontDlg::thousandsOfStoredMarksLoadAtOnce() {
     delete dlg;
     const qint64 closeMs = clock.elapsed();
     const qint64 cpu = cpuMs() - cpuStart;
-    qDebug() << count << "stored marks: loaded in" << loadMs << "ms, closed in" << closeMs << "ms;" << cpu
-             << "ms of processor time";
     // About 1 ms a mark; made all at once it was over 40 s here, and over a minute on
     // a studio's machine.
-    QVERIFY2(cpu < 25000, qPrintable(QString("%1 ms").arg(cpu)));
+    QVERIFY2(cpu < 25000, qPrintable(QString("%1 ms of processor time (loaded in %2 ms, closed in %3 ms)")
+                                         .arg(cpu)
+                                         .arg(loadMs)
+                                         .arg(closeMs)));
 }
 
 void TestAddFrontDlg::markerEdges_data() {
