@@ -178,15 +178,14 @@ QJsonObject DemoStudio::sheetOrderDetail(const QString& orderPhotoId) const {
                             {"terms_of_service", "取件请携带本单。\n精修片确认后七个工作日内发货。"},
                             {"phototype", text(o, "phototype")}};
 
-    // One service with the order's products, split into normal and urgent ones.
+    // One service with the order's current products (the panel's list, not the package
+    // or removed lists that repeat them), split into normal and urgent ones.
     QJsonArray goods, urgent;
-    const QJsonObject lists = orderGoods(orderPhotoId);
-    for (auto it = lists.begin(); it != lists.end(); ++it)
-        for (const QJsonValue& value : it.value().toArray()) {
-            const QJsonObject product = value.toObject();
-            (text(product, "isurgent") == QLatin1String("1") ? urgent : goods)
-                .append(QJsonObject{{"id", text(product, "id")}});
-        }
+    for (const QJsonValue& value : orderGoods(orderPhotoId).value("ordergoods3").toArray()) {
+        const QJsonObject product = value.toObject();
+        (text(product, "isurgent") == QLatin1String("1") ? urgent : goods)
+            .append(QJsonObject{{"id", text(product, "id")}});
+    }
     const QJsonArray services{QJsonObject{{"goods", goods},
                                           {"urgentgoods", urgent},
                                           {"order_sample_infoservicetimes", "1"},
