@@ -46,6 +46,15 @@ qint64 fromText(const QString& text, Fraction mode) {
     return qint64(std::llround(value * 100.0));
 }
 
+QRegularExpression typedPattern() {
+    return QRegularExpression(QStringLiteral("([0-9]{1,10}(\\.[0-9]{0,2})?)?"));
+}
+
+bool isTyped(const QString& text) {
+    static const QRegularExpression typed(QRegularExpression::anchoredPattern(typedPattern().pattern()));
+    return !text.isEmpty() && typed.match(text).hasMatch();
+}
+
 QString toText(qint64 cents) {
     const qint64 magnitude = cents < 0 ? -cents : cents;
     return QStringLiteral("%1%2.%3")

@@ -194,10 +194,19 @@ void SettingEMSDialog::phoneLineQEditfocusOutEvent() {
 }
 
 void SettingEMSDialog::getPhoneExpressInfoReq() {
+    const QString phone = ui->lineEdit_photonumber->text();
     FormBody body = ExpressData::orderAddressFields();
-    body.add("phone", ui->lineEdit_photonumber->text());
-    post(Config::urlXpSelectMember, body,
-         "phone expressinfo url:", "phone expressinfo paras:", &SettingEMSDialog::getPhoneExpressInfo);
+    body.add("phone", phone);
+    // The member found answers the number asked; once the field holds another number
+    // the reply fills nothing in, so a late answer never replaces what the user typed.
+    m_manager = ExpressUi::post(this, Config::urlXpSelectMember, body, "phone expressinfo url:",
+                                "phone expressinfo paras:", [this, phone](QNetworkReply* reply) {
+                                    if (ui->lineEdit_photonumber->text() != phone) {
+                                        reply->deleteLater();
+                                        return;
+                                    }
+                                    getPhoneExpressInfo(reply);
+                                });
 }
 
 void SettingEMSDialog::getPhoneExpressInfo(QNetworkReply* reply) {

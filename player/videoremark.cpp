@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTextDocument>
+#include <QTextEdit>
 
 namespace {
 
@@ -61,6 +63,10 @@ void VideoRemark::requestRemark() {
 void VideoRemark::queryVideoRemarkReply(QNetworkReply* reply) {
     QJsonObject obj;
     if (ReplyCheck::check(reply, QString::fromUtf8(kRefusalPrefix), &obj) != ReplyCheck::Ok)
+        return;
+    // The stored remark fills the box only while the user has not typed in it: a late
+    // answer never replaces what was typed (which "确定" then sends as it is).
+    if (ui->textEdit->document()->isModified())
         return;
     const QJsonValue remark = obj.value(QStringLiteral("remark"));
     // Shown as the text it is: markup in a remark is neither rendered nor lost.

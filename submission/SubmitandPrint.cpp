@@ -115,10 +115,18 @@ SubmitandPrint::SubmitandPrint(QWidget* parent) : QDialog(parent), ui(new Ui::Su
     stage = SubmitStage::Load;
 
     // The names and counts are taken once; later album changes do not reach the dialog.
+    // A photo a product uses is never named as deleted: the removal after the submit
+    // keeps it.
     const QStringList rejected = OrderPaths::orderBase().isEmpty()
                                      ? QStringList()
                                      : SubmitRules::rejectedJpgNames(OrderPaths::rejectedDir());
-    rejectedFileNames = rejected.join(QLatin1Char(','));
+    const QHash<QString, QString> uses = ProductData::useTexts(ProductData::m_products);
+    QStringList deleted;
+    for (const QString& name : rejected) {
+        if (!RejectedRemoval::isUsed(uses, name))
+            deleted << name.toLower();
+    }
+    rejectedFileNames = deleted.join(QLatin1Char(','));
 
     ImageData* images = ImageData::getInstance();
     QStringList finished;
@@ -589,7 +597,7 @@ void SubmitandPrint::queryPostSecondSumCallBack(QNetworkReply* reply) {
 }
 
 RejectedRemoval::Result SubmitandPrint::removefiles(const QString& folder) {
-    return RejectedRemoval::removeFiles(folder);
+    return RejectedRemoval::removeFiles(folder, ProductData::useTexts(ProductData::m_products));
 }
 
 // Only the open order's own rejected folder is emptied, and only when it is a real
@@ -599,9 +607,10 @@ void SubmitandPrint::removeRejectedPhotos() {
     if (folder.isEmpty())
         return;
     const RejectedRemoval::Result result = removefiles(folder);
-    if (!result.failed.isEmpty())
-        warn(QStringLiteral("以下汰片未能删除：\n") + result.failed.join(QLatin1Char('\n')));
-    if (result.removed > 0) {
+    const QString report = RejectedRemoval::reportText(result);
+    if (!report.isEmpty())
+        warn(report);
+    if (!result.removed.isEmpty()) {
         postDelImgLog();
         m_removalLog = manager;
         emit rejectedPhotosRemoved();

@@ -58,7 +58,8 @@ public:
     // count 0, then the review buttons showing only " :00" are cleared, then the counts
     // the shop asks for. A failing check shows its warning and gives false.
     bool passesEntryChecks();
-    // Removes every file below the folder (folders stay, links are not followed).
+    // Removes every file below the folder but the photos the order's products use
+    // (folders stay, links are not followed).
     RejectedRemoval::Result removefiles(const QString& folder);
     // Whether a submit is under way: from the press of 提交选片结果 or 快递单 (the address
     // query included) until the flow ends; neither button starts another meanwhile.
@@ -78,10 +79,11 @@ public:
     // Taken once when the dialog is built.
     int rawPhotoCount = 0;             // photos of the raw album
     QString finishedNames;             // names of the finished photos, joined by ","
-    QString rejectedFileNames;         // lower-cased ".jpg" names in the rejected folder, joined by ","
+    QString rejectedFileNames;         // lower-cased ".jpg" names in the rejected folder that no
+                                       // product uses, joined by ","
     int finishedCount = 0;             // photos of the finished album
     int rejectedCount = 0;             // photos of the rejected album
-    int finishedAndRejectedCount = 0;  // finishedCount plus the names in rejectedFileNames
+    int finishedAndRejectedCount = 0;  // finishedCount plus the ".jpg" names in the rejected folder
     int finishedFileCount = 0;         // ".jpg" files of the finished folder
 
     // The kept dates and slots (delivery, layout review, retouch review).

@@ -1,6 +1,7 @@
 #include "SubmitandPrintRules.h"
 
 #include "calendarpicker.h"
+#include "cents.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,9 +43,8 @@ QStringList rejectedJpgNames(const QString& folder) {
     const QStringList entries = QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& entry : entries) {
-        const QString lower = entry.toLower();
-        if (lower.contains(QLatin1String(".jpg")))
-            names << lower;
+        if (entry.contains(QLatin1String(".jpg"), Qt::CaseInsensitive))
+            names << entry;
     }
     return names;
 }
@@ -72,7 +72,7 @@ QString retouchRefusalText(const QString& orderMessage) {
 }
 
 QRegularExpression amountPattern() {
-    return QRegularExpression(QStringLiteral("[0-9]{0,10}(\\.[0-9]{0,2})?"));
+    return Cents::typedPattern();
 }
 
 QString retouchReviewText(const QString& date, const QString& slotCaption, const QString& wayCode) {

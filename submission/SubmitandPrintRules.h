@@ -23,8 +23,9 @@ QString dateButtonText(const QString& date, const QString& caption);
 // "3" the first button, "1" the second, "2" the third; -1 for any other code.
 int choiceIndex(const QString& code);
 
-// The lower-cased names of the entries of a folder (files and folders) whose name
-// holds ".jpg" in any letter case, in name order ignoring case. A missing folder has none.
+// The names of the entries of a folder (files and folders) whose name holds ".jpg" in
+// any letter case, as they are on disk, in name order ignoring case. A missing folder
+// has none.
 QStringList rejectedJpgNames(const QString& folder);
 
 // The warning that refuses a delivery date ("yyyy-MM-dd"), or an empty text when the
@@ -39,8 +40,9 @@ bool retouchDayAllowed(const QString& date, qint64 earliest, qint64 latest);
 // general one when the order gives none.
 QString retouchRefusalText(const QString& orderMessage);
 
-// What an amount field takes: a plain decimal number with at most two decimals, no
-// sign or exponent, so it converts to whole cents exactly.
+// What an amount field takes: a typed amount (Cents::isTyped) or nothing. A digit comes
+// first, so "." can never stand in the field; a number with at most two decimals, no
+// sign or exponent, converts to whole cents exactly.
 QRegularExpression amountPattern();
 
 // The production sheet's retouch review: the date, one blank, the slot caption, then

@@ -1,5 +1,7 @@
 #include "rejectedremoval.h"
 
+#include "fileoperation.h"
+#include "image.h"
 #include "logging.h"
 
 #include <QDir>
@@ -21,9 +23,16 @@ QString folderToEmpty(const QString& orderBase) {
     return folder + QLatin1Char('/');
 }
 
+bool isUsed(const QHash<QString, QString>& useTexts, const QString& fileName) {
+    Image photo;
+    photo.setName(FileOperation::fileNameLowerSuffix(fileName));
+    photo.setUses(useTexts.value(photo.getName()));
+    return photo.isUsedByProduct();
+}
+
 namespace {
 
-void removeBelow(const QString& folder, Result& result) {
+void removeBelow(const QString& folder, const QHash<QString, QString>& useTexts, Result& result) {
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::Files | QDir::Hidden | QDir::System | QDir::AllDirs | QDir::NoSymLinks | QDir::NoDotAndDotDot,
         QDir::Unsorted);
@@ -32,13 +41,17 @@ void removeBelow(const QString& folder, Result& result) {
         if (entry.isSymLink())
             continue;
         if (entry.isDir()) {
-            removeBelow(entry.absoluteFilePath(), result);
+            removeBelow(entry.absoluteFilePath(), useTexts, result);
             continue;
         }
         const QString path = entry.absoluteFilePath();
+        if (isUsed(useTexts, entry.fileName())) {
+            result.kept << path;
+            continue;
+        }
         qCDebug(lcSubmission).noquote() << "remove file  : " << path;
         if (QFile::remove(path))
-            ++result.removed;
+            result.removed << path;
         else
             result.failed << path;
     }
@@ -46,12 +59,21 @@ void removeBelow(const QString& folder, Result& result) {
 
 }  // namespace
 
-Result removeFiles(const QString& folder) {
+Result removeFiles(const QString& folder, const QHash<QString, QString>& useTexts) {
     Result result;
     if (folder.isEmpty())
         return result;
-    removeBelow(folder, result);
+    removeBelow(folder, useTexts, result);
     return result;
+}
+
+QString reportText(const Result& result) {
+    QStringList parts;
+    if (!result.failed.isEmpty())
+        parts << QStringLiteral("以下汰片未能删除：\n") + result.failed.join(QLatin1Char('\n'));
+    if (!result.kept.isEmpty())
+        parts << QStringLiteral("以下汰片已被产品使用，未删除：\n") + result.kept.join(QLatin1Char('\n'));
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 }  // namespace RejectedRemoval

@@ -1,8 +1,10 @@
 // Emptying the open order's rejected folder ("汰片/") after a submit: which folder
 // may be emptied at all, and the removal itself, which keeps every folder, follows no
-// symbolic link and reports the files it could not remove.
+// symbolic link, keeps every photo a product of the order uses and reports the files
+// it kept or could not remove.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +15,26 @@ namespace RejectedRemoval {
 // its "汰片" is a real folder, not a symbolic link. Empty otherwise.
 QString folderToEmpty(const QString& orderBase);
 
+// Whether a product uses the file of this name, given the use texts of the order's
+// photos by key (ProductData::useTexts): the name is keyed with a lower-case suffix,
+// as the albums key it ("DSC_0012.JPG" is the photo "DSC_0012.jpg"), and the photo's
+// use text decides as for every album photo (Image::isUsedByProduct).
+bool isUsed(const QHash<QString, QString>& useTexts, const QString& fileName);
+
 struct Result {
-    int removed = 0;     // files removed
-    QStringList failed;  // absolute paths of the files that could not be removed
+    QStringList removed;  // absolute paths of the files removed
+    QStringList kept;     // absolute paths of the files kept because a product uses them
+    QStringList failed;   // absolute paths of the files that could not be removed
 };
 
 // Removes every file below the folder, hidden ones included, and goes into every
-// subfolder; folders stay, emptied. Symbolic links (to files or folders) are neither
-// followed nor removed. A file that cannot be removed stays and the rest go on.
-Result removeFiles(const QString& folder);
+// subfolder; folders stay, emptied. A file a product uses (isUsed with useTexts) stays.
+// Symbolic links (to files or folders) are neither followed nor removed. A file that
+// cannot be removed stays and the rest go on.
+Result removeFiles(const QString& folder, const QHash<QString, QString>& useTexts);
+
+// The one box after the removal, or an empty text when there is nothing to tell: the
+// files that could not be removed, then the photos kept because a product uses them.
+QString reportText(const Result& result);
 
 }  // namespace RejectedRemoval

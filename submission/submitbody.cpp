@@ -76,9 +76,9 @@ FormBody build(const Values& v, Variant variant) {
         .add(QStringLiteral("finalpicnum"), v.finishedCount)
         .add(QStringLiteral("deletepicpaths"), v.rejectedFileNames)
         .add(QStringLiteral("deletepicnum"), v.rejectedCount)
-        .add(QStringLiteral("twosales"), v.twoSales)
-        .add(QStringLiteral("one_price"), v.onePrice)
-        .add(QStringLiteral("two_price"), v.twoPrice);
+        .add(QStringLiteral("twosales"), amountText(v.twoSales))
+        .add(QStringLiteral("one_price"), amountText(v.onePrice))
+        .add(QStringLiteral("two_price"), amountText(v.twoPrice));
     if (!selection) {
         // The express submit sends the retouch review here and the urgent-photo flag again.
         addReview(body, QStringLiteral("checktruing"), QStringLiteral("kanjingxiuareaid"),
@@ -95,8 +95,12 @@ QString selectorIdAt(const QStringList& selectorIds, int index) {
     return selectorIds.at(index);
 }
 
+QString amountText(const QString& text) {
+    return Cents::isTyped(text) ? text : QString();
+}
+
 qint64 amountCents(const QString& text) {
-    return Cents::fromText(text, Cents::Fraction::Exact);
+    return Cents::fromText(amountText(text), Cents::Fraction::Exact);
 }
 
 bool amountsAddUp(const QString& onePrice, const QString& twoPrice, const QString& twoSales) {
@@ -141,7 +145,7 @@ QString countRefusal(const Values& values, const Rules& rules) {
 QString submitRefusal(const Values& values, const Rules& rules, Variant variant) {
     if (rules.needMovieDate && values.movieDate.isEmpty())
         return QStringLiteral("请选择微影像日期");
-    if (variant == Variant::Selection && values.twoSales.isEmpty())
+    if (variant == Variant::Selection && amountText(values.twoSales).isEmpty())
         return QStringLiteral("请填写二销总额");
     if (rules.needRaw && values.buynumber.isEmpty())
         return QStringLiteral("请填写购买毛底张数");

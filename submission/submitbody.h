@@ -54,7 +54,7 @@ struct Values {
 
     QString finishedNames;  // finished photos, joined by ","
     int finishedCount = 0;
-    QString rejectedFileNames;  // files of the rejected folder, joined by ","
+    QString rejectedFileNames;  // files of the rejected folder no product uses, joined by ","
     int rejectedCount = 0;      // photos of the rejected album
 
     QString twoSales;  // 本次选片金额
@@ -78,9 +78,12 @@ FormBody build(const Values& values, Variant variant);
 // is outside the list, as before the list has been loaded.
 QString selectorIdAt(const QStringList& selectorIds, int index);
 
-// An amount text in whole cents: a decimal number with an optional sign, surrounding
-// blanks ignored; decimals past the second must be zeros. Empty or malformed text (a
-// fraction of a cent, an exponent, letters, more than 13 whole digits) counts as 0.
+// An amount field's text as the submit reads and sends it: the text when it is an
+// amount (Cents::isTyped: digits, then at most two decimals), otherwise empty, so "."
+// or "-" neither passes as a given amount nor goes to the service.
+QString amountText(const QString& text);
+// An amount text in whole cents; a text that is no amount reads as empty, which
+// counts as 0.
 qint64 amountCents(const QString& text);
 // Whether the amount paid now and the repeat-purchase amount add up to the amount of
 // this selection, compared in cents.

@@ -6,8 +6,10 @@
 #include "image.h"
 #include "imageoperation.h"
 #include "orderpaths.h"
+#include "productdata.h"
 #include "signin/login.h"
 #include "smalldisk.h"
+#include "submission/rejectedremoval.h"
 #include "thumbnailthread.h"
 
 #include <QBuffer>
@@ -20,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -84,6 +88,8 @@ private slots:
     void moveAcrossDisks_data();
     void moveAcrossDisks();
     void failedTurnLeavesNoCopyTurned();
+    void rejectedRemovalKeepsUsedPhotos_data();
+    void rejectedRemovalKeepsUsedPhotos();
 };
 
 // Each write path, with the disk full and with a few KB fewer free than the new file
@@ -266,6 +272,56 @@ void TestDiskFaults::failedTurnLeavesNoCopyTurned() {
     for (const QString& copy : {image.thumbPath(), image.thumb2250Path(), image.thumb100Path()}) {
         const QSize size = QImageReader(copy).size();
         QVERIFY2(!size.isValid() || size.width() > size.height(), qPrintable(copy));
+    }
+}
+
+// The rejected folder is its own disk, full or read-only: the removal after a submit
+// never touches a photo a product uses (its bytes stay, it is reported as kept, not as
+// a failure), and a photo it cannot remove stays whole.
+void TestDiskFaults::rejectedRemovalKeepsUsedPhotos_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full disk") << false;
+    QTest::newRow("read-only disk") << true;
+}
+
+void TestDiskFaults::rejectedRemovalKeepsUsedPhotos() {
+    QFETCH(bool, readOnly);
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/order/";
+    QVERIFY(QDir().mkpath(base + "汰片"));
+    SmallDisk rejected;
+    QString why;
+    if (!rejected.mount(1024 * 1024, &why, base + "汰片"))
+        QSKIP(qPrintable(why));
+    const QByteArray used = encode(noisyPhoto(QSize(320, 200), 5), "jpg", 90);
+    const QByteArray unused = encode(noisyPhoto(QSize(320, 200), 6), "jpg", 90);
+    QVERIFY(writeRaw(rejected.path() + "/DSC_0012.JPG", used));
+    QVERIFY(writeRaw(rejected.path() + "/DSC_0013.jpg", unused));
+    QVERIFY(rejected.fill(0));
+    if (readOnly) {
+        QVERIFY2(::mount(nullptr, QFile::encodeName(rejected.path()).constData(), nullptr,
+                         MS_REMOUNT | MS_RDONLY, nullptr) == 0,
+                 "cannot remount read-only");
+    }
+
+    const QString folder = RejectedRemoval::folderToEmpty(base);
+    QCOMPARE(folder, base + "汰片/");
+    Product framed;
+    framed.picpath = QStringList{"DSC_0012.jpg"};
+    const RejectedRemoval::Result result =
+        RejectedRemoval::removeFiles(folder, ProductData::useTexts({framed}));
+    const QString usedPath = QFileInfo(rejected.path() + "/DSC_0012.JPG").absoluteFilePath();
+    const QString unusedPath = QFileInfo(rejected.path() + "/DSC_0013.jpg").absoluteFilePath();
+    QCOMPARE(result.kept, QStringList{usedPath});
+    QCOMPARE(readAll(usedPath), used);
+    if (readOnly) {
+        QCOMPARE(result.removed, QStringList());
+        QVERIFY(result.failed.contains(unusedPath));
+        QCOMPARE(readAll(unusedPath), unused);
+    } else {
+        QVERIFY(result.removed.contains(unusedPath));
+        QCOMPARE(result.failed, QStringList());
+        QVERIFY(!QFileInfo::exists(unusedPath));
     }
 }
 

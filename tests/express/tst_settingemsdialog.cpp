@@ -49,6 +49,8 @@ private slots:
     void lateCityListOfEarlierProvinceDropped();
     void lookup_data();
     void lookup();
+    void lateLookupOfEarlierNumber_data();
+    void lateLookupOfEarlierNumber();
     void oneSavePerClick();
     void successSignalsThenBoxThenCloses();
 
@@ -367,6 +369,65 @@ void TestSettingEmsDialog::lookup() {
     QCOMPARE(save.field("provinceid"), QString("440000"));
     QCOMPARE(save.field("cityid"), QString("440300"));
     QCOMPARE(save.field("countyid"), QString("440305"));
+}
+
+void TestSettingEmsDialog::lateLookupOfEarlierNumber_data() {
+    QTest::addColumn<QString>("laterNumber");  // empty: the field keeps the number asked
+    QTest::newRow("number changed meanwhile") << "13000000000";
+    QTest::newRow("same number") << "";
+}
+
+// The member found for a number fills the form only while that number is in the field:
+// an answer held until the user typed another number, a name and an address changes
+// nothing, and the save sends what was typed.
+void TestSettingEmsDialog::lateLookupOfEarlierNumber() {
+    QFETCH(QString, laterNumber);
+    QPointer<SettingEMSDialog> w = open();
+    QVERIFY(w);
+    choose(w, "combProv", "浙江省", "combCity");
+    choose(w, "combCity", "杭州市", "combRegi");
+    const QJsonObject member{{"address", "科技园南路 18 号"},
+                             {"provinceid", "440000"},
+                             {"cityid", "440300"},
+                             {"areaid", "440305"},
+                             {"provincename", "广东省"},
+                             {"cityname", "深圳市"},
+                             {"areaname", "南山区"}};
+    const QJsonArray cities{QJsonObject{{"id", "440300"}, {"areaname", "深圳市"}}};
+    const QJsonArray districts{QJsonObject{{"id", "440305"}, {"areaname", "南山区"}}};
+    m_service->server().script(
+        "order", "xpselect_member",
+        Reply::ok({{"result", QJsonObject{{"memberdata", member}, {"citys", cities}, {"areaid", districts}}}})
+            .heldUntil("member"));
+    QLineEdit* phone = edit(w, "lineEdit_photonumber");
+    phone->setText("13800001111");
+    emit phone->editingFinished();
+    QTRY_COMPARE(m_service->server().requests("xpselect_member").size(), 1);
+    if (!laterNumber.isEmpty()) {
+        phone->setText(laterNumber);
+        emit phone->editingFinished();
+        QTRY_COMPARE(m_service->server().requests("xpselect_member").size(), 2);
+        QCOMPARE(m_service->last("xpselect_member").field("phone"), laterNumber);
+    }
+    edit(w, "lineEdit_receiver")->setText("陈静");
+    edit(w, "lineEdit_address")->setText("文一路 1 号");
+    m_service->server().release("member");
+    QVERIFY(settled(w));
+
+    const bool applied = laterNumber.isEmpty();
+    QCOMPARE(edit(w, "lineEdit_address")->text(),
+             applied ? QString("科技园南路 18 号") : QString("文一路 1 号"));
+    QCOMPARE(combo(w, "combProv")->currentText(), applied ? QString("广东省") : QString("浙江省"));
+    QCOMPARE(combo(w, "combCity")->currentText(), applied ? QString("深圳市") : QString("杭州市"));
+    QCOMPARE(edit(w, "lineEdit_receiver")->text(), QString("陈静"));
+    QCOMPARE(m_boxes->count(), 0);
+    QTest::mouseClick(w->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    QTRY_COMPARE(m_service->server().requests("add_orderaddress_post").size(), 1);
+    const standin::Request save = m_service->last("add_orderaddress_post");
+    QCOMPARE(save.field("phone"), applied ? QString("13800001111") : laterNumber);
+    QCOMPARE(save.field("address"), applied ? QString("科技园南路 18 号") : QString("文一路 1 号"));
+    QCOMPARE(save.field("provinceid"), applied ? QString("440000") : QString("330000"));
+    QCOMPARE(save.field("cityid"), applied ? QString("440300") : QString("330100"));
 }
 
 void TestSettingEmsDialog::oneSavePerClick() {

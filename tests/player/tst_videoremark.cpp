@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QListView>
 #include <QMediaPlaylist>
 #include <QMenu>
@@ -35,6 +36,8 @@ private slots:
     void queryBody();
     void queryReplies_data();
     void queryReplies();
+    void lateRemarkAfterTyping_data();
+    void lateRemarkAfterTyping();
     void postBodyAndSuccess();
     void emptyTextSendsNothing();
     void onePostPerPress();
@@ -138,7 +141,8 @@ void TestVideoRemark::queryReplies() {
     QPointer<VideoRemark> w = new VideoRemark(nullptr);
     w->init("a.mp4", 1);
     w->show();
-    // Typed while the query is under way; the stored remark replaces it.
+    // Put in by the program, not typed, while the query is under way: the stored remark
+    // replaces it (typed text stays: lateRemarkAfterTyping).
     w->textEdit()->setPlainText("typed");
     QTRY_COMPARE(m_service->server().requests("queryvideoremark").size(), 1);
     QTRY_VERIFY(w->findChildren<QNetworkReply*>().isEmpty());
@@ -148,6 +152,36 @@ void TestVideoRemark::queryReplies() {
     if (!box.isEmpty())
         QCOMPARE(m_boxes->last().title, QString("警告"));
     QVERIFY(w->isVisible());
+}
+
+void TestVideoRemark::lateRemarkAfterTyping_data() {
+    QTest::addColumn<QString>("typed");  // empty: nothing typed before the answer
+    QTest::newRow("typed before the answer") << "slower at 0:30";
+    QTest::newRow("nothing typed") << "";
+}
+
+// The stored remark, held until the user has typed, leaves the typed text in the box,
+// and "确定" sends that text; without typing the stored remark is shown and sent.
+void TestVideoRemark::lateRemarkAfterTyping() {
+    QFETCH(QString, typed);
+    m_service->server().script(
+        "order", "queryvideoremark",
+        Reply::ok({{"remark", QJsonObject{{"content", "旧备注"}}}}).heldUntil("remark"));
+    QPointer<VideoRemark> w = new VideoRemark(nullptr);
+    w->init("a.mp4", 1);
+    w->show();
+    QTRY_COMPARE(m_service->server().requests("queryvideoremark").size(), 1);
+    w->textEdit()->setFocus();
+    QTest::keyClicks(w->textEdit(), typed);
+    m_service->server().release("remark");
+    QTRY_VERIFY(w->findChildren<QNetworkReply*>().isEmpty());
+    const QString shown = typed.isEmpty() ? QString("旧备注") : typed;
+    QCOMPARE(w->textEdit()->toPlainText(), shown);
+    QCOMPARE(m_boxes->count(), 0);
+    w->confirmButton()->click();
+    QTRY_VERIFY(!w);
+    QCOMPARE(m_service->last("postvideoremark").field("content"), shown);
+    QCOMPARE(m_boxes->texts(), QStringList{"备注修改成功"});
 }
 
 void TestVideoRemark::postBodyAndSuccess() {

@@ -540,6 +540,12 @@ void TestSubmitandPrint::typedFields_data() {
                                                              << "305";
         QTest::newRow(qPrintable(QString(amount) + " second point")) << amount << "1.2.3"
                                                                      << "1.23";
+        QTest::newRow(qPrintable(QString(amount) + " point alone")) << amount << "."
+                                                                    << "";
+        QTest::newRow(qPrintable(QString(amount) + " leading point")) << amount << ".5"
+                                                                      << "5";
+        QTest::newRow(qPrintable(QString(amount) + " blank")) << amount << " 7"
+                                                              << "7";
     }
 }
 

@@ -1,7 +1,11 @@
 // The submit's body for both submits, field by field in order, the amounts in cents,
 // the products with count 0 and the checks that stop a submit.
+#include "cents.h"
 #include "config.h"
+#include "submission/SubmitandPrintRules.h"
 #include "submission/submitbody.h"
+
+#include <QRegularExpressionValidator>
 
 #include <QtTest>
 
@@ -181,7 +185,11 @@ private slots:
             << sel << "noMovie" << QStringList{"t_movie_time"} << QStringList();
         QTest::newRow("selection, express chosen, part finished, no urgent photos")
             << sel << "expressPart" << QStringList() << QStringList{"isems=2", "type=1", "isurgentphoto=0"};
+        QTest::newRow("selection, texts that are no amount")
+            << sel << "noAmounts" << QStringList() << QStringList{"twosales=", "one_price=", "two_price="};
         QTest::newRow("express") << ems << "" << QStringList() << QStringList();
+        QTest::newRow("express, texts that are no amount")
+            << ems << "noAmounts" << QStringList() << QStringList{"twosales=", "one_price=", "two_price="};
         QTest::newRow("express, no review dates")
             << ems << "noReviews" << QStringList()
             << QStringList{"CompareDate=0", "kanbanareaid=0", "checktruing=0", "kanjingxiuareaid=0"};
@@ -221,6 +229,10 @@ private slots:
             v.kjxWay.clear();
         } else if (change == "noMovie") {
             v.movieDate.clear();
+        } else if (change == "noAmounts") {
+            v.twoSales = ".";
+            v.onePrice = "-";
+            v.twoPrice = "1e3";
         } else if (change == "expressPart") {
             v.express = true;
             v.partSelection = true;
@@ -270,32 +282,52 @@ private slots:
         QCOMPARE(SubmitBody::selectorIdAt({}, index), QString("0"));
     }
 
-    void amountCents_data() {
+    // One table for an amount text: what the amount fields' validator makes of it (a
+    // digit first, at most two decimals, so "." can never stand in a field), what the
+    // checks and the body read (a text that is no amount reads as empty) and its cents.
+    void amountTexts_data() {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("field");  // QValidator::State
+        QTest::addColumn<QString>("read");
         QTest::addColumn<qint64>("cents");
-        QTest::newRow("empty") << "" << qint64(0);
-        QTest::newRow("whole") << "150" << qint64(15000);
-        QTest::newRow("one decimal") << "10.1" << qint64(1010);
-        QTest::newRow("two decimals") << "30.30" << qint64(3030);
-        QTest::newRow("a cent") << "0.07" << qint64(7);
-        QTest::newRow("blanks around") << " 12 " << qint64(1200);
-        QTest::newRow("trailing zeros") << "1.500" << qint64(150);
-        QTest::newRow("no whole part") << ".5" << qint64(50);
-        QTest::newRow("no decimals after point") << "5." << qint64(500);
-        QTest::newRow("negative") << "-2.5" << qint64(-250);
-        QTest::newRow("fraction of a cent") << "1.005" << qint64(0);
-        QTest::newRow("exponent") << "1e3" << qint64(0);
-        QTest::newRow("letters") << "abc" << qint64(0);
-        QTest::newRow("point alone") << "." << qint64(0);
-        QTest::newRow("two points") << "1.2.3" << qint64(0);
-        QTest::newRow("thousands comma") << "1,200" << qint64(0);
-        QTest::newRow("largest") << "9999999999999.99" << qint64(999999999999999);
-        QTest::newRow("too long") << "12345678901234" << qint64(0);
+        const int ok = QValidator::Acceptable;
+        const int refused = QValidator::Invalid;
+        QTest::newRow("empty") << "" << ok << "" << qint64(0);
+        QTest::newRow("whole") << "150" << ok << "150" << qint64(15000);
+        QTest::newRow("one decimal") << "10.1" << ok << "10.1" << qint64(1010);
+        QTest::newRow("two decimals") << "30.30" << ok << "30.30" << qint64(3030);
+        QTest::newRow("a cent") << "0.07" << ok << "0.07" << qint64(7);
+        QTest::newRow("point without decimals") << "5." << ok << "5." << qint64(500);
+        QTest::newRow("largest") << "9999999999.99" << ok << "9999999999.99" << qint64(999999999999);
+        QTest::newRow("point alone") << "." << refused << "" << qint64(0);
+        QTest::newRow("no whole part") << ".5" << refused << "" << qint64(0);
+        QTest::newRow("lone minus") << "-" << refused << "" << qint64(0);
+        QTest::newRow("negative") << "-2.5" << refused << "" << qint64(0);
+        QTest::newRow("plus sign") << "+3" << refused << "" << qint64(0);
+        QTest::newRow("blank") << " " << refused << "" << qint64(0);
+        QTest::newRow("blanks around") << " 12 " << refused << "" << qint64(0);
+        QTest::newRow("third decimal") << "1.234" << refused << "" << qint64(0);
+        QTest::newRow("trailing zero decimal") << "1.500" << refused << "" << qint64(0);
+        QTest::newRow("exponent") << "1e3" << refused << "" << qint64(0);
+        QTest::newRow("letters") << "abc" << refused << "" << qint64(0);
+        QTest::newRow("two points") << "1.2.3" << refused << "" << qint64(0);
+        QTest::newRow("thousands comma") << "1,200" << refused << "" << qint64(0);
+        QTest::newRow("full-width digits") << "１２" << refused << "" << qint64(0);
+        QTest::newRow("too long") << "12345678901" << refused << "" << qint64(0);
     }
-    void amountCents() {
+    void amountTexts() {
         QFETCH(QString, text);
+        QFETCH(int, field);
+        QFETCH(QString, read);
         QFETCH(qint64, cents);
+        QRegularExpressionValidator validator(SubmitRules::amountPattern());
+        QString typed = text;
+        int pos = 0;
+        QCOMPARE(int(validator.validate(typed, pos)), field);
+        QCOMPARE(SubmitBody::amountText(text), read);
         QCOMPARE(SubmitBody::amountCents(text), cents);
+        // What the field takes, the check reads as typed: no half-typed text in between.
+        QCOMPARE(Cents::isTyped(text), field == QValidator::Acceptable && !text.isEmpty());
     }
 
     void amountsAddUp_data() {
@@ -324,6 +356,9 @@ private slots:
         QTest::newRow("malformed counts 0") << "abc"
                                             << "0"
                                             << "" << true;
+        QTest::newRow("a point counts 0") << "."
+                                          << "."
+                                          << "" << true;
     }
     void amountsAddUp() {
         QFETCH(QString, one);
@@ -370,6 +405,13 @@ private slots:
                                                 << "" << sel << "请填写二销总额";
         QTest::newRow("express amount empty") << "sales"
                                               << "" << ems << "";
+        QTest::newRow("selection amount a point") << "salesPoint"
+                                                  << "" << sel << "请填写二销总额";
+        QTest::newRow("every amount a point") << "salesPoint,pricesPoint"
+                                              << "twoBuy" << sel << "请填写二销总额";
+        QTest::newRow("a point beside the amount, express")
+            << "pricesPoint"
+            << "twoBuy" << ems << "当消金额加复购金额必须等于本次选片金额！";
         QTest::newRow("raw count") << "raw"
                                    << "raw" << ems << "请填写购买毛底张数";
         QTest::newRow("amounts differ") << "149"
@@ -402,6 +444,10 @@ private slots:
             v.buynumber.clear();
         if (changes.contains("149"))
             v.twoSales = "1200.49";
+        if (changes.contains("salesPoint"))
+            v.twoSales = ".";
+        if (changes.contains("pricesPoint"))
+            v.onePrice = v.twoPrice = ".";
 
         SubmitBody::Rules r;
         r.needBought = rules.contains("bought");

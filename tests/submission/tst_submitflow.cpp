@@ -224,6 +224,8 @@ private slots:
     void rejectedPhotos_data();
     void rejectedPhotos();
     void unremovableFilesNamedOnce();
+    void usedPhotosKept_data();
+    void usedPhotosKept();
 
     void afterSubmit();
     void failedAfterSubmit_data();
@@ -347,6 +349,8 @@ void TestSubmitFlow::bodies_data() {
         << "noLookEffect" << QStringList() << QStringList{"islook_effect="};
     QTest::newRow("rows hidden by the shop") << "hidden" << QStringList() << QStringList();
     QTest::newRow("express, with an address") << "express" << QStringList() << QStringList{"isems=2"};
+    QTest::newRow("an amount of the order that is no amount")
+        << "pointAmount" << QStringList() << QStringList{"one_price=", "two_price=1200.50"};
     QTest::newRow("values changed in the form")
         << "typed" << QStringList() << QStringList{"morephotonumber=12", "twosales=1200.5", "role12=5501"};
 }
@@ -375,6 +379,8 @@ void TestSubmitFlow::bodies() {
         order = {{"islook_effect", ""}};
     if (change == "express")
         order = {{"pickuptype", "2"}};
+    if (change == "pointAmount")
+        order = {{"one_price", "."}, {"two_price", "1200.50"}};
     if (change == "hidden") {
         for (QString* s : {&Config::showKjxWay, &Config::showIsKxg, &Config::showGoodType, &Config::showBuyJx,
                            &Config::showBuyMd, &Config::showDbpxz, &Config::showDesign, &Config::showGiveJx,
@@ -441,6 +447,8 @@ void TestSubmitFlow::refusals_data() {
                                               << "请选择微影像日期";
     QTest::newRow("selection amount empty") << "sales"
                                             << "请填写二销总额";
+    QTest::newRow("amounts a point") << "points"
+                                     << "请填写二销总额";
     QTest::newRow("raw count empty") << "raw"
                                      << "请填写购买毛底张数";
     QTest::newRow("amounts do not add up") << "149"
@@ -481,6 +489,11 @@ void TestSubmitFlow::refusals() {
         child<QLineEdit>("le_dxppirce")->setText("100");
         child<QLineEdit>("le_fgpirce")->setText("50");
         child<QLineEdit>("bcxppirce_lineEdit")->setText("149");
+    }
+    // Set as the order detail would, past the fields' validator.
+    if (change == "points") {
+        for (const char* amount : {"le_dxppirce", "le_fgpirce", "bcxppirce_lineEdit"})
+            child<QLineEdit>(amount)->setText(".");
     }
     if (change == "cents") {
         child<QLineEdit>("le_dxppirce")->setText("10.1");
@@ -720,6 +733,53 @@ void TestSubmitFlow::unremovableFilesNamedOnce() {
     QVERIFY(!QFile::exists(OrderPaths::rejectedDir() + "r1.jpg"));
     QTRY_COMPARE(server().requests("postrecord").size(), 1);
     QVERIFY(Config::isLocked);
+}
+
+void TestSubmitFlow::usedPhotosKept_data() {
+    QTest::addColumn<QStringList>("unused");  // besides r1.jpg, which no product uses either
+    QTest::newRow("used and unused photos") << QStringList{"r2.jpg", "sub/r3.jpg"};
+    QTest::newRow("only used photos") << QStringList();
+}
+
+// A photo a product lists stays in 汰片 whatever the letter case of its suffix on disk,
+// is not named as deleted, and is named in the box; the others go and are logged.
+void TestSubmitFlow::usedPhotosKept() {
+    QFETCH(QStringList, unused);
+    const QString rejected = OrderPaths::rejectedDir();
+    const bool onlyUsed = unused.isEmpty();
+    if (onlyUsed)
+        QVERIFY(QFile::remove(rejected + "r1.jpg"));
+    for (const QString& name : unused)
+        QVERIFY(fixtures::writeJpeg(rejected + name));
+    // Listed as DSC_0012.jpg by the second product; on disk with an upper-case suffix.
+    for (const char* name : {"DSC_0012.JPG", "sub/used.jpg"})
+        QVERIFY(fixtures::writeJpeg(rejected + name));
+    const QByteArray before = fixtures::readFile(rejected + "DSC_0012.JPG");
+    ProductData::m_products[1].picpath = QStringList{"DSC_0012.jpg", "used.jpg"};
+
+    open();
+    QSignalSpy gone(m_dialog.data(), &SubmitandPrint::rejectedPhotosRemoved);
+    server().script("order", "updategetphotodate2", Reply::ok());
+    server().script("order", "orderdetail", Reply::json(detailReply()));
+    press();
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 10000);
+
+    QCOMPARE(entriesBelow(rejected), (QStringList{"DSC_0012.JPG", "sub/used.jpg"}));
+    QCOMPARE(fixtures::readFile(rejected + "DSC_0012.JPG"), before);
+    const Request submit = server().requests("updategetphotodate2").first();
+    QCOMPARE(submit.field("deletepicpaths"), onlyUsed ? QString() : QString("r1.jpg,r2.jpg"));
+    // Counted as before: the photos lie in the rejected folder and album.
+    QCOMPARE(submit.field("lastrepairpic"), QString::number(2 + (onlyUsed ? 1 : 3)));
+    // The box for what stayed names the used photos, and nothing else.
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().title, QString("警告"));
+    QCOMPARE(m_boxes->last().text.split('\n'),
+             (QStringList{"以下汰片已被产品使用，未删除：",
+                          QFileInfo(rejected + "DSC_0012.JPG").absoluteFilePath(),
+                          QFileInfo(rejected + "sub/used.jpg").absoluteFilePath()}));
+    // Only a removal is logged.
+    QCOMPARE(gone.size(), onlyUsed ? 0 : 1);
+    QTRY_COMPARE(server().requests("postrecord").size(), onlyUsed ? 0 : 1);
 }
 
 // ---------------------------------------------------------------- after the submit

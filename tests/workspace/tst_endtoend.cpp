@@ -465,14 +465,24 @@ void TestEndToEnd::submitRoad() {
     m_boxes->clear();
     form->findChild<QPushButton*>("pushButton_2")->click();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 20000);
-    QCOMPARE(m_boxes->texts(), QStringList());
+    // 实木框画 24寸 uses DSC_0012.jpg, which lies in 汰片: it stays, is named in the one box
+    // and is not sent as deleted; every other rejected photo goes.
+    QVERIFY(
+        std::any_of(ProductData::m_products.cbegin(), ProductData::m_products.cend(), [](const Product& p) {
+            return p.goodname == QStringLiteral("实木框画 24寸") && p.picpath.contains("DSC_0012.jpg");
+        }));
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("以下汰片已被产品使用，未删除：\n") +
+                                           QFileInfo(order + "汰片/DSC_0012.jpg").absoluteFilePath()});
     QCOMPARE(server.requests("updategetphotodate2").size(), 1);
-    QCOMPARE(server.requests("updategetphotodate2").last().field("twosales"), QString("300.5"));
-    QCOMPARE(filesIn(order + "汰片"), QStringList());
+    const standin::Request submit = server.requests("updategetphotodate2").last();
+    QCOMPARE(submit.field("twosales"), QString("300.5"));
+    QVERIFY(!submit.field("deletepicpaths").split(',').contains("dsc_0012.jpg"));
+    QCOMPARE(submit.field("deletepicpaths").split(',').size(), 6);
+    QCOMPARE(filesIn(order + "汰片"), QStringList{"DSC_0012.jpg"});
     QTRY_COMPARE_WITH_TIMEOUT(server.requests("postrecord").size(), 1, 5000);
     // The workspace lists its albums again, so the removed photos are gone from it too.
     QTRY_VERIFY_WITH_TIMEOUT(reloads >= 1, 10000);
-    QVERIFY(showAlbum(album, "汰片", 0));
+    QVERIFY(showAlbum(album, "汰片", 1));
     QVERIFY(showAlbum(album, "成品", 9));
 
     // ---- the order is locked, in the workspace too ----
