@@ -9,3 +9,7 @@ Q_LOGGING_CATEGORY(lcProducts, "kestrimo.products")
 Q_LOGGING_CATEGORY(lcSubmission, "kestrimo.submission")
 Q_LOGGING_CATEGORY(lcExpress, "kestrimo.express")
 Q_LOGGING_CATEGORY(lcN8, "kestrimo.n8")
+
+void setDefaultLoggingRules() {
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrimo.*.debug=false"));
+}

@@ -13,3 +13,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcProducts)
 Q_DECLARE_LOGGING_CATEGORY(lcSubmission)
 Q_DECLARE_LOGGING_CATEGORY(lcExpress)
 Q_DECLARE_LOGGING_CATEGORY(lcN8)
+
+// The client's start-up rule: debug lines off, warnings on. A folder's debug lines are
+// turned back on from the environment, which Qt applies after this rule, e.g.
+// QT_LOGGING_RULES="kestrimo.workspace.debug=true" (or "kestrimo.*.debug=true" for all).
+void setDefaultLoggingRules();

@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# Only what the demo runs: the client, the stand-in with its sample studio and the
+# stand-in N8 tool (scripts/build.sh and scripts/test.sh build the tests and benches).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target kestrimo standin-demo standin-n8tool
 
 PORT=18080
 mkdir -p .demo

@@ -1,12 +1,11 @@
 // The sample studio's videos: short test videos in the first sample order's video
-// folders (made on request with gst-launch-1.0, since the tests make their own), and
-// the remark kept per order, type and video (queryvideoremark, postvideoremark) for
-// the run.
+// folders (made on start with gst-launch-1.0), and the remark kept per order, type and
+// video (queryvideoremark, postvideoremark) for the run.
 #include "demostudio.h"
+#include "testvideo.h"
 
 #include <QDir>
 #include <QMutexLocker>
-#include <QProcess>
 
 namespace standin {
 
@@ -28,27 +27,6 @@ QString refusalOf(const Request& r) {
     return QString();
 }
 
-// Runs one gst-launch-1.0 pipeline that writes the file at target.
-bool runPipeline(const QString& pipeline, const QString& target) {
-    QProcess gst;
-    gst.start(QStringLiteral("gst-launch-1.0"),
-              QStringList{QStringLiteral("-q")} +
-                  QProcess::splitCommand(pipeline.arg(QStringLiteral("location=\"%1\"").arg(target))));
-    if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0)
-        return false;
-    return QFileInfo(target).size() > 0;
-}
-
-const char* const kTheoraWithSound =
-    "oggmux name=mux ! filesink %1 "
-    "videotestsrc num-buffers=125 pattern=%2 ! video/x-raw,width=640,height=360,framerate=25/1 "
-    "! theoraenc ! queue ! mux. "
-    "audiotestsrc num-buffers=215 freq=%3 ! audio/x-raw,rate=44100 ! audioconvert ! vorbisenc ! queue ! mux.";
-
-const char* const kMpeg4 =
-    "videotestsrc num-buffers=125 pattern=ball ! video/x-raw,width=640,height=360,framerate=25/1 "
-    "! avenc_mpeg4 ! mp4mux ! filesink %1";
-
 }  // namespace
 
 bool DemoStudio::makeSampleVideos() {
@@ -57,12 +35,11 @@ bool DemoStudio::makeSampleVideos() {
     const QString fine = folder + QStringLiteral("视频/精修/");
     if (!QDir().mkpath(trial) || !QDir().mkpath(fine))
         return false;
-    bool ok = runPipeline(QString::fromLatin1(kTheoraWithSound).arg(QStringLiteral("%1"), "smpte", "440"),
-                          trial + QStringLiteral("试拍 外景#1.ogv"));
-    ok = runPipeline(QString::fromLatin1(kTheoraWithSound).arg(QStringLiteral("%1"), "ball", "660"),
-                     trial + QStringLiteral("试拍_内景.ogv")) &&
-         ok;
-    ok = runPipeline(QString::fromLatin1(kMpeg4), fine + QStringLiteral("精修_成片.MP4")) && ok;
+    // Trial videos as Ogg/Theora with sound; the final video as a studio's usual MP4
+    // (H.264 with AAC sound), its suffix in capitals as cameras and editors write it.
+    bool ok = makeVideo(VideoKind::TheoraVorbis, trial + QStringLiteral("试拍 外景#1.ogv"), 125, "smpte", 640, 360);
+    ok = makeVideo(VideoKind::TheoraVorbis, trial + QStringLiteral("试拍_内景.ogv"), 125, "ball", 640, 360) && ok;
+    ok = makeVideo(VideoKind::H264Aac, fine + QStringLiteral("精修_成片.MP4"), 125, "ball", 640, 360) && ok;
     return ok;
 }
 

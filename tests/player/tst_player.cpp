@@ -1,9 +1,11 @@
 // The player window playing real videos (KESTRIMO_NEEDS_DISPLAY: runs on the shared
 // Xvfb, sound to a fake sink): three short videos made with gst-launch-1.0 (Theora,
-// Theora with Vorbis sound, MPEG-4 in a ".MP4" with "#", "%", a space and Chinese in
-// its name) play one after the other with the controls, the slider, the time label
-// and full screen following; a missing file shows its error and the others still
-// play; and the album panel's video buttons open such windows.
+// Theora with Vorbis sound, H.264 with AAC sound in a ".MP4" with "#", "%", a space and
+// Chinese in its name) play one after the other with the controls, the slider, the
+// time label and full screen following; the MP4s studios deliver (H.264 with or
+// without AAC sound, MPEG-4 Part 2) play to their end; a missing or unplayable file
+// shows its error and the others still play; and the album panel's video buttons open
+// such windows.
 #include "boxrecorder.h"
 #include "config.h"
 #include "player/player.h"
@@ -11,13 +13,13 @@
 #include "player/playlistmodel.h"
 #include "player/videowidget.h"
 #include "session.h"
+#include "testvideo.h"
 #include "workspace/photooperation.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
 #include <QMediaPlaylist>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -29,15 +31,6 @@
 #include <algorithm>
 
 namespace {
-
-const char* const kVideo =
-    "videotestsrc num-buffers=75 pattern=smpte ! video/x-raw,width=320,height=240,framerate=25/1 ! ";
-
-bool makeVideo(const QString& pipeline) {
-    QProcess gst;
-    gst.start("gst-launch-1.0", QStringList{"-q"} + QProcess::splitCommand(pipeline));
-    return gst.waitForFinished(120000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0;
-}
 
 // The share of the video area's screen pixels that are not near black.
 double litShare(VideoWidget* area) {
@@ -73,6 +66,9 @@ private slots:
     void cleanup();
     void playsThroughTheList();
     void controlsReachThePlayer();
+    void studioMp4sPlay_data();
+    void studioMp4sPlay();
+    void missingFileShowsError_data();
     void missingFileShowsError();
     void albumPanelWithoutVideos_data();
     void albumPanelWithoutVideos();
@@ -90,11 +86,9 @@ void TestPlayer::initTestCase() {
     const QString a = m_dir.path() + "/a.ogv";
     const QString b = m_dir.path() + "/b sound.ogv";
     const QString c = m_dir.path() + "/c #5%25 视频.MP4";
-    QVERIFY(makeVideo(QString(kVideo) + "theoraenc ! oggmux ! filesink location=\"" + a + "\""));
-    QVERIFY(makeVideo("oggmux name=mux ! filesink location=\"" + b + "\" " + kVideo +
-                      "theoraenc ! queue ! mux. audiotestsrc num-buffers=129 ! audio/x-raw,rate=44100 ! "
-                      "audioconvert ! vorbisenc ! queue ! mux."));
-    QVERIFY(makeVideo(QString(kVideo) + "avenc_mpeg4 ! mp4mux ! filesink location=\"" + c + "\""));
+    QVERIFY(standin::makeVideo(standin::VideoKind::Theora, a));
+    QVERIFY(standin::makeVideo(standin::VideoKind::TheoraVorbis, b));
+    QVERIFY2(standin::makeVideo(standin::VideoKind::H264Aac, c), "no H.264 encoder: install gstreamer1.0-plugins-ugly");
     m_videos = QStringList{a, b, c};
     Player::setStartEntries([]() { return QStringList(); });
 }
@@ -191,19 +185,85 @@ void TestPlayer::controlsReachThePlayer() {
     QTRY_COMPARE(media->state(), QMediaPlayer::StoppedState);
 }
 
+void TestPlayer::studioMp4sPlay_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("H.264 with AAC") << int(standin::VideoKind::H264Aac);
+    QTest::newRow("H.264 silent") << int(standin::VideoKind::H264);
+    QTest::newRow("MPEG-4 Part 2") << int(standin::VideoKind::Mpeg4Part2);
+}
+
+// A final video as studios deliver it: its length shows, the position runs through
+// it, and it plays to its end without an error in the title.
+void TestPlayer::studioMp4sPlay() {
+    QFETCH(int, kind);
+    const QString path = m_dir.path() + QString("/精修_成片 %1.MP4").arg(kind);
+    QVERIFY2(standin::makeVideo(standin::VideoKind(kind), path, 100),
+             "no MP4 encoder: install gstreamer1.0-libav and gstreamer1.0-plugins-ugly");
+    Player player;
+    player.addToPlaylist(QStringList{path});
+    player.setVideoList(QStringList{path}, 2);
+    player.resize(800, 500);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QMediaPlayer* media = player.mediaPlayer();
+    QSignalSpy positions(media, &QMediaPlayer::positionChanged);
+    QSignalSpy durations(media, &QMediaPlayer::durationChanged);
+    media->setNotifyInterval(100);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, 20000);
+    // After its one item the playlist ends and the player stops.
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, 20000);
+    QVERIFY(!durations.isEmpty());
+    const qint64 duration = durations.last().at(0).toLongLong();
+    QVERIFY2(duration >= 3900 && duration <= 4100, qPrintable(QString::number(duration)));
+    QCOMPARE(player.slider()->maximum(), 4);
+    QCOMPARE(media->error(), QMediaPlayer::NoError);
+    QTRY_VERIFY2(!player.windowTitle().contains('|'), qPrintable(player.windowTitle()));
+    // The position ran through the video, not straight to its end.
+    qint64 midway = 0;
+    for (const QList<QVariant>& p : positions) {
+        const qint64 at = p.at(0).toLongLong();
+        if (at > 500 && at < 3500)
+            midway = at;
+    }
+    QVERIFY2(midway > 0, "the position never passed through the middle of the video");
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void TestPlayer::missingFileShowsError_data() {
+    QTest::addColumn<QByteArray>("content");  // empty: no file at all; "cut": the MP4's first eighth
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not a video") << QByteArray(40000, 'x');
+    QTest::newRow("cut short") << QByteArray("cut");
+}
+
 void TestPlayer::missingFileShowsError() {
+    QFETCH(QByteArray, content);
     Player player;
     QVERIFY(player.mediaPlayer()->isAvailable());
-    const QString missing = m_dir.path() + "/gone.ogv";
-    player.addToPlaylist(QStringList{missing, m_videos.at(0)});
+    const QString bad = m_dir.path() + "/gone " + QTest::currentDataTag() + ".MP4";
+    if (content == "cut") {
+        QFile whole(m_videos.at(2));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        content = whole.read(whole.size() / 8);
+    }
+    if (!content.isEmpty()) {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+    }
+    player.addToPlaylist(QStringList{bad, m_videos.at(0)});
     QCOMPARE(player.playlistModel()->rowCount(), 2);
     player.show();
     QVERIFY(QTest::qWaitForWindowExposed(&player));
     QSignalSpy titles(&player, &QWidget::windowTitleChanged);
+    // The error string as the player reports it (the playlist then moves on, which
+    // clears it).
+    QString error;
+    connect(player.mediaPlayer(), qOverload<QMediaPlayer::Error>(&QMediaPlayer::error), &player,
+            [&] { error = player.mediaPlayer()->errorString(); });
     player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(player.mediaPlayer()->error() != QMediaPlayer::NoError, 20000);
-    const QString error = player.mediaPlayer()->errorString();
-    QVERIFY(!error.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), 20000);
     // The error shows in the title (until the next status replaces it).
     QTRY_VERIFY(std::any_of(titles.begin(), titles.end(),
                             [&](const QList<QVariant>& t) { return t.at(0).toString() == " | " + error; }));
