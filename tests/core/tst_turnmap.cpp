@@ -3,6 +3,7 @@
 // the client's own turn (by its EXIF orientation, or by the painter's quarter turns as
 // "旋转保存" saves them), and the turned rectangle must cover the marker on the turned
 // picture, for every orientation and turn.
+#include "fixtures.h"
 #include "imageoperation.h"
 #include "turnmap.h"
 
@@ -19,25 +20,6 @@ QImage markedPhoto(const QSize& size, const QRect& marker) {
     QPainter painter(&photo);
     painter.fillRect(marker, Qt::red);
     return photo;
-}
-
-// Where the red marker lies on a picture.
-QRect redArea(const QImage& picture) {
-    QRect area;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90)
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
-}
-
-// Each edge within tolerance pixels (scaling blurs the marker's edges by a pixel or two).
-bool near(const QRect& a, const QRect& b, int tolerance) {
-    return qAbs(a.left() - b.left()) <= tolerance && qAbs(a.top() - b.top()) <= tolerance &&
-           qAbs(a.right() - b.right()) <= tolerance && qAbs(a.bottom() - b.bottom()) <= tolerance;
 }
 
 QString text(const QRect& r) {
@@ -99,14 +81,14 @@ void TestTurnMap::cropFrameFollowsPhoto() {
     QFETCH(QRect, marker);
     const QImage before = markedPhoto(photo, marker);
     const QImage copyBefore = ImageOperation::scaledToFit(before, ImageOperation::mediumSide);
-    const QRect frame = redArea(copyBefore);
+    const QRect frame = fixtures::redArea(copyBefore);
     QVERIFY(!frame.isEmpty());
 
     const QImage after = turned(before, how, value);
     const QImage copyAfter = ImageOperation::scaledToFit(after, ImageOperation::mediumSide);
     const QRect mapped = TurnMap::cropFrame(frame, photo, degreesOf(how, value));
-    const QRect expected = redArea(copyAfter);
-    QVERIFY2(near(mapped, expected, 2), qPrintable(text(mapped) + " vs " + text(expected)));
+    const QRect expected = fixtures::redArea(copyAfter);
+    QVERIFY2(fixtures::nearRect(mapped, expected, 2), qPrintable(text(mapped) + " vs " + text(expected)));
     QCOMPARE(mapped.size().isEmpty(), false);
 }
 
@@ -122,22 +104,12 @@ void TestTurnMap::markFollowsPhoto() {
     QFETCH(QSize, photo);
     QFETCH(QRect, marker);
     for (const QSize& label : {QSize(1150, 840), QSize(700, 930)}) {
-        const auto onLabel = [&label](const QImage& picture) {
-            // As the tool shows it: scaled to fit, centred.
-            QImage shown(label, QImage::Format_RGB32);
-            shown.fill(Qt::white);
-            const QRect at = TurnMap::fittedRect(picture.size(), label);
-            QPainter painter(&shown);
-            painter.drawImage(at.topLeft(), picture.scaled(at.size(), Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation));
-            return shown;
-        };
         const QImage before = markedPhoto(photo, marker);
-        const QRect mark = redArea(onLabel(before));
+        const QRect mark = fixtures::redArea(fixtures::shownOnLabel(before, label));
         const QImage after = turned(before, how, value);
         const QRect mapped = TurnMap::markRect(mark, label, photo, degreesOf(how, value));
-        const QRect expected = redArea(onLabel(after));
-        QVERIFY2(near(mapped, expected, 2),
+        const QRect expected = fixtures::redArea(fixtures::shownOnLabel(after, label));
+        QVERIFY2(fixtures::nearRect(mapped, expected, 2),
                  qPrintable(QStringLiteral("label %1x%2: ").arg(label.width()).arg(label.height()) +
                             text(mapped) + " vs " + text(expected)));
     }
@@ -160,7 +132,7 @@ void TestTurnMap::turnsComposeToNoTurn() {
     const QRect mark(300, 200, 140, 95);
     // The label's whole pixels may cost a mark a pixel on the way.
     const QRect back = TurnMap::markRect(TurnMap::markRect(mark, label, photo, 270), label, turnedPhoto, 90);
-    QVERIFY2(near(back, mark, 1), qPrintable(text(back)));
+    QVERIFY2(fixtures::nearRect(back, mark, 1), qPrintable(text(back)));
     // An angle the client never turns by leaves the rectangle where it is.
     QCOMPARE(TurnMap::cropFrame(frame, photo, 45), frame);
 }
