@@ -89,8 +89,8 @@ QRect markRect(const QRect& mark, const QSize& label, const QSize& picture, int 
         return QPointF(to.x() + p.x() * to.width(), to.y() + p.y() * to.height());
     };
     const QPointF a = onLabel(turnPoint(onPicture(mark.x(), mark.y()), degrees));
-    const QPointF b = onLabel(
-        turnPoint(onPicture(mark.x() + mark.width(), mark.y() + mark.height()), degrees));
+    const QPointF b =
+        onLabel(turnPoint(onPicture(mark.x() + mark.width(), mark.y() + mark.height()), degrees));
     const QRectF turned = QRectF(a, b).normalized();
     const int left = qRound(turned.left());
     const int top = qRound(turned.top());

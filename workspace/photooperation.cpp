@@ -903,8 +903,9 @@ void PhotoOperation::createOrderDirIfNotExist() {
 // ---------------------------------------------------------------- crop records and move log
 
 void PhotoOperation::postPicInfo(QString name, QString remark, QRect rect, bool isEllipse) {
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlUpdateOrderPic,
-                                         picInfoBody(name, remark, rect, isEllipse), "裁剪的接口：", "postData:");
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlUpdateOrderPic, picInfoBody(name, remark, rect, isEllipse),
+                      "裁剪的接口：", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicInfoCallBack(reply); });
 }
 

@@ -63,9 +63,10 @@ void TurnRecords::postFrame(const Turned& photo) {
         reply->deleteLater();
         QJsonObject obj;
         const QString failure = failureOf(reply, &obj);
-        answered(failure.isEmpty() ? QString()
-                                   : QStringLiteral("照片%1已旋转，但裁剪框未能随之保存（%2），请重新裁剪这张照片")
-                                         .arg(name, failure));
+        answered(failure.isEmpty()
+                     ? QString()
+                     : QStringLiteral("照片%1已旋转，但裁剪框未能随之保存（%2），请重新裁剪这张照片")
+                           .arg(name, failure));
     });
 }
 
@@ -83,7 +84,8 @@ void TurnRecords::readMarks(const Turned& photo) {
             failure = QStringLiteral("服务器的回复无法识别");
         // As in the mark tool, "code" is not looked at here: "mark" is what is stored.
         if (!failure.isEmpty()) {
-            answered(QStringLiteral("照片%1已旋转，但它的标注未能读取（%2），请打开调修要求，把标注移到原来的位置后保存")
+            answered(QStringLiteral(
+                         "照片%1已旋转，但它的标注未能读取（%2），请打开调修要求，把标注移到原来的位置后保存")
                          .arg(photo.name, failure));
             return;
         }
@@ -122,8 +124,10 @@ void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts) {
         QJsonObject obj;
         const QString failure = failureOf(reply, &obj);
         if (!failure.isEmpty()) {
-            answered(QStringLiteral("照片%1已旋转，但它的标注未能随之保存（%2），请打开调修要求，把标注移到原来的位置后保存")
-                         .arg(photo.name, failure));
+            answered(
+                QStringLiteral(
+                    "照片%1已旋转，但它的标注未能随之保存（%2），请打开调修要求，把标注移到原来的位置后保存")
+                    .arg(photo.name, failure));
             return;
         }
         // The marked picture, as the tool makes it once its save has been answered: the
@@ -134,8 +138,8 @@ void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts) {
         const PhotoFiles files(image);
         QImage picture = ImageOperation::loadImage(files.thumbPath);
         if (picture.isNull())
-            picture = ImageOperation::loadImageToFit(files.filePath(), QSize(ImageOperation::mediumSide,
-                                                                             ImageOperation::mediumSide));
+            picture = ImageOperation::loadImageToFit(
+                files.filePath(), QSize(ImageOperation::mediumSide, ImageOperation::mediumSide));
         QList<MarkString> marks;
         for (const QString& text : texts) {
             const MarkString mark = MarkString::parse(text);
@@ -144,11 +148,15 @@ void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts) {
         }
         const QString path = addFrontDlg::markedPicturePath(photo.name);
         const QString folder = QFileInfo(path).absolutePath();
-        const bool written = !picture.isNull() && (QDir(folder).exists() || QDir().mkpath(folder)) &&
-                             ImageOperation::saveImage(addFrontDlg::markedPicture(picture, marks), path, "JPG", 100);
-        answered(written ? QString()
-                         : QStringLiteral("照片%1已旋转，标注已随之保存，但标注图片未能写入，请检查磁盘空间后打开调修要求重新保存")
-                               .arg(photo.name));
+        const bool written =
+            !picture.isNull() && (QDir(folder).exists() || QDir().mkpath(folder)) &&
+            ImageOperation::saveImage(addFrontDlg::markedPicture(picture, marks), path, "JPG", 100);
+        answered(
+            written ? QString()
+                    : QStringLiteral(
+                          "照片%"
+                          "1已旋转，标注已随之保存，但标注图片未能写入，请检查磁盘空间后打开调修要求重新保存")
+                          .arg(photo.name));
     });
 }
 

@@ -31,13 +31,13 @@ class TurnRecords : public QObject {
 
 public:
     struct Turned {
-        QString name;       // the photo's key
-        int album = 0;      // its album (PHOTOTYPE)
-        int degrees = 0;    // the turn, clockwise
-        QSize before;       // the photo's size before the turn
-        QString remark;     // the mark summary, sent with the crop record
+        QString name;     // the photo's key
+        int album = 0;    // its album (PHOTOTYPE)
+        int degrees = 0;  // the turn, clockwise
+        QSize before;     // the photo's size before the turn
+        QString remark;   // the mark summary, sent with the crop record
         bool framed = false;
-        QRect frame;        // the crop frame, turned already
+        QRect frame;  // the crop frame, turned already
         bool ellipse = false;
         bool marked = false;  // the photo has marks to turn
     };

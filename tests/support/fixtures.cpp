@@ -130,7 +130,8 @@ QImage shownOnLabel(const QImage& picture, const QSize& label) {
     shown.fill(Qt::white);
     const QRect at = TurnMap::fittedRect(picture.size(), label);
     QPainter painter(&shown);
-    painter.drawImage(at.topLeft(), picture.scaled(at.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.drawImage(at.topLeft(),
+                      picture.scaled(at.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return shown;
 }
 

@@ -28,9 +28,9 @@
 #include <QDir>
 #include <QImageReader>
 #include <QJsonDocument>
-#include <QPainter>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
@@ -1142,8 +1142,10 @@ void TestPhotoViewEdit::turnCarriesFrameAndMarks() {
     QCOMPARE(post.field("pictype"), QString("0"));
     const QRect posted = postedFrame(post);
     const QRect expected = fixtures::redArea(ImageOperation::scaledToFit(turned, 1000));
-    QVERIFY2(fixtures::nearRect(posted, expected, 3),
-             qPrintable(QString("%1,%2 %3x%4").arg(posted.x()).arg(posted.y()).arg(posted.width()).arg(posted.height())));
+    QVERIFY2(
+        fixtures::nearRect(posted, expected, 3),
+        qPrintable(
+            QString("%1,%2 %3x%4").arg(posted.x()).arg(posted.y()).arg(posted.width()).arg(posted.height())));
     // The records on this machine hold it: the album's and the kept photo information.
     QCOMPARE(store->findImage("u1.jpg", SeleAll).getRect(), posted);
     QCOMPARE(ImageData::m_orderPicDescr.value(0).getRect(), posted);
@@ -1171,11 +1173,16 @@ void TestPhotoViewEdit::turnCarriesFrameAndMarks() {
 void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("named");  // what the box says of the photo
-    QTest::newRow("crop record refused") << "frame refused" << "照片u1.jpg已旋转，但裁剪框未能随之保存（记录已锁定）";
-    QTest::newRow("crop record, HTTP 500") << "frame 500" << "照片u1.jpg已旋转，但裁剪框未能随之保存（网络请求错误 500）";
-    QTest::newRow("marks unreadable") << "marks unreadable" << "照片u1.jpg已旋转，但它的标注未能读取";
-    QTest::newRow("marks refused") << "marks refused" << "照片u1.jpg已旋转，但它的标注未能随之保存（标注已锁定）";
-    QTest::newRow("marked picture unwritable") << "picture" << "照片u1.jpg已旋转，标注已随之保存，但标注图片未能写入";
+    QTest::newRow("crop record refused") << "frame refused"
+                                         << "照片u1.jpg已旋转，但裁剪框未能随之保存（记录已锁定）";
+    QTest::newRow("crop record, HTTP 500") << "frame 500"
+                                           << "照片u1.jpg已旋转，但裁剪框未能随之保存（网络请求错误 500）";
+    QTest::newRow("marks unreadable") << "marks unreadable"
+                                      << "照片u1.jpg已旋转，但它的标注未能读取";
+    QTest::newRow("marks refused") << "marks refused"
+                                   << "照片u1.jpg已旋转，但它的标注未能随之保存（标注已锁定）";
+    QTest::newRow("marked picture unwritable") << "picture"
+                                               << "照片u1.jpg已旋转，标注已随之保存，但标注图片未能写入";
 }
 
 // Whatever of a turned photo's records does not reach the web service, the photo stays
@@ -1188,13 +1195,17 @@ void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed() {
     const QRect frame = cropAndMarkOnePhoto(6);
     standin::Server& server = m_service->standIn.server();
     if (fault == "frame refused")
-        server.route("order", "updateorderpic", [](const standin::Request&) { return standin::Reply::fail("记录已锁定"); });
+        server.route("order", "updateorderpic",
+                     [](const standin::Request&) { return standin::Reply::fail("记录已锁定"); });
     else if (fault == "frame 500")
-        server.route("order", "updateorderpic", [](const standin::Request&) { return standin::Reply::httpError(500); });
+        server.route("order", "updateorderpic",
+                     [](const standin::Request&) { return standin::Reply::httpError(500); });
     else if (fault == "marks unreadable")
-        server.route("order", "getorderpicmark", [](const standin::Request&) { return standin::Reply::httpError(502); });
+        server.route("order", "getorderpicmark",
+                     [](const standin::Request&) { return standin::Reply::httpError(502); });
     else if (fault == "marks refused")
-        server.route("order", "updateorderpicmark", [](const standin::Request&) { return standin::Reply::fail("标注已锁定"); });
+        server.route("order", "updateorderpicmark",
+                     [](const standin::Request&) { return standin::Reply::fail("标注已锁定"); });
     if (fault == "picture") {
         // A folder stands where the marked picture goes.
         QFile::remove(m_order + "marks/u1.jpg");
@@ -1221,9 +1232,11 @@ void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed() {
     if (fault == "picture")
         QVERIFY(QFileInfo(m_order + "marks/u1.jpg").isDir());
     else if (marksSaved)
-        QCOMPARE(QImageReader(m_order + "marks/u1.jpg").size(), TurnMap::fittedRect(turned.size(), addFrontDlg::pictureLabelSize()).size());
+        QCOMPARE(QImageReader(m_order + "marks/u1.jpg").size(),
+                 TurnMap::fittedRect(turned.size(), addFrontDlg::pictureLabelSize()).size());
     else
-        QCOMPARE(fixtures::readFile(m_order + "marks/u1.jpg"), QByteArray("the marked picture before the turn"));
+        QCOMPARE(fixtures::readFile(m_order + "marks/u1.jpg"),
+                 QByteArray("the marked picture before the turn"));
 }
 
 void TestPhotoViewEdit::uprightAllEmptyAlbum() {
