@@ -1261,12 +1261,13 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     m_uprightChanged = false;
     m_uprightRefusals.clear();
     m_uprightFramed = false;
-    // What does not follow the batch's turns is told once, after its last photo.
-    m_turnRecords->hold();
     m_progress->show();
     m_progress->setProgress(m_uprightTotal, 0);
-    if (m_uprightTotal > 0)
+    if (m_uprightTotal > 0) {
+        // What does not follow the batch's turns is told once, after its last photo.
+        m_turnRecords->hold();
         ThumbnailThread::start(nullptr, new ThumbnailThread(ThumbJobKind::UprightAllJob, this));
+    }
 }
 
 void PhotoView::uprightRefusedSlot(QString text) {

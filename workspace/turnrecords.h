@@ -49,6 +49,7 @@ public:
     // While held, the report waits: a batch holds it until its last photo has been seen.
     void hold();
     void release();
+    bool isHeld() const { return m_holds > 0; }
     // Follow-ups started and not yet answered.
     int pending() const { return m_pending; }
 

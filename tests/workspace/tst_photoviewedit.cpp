@@ -1246,6 +1246,8 @@ void TestPhotoViewEdit::uprightAllEmptyAlbum() {
     view.on_BottomButton_AllPhotoForward_clicked();
     QCOMPARE(view.uprightTotal(), 0);
     QVERIFY(view.progressWindow()->isHidden());
+    // No batch runs, so none holds back what a later turn has to report.
+    QVERIFY(!view.turnRecords()->isHeld());
 }
 
 void TestPhotoViewEdit::turnedIconsFollowTheirPhotos_data() {
