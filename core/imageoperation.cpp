@@ -219,21 +219,31 @@ int ImageOperation::getDirection(QIODevice* device) {
     return orientationFromTransformation(reader.transformation());
 }
 
-QImage ImageOperation::rotateImage(const QImage& image, int orientation) {
-    int degrees = 0;
+int ImageOperation::uprightDegrees(int orientation) {
     switch (orientation) {
         case 3:
-            degrees = 180;
-            break;
+            return 180;
         case 6:
-            degrees = 90;
-            break;
+            return 90;
         case 8:
-            degrees = 270;
-            break;
+            return 270;
         default:
-            return image;
+            return 0;
     }
+}
+
+QSize ImageOperation::storedSize(const QString& path) {
+    return QImageReader(onDisk(path)).size();
+}
+
+QSize ImageOperation::fittedSize(const QSize& size, const QSize& box) {
+    return fitSize(size, box);
+}
+
+QImage ImageOperation::rotateImage(const QImage& image, int orientation) {
+    const int degrees = uprightDegrees(orientation);
+    if (degrees == 0)
+        return image;
     qCDebug(lcCore) << "旋转图片旋转图片" << orientation;
     return image.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
 }

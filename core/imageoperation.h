@@ -78,9 +78,16 @@ public:
     // clockwise, 8 by 90 degrees counter-clockwise; any other value leaves it unchanged.
     static QImage rotateImage(const QImage& image, int orientation);
     // Whether rotateImage turns a picture of this orientation.
-    static bool needsTurn(int orientation) {
-        return orientation == 3 || orientation == 6 || orientation == 8;
-    }
+    static bool needsTurn(int orientation) { return uprightDegrees(orientation) != 0; }
+    // The turn rotateImage makes for an orientation, in degrees clockwise: 180 for 3, 90
+    // for 6, 270 for 8, and 0 for every other value (the mirrored ones included).
+    static int uprightDegrees(int orientation);
+    // The size of the picture in a file, from its header alone (no EXIF turn); an invalid
+    // size when the file cannot be read.
+    static QSize storedSize(const QString& path);
+    // The size of a picture of the given size fitted into box, as the thumbnails and
+    // scaledToFit make it (never below 1 x 1).
+    static QSize fittedSize(const QSize& size, const QSize& box);
 
     // Writes the photo's three thumbnail files (2250, then 1000 from it, then 200 from
     // that; JPEG quality 100, each file replaced whole) and returns its icon of the given

@@ -4,6 +4,7 @@
 #include "imagedata.h"
 #include "logging.h"
 #include "orderpaths.h"
+#include "turnmap.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -417,15 +418,28 @@ void ThumbnailThread::uprightAll() {
         // file stays as it is, byte for byte.
         const int orientation = ImageOperation::getDirection(photo.filePath());
         if (ImageOperation::needsTurn(orientation)) {
+            // The crop frame turns with the photo: the new icon shows it where it now lies.
+            const int degrees = ImageOperation::uprightDegrees(orientation);
+            const QSize before = ImageOperation::storedSize(photo.filePath());
+            PhotoFiles turned = photo;
+            if (ImageOperation::hasCropFrame(photo.cropRect))
+                turned.cropRect = TurnMap::cropFrame(photo.cropRect, before, degrees);
             // Replaced whole: the new file carries no orientation tag.
             const QString refusal = ImageOperation::turnPhoto(
-                photo,
+                turned,
                 [orientation](const QImage& picture) {
                     return ImageOperation::rotateImage(picture, orientation);
                 },
                 false, iconSize, &icon);
             changed = refusal.isEmpty();
-            if (!changed) {
+            if (changed) {
+                // Before its reply: the receiver turns the photo's records with it.
+                const QString name = photo.name;
+                deliver([name, degrees, before](QObject* target) {
+                    callSlot(target, "uprightTurnedSlot", Q_ARG(QString, name), Q_ARG(int, degrees),
+                             Q_ARG(QSize, before));
+                });
+            } else {
                 qCDebug(lcCore) << "转正保存失败" << photo.name;
                 deliver([refusal](QObject* target) {
                     callSlot(target, "uprightRefusedSlot", Q_ARG(QString, refusal));

@@ -13,6 +13,8 @@
 //   updateThumbIcon(int index, QPixmap pic, int type)                 PhotoIconJob, PhotoIconRefreshJob
 //   onFinishLoadCmpImage(QImage img, int index)                       CompareImageJob
 //   phototoupOneFinishSlot(bool ischange, QPixmap pic)                UprightAllJob, once per photo
+//   uprightTurnedSlot(QString name, int degrees, QSize before)        UprightAllJob, before the
+//                                                                     reply of a photo turned
 //
 // A window that drops its pending jobs (QThreadPool::clear) starts them on a pool of its
 // own and clears only that one; the global pool is never cleared.
@@ -80,7 +82,10 @@ public:
     ThumbnailThread(const Image& image, QObject* receiver, int size);
     // UprightAllJob (kind is ThumbJobKind::UprightAllJob; any other value makes a job
     // that does nothing): the current album's list is copied now, every photo with an
-    // EXIF turn is rewritten upright and its thumbnails rebuilt.
+    // EXIF turn is rewritten upright and its thumbnails rebuilt, the icon showing the
+    // crop frame turned with the photo. Each photo turned is named to the receiver with
+    // its turn (degrees clockwise) and its size before the turn, so that its records
+    // can follow.
     ThumbnailThread(int kind, QObject* receiver);
 
     // Starts a job on pool (the global pool when null) with priority 0. The pool owns

@@ -125,19 +125,59 @@ void addFrontDlg::setSaveEnabled() {
     ui->pushButton->setEnabled(ready);
 }
 
-void addFrontDlg::setImage(const QImage& image, const QString& name) {
+void addFrontDlg::showPicture(const QImage& image) {
     const QSize labelSize = ui->label->size();
     const QPixmap picture =
         QPixmap::fromImage(image.scaled(labelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ui->label->setPixmap(picture);
-    m_name = name;
     m_picRect = QRect(static_cast<int>((labelSize.width() - picture.width()) * 0.5),
                       static_cast<int>((labelSize.height() - picture.height()) * 0.5), picture.width(),
                       picture.height());
+}
 
+FormBody addFrontDlg::marksQueryBody(const QString& name) {
     FormBody body = FormBody::forOrder({OrderField::OrderPhotoId, OrderField::CompanyId});
-    body.add("picname", m_name).add(OrderField::OrderSampleInfoId);
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPicMark, body);
+    body.add("picname", name).add(OrderField::OrderSampleInfoId);
+    return body;
+}
+
+FormBody addFrontDlg::marksSaveBody(const QString& name, const QStringList& texts) {
+    QJsonArray marks;
+    for (const QString& text : texts)
+        marks.append(text);
+    FormBody body = FormBody::forOrder({OrderField::OrderPhotoId});
+    body.add("mark", QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Indented)))
+        .add("picname", name)
+        .add(OrderField::OrderSampleInfoId);
+    return body;
+}
+
+QString addFrontDlg::markedPicturePath(const QString& name) {
+    return OrderPaths::marksDir() + FileOperation::fileNameLowerSuffix(name);
+}
+
+QSize addFrontDlg::pictureLabelSize() {
+    addFrontDlg tool;
+    tool.setAttribute(Qt::WA_DontShowOnScreen);
+    tool.show();  // lays the dialog out at its fixed size
+    return tool.ui->label->size();
+}
+
+QImage addFrontDlg::markedPicture(const QImage& picture, const QList<MarkString>& marks) {
+    addFrontDlg tool;
+    tool.setAttribute(Qt::WA_DontShowOnScreen);
+    tool.show();
+    tool.showPicture(picture);
+    for (const MarkString& mark : marks)
+        tool.addMarker(mark.number(), mark.shape(), QColor(mark.colour()), mark.rect());
+    return tool.ui->label->grab(tool.m_picRect).toImage();
+}
+
+void addFrontDlg::setImage(const QImage& image, const QString& name) {
+    showPicture(image);
+    m_name = name;
+
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPicMark, marksQueryBody(m_name));
     connect(reply, &QNetworkReply::finished, this, [this, reply]() {
         reply->deleteLater();
         // Without an answer the tools and "保存" stay off: a save would replace marks
@@ -369,14 +409,8 @@ void addFrontDlg::startSave(bool closeAfter) {
     m_savedPicture = ui->label->grab(m_picRect);
     setSaveEnabled();
 
-    QJsonArray marks;
-    for (const QString& text : markTexts())
-        marks.append(text);
-    FormBody body = FormBody::forOrder({OrderField::OrderPhotoId});
-    body.add("mark", QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Indented)))
-        .add("picname", m_name)
-        .add(OrderField::OrderSampleInfoId);
-    HttpRequest* request = HttpRequest::startNetRequest(Config::urlUpdateOrderPicMark, body, true);
+    HttpRequest* request =
+        HttpRequest::startNetRequest(Config::urlUpdateOrderPicMark, marksSaveBody(m_name, markTexts()), true);
     connect(request, &HttpRequest::netSuccessInfo, this, &addFrontDlg::replyPostMarks);
     connect(request, &HttpRequest::netErrorInfo, this, [this](const QString&) {
         if (m_saving)
@@ -393,7 +427,7 @@ void addFrontDlg::startSave(bool closeAfter) {
 bool addFrontDlg::writeMarkedPicture() {
     const QString folder = OrderPaths::marksDir();
     qCDebug(lcWorkspace) << "MarkerPath==" << folder;
-    const QString path = folder + FileOperation::fileNameLowerSuffix(m_name);
+    const QString path = markedPicturePath(m_name);
     if (m_savedNoteCount == 0) {
         // No marks left: no marked picture either.
         if (QFileInfo::exists(path))

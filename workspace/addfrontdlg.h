@@ -10,6 +10,7 @@
 // dialog open with its changes.
 #pragma once
 
+#include "formbody.h"
 #include "markstring.h"
 
 #include <QDialog>
@@ -47,6 +48,20 @@ public:
     // not yet seen; when no answer comes, or one that is no JSON object, the user is
     // told and the tools stay off. "code" is not looked at: "mark" is what is stored.
     void setImage(const QImage& image, const QString& name);
+
+    // The bodies of the two mark requests, as the tool sends them: the stored marks of
+    // a photo (getorderpicmark) and a photo's new mark texts (updateorderpicmark).
+    static FormBody marksQueryBody(const QString& name);
+    static FormBody marksSaveBody(const QString& name, const QStringList& texts);
+    // Where the marked picture of a photo is kept: "marks/" and the photo's key.
+    static QString markedPicturePath(const QString& name);
+    // The size of the tool's picture label on this desktop: the space mark rectangles
+    // are given in.
+    static QSize pictureLabelSize();
+    // The marked picture the tool saves for a photo showing this picture with these
+    // marks: the picture fitted into the picture label with the markers over it, cut to
+    // the picture's area. Made by a tool that never shows on screen.
+    static QImage markedPicture(const QImage& picture, const QList<MarkString>& marks);
 
     // The free numbers for a set of used numbers: 1 to the highest number given out, in
     // ascending order, less each used number.
@@ -91,6 +106,8 @@ protected:
 
 private:
     void buildToolColumn();
+    // Shows the picture fitted into the picture label and keeps where it lies.
+    void showPicture(const QImage& image);
     void loadPendingMarks();
     ZKMarker* addMarker(int number, int type, const QColor& colour, const QRect& geometry);
     ZKMarkEdit* addNote(int number, ZKMarker* marker, int layoutIndex);

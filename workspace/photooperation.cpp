@@ -903,6 +903,14 @@ void PhotoOperation::createOrderDirIfNotExist() {
 // ---------------------------------------------------------------- crop records and move log
 
 void PhotoOperation::postPicInfo(QString name, QString remark, QRect rect, bool isEllipse) {
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlUpdateOrderPic, picInfoBody(name, remark, rect, isEllipse),
+                      "裁剪的接口：", "postData:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicInfoCallBack(reply); });
+}
+
+FormBody PhotoOperation::picInfoBody(const QString& name, const QString& remark, const QRect& rect,
+                                     bool isEllipse) {
     // A photo without a frame is sent as 0, 0, 0, 0 with the rectangle shape: that is
     // how the web service learns that a frame was removed.
     const bool framed = ImageOperation::hasCropFrame(rect);
@@ -916,9 +924,7 @@ void PhotoOperation::postPicInfo(QString name, QString remark, QRect rect, bool 
         .add(OrderField::CompanyId)
         .add(OrderField::OrderSampleInfoId)
         .add("pictype", framed && isEllipse ? "1" : "0");
-    QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlUpdateOrderPic, body, "裁剪的接口：", "postData:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicInfoCallBack(reply); });
+    return body;
 }
 
 void PhotoOperation::queryPostPicInfoCallBack(QNetworkReply* reply) {

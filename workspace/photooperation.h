@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dropbutton.h"
+#include "formbody.h"
 #include "image.h"
 
 #include <QCache>
@@ -201,6 +202,9 @@ public slots:
     void openOrderFolder();
     void createOrderDirIfNotExist();
     void postPicInfo(QString name, QString remark, QRect rect, bool isEllipse);
+    // The body of the crop record postPicInfo sends.
+    static FormBody picInfoBody(const QString& name, const QString& remark, const QRect& rect,
+                                bool isEllipse);
     void queryPostPicInfoCallBack(QNetworkReply* reply);
     void postCurrentClipInfo();
     void postCurrentRemarkInfo();

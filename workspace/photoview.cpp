@@ -15,10 +15,12 @@
 #include "progresswindow.h"
 #include "thumbnailthread.h"
 #include "tipdialog.h"
+#include "turnmap.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/fullscreenview.h"
 #include "workspace/imageediter.h"
 #include "workspace/openglwidget.h"
+#include "workspace/turnrecords.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -237,6 +239,7 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
     // 7. Progress of "全部转正".
     m_progress = new ProgressWindow(nullptr);
     m_progress->setWindowModality(Qt::ApplicationModal);
+    m_turnRecords = new TurnRecords(this);
 
     // 8. The number label on the top-level window.
     m_numberLabel = new QLabel(window());
@@ -1168,9 +1171,15 @@ void PhotoView::on_rotateSaveBtn_clicked() {
     ui->rotateSaveBtn->setText(QStringLiteral("处理中..."));
     ui->rotateSaveBtn->setEnabled(false);
     ImageEditer* editor = m_editor;
-    m_rotateFuture = QtConcurrent::run(QThreadPool::globalInstance(), [editor, direction, angle, files]() {
-        editor->updateImageLib(direction, angle, files);
-    });
+    // The size before the turn, which the crop frame and the marks are turned from.
+    auto before = std::make_shared<QSize>();
+    m_rotateAngle = angle;
+    m_rotateBefore = before;
+    m_rotateFuture =
+        QtConcurrent::run(QThreadPool::globalInstance(), [editor, direction, angle, files, before]() {
+            *before = ImageOperation::storedSize(files.filePath());
+            editor->updateImageLib(direction, angle, files);
+        });
     // Every move and delete waits for it in the photo store, and so does "全部转正".
     ImageData::getInstance()->setPendingWrite(m_rotateFuture);
 }
@@ -1181,15 +1190,56 @@ void PhotoView::rotateImgFinishSlot() {
     const QString error = m_editor->rotateError();
     if (!error.isEmpty())
         MsgBox::warning(nullptr, QStringLiteral("警告"), error, QMessageBox::Yes, QMessageBox::Yes);
+    const QString name = m_rotateName;
+    m_rotateName.clear();
+    // The frame and the marks turn with the photo, before the view and its icon show it.
+    if (error.isEmpty() && m_rotateBefore && followTurn(name, m_rotateAlbum, m_rotateAngle, *m_rotateBefore))
+        emit sendTurnedCrops();
+    m_rotateBefore.reset();
     // The photo's files have changed: what was loaded of them is stale.
     dropPictures();
     refreshCurrentPhoto();
-    const QString name = m_rotateName;
-    m_rotateName.clear();
     // The icon is made again for the photo that was turned, by its name; after a switch
     // to another album a photo there of the same name is not that photo.
     if (!name.isEmpty() && ImageData::getInstance()->getType() == m_rotateAlbum)
         emit sendUpdateRotateImg(name);
+}
+
+bool PhotoView::followTurn(const QString& name, int album, int degrees, const QSize& before) {
+    // Crop records and marks belong to finished photos, which keep them when rejected; a
+    // raw or design photo of the same name is another photo.
+    if (name.isEmpty() || (album != SELE && album != UNUSED) || TurnMap::normalised(degrees) == 0 ||
+        before.isEmpty())
+        return false;
+    ImageData* store = ImageData::getInstance();
+    Image record = album == SELE ? store->findImage(name, SeleAll) : Image();
+    if (record.getName().isEmpty()) {
+        // A rejected photo's frame and summary are kept with the service's records.
+        for (const Image& described : qAsConst(ImageData::m_orderPicDescr)) {
+            if (described.getName() == name)
+                record = described;
+        }
+    }
+    TurnRecords::Turned turned;
+    turned.name = name;
+    turned.album = album;
+    turned.degrees = degrees;
+    turned.before = before;
+    turned.remark = record.getRemark();
+    turned.framed = ImageOperation::hasCropFrame(record.getRect());
+    turned.marked = !turned.remark.isEmpty();
+    if (turned.framed) {
+        turned.frame = TurnMap::cropFrame(record.getRect(), before, degrees);
+        turned.ellipse = record.getShape();
+        storeCropEverywhere(name, turned.frame, turned.ellipse);
+        Image preview;
+        preview.setName(name);
+        preview.setType(album);
+        preview.setRect(turned.frame, turned.ellipse);
+        ThumbnailThread::start(nullptr, new ThumbnailThread(preview, this, 88));
+    }
+    m_turnRecords->follow(turned);
+    return turned.framed;
 }
 
 // ---------------------------------------------------------------- all upright
@@ -1210,14 +1260,23 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     m_uprightTotal = m_uprightNames.size();
     m_uprightChanged = false;
     m_uprightRefusals.clear();
+    m_uprightFramed = false;
     m_progress->show();
     m_progress->setProgress(m_uprightTotal, 0);
-    if (m_uprightTotal > 0)
+    if (m_uprightTotal > 0) {
+        // What does not follow the batch's turns is told once, after its last photo.
+        m_turnRecords->hold();
         ThumbnailThread::start(nullptr, new ThumbnailThread(ThumbJobKind::UprightAllJob, this));
+    }
 }
 
 void PhotoView::uprightRefusedSlot(QString text) {
     m_uprightRefusals.append(text);
+}
+
+void PhotoView::uprightTurnedSlot(QString name, int degrees, QSize before) {
+    if (followTurn(name, m_uprightAlbum, degrees, before))
+        m_uprightFramed = true;
 }
 
 void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
@@ -1232,6 +1291,9 @@ void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
     m_progress->setProgress(m_uprightTotal, m_uprightDone);
     if (m_uprightDone >= m_uprightTotal) {
         m_progress->hide();
+        if (m_uprightFramed)
+            emit sendTurnedCrops();
+        m_turnRecords->release();
         if (m_uprightChanged)
             dropPictures();
         refreshCurrentPhoto();

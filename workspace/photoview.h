@@ -40,6 +40,7 @@ class ImageEditer;
 class OpenGlWidget;
 struct PhotoViewLoads;
 class ProgressWindow;
+class TurnRecords;
 class QAction;
 class QMenu;
 class QMovie;
@@ -152,6 +153,8 @@ public:
     int uprightDone() const { return m_uprightDone; }
     int uprightTotal() const { return m_uprightTotal; }
     bool isRotateSaving() const { return m_rotateFuture.isRunning(); }
+    // The follow-up of turned photos: their crop records and marks on the web service.
+    TurnRecords* turnRecords() const { return m_turnRecords; }
     ImageEditer* editor() const { return m_editor; }
     OpenGlWidget* templateView() const { return m_templateView; }
     TrimDlg* trimDlg() { return &m_trimDlg; }
@@ -177,6 +180,8 @@ signals:
     void sendUpdateRotateImg(QString name);
     // "全部转正" turned the photo called name upright; pic is its new icon.
     void sendUpdateThumbIconOneRefresh(QString name, QPixmap pic);
+    // Crop frames turned with their photos: the table's frame sizes are to be shown again.
+    void sendTurnedCrops();
     void sendProAddImg(QStringList imgs);
 
 public slots:
@@ -195,6 +200,9 @@ public slots:
     void phototoupOneFinishSlot(bool ischange, QPixmap pic);
     // A photo the upright job refused to turn, with the reason; shown once the batch ends.
     void uprightRefusedSlot(QString text);
+    // The upright job turned the photo called name by degrees clockwise; before is its
+    // size before the turn. Comes before that photo's phototoupOneFinishSlot.
+    void uprightTurnedSlot(QString name, int degrees, QSize before);
     // The crop preview of the named photo could not be written.
     void cropPreviewFailed(QString name);
     void rotateImgFinishSlot();
@@ -259,6 +267,10 @@ private:
     // Every record of the photo in the store (the current album's and the finished
     // album's lists and filter lists) gets this crop frame and shape.
     void storeCropEverywhere(const QString& name, const QRect& rect, bool ellipse);
+    // The photo called name of that album was turned on disk: its crop frame turns with
+    // it in every record of the store (and its crop preview is made again), and its
+    // records on the web service follow. True when it had a crop frame.
+    bool followTurn(const QString& name, int album, int degrees, const QSize& before);
     // The deletion tip shared by showCryLabel and showCryLabelNew; its end goes to slot.
     void showDeleteTip(const char* slot);
     // The refusal tip over the photo area.
@@ -305,6 +317,8 @@ private:
     int m_uprightAlbum = -1;     // the album the upright job works in
     bool m_uprightChanged = false;
     QStringList m_uprightRefusals;
+    bool m_uprightFramed = false;  // a crop frame was turned in the batch
+    TurnRecords* m_turnRecords = nullptr;
     int m_rotateDirection = 0;
     QPointer<QLabel> m_numberLabel;
     QPointer<QLabel> m_endLabel;
@@ -325,5 +339,7 @@ private:
     QString m_clipName;      // the photo the crop frame was laid on
     QString m_rotateName;    // the photo being turned and saved
     int m_rotateAlbum = -1;  // and its album
+    int m_rotateAngle = 0;   // and its turn
+    std::shared_ptr<QSize> m_rotateBefore;  // its size before the turn, read by the save
     QFuture<void> m_rotateFuture;
 };

@@ -2,6 +2,7 @@
 
 #include "exif.h"
 #include "orderpaths.h"
+#include "turnmap.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -105,6 +106,33 @@ bool putFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QRect redArea(const QImage& picture) {
+    QRect area;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+bool nearRect(const QRect& a, const QRect& b, int tolerance) {
+    return qAbs(a.left() - b.left()) <= tolerance && qAbs(a.top() - b.top()) <= tolerance &&
+           qAbs(a.right() - b.right()) <= tolerance && qAbs(a.bottom() - b.bottom()) <= tolerance;
+}
+
+QImage shownOnLabel(const QImage& picture, const QSize& label) {
+    QImage shown(label, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    const QRect at = TurnMap::fittedRect(picture.size(), label);
+    QPainter painter(&shown);
+    painter.drawImage(at.topLeft(),
+                      picture.scaled(at.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return shown;
 }
 
 }  // namespace fixtures

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -53,5 +54,14 @@ QByteArray readFile(const QString& path);
 
 // Writes data as the whole content of path, creating its folders. False on failure.
 bool putFile(const QString& path, const QByteArray& data);
+
+// Where a picture is strongly red (a marker drawn into a fixture photo): the bounding
+// rectangle of those pixels, empty when there are none.
+QRect redArea(const QImage& picture);
+// Whether each edge of a lies within tolerance pixels of the same edge of b.
+bool nearRect(const QRect& a, const QRect& b, int tolerance);
+// The picture as a label of that size shows it fitted (aspect ratio kept) and centred on
+// white, as the mark tool lays a photo out.
+QImage shownOnLabel(const QImage& picture, const QSize& label);
 
 }  // namespace fixtures

@@ -1,6 +1,7 @@
 // The first whole road, in one process against the sample studio: sign in, search an
 // order, open it, switch albums, reject two photos and restore one, crop one, mark one,
-// assign two to a product and fail to reject one of them, close the workspace and find the search window
+// crop a photo stored turned and turn the album upright, finding the frame still on the same part of
+// the picture, assign two to a product and fail to reject one of them, close the workspace and find the search window
 // repeating the kept search; then the same order again, submitted through the upload list with its
 // rejected photos deleted, locked and its production sheet saved as PDF. At each step the files in the
 // order folder and the requests the stand-in received are checked.
@@ -8,6 +9,7 @@
 #include "config.h"
 #include "demostudio.h"
 #include "imagedata.h"
+#include "imageoperation.h"
 #include "orderpaths.h"
 #include "productdata.h"
 #include "products/droplistwidget.h"
@@ -27,6 +29,7 @@
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
 #include "workspace/trimdlg.h"
+#include "workspace/turnrecords.h"
 #include "workspace/zkmarkedit.h"
 
 #include <QAction>
@@ -36,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -75,6 +79,22 @@ QStringList actions(const standin::Server& server, int from) {
     for (int i = from; i < all.size(); ++i)
         out << all.at(i).m + "/" + all.at(i).a;
     return out;
+}
+
+// The part of a picture under a frame, small and grey, to compare with another.
+QImage partUnder(const QImage& picture, const QRect& frame) {
+    return picture.copy(frame)
+        .scaled(QSize(48, 48), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_Grayscale8);
+}
+
+double difference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            sum += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    }
+    return sum / (a.width() * a.height());
 }
 
 }  // namespace
@@ -341,6 +361,63 @@ void TestEndToEnd::firstRoad() {
              QString("已有1个标注"));
     tool->findChild<QPushButton*>("pushButton_2")->click();
     QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 5000);
+
+    // ---- crop a photo stored turned at 宽6/高8, then "全部转正": the frame turns with it ----
+    const QString sideways = rejected.first();
+    QCOMPARE(sideways, QString("DSC_0003.jpg"));  // its camera tag turns it to the right
+    QCOMPARE(ImageOperation::getDirection(order + "成品/" + sideways), 6);
+    QVERIFY(showPhoto(workspace, sideways));
+    view->findChild<QPushButton*>("BottomButton_Clip")->click();
+    int sixByEight = -1;
+    for (int row = 0; row < sizes->count(); ++row) {
+        if (sizes->item(row)->text().endsWith(QStringLiteral("宽6/高8")))
+            sixByEight = row;
+    }
+    QVERIFY(sixByEight >= 0);
+    emit sizes->doubleClicked(sizes->model()->index(sixByEight, 0));
+    const int crops = server.requests("updateorderpic").size();
+    view->findChild<QPushButton*>("BottomButton_CommitClip")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests("updateorderpic").size(), crops + 1, 5000);
+    const QRect before = [&server]() {
+        const standin::Request r = server.requests("updateorderpic").last();
+        return QRect(r.field("picx").toInt(), r.field("picy").toInt(), r.field("picwidth").toInt(),
+                     r.field("picheight").toInt());
+    }();
+    QVERIFY(before.width() > 0 && before.height() > before.width());
+    const QImage storedPicture =
+        ImageOperation::scaledToFit(ImageOperation::loadImage(order + "成品/" + sideways), 1000);
+    m_boxes->clear();
+    if (view->isNarrow()) {
+        for (QAction* action : view->moreMenu()->actions()) {
+            if (action->text() == QStringLiteral("全部转正"))
+                action->trigger();
+        }
+    } else {
+        view->findChild<QPushButton*>("BottomButton_AllPhotoForward")->click();
+    }
+    QVERIFY(view->uprightTotal() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(view->uprightDone(), view->uprightTotal(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests("updateorderpic").size(), crops + 2, 10000);
+    const standin::Request turnedCrop = server.requests("updateorderpic").last();
+    QCOMPARE(turnedCrop.field("picname"), sideways);
+    const QRect after(turnedCrop.field("picx").toInt(), turnedCrop.field("picy").toInt(),
+                      turnedCrop.field("picwidth").toInt(), turnedCrop.field("picheight").toInt());
+    QCOMPARE(after.size(), before.size().transposed());
+    QCOMPARE(studio->orderPicRecord("88001", sideways).value("picx").toString(), turnedCrop.field("picx"));
+    QTRY_COMPARE_WITH_TIMEOUT(view->turnRecords()->pending(), 0, 5000);
+    QCOMPARE(m_boxes->texts(), QStringList());
+    // The upright photo under the posted frame, turned back, is the part that was cropped;
+    // the frame left where it was would show another part.
+    const QImage uprightPicture =
+        ImageOperation::scaledToFit(ImageOperation::loadImage(order + "成品/" + sideways), 1000);
+    QCOMPARE(uprightPicture.size(), storedPicture.size().transposed());
+    const QImage cropPart = partUnder(storedPicture, before);
+    const double followed =
+        difference(cropPart, partUnder(uprightPicture, after).transformed(QTransform().rotate(-90)));
+    const double leftBehind = difference(
+        cropPart, partUnder(uprightPicture, QRect(before.topLeft(), before.size()).intersected(uprightPicture.rect())));
+    QVERIFY2(followed < 8 && followed * 3 < leftBehind, qPrintable(QString("%1 vs %2").arg(followed).arg(leftBehind)));
+    QCOMPARE(ImageData::getInstance()->findImage(sideways, SeleAll).getRect(), after);
 
     // ---- assign two photos to the album, and fail to reject one of them ----
     album->button("制作")->click();

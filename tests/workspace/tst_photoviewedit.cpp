@@ -5,25 +5,32 @@
 // the crop records reach the stand-in service.
 #include "boxrecorder.h"
 #include "config.h"
+#include "exif.h"
+#include "fixtures.h"
 #include "imagedata.h"
 #include "imageoperation.h"
+#include "markstring.h"
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
 #include "productdata.h"
 #include "progresswindow.h"
 #include "tipdialog.h"
+#include "turnmap.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
+#include "workspace/turnrecords.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
@@ -81,6 +88,39 @@ double meanDifference(const QImage& a, const QImage& b) {
     return sum / (x.width() * x.height());
 }
 
+// A photo of the fixture's size, grey with a red marker in its top-left quarter, as its
+// pixels are stored (a camera tag, when given, says how to turn it upright).
+QImage markedPhoto() {
+    QImage photo(pvfix::originalSize(), QImage::Format_RGB32);
+    photo.fill(QColor(128, 128, 128));
+    QPainter painter(&photo);
+    painter.fillRect(QRect(20, 20, 60, 40), Qt::red);
+    return photo;
+}
+
+bool writeMarkedPhoto(const QString& path, int orientation) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!markedPhoto().save(&buffer, "JPG", 95))
+        return false;
+    if (orientation > 1)
+        bytes = standin::withExifOrientation(bytes, orientation);
+    return fixtures::putFile(path, bytes);
+}
+
+QRect postedFrame(const standin::Request& post) {
+    return QRect(post.field("picx").toInt(), post.field("picy").toInt(), post.field("picwidth").toInt(),
+                 post.field("picheight").toInt());
+}
+
+QList<MarkString> postedMarks(const standin::Request& post) {
+    QList<MarkString> marks;
+    for (const QJsonValue& value : QJsonDocument::fromJson(post.field("mark").toUtf8()).array())
+        marks << MarkString::parse(value.toString());
+    return marks;
+}
+
 }  // namespace
 
 class TestPhotoViewEdit : public QObject {
@@ -102,6 +142,13 @@ private:
     bool inFolder(const QString& folder, const QString& name) const {
         return QFileInfo::exists(m_order + folder + "/" + name);
     }
+    // The finished album holds one photo, u1.jpg (markedPhoto, stored with that camera
+    // tag), cropped over its marker and carrying one retouch mark over it on the service,
+    // with a marked picture in "marks/"; returns the frame.
+    QRect cropAndMarkOnePhoto(int orientation);
+    // Turns u1.jpg by "全部转正" ("upright") or by saved quarter turns ("save", by angle)
+    // and waits until its records have followed.
+    void turnOnePhoto(PhotoView* view, const QString& how, int angle);
 
 private slots:
     void init();
@@ -137,6 +184,10 @@ private slots:
     void moveWaitsForTurnBeingSaved_data();
     void moveWaitsForTurnBeingSaved();
     void uprightAll();
+    void turnCarriesFrameAndMarks_data();
+    void turnCarriesFrameAndMarks();
+    void turnedRecordsThatDoNotFollowAreNamed_data();
+    void turnedRecordsThatDoNotFollowAreNamed();
     void uprightAllEmptyAlbum();
     void uprightIconsFollowInPanel_data();
     void uprightIconsFollowInPanel();
@@ -1013,6 +1064,181 @@ void TestPhotoViewEdit::uprightIconsFollowInPanel() {
     QVERIFY(iconUpright(itemOf("u1.jpg")));
 }
 
+QRect TestPhotoViewEdit::cropAndMarkOnePhoto(int orientation) {
+    QDir(m_order + "成品").removeRecursively();
+    if (!writeMarkedPhoto(m_order + "成品/u1.jpg", orientation))
+        return QRect();
+    const QRect frame = fixtures::redArea(ImageOperation::scaledToFit(markedPhoto(), 1000));
+    const QSize label = addFrontDlg::pictureLabelSize();
+    const QRect markRect = fixtures::redArea(fixtures::shownOnLabel(markedPhoto(), label));
+    const QString markText = MarkString(markRect, 1, 1, "#ff0000", "去痘").toString();
+    m_service->standIn->route("order", "getorderpicmark", [markText](const standin::Request&) {
+        return standin::Reply::ok({{"mark", QJsonArray{markText}}});
+    });
+    Image described;
+    described.setName("u1.jpg");
+    described.setRemark("已有1个标注");
+    described.setRect(frame, false);
+    ImageData::m_orderPicDescr = {described};
+    fixtures::putFile(m_order + "marks/u1.jpg", "the marked picture before the turn");
+    return frame;
+}
+
+void TestPhotoViewEdit::turnOnePhoto(PhotoView* view, const QString& how, int angle) {
+    QSignalSpy settled(view->turnRecords(), &TurnRecords::settled);
+    if (how == "upright") {
+        view->on_BottomButton_AllPhotoForward_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(view->uprightDone(), 1, 20000);
+    } else {
+        for (int turned = 0; turned != angle; turned += angle > 0 ? 90 : -90) {
+            if (angle > 0)
+                view->on_BottomButton_RotateClockWise_clicked();
+            else
+                view->on_BottomButton_RotateAntiClockWise_clicked();
+        }
+        view->on_rotateSaveBtn_clicked();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(settled.count() > 0, 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+}
+
+void TestPhotoViewEdit::turnCarriesFrameAndMarks_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("orientation");  // the camera tag "全部转正" turns by
+    QTest::addColumn<int>("angle");        // the turn "旋转保存" saves
+    QTest::newRow("全部转正, tag 6") << "upright" << 6 << 0;
+    QTest::newRow("全部转正, tag 3") << "upright" << 3 << 0;
+    QTest::newRow("全部转正, tag 8") << "upright" << 8 << 0;
+    QTest::newRow("旋转保存, right") << "save" << 0 << 90;
+    QTest::newRow("旋转保存, left") << "save" << 0 << -90;
+    QTest::newRow("旋转保存, half") << "save" << 0 << 180;
+}
+
+// A cropped and marked photo is turned: on the turned photo the posted frame and mark
+// cover the marker they covered before, the photo's records hold the new frame, and the
+// marked picture and the crop preview are made again.
+void TestPhotoViewEdit::turnCarriesFrameAndMarks() {
+    QFETCH(QString, how);
+    QFETCH(int, orientation);
+    QFETCH(int, angle);
+    const QRect frame = cropAndMarkOnePhoto(orientation);
+    QVERIFY(!frame.isEmpty());
+    auto view = openView(SELE);
+    ImageData* store = ImageData::getInstance();
+    QCOMPARE(store->findImage("u1.jpg", SeleAll).getRect(), frame);
+    turnOnePhoto(view.get(), how, angle);
+    QCOMPARE(m_boxes->texts(), QStringList());
+
+    const QImage turned = ImageOperation::loadImage(m_order + "成品/u1.jpg");
+    const int degrees = how == "upright" ? ImageOperation::uprightDegrees(orientation) : angle;
+    QCOMPARE(turned.size(), TurnMap::turnedSize(pvfix::originalSize(), degrees));
+
+    // The crop record: the frame over the marker of the turned photo, summary kept.
+    QCOMPARE(m_service->requests("updateorderpic").size(), 1);
+    const standin::Request post = m_service->requests("updateorderpic").first();
+    QCOMPARE(post.field("picname"), QString("u1.jpg"));
+    QCOMPARE(post.field("descr"), QString("已有1个标注"));
+    QCOMPARE(post.field("pictype"), QString("0"));
+    const QRect posted = postedFrame(post);
+    const QRect expected = fixtures::redArea(ImageOperation::scaledToFit(turned, 1000));
+    QVERIFY2(
+        fixtures::nearRect(posted, expected, 3),
+        qPrintable(
+            QString("%1,%2 %3x%4").arg(posted.x()).arg(posted.y()).arg(posted.width()).arg(posted.height())));
+    // The records on this machine hold it: the album's and the kept photo information.
+    QCOMPARE(store->findImage("u1.jpg", SeleAll).getRect(), posted);
+    QCOMPARE(ImageData::m_orderPicDescr.value(0).getRect(), posted);
+    QCOMPARE(view->editor()->cropRect().isNull(), false);
+
+    // The marks: read, turned, saved whole.
+    QCOMPARE(m_service->requests("getorderpicmark").size(), 1);
+    QCOMPARE(m_service->requests("updateorderpicmark").size(), 1);
+    const standin::Request saved = m_service->requests("updateorderpicmark").first();
+    QCOMPARE(saved.field("picname"), QString("u1.jpg"));
+    const QList<MarkString> marks = postedMarks(saved);
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.first().note(), QString("去痘"));
+    QCOMPARE(marks.first().number(), 1);
+    const QSize label = addFrontDlg::pictureLabelSize();
+    const QRect expectedMark = fixtures::redArea(fixtures::shownOnLabel(turned, label));
+    QVERIFY(fixtures::nearRect(marks.first().rect(), expectedMark, 3));
+
+    // The marked picture is made again from the turned photo, as the tool lays it out.
+    const QImage markedPicture(m_order + "marks/u1.jpg");
+    QCOMPARE(markedPicture.size(), TurnMap::fittedRect(turned.size(), label).size());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_order + "crops/u1.jpg"), 10000);
+}
+
+void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("named");  // what the box says of the photo
+    QTest::newRow("crop record refused") << "frame refused"
+                                         << "照片u1.jpg已旋转，但裁剪框未能随之保存（记录已锁定）";
+    QTest::newRow("crop record, HTTP 500") << "frame 500"
+                                           << "照片u1.jpg已旋转，但裁剪框未能随之保存（网络请求错误 500）";
+    QTest::newRow("marks unreadable") << "marks unreadable"
+                                      << "照片u1.jpg已旋转，但它的标注未能读取";
+    QTest::newRow("marks refused") << "marks refused"
+                                   << "照片u1.jpg已旋转，但它的标注未能随之保存（标注已锁定）";
+    QTest::newRow("marked picture unwritable") << "picture"
+                                               << "照片u1.jpg已旋转，标注已随之保存，但标注图片未能写入";
+}
+
+// Whatever of a turned photo's records does not reach the web service, the photo stays
+// turned and whole, its frame on this machine is the turned one, and one box names the
+// photo and what did not follow; the marked picture is rewritten only once the turned
+// marks are saved.
+void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed() {
+    QFETCH(QString, fault);
+    QFETCH(QString, named);
+    const QRect frame = cropAndMarkOnePhoto(6);
+    standin::Server& server = m_service->standIn.server();
+    if (fault == "frame refused")
+        server.route("order", "updateorderpic",
+                     [](const standin::Request&) { return standin::Reply::fail("记录已锁定"); });
+    else if (fault == "frame 500")
+        server.route("order", "updateorderpic",
+                     [](const standin::Request&) { return standin::Reply::httpError(500); });
+    else if (fault == "marks unreadable")
+        server.route("order", "getorderpicmark",
+                     [](const standin::Request&) { return standin::Reply::httpError(502); });
+    else if (fault == "marks refused")
+        server.route("order", "updateorderpicmark",
+                     [](const standin::Request&) { return standin::Reply::fail("标注已锁定"); });
+    if (fault == "picture") {
+        // A folder stands where the marked picture goes.
+        QFile::remove(m_order + "marks/u1.jpg");
+        QVERIFY(QDir().mkpath(m_order + "marks/u1.jpg"));
+    }
+    auto view = openView(SELE);
+    turnOnePhoto(view.get(), "upright", 0);
+
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().title, QString("警告"));
+    QVERIFY2(m_boxes->last().text.startsWith(named), qPrintable(m_boxes->last().text));
+    QCOMPARE(m_boxes->last().text.count("u1.jpg"), 1);
+    // The photo is turned and whole, alone in its album.
+    const QImage turned = ImageOperation::loadImage(m_order + "成品/u1.jpg");
+    QCOMPARE(turned.size(), pvfix::originalSize().transposed());
+    QCOMPARE(QDir(m_order + "成品").entryList(QDir::Files), QStringList{"u1.jpg"});
+    // Its frame here is the turned one, never the one left behind.
+    const QRect local = ImageData::getInstance()->findImage("u1.jpg", SeleAll).getRect();
+    QVERIFY(local != frame);
+    QVERIFY(fixtures::nearRect(local, fixtures::redArea(ImageOperation::scaledToFit(turned, 1000)), 3));
+    // The marked picture: rewritten only after the turned marks were saved.
+    const bool marksSaved = fault.startsWith("frame") || fault == "picture";
+    QCOMPARE(m_service->requests("updateorderpicmark").size(), fault == "marks unreadable" ? 0 : 1);
+    if (fault == "picture")
+        QVERIFY(QFileInfo(m_order + "marks/u1.jpg").isDir());
+    else if (marksSaved)
+        QCOMPARE(QImageReader(m_order + "marks/u1.jpg").size(),
+                 TurnMap::fittedRect(turned.size(), addFrontDlg::pictureLabelSize()).size());
+    else
+        QCOMPARE(fixtures::readFile(m_order + "marks/u1.jpg"),
+                 QByteArray("the marked picture before the turn"));
+}
+
 void TestPhotoViewEdit::uprightAllEmptyAlbum() {
     ImageData::getInstance()->importImage(DESIGNDELETED);
     PhotoView view;
@@ -1020,6 +1246,8 @@ void TestPhotoViewEdit::uprightAllEmptyAlbum() {
     view.on_BottomButton_AllPhotoForward_clicked();
     QCOMPARE(view.uprightTotal(), 0);
     QVERIFY(view.progressWindow()->isHidden());
+    // No batch runs, so none holds back what a later turn has to report.
+    QVERIFY(!view.turnRecords()->isHeld());
 }
 
 void TestPhotoViewEdit::turnedIconsFollowTheirPhotos_data() {
