@@ -1,5 +1,5 @@
-// Fault injection on the N8 share and the folders the web service names for it: links to
-// local files, FIFOs no one writes, files over the limit, folders that are relative or
+// Fault injection on the N8 share and the order's N8 folders the web service names: links
+// to local files, FIFOs no one writes, files over the limit, folders that are relative or
 // climb out with "..". Against the stand-in web service: nothing local is ever posted,
 // nothing waits, nothing is written outside the N8 folders, the tool is not started, and
 // no studio photo is removed or rewritten.
@@ -9,7 +9,6 @@
 #include "fullscreenloading.h"
 #include "imagedata.h"
 #include "n8/n8files.h"
-#include "n8/n8thread.h"
 #include "serverpath.h"
 #include "standinfixture.h"
 #include "workspace/photooperation.h"
@@ -101,29 +100,6 @@ QMap<QString, QPair<QByteArray, QDateTime>> snapshot(const QString& root) {
     return out;
 }
 
-QStringList filesNamed(const QString& root, const QString& name) {
-    QStringList out;
-    QDirIterator it(root, {name}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    return out;
-}
-
-// Receives the transfer worker's named calls.
-class Receiver : public QObject {
-    Q_OBJECT
-public:
-    QList<QJsonObject> reports;
-    QList<QPair<QJsonArray, QString>> stores;
-    bool finished() const {
-        return !reports.isEmpty() &&
-               reports.last().value("type").toString() == QStringLiteral("全部导入成功");
-    }
-public slots:
-    void slt_threademit(QJsonObject objc) { reports << objc; }
-    void slt_n8stores(QJsonArray storeables, QString msg) { stores << qMakePair(storeables, msg); }
-};
-
 }  // namespace
 
 class TestN8ShareFaults : public QObject {
@@ -170,8 +146,6 @@ private slots:
     void readBackRefusesLinksAndSpecialFiles();
     void unusableN8Folder_data();
     void unusableN8Folder();
-    void storeFoldersAreChecked();
-    void storeListNotWrittenThroughLink();
 };
 
 void TestN8ShareFaults::init() {
@@ -374,7 +348,7 @@ void TestN8ShareFaults::unusableN8Folder() {
     } else {
         m_getpath.insert("n8path_path", path);
     }
-    const QStringList listsBefore = filesNamed(m_dir->path(), "VgProduct.data");
+    const QStringList listsBefore = fixtures::filesNamed(m_dir->path(), "VgProduct.data");
 
     auto panel = openPanel();
     QSignalSpy submitted(panel.get(), &PhotoOperation::sumbitSampleReslut);
@@ -388,77 +362,11 @@ void TestN8ShareFaults::unusableN8Folder() {
     QCOMPARE(m_boxes->last().text, side == "readback" ? QString("选版未完成，无法同步选版信息")
                                                       : QString("N8选版文件VgProduct.data不能写入"));
     QCOMPARE(m_boxes->count(), 1);
-    QCOMPARE(filesNamed(m_dir->path(), "VgProduct.data"), listsBefore);  // no list written anywhere
-    QVERIFY(!QFileInfo::exists(m_dir->path() + "/args.txt"));            // the tool not started
+    QCOMPARE(fixtures::filesNamed(m_dir->path(), "VgProduct.data"), listsBefore);  // no list written anywhere
+    QVERIFY(!QFileInfo::exists(m_dir->path() + "/args.txt"));                      // the tool not started
     QVERIFY(!FullScreenLoading::find(panel.get()));
     QCOMPARE(count("syncgoods"), 0);
     QCOMPARE(submitted.count(), 0);
-}
-
-// The store check takes no relative or climbing folder for a store: its name is listed
-// as unreachable and nothing is written there.
-void TestN8ShareFaults::storeFoldersAreChecked() {
-    QVERIFY(QDir().mkpath(m_work + "/产品"));
-    QVERIFY(QDir().mkpath(m_work + "/stores/S/产品"));
-    QVERIFY(QDir().mkpath(m_dir->path() + "/stores/S/产品"));
-    auto store = [](const QString& name, const QString& path) {
-        return QJsonObject{{"id", name}, {"name", name}, {"n8path", path}};
-    };
-    const QJsonObject good = store("G", m_dir->path() + "/stores/S");
-    const QJsonArray all{store("D", "."), store("R", "stores/S"),
-                         store("U", m_dir->path() + "/stores/S/../S"), good};
-
-    Receiver receiver;
-    N8thread check(&receiver, nullptr);
-    check.m_mode = "stores";
-    check.m_stores = all;
-    check.m_localFolders = N8thread::localFolders(all);
-    check.start();
-    QVERIFY(check.wait(10000));
-    QTRY_COMPARE(receiver.stores.size(), 1);
-    QCOMPARE(receiver.stores.at(0).first, QJsonArray{good});
-    QCOMPARE(receiver.stores.at(0).second, QString("D,R,U"));
-
-    // Given to the transfer all the same, they are reported and skipped.
-    N8thread worker(&receiver, nullptr);
-    worker.m_mode = "xml";
-    worker.m_dataType = N8DataType::Staff;
-    worker.m_datas = QJsonArray{QJsonObject{{"id", "1"}, {"name", "王"}}};
-    worker.m_stores = all;
-    worker.m_localFolders = N8thread::localFolders(all);
-    worker.start();
-    QVERIFY(worker.wait(10000));
-    QTRY_VERIFY(receiver.finished());
-    const QString errors = receiver.reports.last().value("errormsg").toString();
-    QCOMPARE(errors, QString("\nD") + "n8路径错误，写入失败：" + ".\\产品" + "\nR" +
-                         "n8路径错误，写入失败：" + "stores/S\\产品" + "\nU" + "n8路径错误，写入失败：" +
-                         m_dir->path() + "/stores/S/../S\\产品");
-    QCOMPARE(filesNamed(m_work, "VgStaff.xml"), QStringList());
-    QCOMPARE(filesNamed(m_dir->path(), "VgStaff.xml"),
-             QStringList{m_dir->path() + "/stores/S/产品/VgStaff.xml"});
-}
-
-// A list file in a store's folder that is a link to a local file is not written through.
-void TestN8ShareFaults::storeListNotWrittenThroughLink() {
-    const QString local = m_dir->path() + "/home/notes.txt";
-    QVERIFY(fixtures::putFile(local, "本机笔记"));
-    QVERIFY(QDir().mkpath(m_dir->path() + "/S/产品"));
-    QVERIFY(QFile::link(local, m_dir->path() + "/S/产品/VgStaff.xml"));
-    const QJsonArray stores{QJsonObject{{"id", "s"}, {"name", "S"}, {"n8path", m_dir->path() + "/S"}}};
-
-    Receiver receiver;
-    N8thread worker(&receiver, nullptr);
-    worker.m_mode = "xml";
-    worker.m_dataType = N8DataType::Staff;
-    worker.m_datas = QJsonArray{QJsonObject{{"id", "1"}, {"name", "王"}}};
-    worker.m_stores = stores;
-    worker.m_localFolders = N8thread::localFolders(stores);
-    worker.start();
-    QVERIFY(worker.wait(10000));
-    QTRY_VERIFY(receiver.finished());
-    QVERIFY(receiver.reports.last().value("errormsg").toString().startsWith("\nS 文件打开失败，错误原因："));
-    QCOMPARE(fixtures::readFile(local), QString("本机笔记").toUtf8());
-    QVERIFY(QFileInfo(m_dir->path() + "/S/产品/VgStaff.xml").isSymLink());
 }
 
 QTEST_MAIN(TestN8ShareFaults)

@@ -54,4 +54,7 @@ QByteArray readFile(const QString& path);
 // Writes data as the whole content of path, creating its folders. False on failure.
 bool putFile(const QString& path, const QByteArray& data);
 
+// Every file of the tree under root (hidden ones too) whose name matches the wildcard.
+QStringList filesNamed(const QString& root, const QString& name);
+
 }  // namespace fixtures
