@@ -202,9 +202,9 @@ void PhotoOperation::querySynN8InfoCallBack(QNetworkReply* reply) {
 }
 
 void PhotoOperation::settingPath(QString dir) {
-    // The files are read on a worker: whatever stands in the share (a FIFO, a device, a
-    // share that hangs) never holds the window. The result comes back to this panel only
-    // if it still exists.
+    // The files are read on a worker: a large or slow file on the share never holds the
+    // window (a FIFO, a device or a link is not even opened). The result comes back to
+    // this panel only if it still exists.
     const QString local = ServerPath::toLocal(dir);
     QPointer<PhotoOperation> panel(this);
     m_listingPool->start(QRunnable::create([panel, local]() {
