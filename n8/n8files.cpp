@@ -1,6 +1,7 @@
 #include "n8files.h"
 
 #include "fileoperation.h"
+#include "untrustedfile.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -124,6 +125,9 @@ QByteArray N8Files::productListDocument(const QJsonArray& goods) {
 }
 
 bool N8Files::createFile(const QString& dir, const QString& filePath) {
+    // An exchange folder that is a link would put the file wherever it points.
+    if (QFileInfo(dir).isSymLink())
+        return false;
     if (!FileOperation::dirExists(dir) && !FileOperation::makeDir(dir))
         return false;
     return !entryExists(filePath);
@@ -190,44 +194,52 @@ QJsonArray N8Files::parseProductSelection(const QByteArray& xml, bool* ok) {
     return products;
 }
 
-QString N8Files::readRemark(const QString& itemFile) {
-    QFile file(itemFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
+QString N8Files::parseRemark(const QByteArray& xml) {
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!doc.setContent(xml))
         return QString();
     return doc.documentElement().attribute(QStringLiteral("comment"));
 }
 
 N8Files::ReadBack N8Files::readBack(const QString& orderFolder) {
     ReadBack out;
-    const QString exchange = orderFolder + QStringLiteral("/选版结果/");
+    const QString exchangeDir = orderFolder + QStringLiteral("/选版结果");
+    const QString exchange = exchangeDir + QLatin1Char('/');
     const QString resultFile = exchange + QStringLiteral("result.json");
+    // A linked exchange folder would read files from wherever the link points.
+    const bool linked = QFileInfo(exchangeDir).isSymLink();
     if (entryExists(resultFile)) {
-        QFile file(resultFile);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const UntrustedFile::Result result = UntrustedFile::read(resultFile, kMaxFileSize);
+        if (linked || result.status != UntrustedFile::Ok) {
             out.status = ReadBack::ResultUnreadable;
             return out;
         }
         out.n8resultdata =
-            QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            QString::fromUtf8(result.data).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return out;
     }
-    QFile list(exchange + QStringLiteral("VgProduct.data"));
-    if (!list.open(QIODevice::ReadOnly)) {
+    const UntrustedFile::Result list =
+        UntrustedFile::read(exchange + QStringLiteral("VgProduct.data"), kMaxFileSize);
+    if (linked || list.status != UntrustedFile::Ok) {
         out.status = ReadBack::ProductListUnreadable;
         return out;
     }
     bool ok = false;
-    const QJsonArray products = parseProductSelection(list.readAll(), &ok);
+    const QJsonArray products = parseProductSelection(list.data, &ok);
     if (!ok) {
         out.status = ReadBack::ProductListMalformed;
         return out;
     }
+    const UntrustedFile::Result item =
+        UntrustedFile::read(exchange + QStringLiteral("Item.data"), kMaxFileSize);
+    if (item.status == UntrustedFile::NotRegular || item.status == UntrustedFile::TooLarge) {
+        out.status = ReadBack::RemarkUnreadable;
+        return out;
+    }
     out.comments = QString::fromUtf8(QJsonDocument(products).toJson(QJsonDocument::Compact));
     out.yqnumber = countPhotos(orderFolder + QStringLiteral("/照片"));
-    out.remark = readRemark(exchange + QStringLiteral("Item.data"));
+    if (item.status == UntrustedFile::Ok)
+        out.remark = parseRemark(item.data);
     return out;
 }
 

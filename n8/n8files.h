@@ -35,6 +35,10 @@ class N8Files {
 public:
     N8Files() = delete;
 
+    // The largest exchange file read back (result.json, VgProduct.data, Item.data): far above
+    // what the tool writes for an order of thousands of photos.
+    static constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
+
     // ---- server paths ----
     // folder + "\" + name, as received.
     static QString join(const QString& folder, const QString& name);
@@ -62,7 +66,7 @@ public:
     static QByteArray productListDocument(const QJsonArray& goods);
     // Makes dir (one level) when it is missing. True when filePath does not exist and dir
     // is there to write it into; false when the file exists (the tool may have filled it)
-    // or the folder cannot be made. Creates no file.
+    // or the folder cannot be made or is a link. Creates no file.
     static bool createFile(const QString& dir, const QString& filePath);
     // Writes VgProduct.data whole through the client's write path; false leaves no file.
     static bool writeProductList(const QString& filePath, const QJsonArray& goods);
@@ -77,12 +81,14 @@ public:
     // the document element with "id", "comment", "ordergoodid" (when present) and
     // "picnames". ok is false when the text is not well-formed XML.
     static QJsonArray parseProductSelection(const QByteArray& xml, bool* ok);
-    // The "comment" attribute of Item.data's document element; empty when the file is
-    // missing or malformed.
-    static QString readRemark(const QString& itemFile);
+    // The "comment" attribute of Item.data's document element; empty when the text is
+    // malformed.
+    static QString parseRemark(const QByteArray& xml);
 
     struct ReadBack {
-        enum Status { Ok, ResultUnreadable, ProductListUnreadable, ProductListMalformed };
+        // RemarkUnreadable: Item.data is there but is a link, a special file or too large;
+        // a missing, unreadable or malformed Item.data only leaves the remark empty.
+        enum Status { Ok, ResultUnreadable, ProductListUnreadable, ProductListMalformed, RemarkUnreadable };
         Status status = Ok;
         QString comments = QStringLiteral("[]");  // the product selection, compact JSON
         int yqnumber = 0;                         // photo count
@@ -90,7 +96,10 @@ public:
         QString n8resultdata;  // the text of result.json, when there is one
     };
     // Reads the four values back from a local order folder: result.json when it exists,
-    // else the returned VgProduct.data, the photo count and Item.data's remark.
+    // else the returned VgProduct.data, the photo count and Item.data's remark. Opens no
+    // file that is not a regular one and never blocks on one, so it may run on a worker
+    // (it touches nothing but the folder it is given). An exchange folder that is a link
+    // gives ProductListUnreadable (ResultUnreadable when it holds a result.json).
     static ReadBack readBack(const QString& orderFolder);
 
     // ---- the staff and product lists ----

@@ -18,8 +18,10 @@ N8thread::~N8thread() {
 QStringList N8thread::localFolders(const QJsonArray& stores) {
     QStringList out;
     for (const QJsonValue& value : stores) {
-        const QString path = N8Files::text(value.toObject(), "n8path");
-        out << (path.isEmpty() ? QString() : ServerPath::toLocal(path));
+        // A folder that fails the order folder's check (relative, "..") is no store folder:
+        // it would be the working folder, or lie under it or outside the share.
+        const QString local = ServerPath::toLocal(N8Files::text(value.toObject(), "n8path"));
+        out << (ServerPath::isUsableFolder(local) ? local : QString());
     }
     return out;
 }
@@ -105,12 +107,16 @@ void N8thread::writeToFile() {
             msg = prefix + name + QStringLiteral("数据导入完成") + QStringLiteral("，开始给导入") +
                   N8Files::text(m_stores.at(i + 1).toObject(), "name") + QStringLiteral("数据...");
 
+        const QString file = folder + QLatin1Char('/') + fileName;
         const QFileInfo folderInfo(folder);
+        const QFileInfo fileInfo(file);
         if (folder.isEmpty() || !folderInfo.isDir()) {
             errors += QLatin1Char('\n') + name + QStringLiteral("n8路径错误，写入失败：") + serverFolder;
         } else if (!folderInfo.isWritable()) {
             errors += QLatin1Char('\n') + name + QStringLiteral("n8路径没有写入权限：") + serverFolder;
-        } else if (!FileOperation::writeFile(folder + QLatin1Char('/') + fileName, data)) {
+        } else if (fileInfo.isSymLink() || (fileInfo.exists() && !fileInfo.isFile()) ||
+                   !FileOperation::writeFile(file, data)) {
+            // A list file that is a link is not written: the write would land where it points.
             const QString reason = QStringLiteral("无法写入 ") + N8Files::join(serverFolder, fileName);
             qCDebug(lcN8).noquote() << "文件打开失败，错误原因：" << reason;
             errors += QLatin1Char('\n') + name + QStringLiteral(" 文件打开失败，错误原因：") + reason;

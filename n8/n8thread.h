@@ -28,13 +28,14 @@ public:
     int m_dataType = 0;               // N8DataType of the list
     QJsonArray m_datas;               // the list reply's entries {id, name}
     QJsonArray m_stores;              // store records {id, name, n8path}
-    QStringList m_localFolders;       // per store record: its n8path made local (empty for none)
+    QStringList m_localFolders;       // per store record: its n8path made local (empty for none or unusable)
     std::atomic<bool> m_stop{false};  // set by the GUI thread, read between steps
     QString m_xml;                    // the list document built
     QObject* m_receiver = nullptr;    // whose named slots are called
     int m_serial = 0;                 // sent as "worker" with every progress report
 
-    // The local folders of the store records, in order (made on the GUI thread).
+    // The local folders of the store records, in order (made on the GUI thread); empty for
+    // an empty n8path and for one that fails the order folder's check (relative, "..").
     static QStringList localFolders(const QJsonArray& stores);
 
     void stop() { m_stop = true; }

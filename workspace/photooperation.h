@@ -8,6 +8,7 @@
 #include "dropbutton.h"
 #include "formbody.h"
 #include "image.h"
+#include "n8/n8files.h"
 
 #include <QCache>
 #include <QElapsedTimer>
@@ -342,6 +343,9 @@ private:
     void n8ToolFailed(const QString& program);
     // Hides the panel's loading overlay, if it has one.
     void hideN8Overlay();
+    // The read-back of settingPath, back from its worker: the box for a failure, else
+    // the syncgoods request.
+    void n8ReadBackDone(const N8Files::ReadBack& back);
     // Table columns of 22 pixels or less are set to width 0.
     void collapseNarrowColumns();
     // The lowest row at which one of these photos stands in the views; -1 for none.

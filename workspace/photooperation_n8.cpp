@@ -3,6 +3,8 @@
 // reads the tool's result back from the folder and sends it to the web service. The
 // files and folders are those of n8/n8files.h; server paths are made local only where
 // the disk is touched, the tool's argument and the texts shown keep the service's values.
+// The folders pass the same check as the order folder before anything is written or read
+// there, and the exchange files are read on a worker, never through a link (N8Files).
 #include "logging.h"
 #include "photooperation.h"
 
@@ -15,13 +17,17 @@
 #include "platform.h"
 #include "serverpath.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
+#include <QRunnable>
+#include <QThreadPool>
 
 namespace {
 
@@ -34,6 +40,13 @@ FormBody n8OrderBody() {
         .add("shopid", Config::shopId)
         .add("superid", Config::companyId)
         .add("uid", Config::managerId);
+}
+
+// Whether a folder from the service may be used at all, as the order folder must: made
+// local, absolute and without "..". An empty or relative one would be the working folder
+// or lie under it; one that climbs out with ".." leaves the N8 share.
+bool isUsableServerFolder(const QString& serverPath) {
+    return ServerPath::isUsableFolder(ServerPath::toLocal(serverPath));
 }
 
 bool isLocalDir(const QString& serverPath) {
@@ -87,7 +100,7 @@ void PhotoOperation::queryN8InfoCallBack(QNetworkReply* reply) {
     const QString exchange = N8Files::exchangeFolder(orderFolder);
     const QString listFile = N8Files::join(exchange, QStringLiteral("VgProduct.data"));
     bool ready = false;
-    if (!orderFolder.isEmpty()) {
+    if (isUsableServerFolder(orderFolder)) {
         if (createFile(exchange, listFile))
             ready = N8Files::writeProductList(ServerPath::toLocal(listFile),
                                               obj.value(QStringLiteral("goods")).toArray());
@@ -175,9 +188,11 @@ void PhotoOperation::querySynN8InfoCallBack(QNetworkReply* reply) {
     const QString dir = N8Files::text(obj, "n8path_dir_path");
     const QString selected = N8Files::readBackFolder(root, dir, true);
     const QString plain = N8Files::readBackFolder(root, dir, false);
-    if (isLocalDir(selected)) {
+    // A folder that fails the order folder's check counts as absent.
+    if (isUsableServerFolder(selected) && isLocalDir(selected)) {
         settingPath(selected);
-    } else if (N8Files::hasCompletionMarker(ServerPath::toLocal(N8Files::exchangeFolder(plain)))) {
+    } else if (isUsableServerFolder(plain) &&
+               N8Files::hasCompletionMarker(ServerPath::toLocal(N8Files::exchangeFolder(plain)))) {
         settingPath(plain);
     } else {
         hideN8Overlay();
@@ -187,7 +202,24 @@ void PhotoOperation::querySynN8InfoCallBack(QNetworkReply* reply) {
 }
 
 void PhotoOperation::settingPath(QString dir) {
-    const N8Files::ReadBack back = N8Files::readBack(ServerPath::toLocal(dir));
+    // The files are read on a worker: a large or slow file on the share never holds the
+    // window (a FIFO, a device or a link is not even opened). The result comes back to
+    // this panel only if it still exists.
+    const QString local = ServerPath::toLocal(dir);
+    QPointer<PhotoOperation> panel(this);
+    m_listingPool->start(QRunnable::create([panel, local]() {
+        const N8Files::ReadBack back = N8Files::readBack(local);
+        QMetaObject::invokeMethod(
+            qApp,
+            [panel, back]() {
+                if (panel)
+                    panel->n8ReadBackDone(back);
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+void PhotoOperation::n8ReadBackDone(const N8Files::ReadBack& back) {
     QString failure;
     switch (back.status) {
         case N8Files::ReadBack::ResultUnreadable:
@@ -198,6 +230,9 @@ void PhotoOperation::settingPath(QString dir) {
             break;
         case N8Files::ReadBack::ProductListMalformed:
             failure = QStringLiteral("N8选版结果文件VgProduct.data读取失败");
+            break;
+        case N8Files::ReadBack::RemarkUnreadable:
+            failure = QStringLiteral("N8选版结果文件Item.data不能读取");
             break;
         case N8Files::ReadBack::Ok:
             break;

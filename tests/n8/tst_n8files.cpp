@@ -10,6 +10,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Files = QMap<QString, QByteArray>;  // relative path -> content ("/" ends a folder)
 
 namespace {
@@ -33,6 +40,9 @@ private slots:
     void productSelection();
     void readBack_data();
     void readBack();
+    void readBackRefusesWhatIsNotAPlainFile_data();
+    void readBackRefusesWhatIsNotAPlainFile();
+    void createFileRefusesLinkedFolder();
     void completionMarker_data();
     void completionMarker();
     void lists_data();
@@ -220,6 +230,90 @@ void TestN8Files::readBack() {
     QTEST(back.yqnumber, "yqnumber");
     QTEST(back.remark, "remark");
     QTEST(back.n8resultdata, "resultData");
+}
+
+// What the share holds in place of a file: a link to a local file, a FIFO no one writes,
+// a file over the limit, a linked exchange folder. Nothing of the local file is read and
+// nothing waits; the read-back ends with the status its message belongs to.
+void TestN8Files::readBackRefusesWhatIsNotAPlainFile_data() {
+    QTest::addColumn<QString>("name");  // the entry of the exchange folder, or "选版结果" itself
+    QTest::addColumn<QString>("kind");  // link, fifo, huge, folderlink
+    QTest::addColumn<int>("status");
+    using R = N8Files::ReadBack;
+    QTest::newRow("result.json link") << "result.json"
+                                      << "link" << int(R::ResultUnreadable);
+    QTest::newRow("result.json FIFO") << "result.json"
+                                      << "fifo" << int(R::ResultUnreadable);
+    QTest::newRow("result.json too large") << "result.json"
+                                           << "huge" << int(R::ResultUnreadable);
+    QTest::newRow("VgProduct.data link") << "VgProduct.data"
+                                         << "link" << int(R::ProductListUnreadable);
+    QTest::newRow("VgProduct.data FIFO") << "VgProduct.data"
+                                         << "fifo" << int(R::ProductListUnreadable);
+    QTest::newRow("VgProduct.data too large") << "VgProduct.data"
+                                              << "huge" << int(R::ProductListUnreadable);
+    QTest::newRow("Item.data link") << "Item.data"
+                                    << "link" << int(R::RemarkUnreadable);
+    QTest::newRow("Item.data FIFO") << "Item.data"
+                                    << "fifo" << int(R::RemarkUnreadable);
+    QTest::newRow("Item.data too large") << "Item.data"
+                                         << "huge" << int(R::RemarkUnreadable);
+    QTest::newRow("exchange folder a link") << "选版结果"
+                                            << "folderlink" << int(R::ProductListUnreadable);
+}
+
+void TestN8Files::readBackRefusesWhatIsNotAPlainFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QTemporaryDir tmp;
+    const QString order = tmp.path() + "/A01";
+    const QString exchange = order + "/选版结果";
+    // A local file whose text must never come back, written as the tool's files would be.
+    const QString local = tmp.path() + "/local/" + (name == "选版结果" ? "VgProduct.data" : name);
+    const QByteArray secret = "<l comment=\"本机文件\"><p><id>秘密</id></p></l>";
+    QVERIFY(fixtures::putFile(local, secret));
+    QVERIFY(fixtures::putFile(order + "/照片/1.jpg", "x"));
+    if (kind == "folderlink") {
+        QVERIFY(QFile::link(QFileInfo(local).absolutePath(), exchange));
+    } else {
+        QVERIFY(fixtures::putFile(exchange + "/done.ok", ""));
+        if (name != "VgProduct.data")
+            QVERIFY(fixtures::putFile(exchange + "/VgProduct.data", "<l><p><id>1</id></p></l>"));
+        const QString path = exchange + "/" + name;
+        if (kind == "link")
+            QVERIFY(QFile::link(local, path));
+        if (kind == "fifo")
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        if (kind == "huge") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(secret) == secret.size() &&
+                    f.resize(N8Files::kMaxFileSize + 1));
+        }
+    }
+    // A read that waited on the FIFO would never come back: a writer then lets it go.
+    auto reading = std::async(std::launch::async, [order]() { return N8Files::readBack(order); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int writer =
+            ::open(QFile::encodeName(exchange + "/" + name).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        reading.wait();
+        QFAIL("the read-back waited on a FIFO");
+    }
+    const N8Files::ReadBack back = reading.get();
+    QTEST(int(back.status), "status");
+    for (const QString& value : {back.comments, back.remark, back.n8resultdata})
+        QVERIFY2(!value.contains("本机文件") && !value.contains("秘密"), qPrintable(value));
+    QCOMPARE(fixtures::readFile(local), secret);
+}
+
+void TestN8Files::createFileRefusesLinkedFolder() {
+    QTemporaryDir tmp;
+    QVERIFY(QDir().mkpath(tmp.path() + "/local"));
+    QVERIFY(QDir().mkpath(tmp.path() + "/A01"));
+    QVERIFY(QFile::link(tmp.path() + "/local", tmp.path() + "/A01/选版结果"));
+    QVERIFY(!N8Files::createFile(tmp.path() + "/A01/选版结果", tmp.path() + "/A01/选版结果/VgProduct.data"));
+    QVERIFY(QDir(tmp.path() + "/local").isEmpty());
 }
 
 void TestN8Files::completionMarker_data() {

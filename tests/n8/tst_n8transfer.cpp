@@ -43,6 +43,23 @@ QJsonObject store(const QString& name, const QString& path) {
 const QJsonArray kPersons{QJsonObject{{"id", "1"}, {"name", "王&李"}},
                           QJsonObject{{"id", "2"}, {"name", "张"}}};
 
+// Runs a staff transfer of the persons into the stores, as the dialog starts it.
+void staffTransfer(Receiver* receiver, const QJsonArray& stores) {
+    N8thread worker(receiver, nullptr);
+    worker.m_mode = "xml";
+    worker.m_dataType = N8DataType::Staff;
+    worker.m_datas = kPersons;
+    worker.m_stores = stores;
+    worker.m_localFolders = N8thread::localFolders(stores);
+    worker.start();
+    QVERIFY(worker.wait(10000));
+}
+
+bool finished(const Receiver& receiver) {
+    return !receiver.reports.isEmpty() &&
+           receiver.reports.last().value("type").toString() == QStringLiteral("全部导入成功");
+}
+
 }  // namespace
 
 class TestN8Transfer : public QObject {
@@ -87,6 +104,8 @@ private slots:
     void doubleClickSendsOneRequest();
     void cancelDropsPendingList();
     void cancelWhileWritingKeepsWrittenPrefix();
+    void storeFoldersAreChecked();
+    void storeListNotWrittenThroughLink();
 };
 
 void TestN8Transfer::init() {
@@ -337,6 +356,60 @@ void TestN8Transfer::cancelWhileWritingKeepsWrittenPrefix() {
     }
     QVERIFY(written >= 1);
     QCOMPARE(m_boxes->count(), 0);
+}
+
+// The store check takes no relative or climbing folder for a store: its name is listed
+// as unreachable and nothing is written there.
+void TestN8Transfer::storeFoldersAreChecked() {
+    // The working folder holds what a relative path would reach.
+    const QString work = m_dir->path() + "/work";
+    QVERIFY(QDir().mkpath(work + "/产品"));
+    QVERIFY(QDir().mkpath(work + "/stores/S/产品"));
+    QVERIFY(QDir().mkpath(m_dir->path() + "/stores/S/产品"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work));
+    auto restore = qScopeGuard([previous]() { QDir::setCurrent(previous); });
+    const QJsonObject good = store("G", m_dir->path() + "/stores/S");
+    const QJsonArray all{store("D", "."), store("R", "stores/S"),
+                         store("U", m_dir->path() + "/stores/S/../S"), good};
+
+    Receiver receiver;
+    N8thread check(&receiver, nullptr);
+    check.m_mode = "stores";
+    check.m_stores = all;
+    check.m_localFolders = N8thread::localFolders(all);
+    check.start();
+    QVERIFY(check.wait(10000));
+    QTRY_COMPARE(receiver.stores.size(), 1);
+    QCOMPARE(receiver.stores.at(0).first, QJsonArray{good});
+    QCOMPARE(receiver.stores.at(0).second, QString("D,R,U"));
+
+    // Given to the transfer all the same, they are reported and skipped.
+    staffTransfer(&receiver, all);
+    QTRY_VERIFY(finished(receiver));
+    const QString errors = receiver.reports.last().value("errormsg").toString();
+    QCOMPARE(errors, QString("\nD") + "n8路径错误，写入失败：" + ".\\产品" + "\nR" +
+                         "n8路径错误，写入失败：" + "stores/S\\产品" + "\nU" + "n8路径错误，写入失败：" +
+                         m_dir->path() + "/stores/S/../S\\产品");
+    QCOMPARE(fixtures::filesNamed(work, "VgStaff.xml"), QStringList());
+    QCOMPARE(fixtures::filesNamed(m_dir->path(), "VgStaff.xml"),
+             QStringList{m_dir->path() + "/stores/S/产品/VgStaff.xml"});
+}
+
+// A list file in a store's folder that is a link to a local file is not written through.
+void TestN8Transfer::storeListNotWrittenThroughLink() {
+    const QString local = m_dir->path() + "/home/notes.txt";
+    QVERIFY(fixtures::putFile(local, "本机笔记"));
+    QVERIFY(QDir().mkpath(m_dir->path() + "/S/产品"));
+    QVERIFY(QFile::link(local, m_dir->path() + "/S/产品/VgStaff.xml"));
+    const QJsonArray stores{store("S", m_dir->path() + "/S")};
+
+    Receiver receiver;
+    staffTransfer(&receiver, stores);
+    QTRY_VERIFY(finished(receiver));
+    QVERIFY(receiver.reports.last().value("errormsg").toString().startsWith("\nS 文件打开失败，错误原因："));
+    QCOMPARE(fixtures::readFile(local), QString("本机笔记").toUtf8());
+    QVERIFY(QFileInfo(m_dir->path() + "/S/产品/VgStaff.xml").isSymLink());
 }
 
 QTEST_MAIN(TestN8Transfer)

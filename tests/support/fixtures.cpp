@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -95,6 +96,14 @@ QByteArray headerBomb(int width, int height) {
     bytes[sof + 7] = char(width >> 8);
     bytes[sof + 8] = char(width & 0xff);
     return bytes;
+}
+
+QStringList filesNamed(const QString& root, const QString& name) {
+    QStringList out;
+    QDirIterator it(root, {name}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
 }
 
 QByteArray readFile(const QString& path) {

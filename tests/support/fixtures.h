@@ -63,5 +63,7 @@ bool nearRect(const QRect& a, const QRect& b, int tolerance);
 // The picture as a label of that size shows it fitted (aspect ratio kept) and centred on
 // white, as the mark tool lays a photo out.
 QImage shownOnLabel(const QImage& picture, const QSize& label);
+// Every file of the tree under root (hidden ones too) whose name matches the wildcard.
+QStringList filesNamed(const QString& root, const QString& name);
 
 }  // namespace fixtures

@@ -1,0 +1,100 @@
+#include "untrustedfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What one QByteArray can hold, with room to spare.
+const qint64 kLargestLimit = qint64(1) << 30;
+
+// Closes the descriptor when the read ends, whichever way.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+UntrustedFile::Result failed(UntrustedFile::Status status) {
+    UntrustedFile::Result out;
+    out.status = status;
+    return out;
+}
+
+}  // namespace
+
+UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes) {
+    if (path.isEmpty())
+        return failed(Missing);
+    maxBytes = qBound<qint64>(0, maxBytes, kLargestLimit);
+    const QByteArray name = QFile::encodeName(path);
+
+    // What stands at the path itself; a device or FIFO is refused before it is ever opened.
+    struct stat before {};
+    if (::lstat(name.constData(), &before) != 0)
+        return failed(errno == ENOENT || errno == ENOTDIR ? Missing : Unreadable);
+    if (!S_ISREG(before.st_mode))
+        return failed(NotRegular);
+    if (before.st_size > maxBytes)
+        return failed(TooLarge);
+
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return failed(NotRegular);  // became a link since the look
+        return failed(errno == ENOENT ? Missing : Unreadable);
+    }
+    const Descriptor file(fd);
+
+    // The opened file must be the regular file looked at, not one swapped in meanwhile.
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0)
+        return failed(Unreadable);
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
+        return failed(NotRegular);
+    if (opened.st_size > maxBytes)
+        return failed(TooLarge);
+
+    // Read to the end, one byte past the limit at most, so a file growing meanwhile is caught.
+    Result out;
+    out.data.resize(int(qMin<qint64>(qMax<qint64>(opened.st_size, 0) + 1, maxBytes + 1)));
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == out.data.size()) {
+            if (filled > maxBytes)
+                return failed(TooLarge);
+            out.data.resize(int(qMin<qint64>(filled * 2 + 4096, maxBytes + 1)));
+        }
+        const ssize_t got = ::read(file.get(), out.data.data() + filled, size_t(out.data.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(Unreadable);
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled > maxBytes)
+        return failed(TooLarge);
+    out.data.resize(int(filled));
+    out.status = Ok;
+    return out;
+}

@@ -1,0 +1,40 @@
+#ifndef KESTRIMO_CORE_UNTRUSTEDFILE_H
+#define KESTRIMO_CORE_UNTRUSTEDFILE_H
+
+#include <QByteArray>
+#include <QString>
+
+// Reading a file that someone else controls: a file on a share that other machines and programs
+// write into (the N8 exchange folders, order folders), or one that a path from the web service
+// names. Whoever writes there may leave a symbolic link to a local file, a FIFO or a device that
+// blocks the reader or never ends, or a file far larger than anything it should hold.
+//
+// The rule: such a file is read only when the path itself names a regular file (lstat: a link is
+// refused whatever it points to, even another regular file), it is opened without following a link
+// and without waiting (O_NOFOLLOW | O_NONBLOCK), the opened file is checked again to be that same
+// regular file, and it is read whole only up to a size limit. Nothing here blocks on a FIFO or a
+// device, so it may run on any thread; a slow share can still make the read itself slow.
+class UntrustedFile {
+public:
+    UntrustedFile() = delete;
+
+    enum Status {
+        Ok,          // data holds the whole file
+        Missing,     // nothing stands at the path (a dangling link is not missing: it is NotRegular)
+        NotRegular,  // a link (to anything), a folder, a FIFO, a device or a socket; never opened
+        TooLarge,    // more than the limit, also when it grew past it while being read
+        Unreadable,  // a regular file that could not be opened or read (permissions, I/O error)
+    };
+
+    struct Result {
+        Status status = Missing;
+        QByteArray data;  // the whole file when status is Ok, empty otherwise
+    };
+
+    // Reads the file at a local path whole under the rule above; maxBytes is the largest size
+    // accepted (a file of exactly maxBytes is read); a limit above 1 GiB counts as 1 GiB. An empty
+    // path is Missing.
+    static Result read(const QString& path, qint64 maxBytes);
+};
+
+#endif  // KESTRIMO_CORE_UNTRUSTEDFILE_H
