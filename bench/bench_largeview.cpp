@@ -28,6 +28,7 @@
 #include "imageoperation.h"
 #include "msgbox.h"
 #include "orderpaths.h"
+#include "stallprobe.h"
 #include "workspace/imageediter.h"
 #include "workspace/photoview.h"
 
@@ -48,10 +49,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -294,26 +292,7 @@ int main(int argc, char** argv) {
         view.stopTimerAcitve();
         view.refreshCurrentPhoto();
     };
-    std::atomic<bool> probing{false};
-    std::atomic<bool> quitProbe{false};
-    std::atomic<qint64> longestWaitNs{0};
-    QElapsedTimer since;
-    since.start();
-    std::thread probe([&] {
-        while (!quitProbe) {
-            if (probing) {
-                const qint64 postedAt = since.nsecsElapsed();
-                QMetaObject::invokeMethod(
-                    &app,
-                    [&, postedAt] {
-                        if (probing)
-                            longestWaitNs = std::max(longestWaitNs.load(), since.nsecsElapsed() - postedAt);
-                    },
-                    Qt::QueuedConnection);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    GuiStallProbe probe;
     const qint64 repeatNs = 33000000;
     std::vector<qint64> answered;       // per press, from the key repeat to the paint after it
     std::vector<qint64> releaseToFinal;  // per release, until the current photo's final picture
@@ -322,7 +301,7 @@ int main(int argc, char** argv) {
     app.currentName = [store] { return store->getCurrentImage().getName(); };
     app.lastPainted = view.editor()->name();
     app.stalePaints = 0;
-    probing = true;
+    probe.start();
     const int bursts[] = {4, 9, 17, 30};
     for (int done = 0, b = 0; done < photos; ++b) {
         const int count = std::min(bursts[b % 4], photos - done);
@@ -383,9 +362,7 @@ int main(int argc, char** argv) {
         app.wantedName.clear();
         QTest::qWait(50);
     }
-    probing = false;
-    quitProbe = true;
-    probe.join();
+    probe.stop();
     app.currentName = nullptr;
     const int stalePaints = app.stalePaints;
     for (qint64& a : answered)
@@ -445,7 +422,7 @@ int main(int argc, char** argv) {
         << Qt::endl;
     const Stats held = stats(answered);
     const Stats release = stats(releaseToFinal);
-    const double stallMs = longestWaitNs / 1e6;
+    const double stallMs = probe.longestMs();
     out << QString("  held key, a press every 33 ms, %1 presses in %2 bursts:").arg(answered.size()).arg(releases)
         << Qt::endl;
     out << QString("    press to answered (handled, window painted): median %1 ms, 95% within %2 ms, worst %3 ms "
