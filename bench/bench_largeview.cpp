@@ -71,6 +71,7 @@ public:
     // (a picture shown for a photo the key had already left).
     std::function<QString()> currentName;
     QString lastPainted;
+    QStringList currentSincePaint;
     int stalePaints = 0;
     // The photo of the latest held-key press, until its first paint (any copy).
     QString pressName;
@@ -82,9 +83,12 @@ public:
         const bool result = QApplication::notify(receiver, event);
         if (isPaint && currentName) {
             const QString painted = static_cast<ImageEditer*>(watched)->name();
-            if (painted != lastPainted && painted != currentName())
+            // Several presses may be handled before one paint: any photo current since the
+            // last paint may be on it.
+            if (painted != lastPainted && painted != currentName() && !currentSincePaint.contains(painted))
                 ++stalePaints;
             lastPainted = painted;
+            currentSincePaint.clear();
             if (!pressName.isEmpty() && painted == pressName) {
                 ownPainted.push_back(clock.nsecsElapsed() - pressDue);
                 pressName.clear();
@@ -319,6 +323,7 @@ int main(int argc, char** argv) {
                 const qint64 due = start + pressed * repeatNs;
                 press();
                 app.pressName = store->getCurrentImage().getName();
+                app.currentSincePaint.append(app.pressName);
                 app.pressDue = due;
                 const size_t slot = answered.size();
                 answered.push_back(-1);
@@ -448,7 +453,7 @@ int main(int argc, char** argv) {
                .arg(release.worst / scaledDecode, 0, 'f', 3)
         << Qt::endl;
     out << QString("    photos never shown: %1 of %2 releases ended without the current photo painted; "
-                   "%3 paints of a photo no longer current")
+                   "%3 paints of a photo the key had left before it was handed to the painter")
                .arg(neverShown)
                .arg(releases)
                .arg(stalePaints)
