@@ -7,8 +7,16 @@
 // that 95 of 100 presses stayed within tell a lone stall (another busy program) from a
 // slow view.
 //
-// Two passes: with a pause between presses (someone looking at each photo), and with
-// presses as fast as the view takes them (a held key).
+// Three passes: with a pause between presses (someone looking at each photo), with
+// presses as fast as the view takes them, and a held arrow key: a press every 33 ms
+// whether or not the view has painted, in bursts of a few to a few dozen presses, each
+// burst ending with the key's release. A held-key press is answered once it has been
+// handled and the window has painted after it; its time runs from the moment the key
+// repeat came (a press due while the GUI thread was busy waits, as a queued key event
+// would). Photos skipped while the key is held are skipped by design; what is wrong is
+// a photo painted that was no longer current, and a release after which the current
+// photo's final picture is not painted. The longest freeze of the GUI thread is taken
+// by a thread that posts a call to it every 2 ms.
 //
 // The photos are generated (smooth shapes and a little sensor-like noise, quality 92)
 // with their two copies; a few distinct ones are copied to make up the order.
@@ -20,6 +28,7 @@
 #include "imageoperation.h"
 #include "msgbox.h"
 #include "orderpaths.h"
+#include "stallprobe.h"
 #include "workspace/imageediter.h"
 #include "workspace/photoview.h"
 
@@ -40,6 +49,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -57,10 +67,33 @@ public:
     qint64 fullPaint = -1;   // its 2250-pixel copy painted
     QString wantedName;
     QEventLoop* loop = nullptr;
+    // While set: the photo the store has current, and the paints of a photo that was not
+    // (a picture shown for a photo the key had already left).
+    std::function<QString()> currentName;
+    QString lastPainted;
+    QStringList currentSincePaint;
+    int stalePaints = 0;
+    // The photo of the latest held-key press, until its first paint (any copy).
+    QString pressName;
+    qint64 pressDue = 0;
+    std::vector<qint64> ownPainted;  // per press whose photo was painted before the next press
 
     bool notify(QObject* receiver, QEvent* event) override {
         const bool isPaint = receiver == watched && event->type() == QEvent::Paint;
         const bool result = QApplication::notify(receiver, event);
+        if (isPaint && currentName) {
+            const QString painted = static_cast<ImageEditer*>(watched)->name();
+            // Several presses may be handled before one paint: any photo current since the
+            // last paint may be on it.
+            if (painted != lastPainted && painted != currentName() && !currentSincePaint.contains(painted))
+                ++stalePaints;
+            lastPainted = painted;
+            currentSincePaint.clear();
+            if (!pressName.isEmpty() && painted == pressName) {
+                ownPainted.push_back(clock.nsecsElapsed() - pressDue);
+                pressName.clear();
+            }
+        }
         if (isPaint && !wantedName.isEmpty()) {
             auto* editor = static_cast<ImageEditer*>(watched);
             if (editor->name() == wantedName) {
@@ -124,6 +157,22 @@ Stats stats(std::vector<qint64> values) {
     s.p95 = ms(values[std::min(values.size() * 95 / 100, values.size() - 1)]);
     s.worst = ms(values.back());
     return s;
+}
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0);
+}
+
+QString verdict(const char* name, double figure, double goal, const QString& load) {
+    return QString("VERDICT %1 %2 %3 %4 (load %5)")
+        .arg(QLatin1String(name))
+        .arg(figure, 0, 'f', 1)
+        .arg(goal, 0, 'f', 0)
+        .arg(figure <= goal ? "met" : "missed")
+        .arg(load);
 }
 
 // The median of a few runs of f, in ms.
@@ -240,6 +289,91 @@ int main(int argc, char** argv) {
     pass(pause, &pausedFirst, &pausedFull);
     pass(0, &heldFirst, &heldFull);
 
+    // The held key. What a repeat of the arrow key does in the workspace: the album panel
+    // makes the next photo current and the window has the large view show it.
+    auto press = [&] {
+        store->next();
+        view.stopTimerAcitve();
+        view.refreshCurrentPhoto();
+    };
+    GuiStallProbe probe;
+    const qint64 repeatNs = 33000000;
+    std::vector<qint64> answered;       // per press, from the key repeat to the paint after it
+    std::vector<qint64> releaseToFinal;  // per release, until the current photo's final picture
+    int releases = 0;
+    int neverShown = 0;  // releases after which the current photo was not painted
+    app.currentName = [store] { return store->getCurrentImage().getName(); };
+    app.lastPainted = view.editor()->name();
+    app.stalePaints = 0;
+    probe.start();
+    const int bursts[] = {4, 9, 17, 30};
+    for (int done = 0, b = 0; done < photos; ++b) {
+        const int count = std::min(bursts[b % 4], photos - done);
+        done += count;
+        const qint64 start = app.clock.nsecsElapsed();
+        int pressed = 0;
+        QEventLoop burst;
+        QTimer repeat;
+        repeat.setSingleShot(true);
+        repeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&repeat, &QTimer::timeout, &burst, [&] {
+            // Every repeat that has come by now, in turn (after a freeze, several at once).
+            const qint64 now = app.clock.nsecsElapsed();
+            while (pressed < count && start + pressed * repeatNs <= now) {
+                const qint64 due = start + pressed * repeatNs;
+                press();
+                app.pressName = store->getCurrentImage().getName();
+                app.currentSincePaint.append(app.pressName);
+                app.pressDue = due;
+                const size_t slot = answered.size();
+                answered.push_back(-1);
+                // Posted after the repaint the press asked for, so it runs once that is painted.
+                QMetaObject::invokeMethod(
+                    &app, [&, slot, due] { answered[slot] = app.clock.nsecsElapsed() - due; },
+                    Qt::QueuedConnection);
+                ++pressed;
+            }
+            if (pressed < count)
+                repeat.start(int(std::max<qint64>(0, (start + pressed * repeatNs - app.clock.nsecsElapsed()) /
+                                                        1000000)));
+            else
+                burst.quit();
+        });
+        repeat.start(0);
+        burst.exec();
+        app.pressName.clear();
+        // Released: the current photo's final picture must come.
+        const qint64 released = app.clock.nsecsElapsed();
+        app.wantedName = store->getCurrentImage().getName();
+        app.firstPaint = -1;
+        app.fullPaint = -1;
+        if (view.editor()->name() == app.wantedName &&
+            view.editor()->sourceImage().width() == ImageOperation::largeSide)
+            app.fullPaint = released;  // on screen already
+        QEventLoop settle;
+        app.loop = &settle;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &settle, &QEventLoop::quit);
+        guard.start(3000);
+        if (app.fullPaint < 0)
+            settle.exec();
+        app.loop = nullptr;
+        ++releases;
+        if (app.fullPaint < 0 || view.editor()->name() != store->getCurrentImage().getName())
+            ++neverShown;
+        else
+            releaseToFinal.push_back(app.fullPaint - released);
+        app.wantedName.clear();
+        QTest::qWait(50);
+    }
+    probe.stop();
+    app.currentName = nullptr;
+    const int stalePaints = app.stalePaints;
+    for (qint64& a : answered)
+        if (a < 0)
+            a = 10000000000LL;
+
     const QSize fitted = QSize(6000, 4000).scaled(shown, Qt::KeepAspectRatio);
     out << Qt::endl
         << "Large view, view mode 4, " << photos << " photos of 6000 x 4000, painter " << shown.width()
@@ -291,5 +425,43 @@ int main(int argc, char** argv) {
                .arg(fast.worst, 0, 'f', 2)
                .arg(fast.worst / scaledDecode, 0, 'f', 3)
         << Qt::endl;
+    const Stats held = stats(answered);
+    const Stats release = stats(releaseToFinal);
+    const double stallMs = probe.longestMs();
+    out << QString("  held key, a press every 33 ms, %1 presses in %2 bursts:").arg(answered.size()).arg(releases)
+        << Qt::endl;
+    out << QString("    press to answered (handled, window painted): median %1 ms, 95% within %2 ms, worst %3 ms "
+                   "(at press %4)")
+               .arg(held.median, 0, 'f', 2)
+               .arg(held.p95, 0, 'f', 2)
+               .arg(held.worst, 0, 'f', 2)
+               .arg(held.worstAt)
+        << Qt::endl;
+    const Stats own = stats(app.ownPainted);
+    out << QString("    presses whose own photo was painted before the next press: %1 of %2 (the rest skipped), "
+                   "median %3 ms, 95% within %4 ms")
+               .arg(app.ownPainted.size())
+               .arg(answered.size())
+               .arg(own.median, 0, 'f', 2)
+               .arg(own.p95, 0, 'f', 2)
+        << Qt::endl;
+    out << QString("    release to the current photo's 2250-pixel copy painted: median %1 ms, worst %2 ms "
+                   "(%3 x / %4 x the scaled decode)")
+               .arg(release.median, 0, 'f', 2)
+               .arg(release.worst, 0, 'f', 2)
+               .arg(release.median / scaledDecode, 0, 'f', 3)
+               .arg(release.worst / scaledDecode, 0, 'f', 3)
+        << Qt::endl;
+    out << QString("    photos never shown: %1 of %2 releases ended without the current photo painted; "
+                   "%3 paints of a photo the key had left before it was handed to the painter")
+               .arg(neverShown)
+               .arg(releases)
+               .arg(stalePaints)
+        << Qt::endl;
+    out << QString("    longest GUI freeze: %1 ms").arg(stallMs, 0, 'f', 1) << Qt::endl;
+    const QString load = loadAverage();
+    out << "  load average: " << load << Qt::endl;
+    out << verdict("largeview_held_p95_ms", held.p95, 16, load) << Qt::endl;
+    out << verdict("largeview_held_stall_ms", stallMs, 50, load) << Qt::endl;
     return 0;
 }

@@ -7,7 +7,13 @@
 //   1. one thread each, on the first photos: ours (the global pool cut to one thread) against
 //      vipsthumbnail with one worker thread, once per size over those photos, so its
 //      start-up is shared by all of them; the figure is the ratio ours / vips;
-//   2. the whole order on one thread, then on the global pool (all cores).
+//   2. the 200-pixel copy alone, one thread each: ours (the album panel's icon job for
+//      photos whose larger copies exist but whose 200-pixel copy is missing: it decodes
+//      the photo at a reduced scale and writes that copy) against vipsthumbnail making
+//      only the 200-pixel size, and against the decode floor, `djpeg -scale 1/8` (Debian
+//      package libjpeg-turbo-progs) decoding each photo at an eighth of its size, the
+//      least a 200-pixel copy of a JPEG can cost;
+//   3. the whole order on one thread, then on the global pool (all cores).
 //
 // The photos are generated (smooth gradients, soft shapes and a little sensor-like
 // noise, saved at quality 92); a few distinct ones are copied to make up the order.
@@ -106,7 +112,8 @@ QImage makePhoto(quint32 seed) {
 // Runs the icon-refresh job (which writes the three thumbnail files) for each photo on
 // the pool and waits for every icon; seconds. cpuShare, when given, gets the process's
 // CPU time over the wall time (about 1 when the work ran on one thread).
-double runJobs(QThreadPool* pool, const QList<Image>& photos, double* cpuShare = nullptr) {
+double runJobs(QThreadPool* pool, const QList<Image>& photos, double* cpuShare = nullptr,
+               ThumbJobKind::Kind kind = ThumbJobKind::PhotoIconRefreshJob) {
     IconCounter counter;
     QEventLoop loop;
     counter.expected = photos.size();
@@ -116,7 +123,7 @@ double runJobs(QThreadPool* pool, const QList<Image>& photos, double* cpuShare =
     timer.start();
     for (int i = 0; i < photos.size(); ++i)
         ThumbnailThread::start(
-            pool, new ThumbnailThread(photos.at(i), i, &counter, ThumbJobKind::PhotoIconRefreshJob));
+            pool, new ThumbnailThread(photos.at(i), i, &counter, kind));
     if (counter.received < counter.expected)
         loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
@@ -170,6 +177,30 @@ double runVips(const QString& vips, const QStringList& files, const QString& out
     return timer.nsecsElapsed() / 1e9;
 }
 
+// djpeg decoding each file at an eighth of its size, one process after another (the
+// output thrown away); seconds, or -1 when a decode failed.
+double runDjpeg(const QString& djpeg, const QStringList& files) {
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& file : files) {
+        QProcess proc;
+        proc.setStandardOutputFile(QProcess::nullDevice());
+        proc.start(djpeg, {QStringLiteral("-scale"), QStringLiteral("1/8"), file});
+        if (!proc.waitForFinished(-1) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+            out << "  djpeg failed on " << file << ": " << proc.readAllStandardError() << "\n";
+            return -1;
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QString loadAverage() {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(load.readAll()).section(QLatin1Char(' '), 0, 0);
+}
+
 int intOption(const QStringList& args, const QString& name, int fallback) {
     const int at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? qMax(1, args.at(at + 1).toInt()) : fallback;
@@ -189,6 +220,11 @@ int main(int argc, char** argv) {
     const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
     if (vips.isEmpty()) {
         out << "vipsthumbnail not found: install the Debian package libvips-tools\n";
+        return 2;
+    }
+    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+    if (djpeg.isEmpty()) {
+        out << "djpeg not found: install the Debian package libjpeg-turbo-progs\n";
         return 2;
     }
 
@@ -291,14 +327,51 @@ int main(int argc, char** argv) {
                .arg(ours1 / vipsDirect, 0, 'f', 2)
                .arg(ours1 / vipsChained, 0, 'f', 2)
                .arg(ratio <= 0.5 ? QStringLiteral("met") : QStringLiteral("missed"));
-    {
-        QFile load(QStringLiteral("/proc/loadavg"));
-        if (load.open(QIODevice::ReadOnly))
-            out << "  load average: " << QString::fromLatin1(load.readAll()).trimmed() << "\n";
-    }
+    out << "  load average: " << loadAverage() << "\n";
     out.flush();
 
-    // 2. The whole order on one thread, then on all cores.
+    // 2. The 200-pixel copy alone, one thread each. Ours: the larger copies are there
+    // from the run above; the 200-pixel copies go, and the icon job makes them again.
+    const auto dropSmallCopies = [&] {
+        for (const Image& photo : head)
+            QFile::remove(photo.thumb100Path());
+    };
+    dropSmallCopies();
+    runJobs(all, head.mid(0, 1), nullptr, ThumbJobKind::PhotoIconJob);  // warm-up
+    dropSmallCopies();
+    const double ours200 = runJobs(all, head, nullptr, ThumbJobKind::PhotoIconJob);
+    int made200 = 0;
+    for (const Image& photo : head)
+        made200 += QImageReader(photo.thumb100Path()).size().isValid() ? 1 : 0;
+    QElapsedTimer vipsTimer;
+    vipsTimer.start();
+    ok = vipsThumbnail(vips, files.mid(0, vipsCount), ImageOperation::smallSide, vipsOut + QStringLiteral("/alone200"));
+    const double vips200 = vipsTimer.nsecsElapsed() / 1e9;
+    runDjpeg(djpeg, files.mid(0, 1));  // warm-up
+    const double floor200 = runDjpeg(djpeg, files.mid(0, vipsCount));
+    if (!ok || floor200 <= 0 || made200 != vipsCount) {
+        out << "  the 200-pixel run failed (" << made200 << " of " << vipsCount << " copies made)\n";
+        return 1;
+    }
+    const double thumbVsFloor = ours200 / floor200;
+    out << QStringLiteral(
+               "200-pixel copy alone, one thread each, %1 photos: ours %2 s (%3 ms/photo), vipsthumbnail "
+               "%4 s (%5 ms/photo), ratio ours/vips %6; djpeg -scale 1/8 decode floor %7 s (%8 ms/photo), "
+               "ours/floor %9\n")
+               .arg(vipsCount)
+               .arg(ours200, 0, 'f', 2)
+               .arg(perPhoto(ours200))
+               .arg(vips200, 0, 'f', 2)
+               .arg(perPhoto(vips200))
+               .arg(ours200 / vips200, 0, 'f', 2)
+               .arg(floor200, 0, 'f', 2)
+               .arg(perPhoto(floor200))
+               .arg(thumbVsFloor, 0, 'f', 2);
+    const QString load200 = loadAverage();
+    out << "  load average: " << load200 << "\n";
+    out.flush();
+
+    // 3. The whole order on one thread, then on all cores.
     double oneCpu = 0, allCpu = 0;
     const double oneThread = runJobs(all, photos, &oneCpu);
     all->setMaxThreadCount(cores);
@@ -322,6 +395,10 @@ int main(int argc, char** argv) {
                .arg(allCpu, 0, 'f', 2)
                .arg(oneCpu * oneThread, 0, 'f', 1)
                .arg(allCpu * allCores, 0, 'f', 1);
+    out << QStringLiteral("VERDICT thumb200_vs_floor %1 1.2 %2 (load %3)\n")
+               .arg(thumbVsFloor, 0, 'f', 2)
+               .arg(thumbVsFloor <= 1.2 ? QStringLiteral("met") : QStringLiteral("missed"))
+               .arg(load200);
     return 0;
 }
 

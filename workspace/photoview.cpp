@@ -38,14 +38,31 @@
 #include <QtConcurrent>
 
 // The pictures whose jobs of one generation have begun on a pool thread and not yet
-// been delivered: a picture already loading is not loaded a second time.
+// been delivered: a picture already loading is not loaded a second time. And the
+// pictures the view still wants (the current photo's and its neighbours'): a job whose
+// picture the view no longer wants, because a held key has moved on meanwhile, stops
+// before its decode or its scale, so the pictures of the photo the key stops on are not
+// kept waiting behind those of photos it passed.
 struct PhotoViewLoads {
     QMutex mutex;
     QSet<QString> running;
+    QSet<QString> wanted;
 
     bool isRunning(const QString& path) {
         QMutexLocker lock(&mutex);
         return running.contains(path);
+    }
+    bool isWanted(const QString& path) {
+        QMutexLocker lock(&mutex);
+        return wanted.contains(path);
+    }
+    void setWanted(const QSet<QString>& paths) {
+        QMutexLocker lock(&mutex);
+        wanted = paths;
+    }
+    void want(const QString& path) {
+        QMutexLocker lock(&mutex);
+        wanted.insert(path);
     }
     void begin(const QString& path) {
         QMutexLocker lock(&mutex);
@@ -85,13 +102,23 @@ public:
 
     void run() override {
         m_loads->begin(m_path);
-        const QImage picture = ImageOperation::loadImage(m_path);
-        QImage fitted;
-        if (!picture.isNull() && m_box.width() > 0 && m_box.height() > 0)
-            fitted = picture.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QPointer<PhotoViewLoadSink> sink = m_sink;
         const QString path = m_path;
         const bool isOriginal = m_isOriginal;
+        const auto skip = [&]() {
+            QMetaObject::invokeMethod(qApp, [sink, path, isOriginal]() {
+                if (sink)
+                    sink->loadSkipped(path, isOriginal);
+            });
+        };
+        if (!m_loads->isWanted(m_path))
+            return skip();
+        const QImage picture = ImageOperation::loadImage(m_path);
+        if (!m_loads->isWanted(m_path))
+            return skip();
+        QImage fitted;
+        if (!picture.isNull() && m_box.width() > 0 && m_box.height() > 0)
+            fitted = picture.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QMetaObject::invokeMethod(qApp, [sink, picture, fitted, path, isOriginal]() {
             if (sink)
                 sink->pictureLoaded(picture, fitted, path, isOriginal);
@@ -150,6 +177,10 @@ void PhotoViewLoadSink::loadFinished(QImage img, QString imgPath, bool isOrigina
 
 void PhotoViewLoadSink::pictureLoaded(QImage img, QImage fitted, QString imgPath, bool isOriginal) {
     m_view->viewImageLoaded(this, {img, fitted}, imgPath, isOriginal);
+}
+
+void PhotoViewLoadSink::loadSkipped(QString imgPath, bool isOriginal) {
+    m_view->viewImageSkipped(this, imgPath, isOriginal);
 }
 
 // ---------------------------------------------------------------- view modes
@@ -373,6 +404,7 @@ void PhotoView::startLoad(const QString& path, bool isOriginal, int priority) {
     if (m_queued.contains(path) || m_loads->isRunning(path))
         return;  // its result is on the way
     m_queued.insert(path);
+    m_loads->want(path);
     m_viewPool->start(new ViewLoadJob(m_loadSink.data(), path, isOriginal, m_editor->size(), m_loads),
                       priority);
 }
@@ -415,6 +447,14 @@ void PhotoView::preloadNeighbours() {
             }
         }
     }
+
+    // Jobs for pictures of other photos stop where they are; the current photo's stay
+    // wanted whatever the view mode (the original after "+", or in place of a missing copy).
+    QSet<QString> loading = wanted;
+    for (const QString& path : {m_awaitedPath, m_awaitedThumb})
+        if (!path.isEmpty())
+            loading.insert(path);
+    m_loads->setWanted(loading);
 
     // Let go of the pictures of photos further away.
     for (auto it = m_cache.begin(); it != m_cache.end();) {
@@ -490,6 +530,20 @@ void PhotoView::viewImageLoaded(PhotoViewLoadSink* sink, const Picture& picture,
     showLoaded(picture, path, isOriginal);
 }
 
+void PhotoView::viewImageSkipped(PhotoViewLoadSink* sink, const QString& path, bool isOriginal) {
+    if (sink != m_loadSink)
+        return;
+    m_queued.remove(path);
+    m_loads->end(path);
+    // Wanted again by the time it stopped (the key came back to its photo): loaded anew.
+    if (path == m_awaitedThumb)
+        startLoad(path, isOriginal, 2);
+    else if (path == m_awaitedPath)
+        startLoad(path, isOriginal, 1);
+    else if (m_loads->isWanted(path) && !m_cache.contains(path))
+        startLoad(path, isOriginal, 0);
+}
+
 void PhotoView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
     showLoaded({img, QImage()}, imgPath, isOriginal);
 }
@@ -527,6 +581,7 @@ void PhotoView::dropPictures() {
 void PhotoView::clearPicture() {
     setLoadingVisible(false);
     clearQueue();
+    m_loads->setWanted({});
     m_cache.clear();
     m_awaitedPath.clear();
     m_awaitedThumb.clear();

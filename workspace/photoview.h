@@ -65,6 +65,9 @@ public slots:
     void loadFinished(QImage img, QString imgPath, bool isOriginal);
     // Called by the view's picture jobs: the picture and its copy fitted to the painter.
     void pictureLoaded(QImage img, QImage fitted, QString imgPath, bool isOriginal);
+    // Called by the view's picture jobs that stopped because the view no longer wanted
+    // their picture.
+    void loadSkipped(QString imgPath, bool isOriginal);
 
 private:
     PhotoView* m_view;
@@ -244,6 +247,8 @@ private:
     // shown when the current photo waits for it.
     void viewImageLoaded(PhotoViewLoadSink* sink, const Picture& picture, const QString& path,
                          bool isOriginal);
+    // A picture job stopped early; the picture is loaded again when it is wanted by now.
+    void viewImageSkipped(PhotoViewLoadSink* sink, const QString& path, bool isOriginal);
     // Shows a picture of the current photo unless it is null or for another photo.
     void showLoaded(const Picture& picture, const QString& path, bool isOriginal);
     // Makes the smooth scale the painter asked for, on the pool.

@@ -78,6 +78,9 @@ private slots:
     void viewMenuAppliesFromNextPhoto();
     void staleResultsDropped();
     void pagingShowsPicturesLoadedAhead();
+    void heldKeyEndsOnCurrentPhoto_data();
+    void heldKeyEndsOnCurrentPhoto();
+    void stoppedLoadWantedAgainIsRestarted();
     void zoomWheelAndDoubleClick();
     void scalingLeftToThePool();
     void withoutPictureOnlySpeedActs();
@@ -365,6 +368,67 @@ void TestPhotoView::pagingShowsPicturesLoadedAhead() {
     QTRY_COMPARE(view->editor()->name(), QString("e.jpg"));
     view->on_BottomButton_Next_clicked();
     QCOMPARE(current(), QString("a.jpg"));
+}
+
+void TestPhotoView::heldKeyEndsOnCurrentPhoto_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("finalSize");
+    QTest::newRow("thumbnails and middle-size") << 4 << pvfix::mediumSize();
+    QTest::newRow("thumbnails and original") << 0 << pvfix::originalSize();
+    QTest::newRow("original only") << 1 << pvfix::originalSize();
+}
+
+void TestPhotoView::heldKeyEndsOnCurrentPhoto() {
+    QFETCH(int, mode);
+    QFETCH(QSize, finalSize);
+    g_viewMode = mode;
+    auto view = openView(SELE);
+    // A held key: presses that do not wait for pictures, with results delivered between
+    // some of them. The painter never shows a photo the key had already left, and once
+    // the key is released it shows the photo the store has current, in its final copy.
+    for (int press = 0; press < 23; ++press) {
+        if (press % 3 == 0)
+            view->on_BottomButton_Pre_clicked();
+        else
+            view->on_BottomButton_Next_clicked();
+        const QString shownBefore = view->editor()->name();
+        if (press % 2 == 0)
+            QTest::qWait(press % 4);
+        const QString shown = view->editor()->name();
+        QVERIFY2(shown == shownBefore || shown == current(),
+                 qPrintable(QString("press %1 showed %2 while %3 was current").arg(press).arg(shown, current())));
+    }
+    // 15 steps forward and 8 back from a, around five photos.
+    QCOMPARE(current(), QString("c.jpg"));
+    pvfix::waitLoads(view.get());
+    QCOMPARE(view->editor()->name(), QString("c.jpg"));
+    QCOMPARE(view->currentName(), QString("c.jpg"));
+    QCOMPARE(view->image().size(), finalSize);
+}
+
+void TestPhotoView::stoppedLoadWantedAgainIsRestarted() {
+    auto view = openView(SELE);
+    auto* sink = view->findChild<PhotoViewLoadSink*>();
+    QVERIFY(sink);
+    {
+        // The key moves on to c, whose pictures were not loaded ahead; their jobs stop
+        // before they decode, as when the key had already left c while they started.
+        pvfix::PoolBlocker blocker(view->viewPool());
+        view->on_BottomButton_Next_clicked();
+        view->on_BottomButton_Next_clicked();
+        QCOMPARE(current(), QString("c.jpg"));
+        view->viewPool()->clear();
+        sink->loadSkipped(m_order + "成品缩略图/c.jpg", false);
+        sink->loadSkipped(m_order + "成品缩略图2250/c.jpg", false);
+        // A stop reported for a photo no longer wanted starts nothing.
+        sink->loadSkipped(m_order + "成品缩略图2250/a.jpg", false);
+        blocker.release();
+        // c is still current: its pictures load again and it is shown.
+        pvfix::waitLoads(view.get());
+    }
+    QCOMPARE(view->editor()->name(), QString("c.jpg"));
+    QCOMPARE(view->image().size(), pvfix::mediumSize());
+    QVERIFY(!view->cachedPaths().contains(m_order + "成品缩略图2250/a.jpg"));
 }
 
 void TestPhotoView::zoomWheelAndDoubleClick() {
