@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config qtbase5-dev libqt5webkit5-dev qtmultimedia5-dev libqt5opengl5-dev
   libcpp-httplib-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-tools gstreamer1.0-libav libgl1-mesa-dri xvfb xauth fonts-wqy-microhei poppler-utils
-  libvips-tools qttranslations5-l10n
+  libvips-tools qttranslations5-l10n libqt5x11extras5-dev libxcb1-dev openbox
 )
 
 missing=()
