@@ -1,6 +1,7 @@
 #include "settingnumber.h"
 
 #include "msgbox.h"
+#include "titlefit.h"
 #include "ui_settingnumber.h"
 
 #include <QRegularExpression>
@@ -9,8 +10,9 @@
 
 SettingNumber::SettingNumber(QWidget* parent) : QDialog(parent), ui(new Ui::SettingNumber) {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint);
     setWindowTitle(QStringLiteral("数量"));
+    // No minimize or maximize box, and wide enough for the title in its frame.
+    TitleFit::keepTitleVisible(this);
     auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
     enter->setContext(Qt::WindowShortcut);
     connect(enter, &QShortcut::activated, this, &SettingNumber::on_pushButton_clicked);

@@ -1,6 +1,7 @@
 #include "settingpage.h"
 
 #include "msgbox.h"
+#include "titlefit.h"
 #include "ui_settingpage.h"
 
 #include <QRegularExpression>
@@ -10,8 +11,9 @@
 SettingPage::SettingPage(QWidget* parent)
     : QDialog(parent), m_modeText(QStringLiteral("P数")), ui(new Ui::SettingPage) {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint);
     setWindowTitle(m_modeText);
+    // No minimize or maximize box, and wide enough for the title in its frame.
+    TitleFit::keepTitleVisible(this);
     auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
     enter->setContext(Qt::WindowShortcut);
     connect(enter, &QShortcut::activated, this, &SettingPage::on_pushButton_clicked);

@@ -1,6 +1,7 @@
 #include "productdlg.h"
 
 #include "changeproducts.h"
+#include "columnfit.h"
 #include "config.h"
 #include "consumptionremark.h"
 #include "core/logging.h"
@@ -33,6 +34,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QThreadPool>
 #include <QTimer>
@@ -54,6 +56,8 @@ enum Column {
     ColPrintThumb = 12,
     ColExpress = 13,
     ColSent = 14,
+    ColReplaceRemark = 15,
+    ColAuthRemark = 16,
     ColumnCount = 17
 };
 
@@ -68,6 +72,15 @@ const char* const kOrderTargetProperty = "orderTarget";
 
 int scaled(int pixels) {
     return int(pixels * g_uiScale);
+}
+
+// The least width the name and the requirement are narrowed to for the check boxes.
+const int kLeastFreeTextWidth = 80;
+
+// The columns of free text, which keep at most their set width.
+bool isFreeTextColumn(int column) {
+    return column == ColName || column == ColRequirement || column == ColReplaceRemark ||
+           column == ColAuthRemark;
 }
 
 QString notSentText() {
@@ -133,6 +146,8 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     ui->setupUi(this);
     // A pane of the workspace, never a window of its own.
     setWindowFlags(Qt::Widget);
+    // Narrow margins: the pane's width goes to the product table's columns.
+    ui->gridLayout->setContentsMargins(4, 4, 4, 4);
 
     m_manager = new QNetworkAccessManager(this);
     m_iconPool = new QThreadPool(this);
@@ -148,6 +163,18 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c = 0; c < ColumnCount; ++c)
         table->setColumnWidth(c, scaled(kWidths[c]));
+    // The columns follow their texts (fitColumns); a free text cut to its column shows
+    // whole in its tool tip.
+    table->setItemDelegate(new CutTextToolTipDelegate(table));
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    m_fitTimer->setInterval(0);
+    connect(m_fitTimer, &QTimer::timeout, this, &ProductDlg::fitColumns);
+    const auto fitLater = [this]() { m_fitTimer->start(); };
+    connect(m_model, &QAbstractItemModel::dataChanged, this, fitLater);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitLater);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, fitLater);
+    table->viewport()->installEventFilter(this);
 
     connect(table, &QTableView::clicked, this, &ProductDlg::selectRowR);
     connect(table, &QTableView::doubleClicked, this, &ProductDlg::doubleClickTable);
@@ -296,6 +323,64 @@ void ProductDlg::setProducts(QList<Product> products) {
     for (int row = 0; row < ProductData::m_products.size(); ++row)
         fillRow(row, ProductData::m_products.at(row));
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+void ProductDlg::fitColumns() {
+    // Each column as wide as its header and cells need: a number such as "XC-3030" is
+    // never cut, and a column of check boxes or of empty cells takes its header's width.
+    // The free texts (name, requirement, remarks) take at most their set width, and the
+    // name and the requirement give up more while the 打印, 缩略图 and 快递 boxes would
+    // otherwise be off screen; a text cut there shows whole in its tool tip.
+    QTableView* table = ui->tableView;
+    QVector<int> widths(ColumnCount);
+    QVector<int> least(ColumnCount);
+    for (int c = 0; c < ColumnCount; ++c) {
+        widths[c] = ColumnFit::neededWidth(table, c);
+        least[c] = table->horizontalHeader()->sectionSizeHint(c);
+        if (isFreeTextColumn(c))
+            widths[c] = qMin(widths[c], scaled(kWidths[c]));
+    }
+    m_fullWidths = widths;
+    int throughBoxes = 0;
+    for (int c = 0; c <= ColExpress; ++c)
+        throughBoxes += widths.at(c);
+    int excess = throughBoxes - table->viewport()->width();
+    for (int c : {int(ColRequirement), int(ColName)}) {
+        if (excess <= 0 || !table->isVisible())
+            break;
+        const int give = qMin(excess, widths.at(c) - qMax(least.at(c), scaled(kLeastFreeTextWidth)));
+        if (give > 0) {
+            widths[c] -= give;
+            excess -= give;
+        }
+    }
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (table->columnWidth(c) != widths.at(c))
+            table->setColumnWidth(c, widths.at(c));
+    }
+}
+
+bool ProductDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->tableView->viewport() && event->type() == QEvent::Resize)
+        m_fitTimer->start();
+    return QDialog::eventFilter(watched, event);
+}
+
+int ProductDlg::neededWidth() const {
+    const QTableView* table = ui->tableView;
+    int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    if (!table->verticalHeader()->isHidden())
+        width += table->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < ColumnCount; ++c)
+        width += m_fullWidths.value(c, table->columnWidth(c));
+    // The margins of the layouts round the table and of the pane itself.
+    for (const QLayout* layout : {static_cast<const QLayout*>(ui->gridLayout),
+                                  static_cast<const QLayout*>(ui->verticalLayout_2),
+                                  static_cast<const QLayout*>(ui->verticalLayout)}) {
+        const QMargins m = layout->contentsMargins();
+        width += m.left() + m.right();
+    }
+    return width;
 }
 
 QStandardItem* ProductDlg::checkItem(bool checked) {

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QVector>
 #include <QStringList>
 
 class DropListWidget;
@@ -72,6 +73,9 @@ public:
     void addPhotosFromView();
     // Only when the order is locked: the editing buttons and the photo list's menu go.
     void applyLockState();
+    // The width the pane needs to show every column of its product table; the workspace
+    // gives the pane that much when it opens, as far as the window has room.
+    int neededWidth() const;
     // After the N8 layout selection was sent to the web service: the stock update and a
     // reload of the products; for type 1 (the layout hand-over) the stock check follows
     // once the reloaded products are in place, and its reply opens the next window.
@@ -244,6 +248,12 @@ private:
     int m_currentRow = -1;
     int m_currentColumn = -1;
     QTimer* m_clickTimer = nullptr;
+    // Fits the table's columns to their texts once the cells or the table's width
+    // changed (coalesced).
+    QTimer* m_fitTimer = nullptr;
+    QVector<int> m_fullWidths;  // the fitted widths before any was narrowed for the boxes
+    void fitColumns();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     DropListWidget* m_photoList = nullptr;
     QStringList m_picNames;
     QStringList m_cutPicNames;

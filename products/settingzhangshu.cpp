@@ -1,6 +1,7 @@
 #include "settingzhangshu.h"
 
 #include "msgbox.h"
+#include "titlefit.h"
 #include "ui_settingzhangshu.h"
 
 #include <QRegularExpression>
@@ -8,8 +9,9 @@
 
 SettingZhangshu::SettingZhangshu(QWidget* parent) : QDialog(parent), ui(new Ui::SettingZhangshu) {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint);
     setWindowTitle(QStringLiteral("张数"));
+    // No minimize or maximize box, and wide enough for the title in its frame.
+    TitleFit::keepTitleVisible(this);
     // A single digit 1 to 9 is an intermediate state the field keeps, so it is accepted.
     ui->lineEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]+$")), this));

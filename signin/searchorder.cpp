@@ -3,6 +3,7 @@
 #include "logging.h"
 #include "ui_searchorder.h"
 
+#include "columnfit.h"
 #include "config.h"
 #include "fileoperation.h"
 #include "formbody.h"
@@ -453,6 +454,9 @@ void SearchOrder::fillOrderTable() {
     delete oldSelection;
     delete m_model;
     m_model = model;
+    m_neededWidths.clear();
+    for (int c = 0; c < model->columnCount(); ++c)
+        m_neededWidths.append(ColumnFit::neededWidth(ui->tableView, c));
 }
 
 QVector<QPair<int, int>> SearchOrder::columnWidths(int w) {
@@ -479,9 +483,15 @@ QVector<QPair<int, int>> SearchOrder::columnWidths(int w) {
 }
 
 void SearchOrder::paintEvent(QPaintEvent* event) {
+    // The widths follow the table's width; a column whose header or texts need more (a
+    // couple's names, two phone numbers) gets what they need, and the table scrolls.
     const auto widths = columnWidths(ui->tableView->width());
     for (const auto& cw : widths)
-        ui->tableView->setColumnWidth(cw.first, cw.second);
+        ui->tableView->setColumnWidth(cw.first, qMax(cw.second, m_neededWidths.value(cw.first)));
+    for (int c = 0; c < m_neededWidths.size(); ++c) {
+        if (ui->tableView->columnWidth(c) < m_neededWidths.at(c))
+            ui->tableView->setColumnWidth(c, m_neededWidths.at(c));
+    }
     QDialog::paintEvent(event);
 }
 

@@ -113,6 +113,9 @@ private:
 
     Ui::SearchOrder* ui;
     QStandardItemModel* m_model = nullptr;
+    // The width each column's header and texts need, taken when the table is filled: a
+    // column narrower than that by the window's rule is widened to it (paintEvent).
+    QVector<int> m_neededWidths;
     QNetworkAccessManager* m_manager = nullptr;
     QJsonObject m_replyJson;
     bool m_lockRequesting = false;  // a lock change is on its way; further lock clicks wait

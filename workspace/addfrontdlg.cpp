@@ -494,6 +494,22 @@ void addFrontDlg::storeSummary(const QString& summary) {
         if (store->getType() != SELE)
             break;
     }
+    // The photo information kept from the web service is merged again whenever the
+    // albums are listed without asking the service (after the submit, in the used and
+    // unused views): it carries the new summary too.
+    bool found = false;
+    for (Image& described : ImageData::m_orderPicDescr) {
+        if (described.getName() == m_name) {
+            described.setRemark(summary);
+            found = true;
+        }
+    }
+    if (!found && !summary.isEmpty()) {
+        Image described = store->findImage(m_name, SeleAll);
+        described.setName(m_name);
+        described.setRemark(summary);
+        ImageData::m_orderPicDescr.append(described);
+    }
 }
 
 void addFrontDlg::reject() {

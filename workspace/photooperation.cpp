@@ -1,5 +1,6 @@
 #include "photooperation.h"
 
+#include "columnfit.h"
 #include "config.h"
 #include "fileoperation.h"
 #include "formbody.h"
@@ -50,6 +51,9 @@ namespace {
 const char* const kCompareText = "多图对比";
 const char* const kRestoreFineText = "恢复至成品";
 const char* const kRestoreDesignText = "恢复至设计";
+// The table's column widths before g_uiScale, until its rows are in: then each column
+// takes the width its texts need.
+const int kTableWidths[] = {150, 50, 120, 40};
 
 // A number of the photo information reply: a decimal number as a JSON string or as a
 // JSON number, rounded to whole pixels; anything else counts as 0. Reading a number
@@ -164,9 +168,8 @@ void PhotoOperation::createTableMenu() {
         m_tableModel->setHorizontalHeaderItem(c, new QStandardItem(headers.at(c)));
     m_tableView->setModel(m_tableModel);
     m_tableView->verticalHeader()->hide();
-    const int widths[] = {150, 50, 120, 40};
     for (int c = 0; c < 4; ++c)
-        m_tableView->setColumnWidth(c, int(widths[c] * g_uiScale));
+        m_tableView->setColumnWidth(c, int(kTableWidths[c] * g_uiScale));
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -225,6 +228,9 @@ void PhotoOperation::createButtons() {
     m_buttonPane = new QWidget(m_splitter);
     m_splitter->addWidget(m_buttonPane);
     auto* column = new QVBoxLayout(m_buttonPane);
+    // Narrow margins: the width goes to the table's columns and, beside them, to the
+    // products panel's.
+    column->setContentsMargins(4, 4, 4, 4);
 
     const auto push = [this](const QString& text) {
         auto* b = new QPushButton(text, m_buttonPane);
@@ -715,6 +721,8 @@ void PhotoOperation::applyDragState() {
 // ---------------------------------------------------------------- selection
 
 void PhotoOperation::selectPosition(int position) {
+    // The user's choice: a highlight the refill still owes is dropped.
+    m_highlightRow = -1;
     ImageData* store = ImageData::getInstance();
     QList<Image>& list = shownList();
     if (position < 0 || position >= list.size())
@@ -742,12 +750,12 @@ void PhotoOperation::selectRow(QModelIndex index) {
 
 void PhotoOperation::selectTableRow(QModelIndex index, QModelIndex index2) {
     Q_UNUSED(index2);
-    if (!m_familyMode && !m_removingRows)
+    if (!m_familyMode && !m_removingRows && !m_highlighting)
         emit m_tableView->clicked(index);
 }
 
 void PhotoOperation::itemChanged() {
-    if (m_familyMode || m_removingRows)
+    if (m_familyMode || m_removingRows || m_highlighting)
         return;
     qCDebug(lcWorkspace) << "listWidget ItemChanged";
     const QList<QListWidgetItem*> selected = m_listWidget->selectedItems();
@@ -1406,14 +1414,69 @@ void PhotoOperation::removeListItem(QStringList names) {
 // ---------------------------------------------------------------- table and labels
 
 void PhotoOperation::refreshWholeTable() {
+    // The refill takes the rows and their highlight away: a view that had a photo
+    // highlighted has the photo on screen highlighted again (the table once its row is
+    // back), so a crop, the full-screen view or a reload never leaves it unmarked.
+    const bool tableHighlight = m_tableView->currentIndex().isValid();
+    const bool listHighlight = m_listWidget->currentItem() != nullptr;
     m_rowQueue = shownList();
     m_rowPos = 0;
+    m_highlightRow = tableHighlight ? currentShownPosition() : -1;
     m_tableModel->removeRows(0, m_tableModel->rowCount());
     // The first rows at once, the rest in batches that leave the event loop free.
     addTableRows(kFirstBatchMs);
     if (isFilling())
         m_fillTimer->start();
+    if (listHighlight)
+        highlightItem(currentShownPosition());
     updateLabel();
+}
+
+int PhotoOperation::currentShownPosition() {
+    const Image* current = ImageData::getInstance()->getIterator();
+    if (!current)
+        return -1;
+    const QString name = current->getName();
+    const QList<Image>& list = shownList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).getName() == name)
+            return i;
+    }
+    return -1;
+}
+
+void PhotoOperation::highlightRow(int position) {
+    const QModelIndex index = m_tableModel->index(position, 0);
+    if (!index.isValid())
+        return;
+    m_highlighting = true;
+    m_tableView->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_highlighting = false;
+    m_tableView->scrollTo(index);
+}
+
+void PhotoOperation::highlightItem(int position) {
+    const QList<Image>& list = shownList();
+    if (position < 0 || position >= list.size())
+        return;
+    QListWidgetItem* item = m_itemsByName.value(list.at(position).getName());
+    if (!item || (item == m_listWidget->currentItem() && item->isSelected()))
+        return;
+    m_highlighting = true;
+    m_listWidget->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    m_highlighting = false;
+    m_listWidget->scrollToItem(item);
+}
+
+void PhotoOperation::fitTableColumns() {
+    // Each column as wide as its header and texts ("宽：4000||高：3000" included), and
+    // the table at least as wide as its columns, so none is cut or off to the side.
+    ColumnFit::fitColumns(m_tableView, QVector<int>(m_tableModel->columnCount(), 0));
+    int width = 2 * m_tableView->frameWidth() + m_tableView->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_tableModel->columnCount(); ++c)
+        width += m_tableView->columnWidth(c);
+    m_tableView->setMinimumWidth(width);
 }
 
 void PhotoOperation::addTableRows(int budgetMs) {
@@ -1448,9 +1511,14 @@ void PhotoOperation::addTableRows(int budgetMs) {
     }
     if (row > from)
         emit m_tableModel->dataChanged(m_tableModel->index(from, 0), m_tableModel->index(row - 1, 3));
+    if (m_highlightRow >= 0 && m_highlightRow < row) {
+        highlightRow(m_highlightRow);
+        m_highlightRow = -1;
+    }
     if (m_rowPos >= m_rowQueue.size()) {
         m_rowQueue.clear();
         m_rowPos = 0;
+        fitTableColumns();
     }
 }
 

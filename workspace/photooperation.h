@@ -348,6 +348,14 @@ private:
     void n8ReadBackDone(const N8Files::ReadBack& back);
     // Table columns of 22 pixels or less are set to width 0.
     void collapseNarrowColumns();
+    // The table's columns at their set widths, widened where their texts need more.
+    void fitTableColumns();
+    // Where the store's current photo stands in the shown list; -1 when it is not there.
+    int currentShownPosition();
+    // Highlights the photo at position in the table or the icon list (and brings it on
+    // screen) without choosing it again: it is the current photo already.
+    void highlightRow(int position);
+    void highlightItem(int position);
     // The lowest row at which one of these photos stands in the views; -1 for none.
     int firstRowOf(const QStringList& names) const;
     // Takes moved photos off the list and the table; returns the first of their rows
@@ -416,6 +424,10 @@ private:
     bool m_scanPending = false;            // a listing is on its way
     bool m_draining = false;               // the old rows are leaving the views
     bool m_removingRows = false;           // drainStep is taking rows out now
+    // A refill keeps the highlight on the photo on screen: the row of the current photo,
+    // highlighted again once the refill has added it (-1: none wanted).
+    int m_highlightRow = -1;
+    bool m_highlighting = false;  // the panel moves the highlight itself: no user's choice
     std::shared_ptr<AlbumScan> m_listed;   // a listing that came while the old rows still left
     int m_listedAlbum = FineModel;
     // The whole-list batch: its photos, each one's job state, the list-order cursor and

@@ -270,6 +270,14 @@ void SelectPhotoView::showProduceDlg(bool isVisible) {
         m_productDlg->show();
         m_outerSplitter->setHandleWidth(2);
         m_outerSplitter->setStretchFactor(1, 1);
+        // The pane is as wide as its product table needs, so that every column (the 打印,
+        // 缩略图 and 快递 boxes among them) is on screen, as far as the large view and the
+        // album panel keep their least widths.
+        const int total = m_outerSplitter->width() - m_outerSplitter->handleWidth();
+        const int room = total - m_middleSplitter->minimumSizeHint().width();
+        const int wanted = qMin(m_productDlg->neededWidth(), room);
+        if (wanted > m_outerSplitter->sizes().value(1))
+            m_outerSplitter->setSizes({total - wanted, wanted});
     } else {
         m_productDlg->hide();
         m_outerSplitter->setHandleWidth(0);

@@ -3,6 +3,7 @@
 // drops, additions, "照片已存在", delete, cut and paste, stale icons, item sizes and
 // the order of the photo-list posts.
 #include "boxrecorder.h"
+#include "columnfit.h"
 #include "config.h"
 #include "fixtures.h"
 #include "imagedata.h"
@@ -231,7 +232,10 @@ void TestProductDlg::table() {
     QStandardItemModel* model = m_panel->model();
     QCOMPARE(model->columnCount(), 17);
     QCOMPARE(model->horizontalHeaderItem(13)->text(), QString("快递"));
-    QCOMPARE(m_panel->tableView()->columnWidth(1), int(200 * g_uiScale));
+    // The name column fits its texts, at most its set width (a longer name shows whole
+    // in its tool tip).
+    QTableView* table = m_panel->tableView();
+    QTRY_COMPARE(table->columnWidth(1), qMin(int(200 * g_uiScale), ColumnFit::neededWidth(table, 1)));
     QCOMPARE(ProductData::m_products.size(), 7);
 
     QCOMPARE(column(1), QStringList({"相册(2)", "框画(1)", "套装(0)", "-->摆台(0)", "-->选片产品--钱包照(0)",

@@ -1,6 +1,7 @@
 // The requirement editor and the sheet-count dialog on their own: what each shows and
 // enables for a product, what a confirmation hands back, what the fields let through
 // and what an empty confirmation is told.
+#include "titlefit.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "products/productrequirement.h"
@@ -278,8 +279,12 @@ private slots:
     void sheetDialog() {
         SettingZhangshu dialog(nullptr);
         QCOMPARE(dialog.windowTitle(), QString("张数"));
-        QCOMPARE(dialog.minimumSize(), QSize(125, 91));
-        QCOMPARE(dialog.maximumSize(), QSize(125, 91));
+        // A fixed size, 91 high and at least 125 wide: as wide as its title needs in a
+        // window manager's frame, so it never reads "…".
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QCOMPARE(dialog.minimumHeight(), 91);
+        QVERIFY(dialog.minimumWidth() >= 125);
+        QVERIFY(dialog.minimumWidth() >= TitleFit::widthForTitle(&dialog));
         QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(!dialog.testAttribute(Qt::WA_DeleteOnClose));
         QLineEdit* f = field(&dialog, "lineEdit");

@@ -96,6 +96,7 @@ private slots:
     void closeWithSaveWaitsForTheAnswer();
     void closeWithoutSavingAndEsc();
     void saveWithoutMarksClearsPictureAndSummary();
+    void summaryOutlivesAlbumReload();
     void saveGoesOnceWhileOnItsWay();
     void numbering_data();
     void numbering();
@@ -124,6 +125,8 @@ void TestAddFrontDlg::init() {
     const QString base = fixtures::makeOrderFolder(m_dir->path(), {{"成品", {kPhoto, kOther}}});
     QVERIFY(OrderPaths::setOrderBase(base));
     Config::photoSort = 0;
+    // The summaries a test saved stay with the order's photo information otherwise.
+    ImageData::m_orderPicDescr.clear();
     ImageData::getInstance()->importImage(SELE);
     QCOMPARE(ImageData::getInstance()->seleCount(), 2);
     m_order = standin::DemoStudio::demoOrderPhotoIds().value(0);
@@ -486,6 +489,30 @@ void TestAddFrontDlg::saveWithoutMarksClearsPictureAndSummary() {
              true);
     QVERIFY(!QFileInfo::exists(OrderPaths::marksDir() + kPhoto));
     QCOMPARE(ImageData::getInstance()->findImage(kPhoto).getRemark(), QString());
+}
+
+// The albums are listed again without asking the service (after the submit, in the
+// used and unused views): the summary saved in this session stays, a cleared one stays
+// cleared.
+void TestAddFrontDlg::summaryOutlivesAlbumReload() {
+    ImageData::m_orderPicDescr.clear();
+    addFrontDlg* dlg = openTool();
+    QTRY_VERIFY(dlg->marksLoaded());
+    trigger(dlg, "square");
+    trigger(dlg, "ellipse");
+    dlg->findChild<QPushButton*>("pushButton")->click();
+    QTRY_COMPARE(m_boxes->count(), 1);
+    ImageData* store = ImageData::getInstance();
+    store->importImage(SELE);
+    QCOMPARE(store->findImage(kPhoto).getRemark(), QStringLiteral("已有2个标注"));
+    QCOMPARE(store->findImage(kOther).getRemark(), QString());
+
+    dlg->notes().at(0)->deleteButton()->click();
+    dlg->notes().at(0)->deleteButton()->click();
+    dlg->findChild<QPushButton*>("pushButton")->click();
+    QTRY_COMPARE(m_boxes->count(), 2);
+    store->importImage(SELE);
+    QCOMPARE(store->findImage(kPhoto).getRemark(), QString());
 }
 
 void TestAddFrontDlg::saveGoesOnceWhileOnItsWay() {

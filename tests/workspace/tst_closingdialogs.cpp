@@ -1,13 +1,25 @@
-// Closing a window that asks first, on a real X server (KESTRIMO_NEEDS_DISPLAY): the
-// retouch-mark tool opened from the large view, closed with changes, its question a
-// real message box answered by a click. The X connection must report no error on the
-// way, neither while the tool and its box close nor once the view is active again.
+// Closing windows on a real X server (KESTRIMO_NEEDS_DISPLAY) managed by a window
+// manager, as on a studio's desktop: the test starts its own Xvfb with openbox (and
+// skips the cases that need it, saying so, when openbox is missing). The X connection
+// must report no error while a window closes nor once the window below is active again:
+// - the retouch-mark tool opened from the large view, closed with changes, its question
+//   a real message box answered by a click;
+// - the N8 transfer, the capacity calendar and the submit form, each opened as its
+//   window opens it and closed once it is up and has loaded, at a person's pace.
+#include "Calendar/schedulewidget.h"
 #include "config.h"
+#include "core/x11/modalhideguard.h"
 #include "fixtures.h"
 #include "imagedata.h"
 #include "logcapture.h"
+#include "manageddisplay.h"
+#include "n8/n8syncbaseinfodialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
+#include "productdata.h"
+#include "session.h"
+#include "standinfixture.h"
+#include "submission/SubmitandPrint.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
 #include "workspace/photoview.h"
@@ -15,9 +27,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -25,6 +41,9 @@
 #include <memory>
 
 namespace {
+
+// Why the cases that need a window manager are skipped; empty when openbox runs.
+QString g_noWindowManager;
 
 // Clicks the button of the next real message box once it is up and active, as a person
 // would. (A box hidden before the X server has mapped it draws a late focus request
@@ -51,6 +70,13 @@ private slots:
     void cleanup();
     void markToolClosedAfterQuestion_data();
     void markToolClosedAfterQuestion();
+    void dialogClosedAtPersonsPace_data();
+    void dialogClosedAtPersonsPace();
+
+private:
+    // Opens the dialog as its window does, waits until it is up and loaded, rests the
+    // pointer on it and closes it.
+    void openAndClose(const QString& dialog, const QString& closedBy);
 
 private:
     std::unique_ptr<pvfix::Service> m_service;
@@ -114,5 +140,135 @@ void TestClosingDialogs::markToolClosedAfterQuestion() {
     QVERIFY2(log.linesWith("XCB error").isEmpty(), qPrintable(log.linesWith("XCB error").join('\n')));
 }
 
-QTEST_MAIN(TestClosingDialogs)
+void TestClosingDialogs::dialogClosedAtPersonsPace_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("closedBy");
+    QTest::newRow("N8 transfer, title bar") << "n8"
+                                            << "close";
+    QTest::newRow("N8 transfer, Escape") << "n8"
+                                         << "escape";
+    QTest::newRow("capacity calendar, title bar") << "calendar"
+                                                  << "close";
+    QTest::newRow("capacity calendar, 清除") << "calendar"
+                                             << "clearButton";
+    QTest::newRow("capacity calendar, slot confirmed") << "calendar"
+                                                       << "okButton";
+    QTest::newRow("submit form, title bar") << "submit"
+                                            << "close";
+    QTest::newRow("submit form, Escape") << "submit"
+                                         << "escape";
+}
+
+void TestClosingDialogs::dialogClosedAtPersonsPace() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, closedBy);
+    if (!g_noWindowManager.isEmpty())
+        QSKIP(qPrintable("no window manager: " + g_noWindowManager));
+    StandInFixture studio(true);
+    QVERIFY(studio.isRunning());
+    signInSampleUser();
+    Config::orderPhotoId = "88001";
+    Config::orderSampleInfoId = "178001";
+    Config::isLocked = false;
+    ProductData::m_products.clear();
+
+    LogCapture log;
+    // The window the dialog is opened from, active again once it has closed.
+    QMainWindow owner;
+    owner.resize(900, 600);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    // The window manager takes the closed window's frame down while the client still
+    // looks at the windows under the pointer: a race, so each dialog closes a few times.
+    for (int round = 0; round < 4; ++round) {
+        openAndClose(dialog, closedBy);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        // Every request made so far has been answered by the X server, errors included.
+        QApplication::sync();
+        QCoreApplication::processEvents();
+        QVERIFY2(log.linesWith("XCB error").isEmpty(),
+                 qPrintable(QString("round %1: ").arg(round) + log.linesWith("XCB error").join('\n')));
+    }
+}
+
+void TestClosingDialogs::openAndClose(const QString& dialog, const QString& closedBy) {
+    QPointer<QDialog> shown;
+    QPointer<ScheduleDialog> calendar;
+    if (dialog == "n8") {
+        // As the search window opens it.
+        auto* n8 = new N8SyncBaseInfoDialog(nullptr);
+        n8->m_shopId = Config::shopId;
+        n8->setModal(true);
+        shown = n8;
+    } else if (dialog == "calendar") {
+        // As the urgency window opens it.
+        calendar =
+            new ScheduleDialog(true, Config::urlGetDateDutyGetPhoto, Config::urlGetDateDutyGetPhotoarea2,
+                               QString(), QString(), QString(), QStringLiteral("最大取件量"), nullptr);
+        calendar->setWindowModality(Qt::ApplicationModal);
+        // The receiver accepts the slot and closes the calendar, as the windows do.
+        connect(calendar.data(), &ScheduleDialog::selectedScehduleSgnl, calendar.data(),
+                [&calendar]() { calendar->close(); });
+        shown = calendar.data();
+    } else {
+        // As the products panel opens it.
+        auto* form = new SubmitandPrint(nullptr);
+        form->setMinimumSize(1200, 300);
+        form->setMaximumSize(1200, 300);
+        form->setModal(true);
+        shown = form;
+    }
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->show();
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    // Up and loaded, as a person sees it before closing it.
+    if (calendar) {
+        auto* table = calendar->findChild<QTableWidget*>("slotTable");
+        QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() > 0, 10000);
+        if (closedBy == "okButton") {
+            auto* radio = qobject_cast<QRadioButton*>(table->cellWidget(0, 0));
+            QVERIFY(radio);
+            QTest::mouseClick(radio, Qt::LeftButton);
+        }
+    } else if (dialog == "submit") {
+        QTRY_VERIFY_WITH_TIMEOUT(shown->findChildren<QNetworkAccessManager*>().isEmpty(), 10000);
+    }
+
+    // The pointer rests on the dialog, as a person's does when clicking its button or
+    // its title bar's close box.
+    const QRect frame = shown->frameGeometry();
+    const QPoint pointer = closedBy == "close" || closedBy == "escape"
+                               ? QPoint(frame.right() - 12, frame.top() + 8)
+                               : shown->findChild<QPushButton*>(closedBy)->mapToGlobal(QPoint(5, 5));
+    QCursor::setPos(pointer);
+    QTRY_COMPARE(QCursor::pos(), pointer);
+    if (closedBy == "close") {
+        shown->close();
+    } else if (closedBy == "escape") {
+        QTest::keyClick(shown, Qt::Key_Escape);
+    } else {
+        auto* button = shown->findChild<QPushButton*>(closedBy);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!shown, 10000);
+}
+
+int main(int argc, char** argv) {
+    // The server and its window manager come before the application connects.
+    ManagedDisplay display;
+    if (!display.start())
+        g_noWindowManager = display.reason();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    // As the client's start-up installs it.
+    ModalHideGuard::install();
+    TestClosingDialogs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_closingdialogs.moc"

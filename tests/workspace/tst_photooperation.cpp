@@ -3,6 +3,7 @@
 // album and lock state, the reload of thumbnail folders, the crop records and the move
 // log, the product uses and the label, and the icons with their own pool.
 #include "boxrecorder.h"
+#include "columnfit.h"
 #include "config.h"
 #include "demostudio.h"
 #include "fileoperation.h"
@@ -184,6 +185,8 @@ private slots:
     void emptyAlbumStartsNoJob();
     void removeListItem();
     void tableTextsAndNarrowColumns();
+    void highlightStaysOnCurrentPhoto_data();
+    void highlightStaysOnCurrentPhoto();
     void namesShowAsPlainText();
     void sortDots_data();
     void sortDots();
@@ -1295,13 +1298,24 @@ void TestPhotoOperation::tableTextsAndNarrowColumns() {
              QStringList({"", "", "宽：2||高：2", "宽：250||高：100", "", ""}));
     QCOMPARE(panel->tableModel()->horizontalHeaderItem(2)->text(), QString("调修要求"));
 
-    // A column dragged to 22 pixels disappears; one of 23 stays.
+    // Every column shows its header and texts whole ("宽：250||高：100" too), and the
+    // table is wide enough for all of them.
     QTableView* table = panel->tableView();
+    int columns = 0;
+    for (int c = 0; c < 4; ++c) {
+        QVERIFY2(table->columnWidth(c) >= ColumnFit::neededWidth(table, c), qPrintable(QString::number(c)));
+        QVERIFY(ColumnFit::neededWidth(table, c) > 22);
+        columns += table->columnWidth(c);
+    }
+    QVERIFY(table->minimumWidth() >= columns);
+    const int nameWidth = table->columnWidth(0);
+
+    // A column dragged to 22 pixels disappears; one of 23 stays.
     table->setColumnWidth(1, 22);
     table->setColumnWidth(2, 23);
     QCOMPARE(table->columnWidth(1), 0);
     QCOMPARE(table->columnWidth(2), 23);
-    QCOMPARE(table->columnWidth(0), int(150 * g_uiScale));
+    QCOMPARE(table->columnWidth(0), nameWidth);
     // The same on a repaint of the panel.
     table->horizontalHeader()->blockSignals(true);
     table->setColumnWidth(3, 10);
@@ -1311,6 +1325,66 @@ void TestPhotoOperation::tableTextsAndNarrowColumns() {
     QCoreApplication::sendEvent(panel.get(), &paint);
     QCOMPARE(table->columnWidth(3), 0);
     QCOMPARE(table->columnWidth(2), 23);
+}
+
+void TestPhotoOperation::highlightStaysOnCurrentPhoto_data() {
+    QTest::addColumn<bool>("iconList");
+    QTest::addColumn<bool>("fullScreen");  // else "确认" in the crop
+    QTest::newRow("table, crop confirmed") << false << false;
+    QTest::newRow("table, full-screen view left on another photo") << false << true;
+    QTest::newRow("icon list, crop confirmed") << true << false;
+    QTest::newRow("icon list, full-screen view left on another photo") << true << true;
+}
+
+void TestPhotoOperation::highlightStaysOnCurrentPhoto() {
+    QFETCH(bool, iconList);
+    QFETCH(bool, fullScreen);
+    auto panel = openPanel();
+    QTableView* table = panel->tableView();
+    QListWidget* list = panel->listWidget();
+    if (iconList)
+        panel->clickSwitchView();
+    // The user picks the third photo.
+    if (iconList) {
+        list->setCurrentItem(list->item(2), QItemSelectionModel::ClearAndSelect);
+        emit list->itemClicked(list->item(2));
+    } else {
+        table->setCurrentIndex(panel->tableModel()->index(2, 0));
+    }
+    ImageData* store = ImageData::getInstance();
+    QCOMPARE(store->getIterator()->getName(), kFine.at(2));
+
+    QString expected = kFine.at(2);
+    QSignalSpy shown(panel.get(), &PhotoOperation::SendImage);
+    if (fullScreen) {
+        // Stepped on in the full-screen view, then left it: the workspace refreshes the
+        // panel as the view closes.
+        store->setCurrentIndex(4, SeleAll);
+        expected = kFine.at(4);
+        panel->removeListItem(QStringList());
+        panel->refreshWholeTable();
+    } else {
+        // "确认" in the crop: the frame is kept and the workspace posts it.
+        store->getIterator()->setRect(QRect(10, 10, 200, 100), false);
+        panel->postCurrentClipInfo();
+        waitReplies(panel.get());
+        QCOMPARE(columnTexts(panel->tableModel(), 3).at(2), QString("宽：200||高：100"));
+    }
+    const int row = kFine.indexOf(expected);
+    if (iconList) {
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->toolTip(), expected);
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first()->toolTip(), expected);
+    } else {
+        QTRY_COMPARE(table->currentIndex().row(), row);
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().row(), row);
+    }
+    // The photo was current already: the highlight asks the large view for nothing.
+    QCOMPARE(store->getIterator()->getName(), expected);
+    QCOMPARE(shown.count(), 0);
 }
 
 void TestPhotoOperation::sortDots_data() {
