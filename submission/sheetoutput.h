@@ -48,7 +48,9 @@ bool savePdf(QWidget* parent, const QString& fileName, const QString& html);
 bool print(QWidget* parent, const QString& html);
 
 // A sheet's web view shows what it is given and nothing more: JavaScript and plug-ins
-// off, no local storage, no offline cache.
+// off, no local storage, no offline cache, and a SheetNetworkAccess on its page that
+// loads no local file until the window names its sheet folder
+// (SheetNetworkAccess::of(view)->setSheetDir).
 void prepareView(QWebView* view);
 
 // Lays the HTML out on the device's pages.

@@ -10,6 +10,7 @@
 #include "core/orderpaths.h"
 #include "core/productdata.h"
 #include "core/thumbnailthread.h"
+#include "submission/sheetaccess.h"
 #include "submission/sheetdownload.h"
 #include "submission/sheetfolders.h"
 #include "submission/sheetoutput.h"
@@ -83,6 +84,8 @@ void WebViewWindow::httpPicMarks() {
     // A folder of this window's own; folders left behind by closed windows go, those of
     // open windows stay.
     m_sheetDir = SheetFolders::create(ms, true);
+    // The page reads no local file but this window's own pictures.
+    SheetNetworkAccess::of(ui->webView)->setSheetDir(m_sheetDir);
     if (!m_sheetDir.isEmpty()) {
         OrderPaths::setSheetDir(m_sheetDir);
         const QString stamp = QString::number(ms);
