@@ -76,7 +76,7 @@ void PrintEmsInfo::replyFinished(QNetworkReply* reply) {
 void PrintEmsInfo::renderSheet() {
     if (m_closed)
         return;
-    ui->webView->setHtml(getHTMLString(), QUrl());
+    SheetOutput::show(ui->webView, getHTMLString());
 }
 
 void PrintEmsInfo::on_webView_loadFinished(bool ok) {

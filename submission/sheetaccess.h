@@ -6,10 +6,15 @@
 // the machine.
 #pragma once
 
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 
-class QUrl;
 class QWebView;
 
 namespace SheetAccess {
@@ -26,11 +31,19 @@ bool mayLoad(const QUrl& url, const QString& sheetDir);
 
 // The network access of a sheet page: every request the page makes passes
 // SheetAccess::mayLoad for the window's sheet folder; a refused one fails at once with
-// ContentAccessDenied and reads nothing.
+// ContentAccessDenied and reads nothing. Local files are checked and read on a thread
+// of the manager's own and handed to the page a few at a time, so a sheet of thousands
+// of pictures never holds the GUI thread with file work.
+//
+// It also hands the page its HTML: show() loads the text from a one-time address of the
+// "sheet" scheme (local to the page, naming no folder, so a relative reference reaches
+// nothing, as with an empty base address), delivered in slices, one per turn of the event
+// loop, so the view parses a sheet of thousands of photos without holding the GUI thread.
 class SheetNetworkAccess : public QNetworkAccessManager {
     Q_OBJECT
 public:
     explicit SheetNetworkAccess(QObject* parent = nullptr);
+    ~SheetNetworkAccess() override;
 
     // The folder the page may read from (ending in "/"); empty: no local file at all.
     void setSheetDir(const QString& folder) { m_sheetDir = folder; }
@@ -40,10 +53,27 @@ public:
     // the view has another one.
     static SheetNetworkAccess* of(QWebView* view);
 
+    // Loads html into the view whose page uses this manager, replacing what it shows.
+    void show(QWebView* view, const QString& html);
+
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
                                  QIODevice* outgoingData = nullptr) override;
 
 private:
+    struct Done {
+        QPointer<QNetworkReply> reply;
+        QByteArray data;
+        bool allowed = false;
+    };
+    void readDone(const Done& done);
+    void deliver();
+
     QString m_sheetDir;
+    QThreadPool m_files;   // checks and reads the page's local files
+    QTimer m_deliver;      // hands read files to the page, a time slice per turn
+    QList<Done> m_done;
+    QUrl m_pageUrl;      // the address of the page handed to the view, served once
+    QByteArray m_page;   // its text, UTF-8
+    quint64 m_pages = 0;
 };

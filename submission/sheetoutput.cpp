@@ -98,6 +98,10 @@ void prepareView(QWebView* view) {
     view->page()->setNetworkAccessManager(new SheetNetworkAccess(view->page()));
 }
 
+void show(QWebView* view, const QString& html) {
+    SheetNetworkAccess::of(view)->show(view, html);
+}
+
 void render(const QString& html, QPagedPaintDevice* device) {
     QTextDocument document;
     document.setHtml(html);

@@ -53,6 +53,9 @@ bool print(QWidget* parent, const QString& html);
 // (SheetNetworkAccess::of(view)->setSheetDir).
 void prepareView(QWebView* view);
 
+// Shows the sheet's HTML in a view made by prepareView, in slices (SheetNetworkAccess::show).
+void show(QWebView* view, const QString& html);
+
 // Lays the HTML out on the device's pages.
 void render(const QString& html, QPagedPaintDevice* device);
 
