@@ -1,122 +1,218 @@
-// The production sheet of a 500-photo finished album against the stand-in: the time
-// from the window's construction to its final title "明细制作单" (getorderpic, the
-// 88-pixel sheet pictures, the barcode and QR-code downloads, two renders), with the
-// global pool cut to one thread and then on all cores, and the longest stall of the GUI
-// thread meanwhile (a 5 ms timer's longest gap).
+// The production sheet of a large finished album against the stand-in, timed from the
+// user's action: the window's construction (as the submit dialog makes it) to the
+// sheet shown under its final title "明细制作单" with every picture download ended and
+// the page loaded: getorderpic, the 88-pixel sheet pictures, the barcode and QR-code
+// downloads and the renders. Each album size runs with the global pool cut to one
+// thread and then on all cores; the longest stall of the GUI thread is measured over the
+// same span (a 5 ms timer's longest gap, running before the window is made). A box
+// shown by the client (a failed request) ends the run at once.
 //
-//   bench_sheet [--photos N]
+// The photos are distinct and camera-like: each finished photo has its own 1000-pixel
+// copy (soft shapes under sensor noise), as an imported order has.
+//
+//   bench_sheet [--photos N[,N...]]     (default 500,2000)
+#include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
 #include "fixtures.h"
 #include "httprequest.h"
 #include "imagedata.h"
-#include "imageoperation.h"
 #include "orderpaths.h"
 #include "session.h"
 #include "standinfixture.h"
 #include "submission/webviewwindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWebView>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
 QTextStream out(stdout);
 
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0);
+}
+
+// A fresh order under root whose finished album holds count photos, each with its own
+// 1000-pixel copy; the small originals stand for the camera files, which the sheet
+// never reads when the copy is there. Made on all cores. False on failure.
+bool makeOrder(const QString& root, int& counter, int count) {
+    if (fixtures::nextOrder(root, counter).isEmpty())
+        return false;
+    const QString album = OrderPaths::fineDir();
+    const QString copies = OrderPaths::fineThumbDir();
+    const QByteArray original = fixtures::jpegBytes(QSize(64, 48), 0, false, Qt::gray);
+    std::atomic<int> next{0};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> workers;
+    const int threads = qMax(1, QThread::idealThreadCount());
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&]() {
+            for (int i = next++; i < count; i = next++) {
+                const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+                if (!fixtures::putFile(album + name, original) ||
+                    !fixtures::putFile(copies + name, fixtures::cameraLikeJpeg(QSize(1000, 667), quint32(1000 + i))))
+                    ok = false;
+            }
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    if (!ok)
+        return false;
+    ImageData::getInstance()->importImage(1);
+    return ImageData::getInstance()->getSeleImages().size() == count;
+}
+
 struct Run {
     qint64 totalMs = 0;
     qint64 longestStallMs = 0;
     bool shown = false;
+    QString error;  // the first box the client showed, or a timeout
 };
 
 Run runOnce() {
     Run run;
+    BoxRecorder boxes;
     QElapsedTimer clock;
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout,
                      [&]() { run.longestStallMs = qMax(run.longestStallMs, sinceTick.restart()); });
-    clock.start();
-    WebViewWindow window;
-    window.orderpayforkey = QStringLiteral("DD20240001");
-    window.show();
-    sinceTick.start();
-    ticker.start();
+    std::unique_ptr<WebViewWindow> window;
+    int loadsStarted = 0;
+    int loadsEnded = 0;
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&]() {
-        if (window.windowTitle() == QStringLiteral("明细制作单") && HttpRequest::liveCount() == 0) {
+        if (boxes.count() > 0) {
+            run.error = boxes.last().text;
+            loop.quit();
+        } else if (window && window->windowTitle() == QStringLiteral("明细制作单") &&
+                   HttpRequest::liveCount() == 0 && window->findChildren<QNetworkReply*>().isEmpty() &&
+                   loadsStarted == loadsEnded) {
             run.shown = true;
             loop.quit();
-        } else if (clock.elapsed() > 300000) {
+        } else if (clock.isValid() && clock.elapsed() > 300000) {
+            run.error = QStringLiteral("not shown after 300 s");
             loop.quit();
         }
     });
-    poll.start(1);
+    // The user's action comes from the event loop, with the stall timer already running.
+    QTimer::singleShot(20, [&]() {
+        clock.start();
+        window = std::make_unique<WebViewWindow>();
+        auto* view = window->findChild<QWebView*>(QStringLiteral("webView"));
+        QObject::connect(view, &QWebView::loadStarted, [&]() { ++loadsStarted; });
+        QObject::connect(view, &QWebView::loadFinished, [&]() { ++loadsEnded; });
+        window->orderpayforkey = QStringLiteral("DD20240001");
+        window->shopname = QStringLiteral("样片旗舰店");
+        window->show();
+        poll.start(1);
+    });
+    sinceTick.start();
+    ticker.start();
     loop.exec();
     run.totalMs = clock.elapsed();
     ticker.stop();
+    poll.stop();
     QThreadPool::globalInstance()->waitForDone();
-    window.close();
+    window.reset();
     return run;
+}
+
+QString verdict(const QString& name, double figure, double goal, const QString& load, int decimals) {
+    return QStringLiteral("VERDICT %1 %2 %3 %4 (load %5)")
+        .arg(name)
+        .arg(figure, 0, 'f', decimals)
+        .arg(goal)
+        .arg(figure <= goal ? QStringLiteral("met") : QStringLiteral("missed"))
+        .arg(load);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    int photos = 500;
+    QList<int> sizes{500, 2000};
     const QStringList args = app.arguments();
     const int at = args.indexOf("--photos");
-    if (at >= 0 && at + 1 < args.size())
-        photos = args.at(at + 1).toInt();
+    if (at >= 0 && at + 1 < args.size()) {
+        sizes.clear();
+        for (const QString& n : args.at(at + 1).split(QLatin1Char(',')))
+            sizes << n.toInt();
+    }
 
     QTemporaryDir root;
     int counter = 0;
-    const QString base = fixtures::nextOrder(root.path(), counter);
-    if (base.isEmpty())
-        return 1;
-    // One finished photo with its thumbnails, copied to make up the album.
-    const QString first = OrderPaths::fineDir() + QStringLiteral("P0000.jpg");
-    fixtures::writeJpeg(first, QSize(3000, 2000));
-    ImageData::getInstance()->importImage(1);
-    Image image = ImageData::getInstance()->getSeleImages().value(0);
-    ImageOperation::makeThumbnailsImage(PhotoFiles(image), 100);
-    const QString thumb = OrderPaths::fineThumbDir() + QStringLiteral("P0000.jpg");
-    for (int i = 1; i < photos; ++i) {
-        const QString name = QStringLiteral("P%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        QFile::copy(first, OrderPaths::fineDir() + name);
-        for (const QString& dir : OrderPaths::albumThumbDirs(1))
-            QFile::copy(dir + QStringLiteral("P0000.jpg"), dir + name);
-    }
-    if (!QFile::exists(thumb))
-        out << "warning: no 1000-pixel thumbnails were made\n";
-    ImageData::getInstance()->importImage(1);
-
     StandInFixture standin(true);
     signInSampleUser();
     Config::orderPhotoId = QStringLiteral("88001");
     Config::orderSampleInfoId = QStringLiteral("178001");
     Config::payCode = standin.baseUrl() + standin::DemoStudio::payCodePath();
 
-    out << "production sheet of " << ImageData::getInstance()->getSeleImages().size() << " finished photos\n";
     const int cores = QThreadPool::globalInstance()->maxThreadCount();
-    for (int threads : {1, cores}) {
-        QThreadPool::globalInstance()->setMaxThreadCount(threads);
-        const Run run = runOnce();
-        out << QStringLiteral("%1 thread(s): %2 ms to 明细制作单, longest GUI stall %3 ms%4\n")
-                   .arg(threads)
-                   .arg(run.totalMs)
-                   .arg(run.longestStallMs)
-                   .arg(run.shown ? QString() : QStringLiteral(" (NOT SHOWN)"));
+    Run oneThread2000, allCores2000;
+    bool ran2000 = false;
+    bool failed = false;
+    for (int photos : qAsConst(sizes)) {
+        if (!makeOrder(root.path(), counter, photos)) {
+            out << "the fixture order of " << photos << " photos cannot be made\n";
+            return 1;
+        }
+        out << "production sheet of " << photos << " finished photos (load " << loadAverage() << ")\n";
         out.flush();
+        for (int threads : {1, cores}) {
+            QThreadPool::globalInstance()->setMaxThreadCount(threads);
+            const Run run = runOnce();
+            out << QStringLiteral("  %1 thread(s): %2 ms to 明细制作单, longest GUI stall %3 ms (load %4)%5\n")
+                       .arg(threads)
+                       .arg(run.totalMs)
+                       .arg(run.longestStallMs)
+                       .arg(loadAverage())
+                       .arg(run.error.isEmpty() ? QString() : QStringLiteral(" FAILED: ") + run.error);
+            out.flush();
+            if (!run.shown) {
+                failed = true;
+                break;
+            }
+            if (photos == 2000) {
+                ran2000 = true;
+                (threads == 1 ? oneThread2000 : allCores2000) = run;
+            }
+        }
+        QThreadPool::globalInstance()->setMaxThreadCount(cores);
+        if (failed)
+            break;
     }
+
+    const QString load = loadAverage();
+    if (!ran2000 || failed || !oneThread2000.shown || !allCores2000.shown) {
+        out << "VERDICT sheet2000_stall_ms none 50 missed (load " << load << ")\n";
+        out << "VERDICT sheet2000_cores_ratio none 0.3 missed (load " << load << ")\n";
+        return 1;
+    }
+    const double ratio = double(allCores2000.totalMs) / double(qMax<qint64>(1, oneThread2000.totalMs));
+    const qint64 stall = qMax(oneThread2000.longestStallMs, allCores2000.longestStallMs);
+    out << verdict(QStringLiteral("sheet2000_stall_ms"), double(stall), 50, load, 0) << "\n";
+    out << verdict(QStringLiteral("sheet2000_cores_ratio"), ratio, 0.3, load, 2) << "\n";
     return 0;
 }

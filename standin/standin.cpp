@@ -19,9 +19,18 @@ namespace standin {
 namespace {
 
 const char* const kProductGroup = "ZembrakplusXYe";
-// A multipart request's content type is kept under this header while the server reads
-// the body, so the body is stored raw and its parts are read here with their headers.
-const char* const kMultipartType = "X-Standin-Multipart-Content-Type";
+// A form or multipart request's content type is kept under this header while the server
+// reads the body, so the body is stored raw: the parts of a multipart body are read here
+// with their headers, and a form body of any length is decoded here (httplib itself
+// refuses form bodies over 8 KB).
+const char* const kBodyType = "X-Standin-Body-Content-Type";
+// The largest request body taken, as a web server's configured limit: far above any
+// form or photo the client sends.
+const size_t kMaxBodyBytes = size_t(256) * 1024 * 1024;
+
+bool isMultipart(const std::string& type) {
+    return type.rfind("multipart/form-data", 0) == 0;
+}
 
 QString routeKey(const QString& g, const QString& m, const QString& a) {
     return g + '/' + m + '/' + a;
@@ -255,10 +264,10 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     r.m = r.queryValue("m");
     r.a = r.queryValue("a");
     std::string contentType = req.get_header_value("Content-Type");
-    if (req.has_header(kMultipartType))
-        contentType = req.get_header_value(kMultipartType);
+    if (req.has_header(kBodyType))
+        contentType = req.get_header_value(kBodyType);
     for (const auto& h : req.headers) {
-        if (h.first == kMultipartType)
+        if (h.first == kBodyType)
             continue;
         const bool isType = QString::fromStdString(h.first).compare("Content-Type", Qt::CaseInsensitive) == 0;
         r.headers.append(
@@ -267,7 +276,7 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     r.body = QByteArray::fromStdString(req.body);
     if (contentType.rfind("application/x-www-form-urlencoded", 0) == 0)
         r.fields = decodeForm(r.body);
-    if (req.has_header(kMultipartType)) {
+    if (isMultipart(contentType)) {
         const QString boundary =
             QString::fromStdString(contentType).section("boundary=", 1).section(';', 0, 0);
         QByteArray b = boundary.trimmed().toUtf8();
@@ -330,6 +339,20 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
         return;
     }
     res.status = reply.status;
+    if (reply.noLength) {
+        const auto body = std::make_shared<std::string>(reply.body.toStdString());
+        const size_t piece = reply.chunkSize > 0 ? size_t(reply.chunkSize) : size_t(64 * 1024);
+        res.set_chunked_content_provider(reply.contentType.toStdString(),
+                                         [body, piece](size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= body->size()) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             const size_t n = std::min(piece, body->size() - offset);
+                                             return sink.write(body->data() + offset, n);
+                                         });
+        return;
+    }
     if (reply.chunkSize > 0 && !reply.body.isEmpty()) {
         const auto body = std::make_shared<std::string>(reply.body.toStdString());
         const size_t piece = size_t(reply.chunkSize);
@@ -349,16 +372,19 @@ Server::Server() : d(new Impl) {
     auto h = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
     // One request per connection, so stopping never waits on an idle keep-alive socket.
     d->http.set_keep_alive_max_count(1);
+    // Bodies up to a web server's usual limit, not httplib's unlimited default.
+    d->http.set_payload_max_length(kMaxBodyBytes);
     // httplib would read a multipart body into its own part map, losing the order and
-    // the headers of the parts; under another content type it stores the body whole.
-    // The request is the server's own object, so changing its headers here is sound.
+    // the headers of the parts, and refuses a form body over 8 KB with 413; under another
+    // content type it stores the body whole. The request is the server's own object, so
+    // changing its headers here is sound.
     d->http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
         const std::string type = req.get_header_value("Content-Type");
-        if (type.rfind("multipart/form-data", 0) == 0) {
+        if (isMultipart(type) || type.rfind("application/x-www-form-urlencoded", 0) == 0) {
             auto& headers = const_cast<httplib::Request&>(req).headers;
             headers.erase("Content-Type");
             headers.emplace("Content-Type", "application/octet-stream");
-            headers.emplace(kMultipartType, type);
+            headers.emplace(kBodyType, type);
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });

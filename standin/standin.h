@@ -57,6 +57,9 @@ struct Reply {
     // short pause between pieces), so the client reads the body in several parts; 0 sends
     // it at once.
     int chunkSize = 0;
+    // Sent without a Content-Length (chunked transfer encoding), so the client learns the
+    // body's size only as it arrives.
+    bool noLength = false;
     // Held until the test releases this key (Server::release) or the server stops; empty
     // answers at once.
     QString holdKey;
@@ -79,6 +82,10 @@ struct Reply {
     }
     Reply& inChunks(int bytes) {
         chunkSize = bytes;
+        return *this;
+    }
+    Reply& withoutLength() {
+        noLength = true;
         return *this;
     }
     Reply& heldUntil(const QString& key) {

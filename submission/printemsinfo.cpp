@@ -6,6 +6,7 @@
 #include "core/imagedata.h"
 #include "core/productdata.h"
 #include "core/thumbnailthread.h"
+#include "submission/sheetaccess.h"
 #include "submission/sheetdownload.h"
 #include "submission/sheetfolders.h"
 #include "submission/sheetoutput.h"
@@ -30,6 +31,7 @@ PrintEmsInfo::PrintEmsInfo(QWidget* parent)
     // The job's pictures and the barcode stay in a folder of this window's own, so a
     // production sheet open beside it keeps its pictures.
     m_sheetDir = SheetFolders::create(QDateTime::currentMSecsSinceEpoch(), false);
+    SheetNetworkAccess::of(ui->webView)->setSheetDir(m_sheetDir);
     ThumbnailThread::start(
         nullptr, new ThumbnailThread(ImageData::getInstance()->getSeleImages(), this, 88, m_sheetDir));
 }
@@ -74,7 +76,7 @@ void PrintEmsInfo::replyFinished(QNetworkReply* reply) {
 void PrintEmsInfo::renderSheet() {
     if (m_closed)
         return;
-    ui->webView->setHtml(getHTMLString(), QUrl());
+    SheetOutput::show(ui->webView, getHTMLString());
 }
 
 void PrintEmsInfo::on_webView_loadFinished(bool ok) {

@@ -32,6 +32,7 @@ void SheetPictureDownload::start(const QString& url, const QString& savePath, co
         old->abort();
     }
     m_data.clear();
+    m_tooLarge = false;
     m_savePath = savePath;
 
     if (!m_manager) {
@@ -42,18 +43,43 @@ void SheetPictureDownload::start(const QString& url, const QString& savePath, co
     // The client's TLS settings and transfer timeout: a picture that stops coming is lost.
     Net::applyTls(request);
     m_reply = m_manager->get(request);
+    // No more than about a megabyte waits unread in the reply, whatever the sender does.
+    m_reply->setReadBufferSize(1024 * 1024);
+    connect(m_reply.data(), &QNetworkReply::metaDataChanged, this, [this]() {
+        if (m_reply)
+            checkSize(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
     connect(m_reply.data(), SIGNAL(downloadProgress(qint64, qint64)), window, progressSlot);
     connect(m_reply.data(), SIGNAL(readyRead()), window, readySlot);
     qCDebug(lcSubmission) << "download:" << m_label;
 }
 
 void SheetPictureDownload::readAvailable() {
-    if (m_reply)
-        m_data += m_reply->readAll();
+    if (!m_reply || m_tooLarge)
+        return;
+    const qint64 room = kMaxBytes - m_data.size();
+    if (m_reply->bytesAvailable() > room) {
+        checkSize(m_data.size() + m_reply->bytesAvailable());
+        return;
+    }
+    m_data += m_reply->readAll();
 }
 
 void SheetPictureDownload::progress(qint64 received, qint64 total) {
     qCDebug(lcSubmission) << m_label << received << total;
+    checkSize(qMax(received, total));
+}
+
+void SheetPictureDownload::checkSize(qint64 announced) {
+    if (!m_reply || m_tooLarge || announced <= kMaxBytes)
+        return;
+    m_tooLarge = true;
+    m_data.clear();
+    m_data.squeeze();
+    qCWarning(lcSubmission).noquote() << "the picture is larger than" << kMaxBytes << "bytes and is dropped:"
+                                      << m_label << announced;
+    // finish() follows from the abort, through the manager's finished signal.
+    m_reply->abort();
 }
 
 void SheetPictureDownload::finish(QNetworkReply* reply) {
@@ -62,13 +88,18 @@ void SheetPictureDownload::finish(QNetworkReply* reply) {
     reply->deleteLater();
     if (reply != m_reply)
         return;  // a dropped download
-    m_data += reply->readAll();
+    if (!m_tooLarge && reply->bytesAvailable() <= kMaxBytes - m_data.size())
+        m_data += reply->readAll();
+    else
+        m_tooLarge = true;
     m_reply = nullptr;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool httpOk = !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
     bool saved = false;
-    if (reply->error() != QNetworkReply::NoError || !httpOk || m_data.isEmpty()) {
+    if (m_tooLarge) {
+        qCDebug(lcSubmission).noquote() << "failed" << m_label << "too large";
+    } else if (reply->error() != QNetworkReply::NoError || !httpOk || m_data.isEmpty()) {
         qCDebug(lcSubmission).noquote()
             << "failed" << m_label << Net::httpStatusText(reply) << FormBody::masked(reply->errorString());
     } else if (!FileOperation::writeFile(m_savePath, m_data)) {
@@ -78,5 +109,6 @@ void SheetPictureDownload::finish(QNetworkReply* reply) {
         qCDebug(lcSubmission).noquote() << "success" << m_label << m_savePath;
     }
     m_data.clear();
+    m_tooLarge = false;
     emit finished(saved);
 }

@@ -5,6 +5,11 @@
 // kept as the picture. Every download ends with finished(), whatever its outcome, so the
 // sheet is rendered even when a picture is lost.
 //
+// A picture has a size limit (kMaxBytes, several times the largest barcode or payment
+// QR code the service makes): a reply whose Content-Length, reported total or bytes
+// received pass it is aborted at once and dropped like a lost picture, so a huge body is
+// never held in memory nor written into the sheet folder.
+//
 // The window keeps the slot names of its scheme: the reply's readyRead and
 // downloadProgress and the manager's finished signal go to the window's named slots,
 // which hand them on here.
@@ -21,6 +26,8 @@ class QNetworkReply;
 class SheetPictureDownload : public QObject {
     Q_OBJECT
 public:
+    static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
+
     // label names the picture in the debug lines ("条形码：", "二维码：").
     SheetPictureDownload(const QString& label, QObject* window);
 
@@ -33,7 +40,7 @@ public:
 
     // Takes the bytes the reply has ready.
     void readAvailable();
-    // Writes a progress report to the debug stream.
+    // Writes a progress report to the debug stream; a total beyond the limit ends the download.
     void progress(qint64 received, qint64 total);
     // The end of a reply: the file is written when the reply ended well, and finished()
     // is emitted for the current download. An earlier, dropped reply is only released.
@@ -47,9 +54,13 @@ signals:
     void finished(bool saved);
 
 private:
+    // Aborts the current reply when it has passed, or announces more than, the limit.
+    void checkSize(qint64 announced);
+
     QString m_label;
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_data;
     QString m_savePath;
+    bool m_tooLarge = false;
 };

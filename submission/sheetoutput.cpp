@@ -3,6 +3,7 @@
 #include "core/fileoperation.h"
 #include "core/logging.h"
 #include "core/msgbox.h"
+#include "submission/sheetaccess.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QWebPage>
 #include <QWebSettings>
 #include <QWebView>
 
@@ -93,6 +95,11 @@ void prepareView(QWebView* view) {
     settings->setAttribute(QWebSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebSettings::PluginsEnabled, false);
     settings->setAttribute(QWebSettings::JavaEnabled, false);
+    view->page()->setNetworkAccessManager(new SheetNetworkAccess(view->page()));
+}
+
+void show(QWebView* view, const QString& html) {
+    SheetNetworkAccess::of(view)->show(view, html);
 }
 
 void render(const QString& html, QPagedPaintDevice* device) {

@@ -48,8 +48,13 @@ bool savePdf(QWidget* parent, const QString& fileName, const QString& html);
 bool print(QWidget* parent, const QString& html);
 
 // A sheet's web view shows what it is given and nothing more: JavaScript and plug-ins
-// off, no local storage, no offline cache.
+// off, no local storage, no offline cache, and a SheetNetworkAccess on its page that
+// loads no local file until the window names its sheet folder
+// (SheetNetworkAccess::of(view)->setSheetDir).
 void prepareView(QWebView* view);
+
+// Shows the sheet's HTML in a view made by prepareView, in slices (SheetNetworkAccess::show).
+void show(QWebView* view, const QString& html);
 
 // Lays the HTML out on the device's pages.
 void render(const QString& html, QPagedPaintDevice* device);

@@ -10,6 +10,7 @@
 #include "core/orderpaths.h"
 #include "core/productdata.h"
 #include "core/thumbnailthread.h"
+#include "submission/sheetaccess.h"
 #include "submission/sheetdownload.h"
 #include "submission/sheetfolders.h"
 #include "submission/sheetoutput.h"
@@ -20,6 +21,9 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QThreadPool>
+#include <QApplication>
 
 namespace {
 
@@ -83,6 +87,8 @@ void WebViewWindow::httpPicMarks() {
     // A folder of this window's own; folders left behind by closed windows go, those of
     // open windows stay.
     m_sheetDir = SheetFolders::create(ms, true);
+    // The page reads no local file but this window's own pictures.
+    SheetNetworkAccess::of(ui->webView)->setSheetDir(m_sheetDir);
     if (!m_sheetDir.isEmpty()) {
         OrderPaths::setSheetDir(m_sheetDir);
         const QString stamp = QString::number(ms);
@@ -184,10 +190,41 @@ void WebViewWindow::replyFinished1(QNetworkReply* reply) {
     m_qrcode->finish(reply);
 }
 
+// The sheet is built on the pool from a copy of what it prints, gathered here; the
+// view gets it in slices. Renders asked for while one is being built come after it, in
+// order, each from the data of its own moment.
 void WebViewWindow::renderSheet() {
     if (m_closed)
         return;
-    ui->webView->setHtml(getHTMLString(), QUrl());
+    if (m_building) {
+        m_buildAgain = true;
+        return;
+    }
+    m_building = true;
+    QPointer<WebViewWindow> self(this);
+    const ProductionSheetInput input = sheetInput();
+    const QDateTime now = QDateTime::currentDateTime();
+    QThreadPool::globalInstance()->start([self, input, now]() {
+        const QString html = SheetHtml::productionSheet(input, now);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, html]() {
+                if (self)
+                    self->sheetBuilt(html);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WebViewWindow::sheetBuilt(const QString& html) {
+    m_building = false;
+    if (m_closed)
+        return;
+    SheetOutput::show(ui->webView, html);
+    if (m_buildAgain) {
+        m_buildAgain = false;
+        renderSheet();
+    }
 }
 
 void WebViewWindow::on_webView_loadFinished(bool ok) {

@@ -97,12 +97,15 @@ private:
     void httpPicMarks();
     void startSheetJob();
     void renderSheet();
+    void sheetBuilt(const QString& html);
     void releaseFolder();
 
     Ui_WebViewWindow* ui;
     QString m_sheetDir;
     bool m_jobStarted = false;
     bool m_closed = false;
+    bool m_building = false;     // a sheet is being built on the pool
+    bool m_buildAgain = false;   // another render was asked for meanwhile
     SheetPictureDownload* m_barcode;
     SheetPictureDownload* m_qrcode;
 };

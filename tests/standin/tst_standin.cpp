@@ -17,6 +17,8 @@ private slots:
     void scriptsComeBeforeRoutesInOrder();
     void delayedReply();
     void unknownActionIs404();
+    void takesLargeBodies_data();
+    void takesLargeBodies();
 };
 
 namespace {
@@ -126,6 +128,64 @@ void TestStandIn::unknownActionIs404() {
     QNetworkReply* r = post(nam, s.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=nothing", "");
     finish(r);
     QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+}
+
+// A studio's long requests (a sheet of hundreds of photos, a long address or remark, a
+// large photo) are taken whole, form and multipart alike, as the studio's server takes them.
+void TestStandIn::takesLargeBodies_data() {
+    QTest::addColumn<bool>("multipart");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("form, just over 8 KB") << false << 8 * 1024 + 1;
+    QTest::newRow("form, 1 MB of Chinese text") << false << 1024 * 1024;
+    QTest::newRow("multipart, 64 MB") << true << 64 * 1024 * 1024;
+}
+
+void TestStandIn::takesLargeBodies() {
+    QFETCH(bool, multipart);
+    QFETCH(int, bytes);
+    StandInFixture s;
+    s->route("order", "getorderpic", [](const standin::Request&) { return standin::Reply::ok(); });
+    const QString url = s.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=getorderpic";
+    QNetworkAccessManager nam;
+    QNetworkReply* reply = nullptr;
+    QString text;
+    QByteArray data;
+    if (multipart) {
+        data = QByteArray(bytes, '\xAB');
+        auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart field;
+        field.setRawHeader("Content-Disposition", "form-data; name=\"orderid\"");
+        field.setBody("77");
+        QHttpPart file;
+        file.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"a.jpg\"");
+        file.setBody(data);
+        multi->append(field);
+        multi->append(file);
+        reply = nam.post(QNetworkRequest(QUrl(url)), multi);
+        multi->setParent(reply);
+    } else {
+        // "中" is 9 bytes percent-encoded.
+        text = QString(bytes / 9 + 1, QChar(0x4E2D));
+        reply = post(nam, url, "remark=" + QUrl::toPercentEncoding(text) + "&uid=5501");
+    }
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || done.wait(120000));
+    reply->deleteLater();
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(reply->readAll(), QByteArray(R"({"code":"1","message":"ok"})"));
+    const standin::Request r = s.last("getorderpic");
+    if (multipart) {
+        QCOMPARE(r.field("orderid"), QString("77"));
+        const standin::Part* p = r.part("file");
+        QVERIFY(p);
+        QCOMPARE(p->data.size(), data.size());
+        QVERIFY(p->data == data);
+    } else {
+        QVERIFY(r.body.size() > bytes);
+        QCOMPARE(r.fieldNames(), QStringList({"remark", "uid"}));
+        QCOMPARE(r.field("remark"), text);
+        QCOMPARE(r.field("uid"), QString("5501"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStandIn)

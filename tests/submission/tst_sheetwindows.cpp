@@ -10,11 +10,14 @@
 #include "fixtures.h"
 #include "httprequest.h"
 #include "imagedata.h"
+#include "logcapture.h"
 #include "orderpaths.h"
 #include "productdata.h"
 #include "session.h"
 #include "standinfixture.h"
 #include "submission/printemsinfo.h"
+#include "submission/sheetaccess.h"
+#include "submission/sheetdownload.h"
 #include "submission/sheetfolders.h"
 #include "submission/sheetoutput.h"
 #include "submission/webviewwindow.h"
@@ -68,6 +71,31 @@ QString run(const QString& program, const QStringList& args) {
 QWebView* viewOf(QWidget* window) {
     return window->findChild<QWebView*>(QStringLiteral("webView"));
 }
+
+// The text of a frame and of every frame inside it.
+QString allText(QWebFrame* frame) {
+    QString text = frame->toPlainText();
+    for (QWebFrame* child : frame->childFrames())
+        text += QLatin1Char('\n') + allText(child);
+    return text;
+}
+
+// Every request a sheet page made, by address, with how it ended.
+struct PageLoads {
+    QMap<QString, QNetworkReply::NetworkError> ended;
+    explicit PageLoads(QWebView* view) {
+        QObject::connect(SheetNetworkAccess::of(view), &QNetworkAccessManager::finished, view,
+                         [this](QNetworkReply* reply) { ended.insert(reply->url().toString(), reply->error()); });
+    }
+    // How the request whose address ends with the text ended; -1 when none did.
+    int endOf(const QString& tail) const {
+        for (auto it = ended.begin(); it != ended.end(); ++it) {
+            if (it.key().endsWith(tail))
+                return int(it.value());
+        }
+        return -1;
+    }
+};
 
 // Every file below a folder, relative to it.
 QStringList filesBelow(const QString& folder) {
@@ -601,6 +629,163 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("现成")));
         QVERIFY(!shown.contains("SCRIPT-RAN"));
         QVERIFY(viewOf(window.get())->title() != "x");
+    }
+
+    // A ready-made sheet that names a local file outside the window's sheet folder shows
+    // nothing of it; the service's own pictures still load.
+    void readyMadeSheetReadsNoLocalFile_data() {
+        QTest::addColumn<QString>("markup");  // %1: the file's address
+        QTest::addColumn<bool>("throughSheetFolder");
+        QTest::newRow("iframe") << "<iframe src=\"%1\"></iframe>" << false;
+        QTest::newRow("object") << "<object data=\"%1\" type=\"text/plain\"></object>" << false;
+        QTest::newRow("meta refresh") << "<meta http-equiv=\"refresh\" content=\"0;url=%1\">" << false;
+        QTest::newRow("embed") << "<embed src=\"%1\" type=\"text/plain\">" << false;
+        QTest::newRow("iframe, up out of a sheet folder") << "<iframe src=\"%1\"></iframe>" << true;
+    }
+
+    void readyMadeSheetReadsNoLocalFile() {
+        QFETCH(QString, markup);
+        QFETCH(bool, throughSheetFolder);
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        const QByteArray secret = "SECRET-TEXT-4711";
+        QString file = m_root.path() + "/secret.txt";
+        QString address = QUrl::fromLocalFile(file).toString();
+        if (throughSheetFolder) {
+            QVERIFY(OrderPaths::makeTempDir());
+            file = OrderPaths::tempDir() + "secret-" + QString::number(QCoreApplication::applicationPid()) + ".txt";
+            address = "file://" + OrderPaths::tempDir() + "1700000000000/../" + QFileInfo(file).fileName();
+        }
+        QVERIFY(fixtures::putFile(file, secret));
+        for (int i = 0; i < 4; ++i)  // the sheet is shown once per picture download
+            server().scriptPath("/pic/service.png", Reply::picture(m_qr));
+        const QString picture = m_standin->baseUrl() + "/pic/service.png";
+        server().script("order", "getorderpic",
+                        Reply::ok({{"html", "<html><head>" + markup.arg(address) +
+                                                "</head><body><p>现成制作单</p><img src=\"" + picture +
+                                                "\">" + markup.arg(address) + "</body></html>"}}));
+        auto window = newSheet();
+        PageLoads loads(viewOf(window.get()));
+        WAIT_SHOWN(window.get(), "明细制作单");
+        // The page asked for the file, and the service's picture came.
+        QTRY_VERIFY_WITH_TIMEOUT(loads.endOf(QFileInfo(file).fileName()) != -1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.endOf("/pic/service.png"), int(QNetworkReply::NoError), 20000);
+        QCOMPARE(server().requestsTo("/pic/service.png").size() > 0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window.get())->page()->mainFrame()->toPlainText().isEmpty(), 20000);
+        const QString shown = allText(viewOf(window.get())->page()->mainFrame());
+        QVERIFY2(!shown.contains(secret), qPrintable(shown));
+        QVERIFY2(!viewOf(window.get())->page()->mainFrame()->toHtml().contains(secret), "in the page's HTML");
+        QCOMPARE(loads.endOf(QFileInfo(file).fileName()), int(QNetworkReply::ContentAccessDenied));
+        QCOMPARE(fixtures::readFile(file), secret);
+        QFile::remove(file);
+    }
+
+    // The sheet's own pictures, in the window's folder, still load into the page.
+    void ownPicturesLoad() {
+        makeOrder({"C1.jpg", "C2.jpg"});
+        scriptPictures();
+        auto window = newSheet();
+        PageLoads loads(viewOf(window.get()));
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QTRY_COMPARE_WITH_TIMEOUT(loads.endOf(QFileInfo(window->qrcodeFile).fileName()), int(QNetworkReply::NoError),
+                                  20000);
+        QCOMPARE(loads.endOf(QFileInfo(window->barcodeFile).fileName()), int(QNetworkReply::NoError));
+        QCOMPARE(loads.endOf("/C1.jpg"), int(QNetworkReply::NoError));
+        QCOMPARE(loads.endOf("/C2.jpg"), int(QNetworkReply::NoError));
+    }
+
+    // A picture body far beyond any barcode or QR code is dropped as it comes, never
+    // held whole nor written; the sheet shows as for a lost picture.
+    void hugePictureIsDropped_data() {
+        QTest::addColumn<bool>("express");
+        QTest::addColumn<bool>("withLength");
+        QTest::newRow("production sheet, Content-Length") << false << true;
+        QTest::newRow("production sheet, no length") << false << false;
+        QTest::newRow("express-fee sheet, no length") << true << false;
+    }
+
+    void hugePictureIsDropped() {
+        QFETCH(bool, express);
+        QFETCH(bool, withLength);
+        makeOrder({"C1.jpg"});
+        QByteArray huge = m_barcode;
+        huge.append(QByteArray(64 * 1024 * 1024 - huge.size(), '\0'));
+        Reply reply = Reply::picture(huge);
+        if (!withLength)
+            reply.withoutLength();
+        server().script("order", "getbarcodegen", reply);
+        huge.clear();
+        server().scriptPath(kQrPath, Reply::picture(m_qr));
+        LogCapture log;
+        std::unique_ptr<QMainWindow> window;
+        QString barcodeFile, qrcodeFile, folder;
+        if (express) {
+            auto* sheet = new PrintEmsInfo;
+            sheet->orderpayforkey = QStringLiteral("DD20240001");
+            window.reset(sheet);
+            window->show();
+            WAIT_SHOWN(window.get(), "快递服务收费单");
+            barcodeFile = sheet->barcodeFile;
+            folder = sheet->sheetDir();
+        } else {
+            auto* sheet = newSheet().release();
+            window.reset(sheet);
+            WAIT_SHOWN(window.get(), "明细制作单");
+            barcodeFile = sheet->barcodeFile;
+            qrcodeFile = sheet->qrcodeFile;
+            folder = sheet->sheetDir();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(!barcodeFile.isEmpty());
+        QVERIFY(!QFileInfo::exists(barcodeFile));
+        if (!express)
+            QCOMPARE(fileBytes(qrcodeFile), m_qr);
+        const QString shown = viewOf(window.get())->page()->mainFrame()->toPlainText();
+        QVERIFY2(shown.contains("DD20240001"), qPrintable(shown));
+        // Nothing in the folder comes near the body's size.
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            QVERIFY2(it.fileInfo().size() < SheetPictureDownload::kMaxBytes, qPrintable(it.filePath()));
+        }
+        // Stopped once past the limit: the progress reports never came near the whole body.
+        QVERIFY(!log.linesWith("larger than").isEmpty());
+        qint64 received = 0;
+        for (const QString& line : log.linesWith(QStringLiteral("条形码："))) {
+            const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+            bool isNumber = false;
+            const qint64 n = words.value(words.size() - 2).toLongLong(&isNumber);
+            if (words.size() >= 3 && isNumber)
+                received = qMax(received, n);
+        }
+        QVERIFY2(received <= SheetPictureDownload::kMaxBytes + 4 * 1024 * 1024, qPrintable(QString::number(received)));
+    }
+
+    // A sheet of 500 photos: the getorderpic body (about 9 KB of names) is taken and
+    // answered, and the sheet lists every photo.
+    void fiveHundredPhotoSheet() {
+        const QString base = fixtures::nextOrder(m_root.path(), m_orders);
+        QVERIFY(!base.isEmpty());
+        const QByteArray jpeg = fixtures::jpegBytes(QSize(64, 48));
+        QStringList names;
+        for (int i = 0; i < 500; ++i) {
+            names << QStringLiteral("新娘外景_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY(fixtures::putFile(OrderPaths::fineDir() + names.last(), jpeg));
+        }
+        ImageData::getInstance()->importImage(1);
+        QCOMPARE(ImageData::getInstance()->getSeleImages().size(), 500);
+        scriptPictures();
+        BoxRecorder boxes;
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QCOMPARE(boxes.count(), 0);
+        const standin::Request r = m_standin->last("getorderpic");
+        QVERIFY(r.body.size() > 8 * 1024);
+        QCOMPARE(r.field("cpimgs").split(QStringLiteral("，")).size(), 500);
+        const QString shown = viewOf(window.get())->page()->mainFrame()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("已选张数 （500张）")), qPrintable(shown.left(2000)));
+        QVERIFY(shown.contains(names.first()) && shown.contains(names.last()));
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     void forms_data() {

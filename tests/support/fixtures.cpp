@@ -68,6 +68,30 @@ void addSensorNoise(QImage& img, QRandomGenerator& rng, int amplitude) {
     }
 }
 
+QByteArray cameraLikeJpeg(const QSize& size, quint32 seed, int quality) {
+    QRandomGenerator rng(seed);
+    const int w = size.width();
+    const int h = size.height();
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv(rng.bounded(360), 80, 190));
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 24; ++i) {
+            p.setBrush(QColor::fromHsv(rng.bounded(360), 60 + rng.bounded(150), 60 + rng.bounded(190)));
+            p.drawEllipse(QPointF(rng.bounded(w), rng.bounded(h)), w / 30 + rng.bounded(w / 4 + 1),
+                          h / 30 + rng.bounded(h / 3 + 1));
+        }
+    }
+    addSensorNoise(img, rng, 8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPG", quality);
+    return bytes;
+}
+
 bool makeAlbumFolders(const QString& base) {
     if (!OrderPaths::setOrderBase(base))
         return false;

@@ -37,6 +37,10 @@ QString makeOrderFolder(const QString& root, const QMap<QString, QStringList>& a
 // (generated photos then compress like camera files).
 void addSensorNoise(QImage& img, QRandomGenerator& rng, int amplitude);
 
+// A camera-like JPEG, distinct per seed: soft shapes of random colours under sensor
+// noise, so it compresses and decodes like a real photo of that size.
+QByteArray cameraLikeJpeg(const QSize& size, quint32 seed, int quality = 90);
+
 // Makes base the open order (OrderPaths) and creates its raw and finished albums with
 // their three thumbnail folders each. Returns false when a folder cannot be made.
 bool makeAlbumFolders(const QString& base);
