@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/fileoperation.h"
+#include "core/imageoperation.h"
 #include "core/imagedata.h"
 #include "core/logging.h"
 #include "core/msgbox.h"
@@ -442,7 +443,7 @@ void UploadPhotoListDialog::setRowThumb(int row) {
     int last = -1;
     if (!rowsOnScreen(&first, &last) || row < first || row > last)
         return;
-    if (item.state == UploadItemState::Missing || existingFile(item).isEmpty()) {
+    if (item.state == UploadItemState::Missing) {
         preview->setIcon(m_missingIcon);
         item.thumbLoaded = true;
         return;
@@ -452,58 +453,66 @@ void UploadPhotoListDialog::setRowThumb(int row) {
 
 namespace {
 
+struct Preview {
+    bool found = false;  // the item's file exists
+    QImage image;        // empty when it could not be read
+};
+
 // The row's preview at no more than 48 pixels a side: from the photo's 200-pixel copy
-// when it has one, else from the file itself. Empty when neither can be read.
-QImage decodePreview(const QString& smallCopy, const QString& folder, const QString& name) {
-    QString file;
-    if (!smallCopy.isEmpty() && FileOperation::isFile(smallCopy))
-        file = smallCopy;
-    if (file.isEmpty()) {
-        const QString path = FileOperation::resolveCaseInsensitive(folder, name);
-        if (FileOperation::isFile(path))
-            file = path;
+// when it has one (smallFolder empty for marks and crops), else from the item's file.
+// Every name is looked up in any letter case; a picture whose header claims more pixels
+// than any camera makes is not decoded.
+Preview decodePreview(const QString& smallFolder, const QString& key, const QString& folder,
+                      const QString& name) {
+    Preview preview;
+    const QString path = FileOperation::resolveCaseInsensitive(folder, name);
+    preview.found = FileOperation::isFile(path);
+    if (!preview.found)
+        return preview;
+    QString file = path;
+    if (!smallFolder.isEmpty()) {
+        const QString small = FileOperation::resolveCaseInsensitive(smallFolder, key);
+        if (FileOperation::isFile(small))
+            file = small;
     }
-    if (file.isEmpty())
-        return QImage();
     QImageReader reader(file);
     const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > ImageOperation::maxPixels)
+        return preview;
     if (size.isValid() && (size.width() > 48 || size.height() > 48))
         reader.setScaledSize(size.scaled(48, 48, Qt::KeepAspectRatio));
-    return reader.read();
+    preview.image = reader.read();
+    return preview;
 }
 
 }  // namespace
 
 void UploadPhotoListDialog::loadThumbPixmap(int row) {
     const UploadItem& item = m_items[row];
-    QString smallCopy;
-    if (!item.isMarkOrCrop)
-        smallCopy = FileOperation::resolveCaseInsensitive(OrderPaths::fineThumb100Dir(), item.fileName);
+    const QString smallFolder = item.isMarkOrCrop ? QString() : OrderPaths::fineThumb100Dir();
     const int slash = item.path.lastIndexOf(QLatin1Char('/'));
     const QString folder = item.path.left(slash + 1);
     const QString name = item.path.mid(slash + 1);
     m_previewsQueued.insert(row);
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, row] {
+    auto* watcher = new QFutureWatcher<Preview>(this);
+    connect(watcher, &QFutureWatcher<Preview>::finished, this, [this, watcher, row] {
         watcher->deleteLater();
-        previewDone(row, watcher->result());
+        const Preview preview = watcher->result();
+        m_previewsQueued.remove(row);
+        if (m_closed || row < 0 || row >= m_items.size())
+            return;
+        UploadItem& item = m_items[row];
+        QTableWidgetItem* cell = ui->tableWidget->item(row, ColPreview);
+        if (item.thumbLoaded || !cell)
+            return;
+        if (item.state == UploadItemState::Missing || !preview.found)
+            cell->setIcon(m_missingIcon);
+        else
+            cell->setIcon(preview.image.isNull() ? m_loadingIcon : QIcon(QPixmap::fromImage(preview.image)));
+        item.thumbLoaded = true;
     });
-    watcher->setFuture(QtConcurrent::run(m_previewPool, decodePreview, smallCopy, folder, name));
-}
-
-void UploadPhotoListDialog::previewDone(int row, const QImage& image) {
-    m_previewsQueued.remove(row);
-    if (m_closed || row < 0 || row >= m_items.size())
-        return;
-    UploadItem& item = m_items[row];
-    QTableWidgetItem* preview = ui->tableWidget->item(row, ColPreview);
-    if (item.thumbLoaded || !preview)
-        return;
-    if (item.state == UploadItemState::Missing)
-        preview->setIcon(m_missingIcon);
-    else
-        preview->setIcon(image.isNull() ? m_loadingIcon : QIcon(QPixmap::fromImage(image)));
-    item.thumbLoaded = true;
+    watcher->setFuture(
+        QtConcurrent::run(m_previewPool, decodePreview, smallFolder, item.fileName, folder, name));
 }
 
 // ---- runs ----

@@ -90,9 +90,8 @@ private:
     // The rows on screen and two more above and below; false when the list is empty.
     bool rowsOnScreen(int* first, int* last) const;
     void setRowThumb(int row);
-    // The row's preview is decoded on m_previewPool and set when it comes back.
+    // The row's preview is looked up and decoded on m_previewPool and set when it comes back.
     void loadThumbPixmap(int row);
-    void previewDone(int row, const QImage& image);
     // The item's file as it is spelled on disk (any letter case); empty when missing.
     QString existingFile(const UploadItem& item) const;
     void resetForRetry(int index);
