@@ -1,12 +1,14 @@
-// Photo upload throughput and the client's memory: the upload list sends an order's
-// files one at a time to a stand-in running in a process of its own, first a small
-// round, then 300 files of 2 MB. Prints files per second and the client's peak
-// resident memory after each round; streaming from disk keeps the peak independent
-// of the number and the size of the files.
+// Photo upload against the wire: the upload list sends an order's files one at a time to a
+// stand-in running in a process of its own, timed from the press of "开始上传" until the
+// list reports success. The same files go to the same stand-in with the same fields by
+// curl, one after another in one curl process, in the same run; the ratio is ours/curl.
+// Then 2,000 items are uploaded while a probe thread measures the longest wait of the GUI
+// thread. The fixtures are camera-like JPEGs of about 2 MB, each a picture of its own;
+// the rows have no 200-pixel copies, so their previews are decoded from the files.
+// Prints the load average with every figure and one VERDICT line per goal.
 //
-//   bench_upload [--files N] [--mb M]
+//   bench_upload [--files N] [--stall-items M] [--mb S]
 #include "config.h"
-#include "fixtures.h"
 #include "orderpaths.h"
 #include "standin.h"
 #include "submission/uploadphotolistdialog.h"
@@ -20,15 +22,23 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLoggingCategory>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
+#include <QtConcurrent>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <numeric>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +61,16 @@ double peakMb() {
     return -1;
 }
 
+QString loadAverage() {
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 0) : QString("?");
+}
+
+void verdict(const QString& name, double figure, double goal, int decimals) {
+    out << "VERDICT " << name << ' ' << QString::number(figure, 'f', decimals) << ' ' << goal << ' '
+        << (figure <= goal ? "met" : "missed") << " (load " << loadAverage() << ")\n";
+}
+
 // The stand-in side: answers every upload with {"code":"1"} until its input closes.
 int serve() {
     standin::Server server;
@@ -69,44 +89,142 @@ int serve() {
     return 0;
 }
 
-// A JPEG of sensor-like noise of about the given size.
-QByteArray noiseJpeg(qint64 bytes) {
-    QRandomGenerator rng(7);
-    int side = 800;
-    for (;;) {
-        QImage image(side * 3 / 2, side, QImage::Format_RGB32);
-        image.fill(QColor(120, 110, 100));
-        fixtures::addSensorNoise(image, rng, 60);
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 95);
-        if (data.size() >= bytes || side > 6000)
-            return data;
-        side = int(side * 1.3);
+// A camera-like photo of the given width: a sky-to-ground gradient, shapes of their own
+// colours, fine detail and sensor noise, so it compresses as a real photo does.
+QImage photo(int width, quint32 seed) {
+    QRandomGenerator rng(seed);
+    QImage image(width, width * 2 / 3, QImage::Format_RGB32);
+    QLinearGradient sky(0, 0, 0, image.height());
+    sky.setColorAt(0, QColor::fromHsv(rng.bounded(360), 40 + rng.bounded(80), 150 + rng.bounded(100)));
+    sky.setColorAt(1, QColor::fromHsv(rng.bounded(360), 60 + rng.bounded(120), 40 + rng.bounded(120)));
+    QPainter p(&image);
+    p.fillRect(image.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 40; ++i) {
+        p.setBrush(QColor::fromHsv(rng.bounded(360), 40 + rng.bounded(200), 40 + rng.bounded(210)));
+        p.drawEllipse(QPointF(rng.bounded(image.width()), rng.bounded(image.height())),
+                      20 + rng.bounded(image.width() / 6), 20 + rng.bounded(image.height() / 6));
     }
+    p.setPen(QPen(QColor(30, 30, 30, 90), 1));
+    for (int i = 0; i < 200; ++i)
+        p.drawLine(QPointF(rng.bounded(image.width()), rng.bounded(image.height())),
+                   QPointF(rng.bounded(image.width()), rng.bounded(image.height())));
+    p.end();
+    quint32 state = seed * 2654435761u + 1;
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int n = int(state % 13u) - 6;
+            const QRgb v = line[x];
+            line[x] = qRgb(qBound(0, qRed(v) + n, 255), qBound(0, qGreen(v) + n, 255),
+                           qBound(0, qBlue(v) + n, 255));
+        }
+    }
+    return image;
 }
 
-// An order of n finished photos whose 1000-pixel copies are copies of the given file.
-bool makeOrder(const QString& base, int n, const QString& copy) {
+QByteArray jpeg(const QImage& image) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 92);
+    return data;
+}
+
+// Writes count photos of about the given size into folder as IMG_0000.jpg...; in a
+// process of its own, so their pixels never count in the client's peak.
+int makePhotos(const QString& folder, int count, qint64 bytes) {
+    // The width whose photo comes nearest the size asked for.
+    int width = 1200;
+    qint64 size = jpeg(photo(width, 1)).size();
+    while (width < 8000 && size < bytes) {
+        const int next = int(width * 1.1);
+        const qint64 nextSize = jpeg(photo(next, 1)).size();
+        if (nextSize - bytes > bytes - size)
+            break;
+        width = next;
+        size = nextSize;
+    }
+    QVector<int> indexes(count);
+    std::iota(indexes.begin(), indexes.end(), 0);
+    std::atomic<int> failed{0};
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        const QByteArray data = jpeg(photo(width, quint32(1000 + i)));
+        QFile file(folder + QString("/IMG_%1.jpg").arg(i, 4, 10, QChar('0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            ++failed;
+    });
+    return failed == 0 ? 0 : 1;
+}
+
+// An order of n finished photos whose 1000-pixel copies are the photos of folder, linked
+// by name in turn (more items than photos reuse them).
+bool makeOrder(const QString& base, int n, const QStringList& photos) {
     if (!QDir().mkpath(base + "成品") || !QDir().mkpath(base + "成品缩略图"))
         return false;
-    const QByteArray tiny = fixtures::jpegBytes(QSize(16, 12));
     for (int i = 0; i < n; ++i) {
         const QString name = QString("IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
         QFile source(base + "成品/" + name);
-        if (!source.open(QIODevice::WriteOnly) || source.write(tiny) != tiny.size() ||
-            !QFile::copy(copy, base + "成品缩略图/" + name))
+        if (!source.open(QIODevice::WriteOnly) || source.write("x", 1) != 1)
+            return false;
+        const QByteArray from = QFile::encodeName(photos.at(i % photos.size()));
+        const QByteArray to = QFile::encodeName(base + "成品缩略图/" + name);
+        if (::link(from.constData(), to.constData()) != 0)
             return false;
     }
     return OrderPaths::setOrderBase(base);
 }
 
-// Uploads the whole list; the seconds taken, or -1.
-double run() {
+// Samples the GUI thread's responsiveness: a thread posts a call to it every 2 ms; the
+// longest wait of such a call until the GUI thread ran it is the longest stall a click or
+// a repaint would have met.
+class StallProbe {
+public:
+    explicit StallProbe(QObject* guiObject) {
+        m_clock.start();
+        m_thread = std::thread([this, guiObject] {
+            while (!m_quit) {
+                const qint64 postedAt = m_clock.nsecsElapsed();
+                QMetaObject::invokeMethod(
+                    guiObject,
+                    [this, postedAt] {
+                        const qint64 waited = m_clock.nsecsElapsed() - postedAt;
+                        if (waited > m_longestNs)
+                            m_longestNs = waited;
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~StallProbe() {
+        m_quit = true;
+        m_thread.join();
+    }
+    double longestMs() const { return m_longestNs / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    std::atomic<bool> m_quit{false};
+    std::atomic<qint64> m_longestNs{0};
+    std::thread m_thread;
+};
+
+struct Run {
+    double seconds = -1;
+    double stallMs = 0;
+};
+
+// Opens the list, presses "开始上传" and waits for the list's success.
+Run upload(QApplication& app, bool probe) {
     auto* dialog = new UploadPhotoListDialog(nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+    QCoreApplication::processEvents();
     QEventLoop loop;
     bool ok = false;
     QObject::connect(dialog, &UploadPhotoListDialog::upLoadSuccess, &loop, [&] {
@@ -114,11 +232,59 @@ double run() {
         loop.quit();
     });
     QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    std::unique_ptr<StallProbe> stalls(probe ? new StallProbe(&app) : nullptr);
     QElapsedTimer timer;
     timer.start();
     dialog->findChild<QPushButton*>("btnStartUpload")->click();
     loop.exec();
-    return ok ? timer.nsecsElapsed() / 1e9 : -1;
+    Run run;
+    run.seconds = ok ? timer.nsecsElapsed() / 1e9 : -1;
+    if (stalls) {
+        QCoreApplication::processEvents();
+        run.stallMs = stalls->longestMs();
+    }
+    return run;
+}
+
+// The same files posted by curl, one after another in one process, with the fields the
+// list sends (no "Expect: 100-continue", which the list does not send either). The seconds
+// taken, or -1.
+double curlUpload(const QString& curl, const QString& base, int n, const QString& dir) {
+    QFile config(dir + "/curl.conf");
+    if (!config.open(QIODevice::WriteOnly))
+        return -1;
+    QTextStream c(&config);
+    const auto quoted = [](QString v) { return '"' + v.replace('\\', "\\\\").replace('"', "\\\"") + '"'; };
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString("IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
+        const QString path = base + "成品缩略图/" + name;
+        if (i > 0)
+            c << "next\n";
+        c << "url = " << quoted(Config::urlPlupload) << "\n";
+        c << "silent\noutput = \"/dev/null\"\nheader = \"Expect:\"\n";
+        c << "form = " << quoted(QString("%1=@%2;type=image/jpg;filename=%2").arg(name, path)) << "\n";
+        const QList<QPair<QString, QString>> fields{{"orderpayforkey", Config::orderPayForKey},
+                                                    {"application", "xuanpian"},
+                                                    {"shopid", Config::shopId},
+                                                    {"booktime", Config::imageBookTime},
+                                                    {"imageindex", QString::number(i)},
+                                                    {"servicetimes", Config::serviceTimes},
+                                                    {"order_photo_id", Config::orderPhotoId},
+                                                    {"order_sample_infoid", Config::orderSampleInfoId},
+                                                    {"orderid", Config::orderId},
+                                                    {"upload_personid", Config::managerId}};
+        for (const auto& f : fields)
+            c << "form-string = " << quoted(f.first + '=' + f.second) << "\n";
+    }
+    c.flush();
+    config.close();
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(curl, {"-K", config.fileName()});
+    if (!process.waitForFinished(600000) || process.exitCode() != 0)
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
 }
 
 }  // namespace
@@ -128,19 +294,24 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return serve();
     }
-    // The picture is made in a process of its own too, so its decoded pixels never count
-    // in the client's peak.
-    if (argc > 3 && QByteArray(argv[1]) == "--jpeg") {
+    if (argc > 4 && QByteArray(argv[1]) == "--photos") {
         QGuiApplication app(argc, argv);
-        QFile file(QString::fromLocal8Bit(argv[2]));
-        const QByteArray data = noiseJpeg(QByteArray(argv[3]).toLongLong());
-        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() ? 0 : 1;
+        return makePhotos(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
+                          QByteArray(argv[4]).toLongLong());
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The debug line of every stored file would time the terminal.
+    QLoggingCategory::setFilterRules("*.debug=false");
     const QStringList args = app.arguments();
     const int files = argument(args, "--files", 300);
+    const int stallItems = argument(args, "--stall-items", 2000);
     const int mb = argument(args, "--mb", 2);
+    const QString curl = QStandardPaths::findExecutable("curl");
+    if (curl.isEmpty()) {
+        out << "curl not found: install the Debian package curl\n";
+        return 1;
+    }
 
     QProcess standin;
     standin.start(app.applicationFilePath(), {"--serve"});
@@ -150,40 +321,78 @@ int main(int argc, char** argv) {
     }
     const int port = standin.readLine().trimmed().toInt();
     Config::rebuildUrls(QString("http://127.0.0.1:%1").arg(port));
+    Config::orderPayForKey = "DD20240518";
+    Config::shopId = "12";
+    Config::imageBookTime = "2024-05-18";
+    Config::serviceTimes = "2";
+    Config::orderPhotoId = "88001";
+    Config::orderSampleInfoId = "66001";
+    Config::orderId = "77001";
+    Config::managerId = "5501";
     QTemporaryDir dir;
 
-    struct Round {
-        int files;
-        qint64 bytes;
-    };
-    const QList<Round> rounds{{30, 256 * 1024}, {files, qint64(mb) * 1024 * 1024}};
-    out << "client peak before the rounds: " << QString::number(peakMb(), 'f', 1) << " MB\n";
-    int number = 0;
-    for (const Round& round : rounds) {
-        const QString jpeg = dir.path() + QString("/noise%1.jpg").arg(number);
-        if (QProcess::execute(app.applicationFilePath(), {"--jpeg", jpeg, QString::number(round.bytes)}) !=
-            0) {
-            out << "cannot make the picture\n";
-            return 1;
-        }
-        const qint64 size = QFileInfo(jpeg).size();
-        const QString base = dir.path() + QString("/order%1/").arg(++number);
-        if (!makeOrder(base, round.files, jpeg)) {
-            out << "cannot write the order folder\n";
-            return 1;
-        }
-        const double seconds = run();
-        if (seconds < 0) {
-            out << "the upload did not finish\n";
-            return 1;
-        }
-        out << round.files << " files of " << QString::number(size / 1048576.0, 'f', 2)
-            << " MB: " << QString::number(seconds, 'f', 2) << " s, "
-            << QString::number(round.files / seconds, 'f', 1) << " files/s, "
-            << QString::number(round.files * size / 1048576.0 / seconds, 'f', 1) << " MB/s; client peak "
-            << QString::number(peakMb(), 'f', 1) << " MB\n";
-        out.flush();
+    const QString photoDir = dir.path() + "/photos";
+    QDir().mkpath(photoDir);
+    QElapsedTimer making;
+    making.start();
+    if (QProcess::execute(app.applicationFilePath(), {"--photos", photoDir, QString::number(files),
+                                                      QString::number(qint64(mb) * 1024 * 1024)}) != 0) {
+        out << "cannot make the photos\n";
+        return 1;
     }
+    QStringList photos;
+    qint64 total = 0;
+    for (const QFileInfo& info : QDir(photoDir).entryInfoList({"*.jpg"}, QDir::Files, QDir::Name)) {
+        photos << info.filePath();
+        total += info.size();
+    }
+    out << photos.size() << " photos of " << QString::number(total / double(photos.size()) / 1048576.0, 'f', 2)
+        << " MB on average made in " << QString::number(making.elapsed() / 1000.0, 'f', 1) << " s\n";
+    out << "client peak before the runs: " << QString::number(peakMb(), 'f', 1) << " MB\n";
+    out.flush();
+
+    // Warm-up: the stand-in, the connection path and the files' pages.
+    const QString warm = dir.path() + "/warm/";
+    if (!makeOrder(warm, 20, photos) || upload(app, false).seconds < 0) {
+        out << "the warm-up upload did not finish\n";
+        return 1;
+    }
+    const QString base = dir.path() + "/order/";
+    if (!makeOrder(base, files, photos)) {
+        out << "cannot write the order folder\n";
+        return 1;
+    }
+    const double curlSeconds = curlUpload(curl, base, files, dir.path());
+    const Run ours = upload(app, false);
+    if (ours.seconds < 0 || curlSeconds <= 0) {
+        out << "an upload did not finish\n";
+        return 1;
+    }
+    out << files << " files, " << QString::number(total / 1048576.0, 'f', 0) << " MB: ours "
+        << QString::number(ours.seconds, 'f', 2) << " s (" << QString::number(files / ours.seconds, 'f', 1)
+        << " files/s), curl " << QString::number(curlSeconds, 'f', 2) << " s ("
+        << QString::number(files / curlSeconds, 'f', 1) << " files/s); client peak "
+        << QString::number(peakMb(), 'f', 1) << " MB; load " << loadAverage() << "\n";
+    out.flush();
+
+    const QString many = dir.path() + "/many/";
+    if (!makeOrder(many, stallItems, photos)) {
+        out << "cannot write the order folder of " << stallItems << " items\n";
+        return 1;
+    }
+    const Run large = upload(app, true);
+    if (large.seconds < 0) {
+        out << "the upload of " << stallItems << " items did not finish\n";
+        return 1;
+    }
+    out << stallItems << " items: " << QString::number(large.seconds, 'f', 2) << " s ("
+        << QString::number(stallItems / large.seconds, 'f', 1) << " files/s), longest GUI stall "
+        << QString::number(large.stallMs, 'f', 1) << " ms; client peak " << QString::number(peakMb(), 'f', 1)
+        << " MB; load " << loadAverage() << "\n";
+
+    verdict("upload_vs_curl", ours.seconds / curlSeconds, 1.5, 2);
+    verdict("upload_gui_stall_ms", large.stallMs, 50, 1);
+    out.flush();
     standin.closeWriteChannel();
     standin.waitForFinished(10000);
     return 0;

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/fileoperation.h"
+#include "core/imageoperation.h"
 #include "core/imagedata.h"
 #include "core/logging.h"
 #include "core/msgbox.h"
@@ -110,11 +111,13 @@ UploadPhotoListDialog::UploadPhotoListDialog(QWidget* parent)
       ui(new Ui_UploadPhotoListDialog),
       m_manager(new QNetworkAccessManager(this)),
       m_thumbTimer(new QTimer(this)),
-      m_pool(new QThreadPool(this)) {
+      m_pool(new QThreadPool(this)),
+      m_previewPool(new QThreadPool(this)) {
     ui->setupUi(this);
     applyLook();
-    // One copy at a time, so copies are made and reported in list order.
+    // One copy or read at a time, so they are made and reported in list order.
     m_pool->setMaxThreadCount(1);
+    m_previewPool->setMaxThreadCount(2);
     m_thumbTimer->setSingleShot(true);
     m_thumbTimer->setInterval(40);
     m_loadingIcon = placeholder(QColor(243, 244, 246), QStringLiteral("..."), QColor(156, 163, 175));
@@ -137,6 +140,7 @@ UploadPhotoListDialog::~UploadPhotoListDialog() {
     stopWork();
     // A copy being written is finished by the pool as it goes; its result goes nowhere.
     m_pool->clear();
+    m_previewPool->clear();
     delete ui;
 }
 
@@ -394,24 +398,33 @@ void UploadPhotoListDialog::onScrollChanged(int) {
     scheduleThumbLoad();
 }
 
-void UploadPhotoListDialog::onLoadVisibleThumbs() {
+bool UploadPhotoListDialog::rowsOnScreen(int* first, int* last) const {
     if (m_items.isEmpty())
-        return;
-    QTableWidget* table = ui->tableWidget;
+        return false;
+    const QTableWidget* table = ui->tableWidget;
     const int h = table->viewport()->height();
     const int top = table->rowAt(1);
     const int bottom = table->rowAt(qMax(1, h - 2));
-    int first = 0;
-    int last = 0;
+    int from = 0;
+    int to = 0;
     if (top < 0 && bottom < 0) {
         const int rowHeight = qMax(1, table->verticalHeader()->defaultSectionSize());
-        last = qMin(m_items.size() - 1, h / rowHeight + 2);
+        to = qMin(m_items.size() - 1, h / rowHeight + 2);
     } else {
-        first = qMax(0, top);
-        last = qMax(first, bottom < 0 ? first : bottom);
+        from = qMax(0, top);
+        to = qMax(from, bottom < 0 ? from : bottom);
     }
-    first = qMax(0, first - 2);
-    last = qMin(m_items.size() - 1, last + 2);
+    *first = qMax(0, from - 2);
+    *last = qMin(m_items.size() - 1, to + 2);
+    return true;
+}
+
+void UploadPhotoListDialog::onLoadVisibleThumbs() {
+    int first = 0;
+    int last = -1;
+    if (!rowsOnScreen(&first, &last))
+        return;
+    QTableWidget* table = ui->tableWidget;
     table->setUpdatesEnabled(false);
     for (int row = first; row <= last; ++row)
         setRowThumb(row);
@@ -423,35 +436,83 @@ void UploadPhotoListDialog::setRowThumb(int row) {
         return;
     UploadItem& item = m_items[row];
     QTableWidgetItem* preview = ui->tableWidget->item(row, ColPreview);
-    if (item.thumbLoaded || !preview)
+    if (item.thumbLoaded || !preview || m_previewsQueued.contains(row))
         return;
-    if (item.state == UploadItemState::Missing || existingFile(item).isEmpty())
+    // Only rows on screen are decoded; the others get theirs when they are scrolled to.
+    int first = 0;
+    int last = -1;
+    if (!rowsOnScreen(&first, &last) || row < first || row > last)
+        return;
+    if (item.state == UploadItemState::Missing) {
         preview->setIcon(m_missingIcon);
-    else
-        preview->setIcon(loadThumbPixmap(item));
-    item.thumbLoaded = true;
+        item.thumbLoaded = true;
+        return;
+    }
+    loadThumbPixmap(row);
 }
 
-QIcon UploadPhotoListDialog::loadThumbPixmap(const UploadItem& item) const {
-    QString file;
-    if (!item.isMarkOrCrop) {
-        const QString small =
-            FileOperation::resolveCaseInsensitive(OrderPaths::fineThumb100Dir(), item.fileName);
+namespace {
+
+struct Preview {
+    bool found = false;  // the item's file exists
+    QImage image;        // empty when it could not be read
+};
+
+// The row's preview at no more than 48 pixels a side: from the photo's 200-pixel copy
+// when it has one (smallFolder empty for marks and crops), else from the item's file.
+// Every name is looked up in any letter case; a picture whose header claims more pixels
+// than any camera makes is not decoded.
+Preview decodePreview(const QString& smallFolder, const QString& key, const QString& folder,
+                      const QString& name) {
+    Preview preview;
+    const QString path = FileOperation::resolveCaseInsensitive(folder, name);
+    preview.found = FileOperation::isFile(path);
+    if (!preview.found)
+        return preview;
+    QString file = path;
+    if (!smallFolder.isEmpty()) {
+        const QString small = FileOperation::resolveCaseInsensitive(smallFolder, key);
         if (FileOperation::isFile(small))
             file = small;
     }
-    if (file.isEmpty())
-        file = existingFile(item);
-    if (file.isEmpty())
-        return m_missingIcon;
     QImageReader reader(file);
     const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > ImageOperation::maxPixels)
+        return preview;
     if (size.isValid() && (size.width() > 48 || size.height() > 48))
         reader.setScaledSize(size.scaled(48, 48, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
-        return m_loadingIcon;
-    return QIcon(QPixmap::fromImage(image));
+    preview.image = reader.read();
+    return preview;
+}
+
+}  // namespace
+
+void UploadPhotoListDialog::loadThumbPixmap(int row) {
+    const UploadItem& item = m_items[row];
+    const QString smallFolder = item.isMarkOrCrop ? QString() : OrderPaths::fineThumb100Dir();
+    const int slash = item.path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = item.path.left(slash + 1);
+    const QString name = item.path.mid(slash + 1);
+    m_previewsQueued.insert(row);
+    auto* watcher = new QFutureWatcher<Preview>(this);
+    connect(watcher, &QFutureWatcher<Preview>::finished, this, [this, watcher, row] {
+        watcher->deleteLater();
+        const Preview preview = watcher->result();
+        m_previewsQueued.remove(row);
+        if (m_closed || row < 0 || row >= m_items.size())
+            return;
+        UploadItem& item = m_items[row];
+        QTableWidgetItem* cell = ui->tableWidget->item(row, ColPreview);
+        if (item.thumbLoaded || !cell)
+            return;
+        if (item.state == UploadItemState::Missing || !preview.found)
+            cell->setIcon(m_missingIcon);
+        else
+            cell->setIcon(preview.image.isNull() ? m_loadingIcon : QIcon(QPixmap::fromImage(preview.image)));
+        item.thumbLoaded = true;
+    });
+    watcher->setFuture(
+        QtConcurrent::run(m_previewPool, decodePreview, smallFolder, item.fileName, folder, name));
 }
 
 // ---- runs ----
@@ -591,30 +652,53 @@ bool UploadPhotoListDialog::sendItem(int index) {
     updateRow(index);
     updateSummary();
 
+    // The file is read whole before anything is sent, off the GUI thread: what goes out is
+    // the file as it was when its item started, whatever happens to it meanwhile.
     const QString onDisk = existingFile(item);
-    auto* file = new QFile(onDisk.isEmpty() ? item.path : onDisk);
-    if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
+    const QString path = onDisk.isEmpty() ? item.path : onDisk;
+    auto* watcher = new QFutureWatcher<UploadSnapshot>(this);
+    const quint64 run = m_run;
+    connect(watcher, &QFutureWatcher<UploadSnapshot>::finished, this, [this, watcher, index, run] {
+        watcher->deleteLater();
+        snapshotTaken(index, run, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(m_pool, [path] { return takeUploadSnapshot(path); }));
+    return true;
+}
+
+void UploadPhotoListDialog::snapshotTaken(int index, quint64 run, const UploadSnapshot& snapshot) {
+    if (m_closed || run != m_run || !m_running || m_stopRequested || index < 0 || index >= m_items.size())
+        return;
+    UploadItem& item = m_items[index];
+    if (!snapshot.isTaken()) {
         setState(index, UploadItemState::Failed);
+        if (snapshot.result == UploadSnapshot::Result::TooLarge)
+            item.message = QStringLiteral("文件过大，无法上传");
+        else if (snapshot.result == UploadSnapshot::Result::Changing)
+            item.message = QStringLiteral("文件正在被修改，请稍后重新上传");
         updateRow(index);
         updateSummary();
-        return false;
+        advance();
+        return;
     }
-    QHttpMultiPart* body =
-        buildUploadBody(item.kind, item.fileName, item.path, file, index, UploadOrderFields::fromConfig());
+    m_snapshot = snapshot;
+    QHttpMultiPart* body = buildUploadBody(item.kind, item.fileName, item.path, snapshot.bytes, index,
+                                           UploadOrderFields::fromConfig());
     m_reply = m_manager->post(uploadRequest(Config::urlPlupload), body);
     body->setParent(m_reply);
     connect(m_reply, &QNetworkReply::errorOccurred, this, &UploadPhotoListDialog::upLoadError);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadPhotoListDialog::uploadProcess);
     connect(m_reply, &QNetworkReply::finished, this, &UploadPhotoListDialog::slot_requestFinished);
-    return true;
 }
 
 void UploadPhotoListDialog::uploadProcess(qint64 bytesSent, qint64 bytesTotal) {
     if (m_currentIndex < 0 || m_currentIndex >= m_items.size() || bytesTotal <= 0)
         return;
     const int percent = int(qBound<qint64>(0, bytesSent * 100 / bytesTotal, 100));
-    m_items[m_currentIndex].progress = percent;
+    UploadItem& item = m_items[m_currentIndex];
+    if (percent == item.progress)
+        return;
+    item.progress = percent;
     if (QTableWidgetItem* cell = ui->tableWidget->item(m_currentIndex, ColProgress))
         cell->setText(QString::number(percent) + QLatin1Char('%'));
 }
@@ -648,18 +732,48 @@ void UploadPhotoListDialog::slot_requestFinished() {
         qCDebug(lcSubmission).noquote()
             << "upload obj=="
             << QString::fromUtf8(QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
-    if (index >= 0 && index < m_items.size()) {
-        UploadItem& item = m_items[index];
-        if (stored) {
-            item.progress = 100;
-            setState(index, UploadItemState::Succeeded);
-        } else if (item.state != UploadItemState::Missing) {
+    const UploadSnapshot sent = m_snapshot;
+    m_snapshot = UploadSnapshot();
+    if (index < 0 || index >= m_items.size()) {
+        advance();
+        return;
+    }
+    if (!stored) {
+        if (m_items[index].state != UploadItemState::Missing) {
             setState(index, UploadItemState::Failed);
-            item.message = message;
+            m_items[index].message = message;
         }
         updateRow(index);
         updateSummary();
+        advance();
+        return;
     }
+    // Stored: it counts only if the file still is what was sent. The look runs on the
+    // pool, as a file written just now is compared byte for byte.
+    const QString path = sent.path;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    const quint64 run = m_run;
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, index, run] {
+        watcher->deleteLater();
+        sentFileChecked(index, run, watcher->result());
+    });
+    watcher->setFuture(
+        QtConcurrent::run(m_pool, [path, sent] { return uploadFileUnchanged(path, sent); }));
+}
+
+void UploadPhotoListDialog::sentFileChecked(int index, quint64 run, bool unchanged) {
+    if (m_closed || run != m_run || !m_running || m_stopRequested || index < 0 || index >= m_items.size())
+        return;
+    UploadItem& item = m_items[index];
+    if (unchanged) {
+        item.progress = 100;
+        setState(index, UploadItemState::Succeeded);
+    } else {
+        setState(index, UploadItemState::Failed);
+        item.message = QStringLiteral("文件在上传过程中被修改，请重新上传");
+    }
+    updateRow(index);
+    updateSummary();
     advance();
 }
 
@@ -691,6 +805,7 @@ void UploadPhotoListDialog::onCancelClicked() {
         return;
     }
     m_stopRequested = true;
+    m_snapshot = UploadSnapshot();
     if (m_reply) {
         m_reply->abort();
         // The abort normally ends the reply at once; one that has not ended is let go here,
@@ -723,6 +838,7 @@ void UploadPhotoListDialog::stopWork() {
     m_running = false;
     m_generating = false;
     m_passQueue.clear();
+    m_snapshot = UploadSnapshot();
     ++m_run;
 }
 

@@ -4,12 +4,14 @@
 // dialog's own worker pool; failed rows can be retried, the run cancelled.
 #pragma once
 
+#include "uploadphotolistdialog_request.h"
 #include "uploadphotolistdialog_rules.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QList>
 #include <QNetworkReply>
+#include <QSet>
 
 class QNetworkAccessManager;
 class QThreadPool;
@@ -76,13 +78,20 @@ private:
     void uploadOneItem(int index);
     // Starts the item: false when it was settled at once (missing, unreadable).
     bool beginItem(int index);
+    // The item's file is read whole on m_pool; the request goes out when it is in memory.
     bool sendItem(int index);
+    void snapshotTaken(int index, quint64 run, const UploadSnapshot& snapshot);
+    // After a stored answer: the row succeeds only if the file still is what was sent.
+    void sentFileChecked(int index, quint64 run, bool unchanged);
     void advance();
     void finishUpload();
     void warnMissingMarks();
     void scheduleThumbLoad();
+    // The rows on screen and two more above and below; false when the list is empty.
+    bool rowsOnScreen(int* first, int* last) const;
     void setRowThumb(int row);
-    QIcon loadThumbPixmap(const UploadItem& item) const;
+    // The row's preview is looked up and decoded on m_previewPool and set when it comes back.
+    void loadThumbPixmap(int row);
     // The item's file as it is spelled on disk (any letter case); empty when missing.
     QString existingFile(const UploadItem& item) const;
     void resetForRetry(int index);
@@ -111,6 +120,9 @@ private:
     QIcon m_missingIcon;
 
     QThreadPool* m_pool;
+    QThreadPool* m_previewPool;
+    QSet<int> m_previewsQueued;
+    UploadSnapshot m_snapshot;  // the bytes of the item being sent
     quint64 m_run = 0;  // counts the runs started, so a copy finished for an earlier run moves nothing on
     bool m_generating = false;
     bool m_closed = false;

@@ -9,7 +9,6 @@
 #include <QString>
 
 class QHttpMultiPart;
-class QIODevice;
 
 // The open order's values an upload carries, copied from Config when a file is sent.
 struct UploadOrderFields {
@@ -27,10 +26,43 @@ struct UploadOrderFields {
 
 // The form-data body of one file: a "type" part for a mark ("2") or a crop ("3"), the
 // file part (named by fileName, its file name the full local path, content type
-// "image/jpg", the bytes read from file as they are sent), then the order's fields and
-// the row's index. Takes ownership of file, which must be open for reading.
+// "image/jpg", the given bytes), then the order's fields and the row's index.
 QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const QString& path,
-                                QIODevice* file, int imageIndex, const UploadOrderFields& fields);
+                                const QByteArray& bytes, int imageIndex, const UploadOrderFields& fields);
+
+// One file of the upload as it was read when its item started: its bytes and what tells
+// that version of the file on disk. The upload sends these bytes, never the file as it
+// is later, and counts only when the file still is this version after the answer.
+struct UploadSnapshot {
+    enum class Result { Taken, Unreadable, TooLarge, Changing };
+    Result result = Result::Unreadable;
+    QString path;  // the file read
+    QByteArray bytes;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    // The file was written so shortly before it was read that a later write within the
+    // same tick of the file system's clock would leave its times as they are: the check
+    // after the answer compares the bytes too.
+    bool compareBytes = false;
+
+    bool isTaken() const { return result == Result::Taken; }
+};
+
+// The most an upload file may hold; a larger one fails its row unread.
+constexpr qint64 kUploadFileLimit = 256 * 1024 * 1024;
+
+// Reads the regular file at path whole (never through a link, never waiting on a pipe):
+// Taken with its bytes, unless it cannot be opened or is no regular file (Unreadable),
+// is above limit (TooLarge), or changed while it was read (Changing). Safe on any thread.
+UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit = kUploadFileLimit);
+
+// Whether the file at path still holds the bytes snapshot holds: the same size and, unless
+// its device, inode and times are unchanged and old enough to tell, the same bytes. A file
+// gone, grown, cut, or rewritten or replaced with other bytes does not. Safe on any thread.
+bool uploadFileUnchanged(const QString& path, const UploadSnapshot& snapshot);
 
 // The upload request to url with the client's network settings; the multipart body
 // brings its own content type.

@@ -23,6 +23,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 
 using standin::Reply;
@@ -75,6 +77,10 @@ private slots:
     void endOfRunAndRetryOneRow();
     void cancelAndCloseWhileHeld();
     void progressWhileHeld();
+    void fileChangedWhileSent_data();
+    void fileChangedWhileSent();
+    void filesThatAreNoPhotos_data();
+    void filesThatAreNoPhotos();
     void copyMadeAgainFromRejected();
     void generateButton_data();
     void generateButton();
@@ -444,6 +450,152 @@ void TestUploadPhotoListDialog::progressWhileHeld() {
     gate->open.release();
     QTRY_VERIFY(d.isNull());
     QCOMPARE(m_service->last("plupload").parts.value(0).data, large);
+}
+
+namespace {
+
+// Changes the file at path as named: "grown", "rewritten" in place (same size, other
+// bytes), "cut" shorter, "replaced" by another file renamed over it, "removed", or
+// "rewritten back" (written again with the very bytes it held).
+void changeFile(const QString& path, const QString& how) {
+    QFile f(path);
+    if (how == "grown") {
+        f.open(QIODevice::Append);
+        f.write(QByteArray(64 * 1024, 'g'));
+    } else if (how == "rewritten" || how == "rewritten back") {
+        f.open(QIODevice::ReadWrite);
+        QByteArray bytes = f.readAll();
+        if (how == "rewritten")
+            for (int i = 0; i < bytes.size(); i += 4096)
+                bytes[i] = char(~bytes[i]);
+        f.seek(0);
+        f.write(bytes);
+    } else if (how == "cut") {
+        f.resize(f.size() / 3);
+    } else if (how == "replaced") {
+        const QByteArray bytes = fixtures::readFile(path);
+        fixtures::putFile(path + ".new", QByteArray(bytes).replace('\x10', '\x11'));
+        ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData());
+    } else if (how == "removed") {
+        f.remove();
+    }
+}
+
+}  // namespace
+
+void TestUploadPhotoListDialog::fileChangedWhileSent_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("midSend");  // while the body is going out, else when it has arrived
+    QTest::addColumn<bool>("stored");
+    for (const char* how : {"grown", "rewritten", "cut", "replaced", "removed"})
+        QTest::newRow(qPrintable(QString("%1 as it arrives").arg(how))) << how << false << false;
+    for (const char* how : {"grown", "rewritten", "cut"})
+        QTest::newRow(qPrintable(QString("%1 while sent").arg(how))) << how << true << false;
+    QTest::newRow("written again with its own bytes") << "rewritten back" << false << true;
+    QTest::newRow("left alone") << "" << false << true;
+}
+
+void TestUploadPhotoListDialog::fileChangedWhileSent() {
+    QFETCH(QString, how);
+    QFETCH(bool, midSend);
+    QFETCH(bool, stored);
+    const QString base = makeOrder();
+    QVERIFY(fixtures::writeJpeg(base + "成品/A.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "成品/B.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/B.jpg"));
+    const QString path = base + "成品缩略图/A.jpg";
+    QByteArray before(1024 * 1024, '\0');
+    for (int i = 0; i < before.size(); ++i)
+        before[i] = char(i * 7 + (i >> 11));
+    // Changed before its turn: the row sends the file as it is when its turn comes.
+    QVERIFY(writeBytes(path, QByteArray(1000, 'x')));
+    QPointer<UploadPhotoListDialog> d = open();
+    QVERIFY(writeBytes(path, before));
+
+    std::atomic<int> changed{0};
+    m_service->server().route("Publicapi", "upload", "plupload", [&](const Request& r) {
+        if (!midSend && r.field("imageindex") == "0" && !how.isEmpty() && changed++ == 0)
+            changeFile(path, how);
+        return Reply::json(QJsonObject{{"code", "1"}});
+    });
+    if (midSend) {
+        // Changed at the first progress the row shows, before the answer.
+        connect(table(d)->model(), &QAbstractItemModel::dataChanged, d.data(), [&] {
+            const QString progress = cell(d, 0, 3);
+            if (changed == 0 && progress.endsWith('%') && progress != "0%") {
+                ++changed;
+                changeFile(path, how);
+            }
+        });
+    }
+    QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
+    button(d, "btnStartUpload")->click();
+    if (stored) {
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(success.count(), 1);
+    } else {
+        QTRY_COMPARE(m_boxes->texts(), QStringList{"上传结束：成功 1，失败 1，不存在 0。"});
+        QCOMPARE(changed.load(), 1);
+        QCOMPARE((QStringList{cell(d, 0, 2), cell(d, 1, 2)}), (QStringList{"失败", "成功"}));
+        QCOMPARE(table(d)->item(0, 2)->toolTip(), QString("文件在上传过程中被修改，请重新上传"));
+        QCOMPARE(cell(d, 0, 4), QString("重传"));
+        QCOMPARE(success.count(), 0);
+    }
+    // What the service got is the file as it was when its row started, whole.
+    const QList<Request> sent = uploads();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0].field("imageindex"), QString("0"));
+    QVERIFY(sent[0].parts[0].data == before);
+    if (stored)
+        return;
+    // A retry sends the file as it is now (a removed copy made again from its photo).
+    clickCell(d, 0, 4);
+    QTRY_VERIFY(d.isNull());
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(uploads().size(), 3);
+    QVERIFY(uploads().last().parts[0].data == fixtures::readFile(path));
+}
+
+void TestUploadPhotoListDialog::filesThatAreNoPhotos_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("a pipe") << "fifo"
+                            << "文件不存在"
+                            << "上传结束：成功 1，失败 0，不存在 1。";
+    QTest::newRow("a link to a local file") << "link"
+                                            << "失败"
+                                            << "上传结束：成功 1，失败 1，不存在 0。";
+    QTest::newRow("a folder") << "folder"
+                              << "文件不存在"
+                              << "上传结束：成功 1，失败 0，不存在 1。";
+}
+
+void TestUploadPhotoListDialog::filesThatAreNoPhotos() {
+    QFETCH(QString, kind);
+    QFETCH(QString, state);
+    QFETCH(QString, box);
+    const QString base = makeOrder();
+    QVERIFY(QDir().mkpath(base + "成品"));
+    QVERIFY(fixtures::writeJpeg(base + "marks/A.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "marks/B.jpg"));
+    const QString path = base + "marks/A.jpg";
+    const QString secret = m_dir->path() + "/secret.txt";
+    QVERIFY(writeBytes(secret, "not for the service"));
+    QPointer<UploadPhotoListDialog> d = open();
+    QVERIFY(QFile::remove(path));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "link")
+        QVERIFY(QFile::link(secret, path));
+    else
+        QVERIFY(QDir().mkpath(path));
+    // Nothing is read from it, nothing waits on it, and the row fails; the rest goes on.
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(m_boxes->texts(), QStringList{box});
+    QCOMPARE((QStringList{cell(d, 0, 2), cell(d, 1, 2)}), (QStringList{state, "成功"}));
+    QCOMPARE(uploads().size(), 1);
+    QCOMPARE(uploads().first().field("imageindex"), QString("1"));
 }
 
 void TestUploadPhotoListDialog::copyMadeAgainFromRejected() {
