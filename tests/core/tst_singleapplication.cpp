@@ -61,6 +61,8 @@ QProcess* TestSingleApplication::start(const QString& fontDpi) {
     if (!fontDpi.isEmpty())
         env.insert("QT_FONT_DPI", fontDpi);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The start-up lines read below are debug lines, off unless turned on.
+    env.insert("QT_LOGGING_RULES", "kestrimo.*.debug=true");
     env.insert("XDG_RUNTIME_DIR", m_runtime);
     // Local socket names without a folder live in the temporary folder.
     env.insert("TMPDIR", m_runtime);
