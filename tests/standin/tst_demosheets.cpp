@@ -6,23 +6,13 @@
 #include "config.h"
 #include "demostudio.h"
 #include "formbody.h"
-#include "httprequest.h"
 #include "standinfixture.h"
 
 #include <QDate>
 #include <QJsonArray>
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
-
-QJsonObject post(const QString& url, const FormBody& body) {
-    HttpRequest* request = HttpRequest::startNetRequest(url, body, false);
-    QSignalSpy spy(request, &HttpRequest::netSuccessInfo);
-    if (!spy.wait(10000))
-        return QJsonObject();
-    return spy.at(0).at(0).toJsonObject();
-}
 
 FormBody order(const QString& id = "88001") {
     return FormBody()
@@ -43,7 +33,7 @@ QString text(const QJsonObject& o, const char* key) {
 
 // The order detail as the submit dialog asks for it after the submit.
 QJsonObject detail(const QString& id = "88001") {
-    return post(Config::urlOrderDetail, order(id).add("order_sample_infoid", "1"));
+    return postAndWait(Config::urlOrderDetail, order(id).add("order_sample_infoid", "1"));
 }
 
 // The recipient line of the production sheet: name, phone, then province, city,
@@ -59,13 +49,13 @@ QStringList recipient(const QJsonObject& reply) {
 
 // The order search record of an order number.
 QJsonObject listed(const QString& number) {
-    const QJsonObject reply = post(Config::urlOrderMessage, FormBody()
-                                                                .add("token", Config::token)
-                                                                .add("uid", "5501")
-                                                                .add("shopid", "12")
-                                                                .add("type", "1")
-                                                                .add("orderpayforkey", number)
-                                                                .add("companyid", "301"));
+    const QJsonObject reply = postAndWait(Config::urlOrderMessage, FormBody()
+                                                                       .add("token", Config::token)
+                                                                       .add("uid", "5501")
+                                                                       .add("shopid", "12")
+                                                                       .add("type", "1")
+                                                                       .add("orderpayforkey", number)
+                                                                       .add("companyid", "301"));
     return reply.value("order").toArray().first().toObject();
 }
 
@@ -81,16 +71,17 @@ private slots:
         StandInFixture standin(true);
         QCOMPARE(recipient(detail()),
                  (QStringList{"王小明", "13800001111", "浙江省杭州市西湖区文三路 90 号"}));
-        QCOMPARE(code(post(Config::urlAddOrderAddressPost, order()
-                                                               .add("name", "赵六")
-                                                               .add("phone", "13600000000")
-                                                               .add("postcode", "210000")
-                                                               .add("address", "中山路 5 号")
-                                                               .add("provinceid", "320000")
-                                                               .add("cityid", "320100")
-                                                               .add("countyid", "320106"))),
+        QCOMPARE(code(postAndWait(Config::urlAddOrderAddressPost, order()
+                                                                      .add("name", "赵六")
+                                                                      .add("phone", "13600000000")
+                                                                      .add("postcode", "210000")
+                                                                      .add("address", "中山路 5 号")
+                                                                      .add("provinceid", "320000")
+                                                                      .add("cityid", "320100")
+                                                                      .add("countyid", "320106"))),
                  QString("1:添加成功"));
-        QCOMPARE(code(post(Config::urlSetOrderAddressIsOn, order().add("id", "70"))).left(1), QString("1"));
+        QCOMPARE(code(postAndWait(Config::urlSetOrderAddressIsOn, order().add("id", "70"))).left(1),
+                 QString("1"));
         QCOMPARE(recipient(detail()), (QStringList{"赵六", "13600000000", "江苏省南京市鼓楼区中山路 5 号"}));
         // An order without an address names no recipient.
         QCOMPARE(recipient(detail("88002")), (QStringList{"", "", ""}));
@@ -102,9 +93,10 @@ private slots:
         QCOMPARE(first, standin.studio()->consumptionStatement("88001"));
         QVERIFY(first.contains(QStringLiteral("套系")));
         const QString saved = QStringLiteral("只加印一张 6寸\n已付清");
-        QCOMPARE(code(post(Config::urlUpdateConsumptionStatement,
-                           order().add("order_sample_infoid", "1").add("consumption_statement", saved))),
-                 QString("1:保存成功"));
+        QCOMPARE(
+            code(postAndWait(Config::urlUpdateConsumptionStatement,
+                             order().add("order_sample_infoid", "1").add("consumption_statement", saved))),
+            QString("1:保存成功"));
         QCOMPARE(text(detail().value("order").toObject(), "consumption_statement"), saved);
         QCOMPARE(text(standin.studio()->sheetOrderDetail("88001").value("order").toObject(),
                       "consumption_statement"),
@@ -135,7 +127,8 @@ private slots:
         QCOMPARE((QStringList{text(row, "role12finish"), text(row, "role12"), text(row, "islock")}),
                  (QStringList{"", "", "0"}));
 
-        QCOMPARE(code(post(Config::urlUpdateGetPhotoDate2, order().add("role12", role12).add("isems", "0"))),
+        QCOMPARE(code(postAndWait(Config::urlUpdateGetPhotoDate2,
+                                  order().add("role12", role12).add("isems", "0"))),
                  QString("1:提交成功"));
         QCOMPARE(consultants(detail()), (QStringList{name, name}));
         QCOMPARE(text(detail().value("order").toObject(), "role12"), role12);
@@ -178,22 +171,22 @@ private slots:
     void expressDataListsEveryProductWithItsAddress() {
         StandInFixture standin(true);
         QCOMPARE(
-            code(post(
+            code(postAndWait(
                 Config::urlAddOrderGoodsAddress,
                 order().add("orderid", "158001").add("order_address_id", "62").add("ordergoodsids", "7001"))),
             QString("1:设置快递地址成功"));
         for (const char* id : {"7003", "7005"})
-            QCOMPARE(
-                code(post(Config::urlUpdateIsEms,
-                          FormBody().add("token", Config::token).add("ordergoodid", id).add("typeid", "1"))),
-                QString("1:修改成功"));
+            QCOMPARE(code(postAndWait(
+                         Config::urlUpdateIsEms,
+                         FormBody().add("token", Config::token).add("ordergoodid", id).add("typeid", "1"))),
+                     QString("1:修改成功"));
         // Taken off express again: no longer listed.
-        QCOMPARE(
-            code(post(Config::urlUpdateIsEms,
-                      FormBody().add("token", Config::token).add("ordergoodid", "7005").add("typeid", "2"))),
-            QString("1:修改成功"));
+        QCOMPARE(code(postAndWait(
+                     Config::urlUpdateIsEms,
+                     FormBody().add("token", Config::token).add("ordergoodid", "7005").add("typeid", "2"))),
+                 QString("1:修改成功"));
 
-        const QJsonObject reply = post(Config::urlPrintEms, order().add("order_sample_infoid", "1"));
+        const QJsonObject reply = postAndWait(Config::urlPrintEms, order().add("order_sample_infoid", "1"));
         QCOMPARE(text(reply, "code"), QString("1"));
         QStringList listedGoods;
         for (const QJsonValue& v : reply.value("ordergoods").toArray()) {
@@ -222,11 +215,12 @@ private slots:
     // With an empty address book a product flagged for express has no address to go to.
     void expressFlagWithoutAnAddressBook() {
         StandInFixture standin(true);
-        QCOMPARE(
-            code(post(Config::urlUpdateIsEms,
-                      FormBody().add("token", Config::token).add("ordergoodid", "7101").add("typeid", "1"))),
-            QString("1:修改成功"));
-        const QJsonObject reply = post(Config::urlPrintEms, order("88002").add("order_sample_infoid", "1"));
+        QCOMPARE(code(postAndWait(
+                     Config::urlUpdateIsEms,
+                     FormBody().add("token", Config::token).add("ordergoodid", "7101").add("typeid", "1"))),
+                 QString("1:修改成功"));
+        const QJsonObject reply =
+            postAndWait(Config::urlPrintEms, order("88002").add("order_sample_infoid", "1"));
         const QJsonArray goods = reply.value("ordergoods").toArray();
         QCOMPARE(goods.size(), 1);
         QCOMPARE(goods.first().toObject().value("orderaddress").toObject(), QJsonObject());

@@ -11,7 +11,6 @@
 #include "express/setproexpress.h"
 #include "express/settingemsdialog.h"
 #include "fixtures.h"
-#include "httprequest.h"
 #include "imagedata.h"
 #include "orderpaths.h"
 #include "productdata.h"
@@ -727,10 +726,9 @@ void TestSubmitExpress::sampleStudioRoad() {
     ProductData::m_products.clear();
     ProductData::m_submitProducts.clear();
     // The set goes by express from the products panel, before any address was given.
-    HttpRequest* flag =
-        HttpRequest::startNetRequest(Config::urlUpdateIsEms, ProductRequests::isEms("7003", "1"), false);
-    QSignalSpy flagged(flag, &HttpRequest::netSuccessInfo);
-    QVERIFY(flagged.wait(10000));
+    QCOMPARE(
+        postAndWait(Config::urlUpdateIsEms, ProductRequests::isEms("7003", "1")).value("code").toString(),
+        QString("1"));
     build();
     QVERIFY(runEnded());
     QVERIFY(m_boxes->texts().isEmpty());

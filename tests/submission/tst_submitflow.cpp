@@ -835,9 +835,7 @@ void TestSubmitFlow::sampleStudioKeepsTheSubmit() {
     standin::DemoStudio* studio = m_service->studio();
     QCOMPARE(studio->orderLockState("88001"), QString("0"));
     const auto sent = [](const QString& url, const FormBody& body) {
-        HttpRequest* request = HttpRequest::startNetRequest(url, body, false);
-        QSignalSpy spy(request, &HttpRequest::netSuccessInfo);
-        return spy.wait(10000) && spy.at(0).at(0).toJsonObject().value("code").toString() == "1";
+        return postAndWait(url, body).value("code").toString() == "1";
     };
     const FormBody order = FormBody()
                                .add("token", Config::token)
