@@ -118,13 +118,28 @@ QJsonObject DemoExpress::delivery(const QString& orderPhotoId, const QString& or
     return m_delivery.value(orderPhotoId).value(orderGoodsId);
 }
 
-void DemoExpress::setExpressFlag(const QString& orderGoodsId, bool isEms) {
+void DemoExpress::setExpressFlag(const QString& orderPhotoId, const QString& orderGoodsId, bool isEms,
+                                 bool hasAddress) {
     QMutexLocker lock(&m_mutex);
-    for (auto it = m_delivery.begin(); it != m_delivery.end(); ++it) {
-        auto given = it.value().find(orderGoodsId);
-        if (given != it.value().end())
-            given.value().insert("isems", isEms ? "1" : "0");
+    QMap<QString, QJsonObject>& given = m_delivery[orderPhotoId];
+    auto it = given.find(orderGoodsId);
+    if (it != given.end()) {
+        it.value().insert("isems", isEms ? "1" : "0");
+        hasAddress = !it.value().value("orderaddress").toObject().isEmpty();
     }
+    if (!isEms || hasAddress)
+        return;
+    auto book = m_addresses.find(orderPhotoId);
+    if (book == m_addresses.end())
+        return;
+    const QJsonObject chosen = chosenAddress(book.value());
+    if (chosen.isEmpty())
+        return;
+    QJsonArray& list = book.value();
+    QJsonObject inUse = chosen;
+    inUse.insert("is_use", 1);
+    list.replace(indexOfId(list, chosen.value("id").toString()), inUse);
+    given.insert(orderGoodsId, QJsonObject{{"isems", "1"}, {"orderaddress", productAddress(inUse)}});
 }
 
 void DemoExpress::applyDelivery(const QString& orderPhotoId, QJsonObject& order) const {
@@ -132,21 +147,24 @@ void DemoExpress::applyDelivery(const QString& orderPhotoId, QJsonObject& order)
     const QMap<QString, QJsonObject> given = m_delivery.value(orderPhotoId);
     if (given.isEmpty())
         return;
-    auto apply = [&given](QJsonObject& p) {
+    // The delivery of p (its own, else the fallback's); a null object when neither has one.
+    auto apply = [&given](QJsonObject& p, const QJsonObject& fallback) {
         const auto it = given.constFind(p.value("id").toString());
-        if (it == given.constEnd())
-            return;
-        p.insert("isems", it.value().value("isems"));
-        p.insert("orderaddress", it.value().value("orderaddress"));
+        const QJsonObject delivery = it == given.constEnd() ? fallback : it.value();
+        if (!delivery.isEmpty()) {
+            p.insert("isems", delivery.value("isems"));
+            p.insert("orderaddress", delivery.value("orderaddress"));
+        }
+        return delivery;
     };
     QJsonArray current = order.value("ordergoods3").toArray();
     for (int i = 0; i < current.size(); ++i) {
         QJsonObject p = current.at(i).toObject();
-        apply(p);
+        const QJsonObject setDelivery = apply(p, QJsonObject());
         QJsonArray subs = p.value("son_good").toArray();
         for (int k = 0; k < subs.size(); ++k) {
             QJsonObject sub = subs.at(k).toObject();
-            apply(sub);
+            apply(sub, setDelivery);
             subs.replace(k, sub);
         }
         if (p.contains("son_good"))

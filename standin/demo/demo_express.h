@@ -24,11 +24,15 @@ public:
     // The address book of an order as getorderaddress lists it now.
     QJsonArray addresses(const QString& orderPhotoId) const;
     // Sets "isems" and "orderaddress" of every product and sub-product of an order goods
-    // "order" object (its "ordergoods3") that the address windows have given a delivery.
+    // "order" object (its "ordergoods3") that the address windows have given a delivery;
+    // the sub-products of a set without a delivery of their own go with the set.
     void applyDelivery(const QString& orderPhotoId, QJsonObject& order) const;
-    // The products panel's express flag of a product: a delivery given to it keeps its
-    // address and takes the flag.
-    void setExpressFlag(const QString& orderGoodsId, bool isEms);
+    // The products panel's express flag of a product of an order: a delivery given to it
+    // keeps its address and takes the flag; a product going by express without an
+    // address (hasAddress false, or a delivery without one) goes to the order's address
+    // (orderAddress), which is then in use. With an empty address book it keeps none.
+    void setExpressFlag(const QString& orderPhotoId, const QString& orderGoodsId, bool isEms,
+                        bool hasAddress);
     // The delivery given to one product: {"isems", "orderaddress"}; empty when none was.
     QJsonObject delivery(const QString& orderPhotoId, const QString& orderGoodsId) const;
 

@@ -3,7 +3,8 @@
 // the selection and the current list), kept for the run. The client's photo lists
 // (updategoodpicpath), express flags (updateisems), requirement texts
 // (updategooddescr), pages, added pages, quantities and sheets change a product in
-// every list that holds it; a product sent to the factory refuses them all. The
+// every list that holds it; a product sent to the factory refuses them all. A product
+// flagged for express without an address goes to the order's address. The
 // stock update (updatestock), the stock check before a submit (checkstock: refused
 // while a product's quantity exceeds its stock) and the orders' consumption
 // statements (getconsumption_statement, update_consumption_statement) are answered
@@ -248,10 +249,12 @@ void DemoStudio::installProducts(Server& server) {
         const QString typeId = r.field("typeid");
         if (typeId != QLatin1String("1") && typeId != QLatin1String("2"))
             return Reply::fail("快递状态错误");
+        const QString id = r.field("ordergoodid");
         QMutexLocker lock(&m_mutex);
         QString refusal = QStringLiteral("产品不存在");
-        for (auto it = m_orderGoods.begin(); it != m_orderGoods.end(); ++it) {
-            refusal = changeProduct(it.value(), r.field("ordergoodid"), [&typeId](QJsonObject& p) {
+        auto it = m_orderGoods.begin();
+        for (; it != m_orderGoods.end(); ++it) {
+            refusal = changeProduct(it.value(), id, [&typeId](QJsonObject& p) {
                 p.insert("isems", typeId == QLatin1String("1") ? "1" : "0");
             });
             if (refusal != QStringLiteral("产品不存在"))
@@ -259,7 +262,10 @@ void DemoStudio::installProducts(Server& server) {
         }
         if (!refusal.isEmpty())
             return Reply::fail(refusal);
-        m_express.setExpressFlag(r.field("ordergoodid"), typeId == QLatin1String("1"));
+        QJsonObject product;
+        findCurrent(it.value(), id, &product);
+        m_express.setExpressFlag(it.key(), id, typeId == QLatin1String("1"),
+                                 !product.value("orderaddress").toObject().isEmpty());
         return Reply::ok({{"message", "修改成功"}});
     });
 

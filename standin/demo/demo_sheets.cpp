@@ -112,10 +112,15 @@ QJsonObject DemoStudio::orderRecord(const QString& orderPhotoId) const {
 }
 
 QJsonObject DemoStudio::sheetOrderDetail(const QString& orderPhotoId) const {
-    const QJsonObject o = orderRecord(orderPhotoId);
+    // The order as it stands now: its record with the kept selection over it.
+    const QJsonObject o = orderDetail(orderPhotoId);
     if (o.isEmpty())
         return QJsonObject();
     const QString delivery = text(o, "deliverydate");
+    // The consultant chosen for the selection (none before the first submit of an open order).
+    const QString consultant = consultantName(text(o, "role12"));
+    // The recipient: the address the order goes to (its book's default, else its first).
+    const QJsonObject recipient = m_express.orderAddress(orderPhotoId);
     const QJsonObject order{{"shopname", text(o, "storesname")},
                             {"count", "1"},
                             {"bname", text(o, "bname")},
@@ -144,7 +149,7 @@ QJsonObject DemoStudio::sheetOrderDetail(const QString& orderPhotoId) const {
                             {"booksuccess", "门市一部"},
                             {"wxname", ""},
                             {"tuiguangname", ""},
-                            {"selectphoto", "李选片"},
+                            {"selectphoto", consultant},
                             {"yqnumber", "0"},
                             {"goodpnumber", "30"},
                             {"vipphotonumber", "30"},
@@ -168,13 +173,13 @@ QJsonObject DemoStudio::sheetOrderDetail(const QString& orderPhotoId) const {
                             {"activenumber", "10"},
                             {"morephotonumber", "0"},
                             {"designnum", "0"},
-                            {"sjrname", text(o, "wname")},
-                            {"sjrphone", text(o, "wphone")},
-                            {"provinceid", QJsonObject{{"areaname", "广东省"}}},
-                            {"cityid", QJsonObject{{"areaname", "深圳市"}}},
-                            {"areaid", QJsonObject{{"areaname", "南山区"}}},
-                            {"address", "科技园路 8 号"},
-                            {"consumption_statement", "套系内含相册一本、框画一幅。"},
+                            {"sjrname", text(recipient, "name")},
+                            {"sjrphone", text(recipient, "phone")},
+                            {"provinceid", QJsonObject{{"areaname", text(recipient, "province")}}},
+                            {"cityid", QJsonObject{{"areaname", text(recipient, "city")}}},
+                            {"areaid", QJsonObject{{"areaname", text(recipient, "county")}}},
+                            {"address", text(recipient, "address")},
+                            {"consumption_statement", consumptionStatement(orderPhotoId)},
                             {"terms_of_service", "取件请携带本单。\n精修片确认后七个工作日内发货。"},
                             {"phototype", text(o, "phototype")}};
 
@@ -189,15 +194,15 @@ QJsonObject DemoStudio::sheetOrderDetail(const QString& orderPhotoId) const {
     const QJsonArray services{QJsonObject{{"goods", goods},
                                           {"urgentgoods", urgent},
                                           {"order_sample_infoservicetimes", "1"},
-                                          {"role12name", "李选片"}}};
+                                          {"role12name", consultant}}};
     return QJsonObject{
         {"order", order}, {"servicetime", services}, {"count_order_sample_infoservicetimes", "1"}};
 }
 
 void DemoStudio::installSheets(Server& server) {
     // The express-fee sheet's data from the order as it stands now: its customers, the
-    // default address of its address book and one entry per product going by express,
-    // with the kept delivery date.
+    // default address of its address book and one entry per product or sub-product going
+    // by express, with the address it goes to and the kept delivery date.
     server.route("ordernew", "printems", [this](const Request& r) {
         const QString id = r.field("order_photo_id");
         const QJsonObject o = orderDetail(id);
@@ -205,12 +210,20 @@ void DemoStudio::installSheets(Server& server) {
             return Reply::fail("订单不存在");
         const QJsonObject a = m_express.orderAddress(id);
         QJsonArray goods;
-        for (const QJsonValue& value : orderGoods(id).value("ordergoods3").toArray()) {
-            const QJsonObject product = value.toObject();
+        const auto list = [&goods, &o](const QJsonObject& product, const QString& parentName) {
             if (text(product, "isems") == QLatin1String("1"))
                 goods.append(QJsonObject{{"id", text(product, "id")},
                                          {"goodname", text(product, "goodname")},
+                                         {"parent_goodname", parentName},
+                                         {"isurgent", text(product, "isurgent")},
+                                         {"orderaddress", product.value("orderaddress").toObject()},
                                          {"getgooddate", text(o, "pickuptime")}});
+        };
+        for (const QJsonValue& value : orderGoods(id).value("ordergoods3").toArray()) {
+            const QJsonObject product = value.toObject();
+            list(product, QString());
+            for (const QJsonValue& sub : product.value("son_good").toArray())
+                list(sub.toObject(), text(product, "goodname"));
         }
         return Reply::ok({{"selectername", consultantName(text(o, "role12"))},
                           {"selecterphon", "13800138000"},

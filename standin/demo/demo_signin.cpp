@@ -58,10 +58,11 @@ QString day(const QDate& date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// One order of the sample studio. "shopid", "bookdate" and "deliverydate" are the
-// stand-in's own keys for the shop, the reservation date and the delivery date.
+// One order of the sample studio: the man and the woman each with a phone (either may
+// be empty). "shopid", "bookdate" and "deliverydate" are the stand-in's own keys for the
+// shop, the reservation date and the delivery date.
 QJsonObject order(const QString& shopId, const QString& shopName, const QString& number,
-                  const QString& photoId, const QStringList& names, const QString& mphone,
+                  const QString& photoId, const QString& man, const QString& mphone, const QString& woman,
                   const QString& wphone, bool locked, const QString& pinguan, const QString& pinguanDone,
                   const QDate& shot, const QDate& sample, const QDate& booked, const QDate& delivery,
                   bool selectionDone) {
@@ -73,9 +74,11 @@ QJsonObject order(const QString& shopId, const QString& shopName, const QString&
                        {"order_sample_infoid", QString::number(photoId.toInt() + 90000)},
                        {"islock", locked ? "1" : "0"},
                        {"servicetimes", "1"},
-                       {"bname", names.value(0)},
-                       {"wname", names.value(1)},
-                       {"mname", names.value(2)},
+                       // No sample order is a children's order (phototype "3"), so none
+                       // names a baby.
+                       {"bname", ""},
+                       {"wname", woman},
+                       {"mname", man},
                        {"mphone", mphone},
                        {"wphone", wphone},
                        {"comboid", "婚纱经典套系A"},
@@ -109,24 +112,22 @@ QJsonArray sampleOrders() {
     const QString east = QStringLiteral("城东分店");
     return QJsonArray{
         // Open for selection today.
-        order(kShopMain, main, "DD20240001", "88001", {"王小明", "李小红", ""}, "13800001111", "13900002222",
-              false, "0", "0", today.addDays(-14), today, today.addDays(-60), today.addDays(20), false),
+        order(kShopMain, main, "DD20240001", "88001", "王小明", "13800001111", "李小红", "13900002222", false,
+              "0", "0", today.addDays(-14), today, today.addDays(-60), today.addDays(20), false),
         // Already locked after its selection.
-        order(kShopMain, main, "DD20240002", "88002", {"赵大伟", "", "孙丽"}, "", "13900003333", true, "1",
-              "1", today.addDays(-20), today, today.addDays(-75), today.addDays(10), true),
+        order(kShopMain, main, "DD20240002", "88002", "赵大伟", "", "孙丽", "13900003333", true, "1", "1",
+              today.addDays(-20), today, today.addDays(-75), today.addDays(10), true),
         // Quality control not passed yet: the order cannot be opened.
-        order(kShopMain, main, "DD20240003", "88003", {"", "周静", ""}, "13700004444", "", false, "1", "0",
+        order(kShopMain, main, "DD20240003", "88003", "", "", "周静", "13700004444", false, "1", "0",
               today.addDays(-7), today, today.addDays(-40), today.addDays(30), false),
         // Quality control passed, selection tomorrow.
-        order(kShopMain, main, "DD20240004", "88004", {"钱一", "吴二", ""}, "13600005555", "13600006666",
-              false, "1", "1", today.addDays(-10), today.addDays(1), today.addDays(-50), today.addDays(25),
-              false),
+        order(kShopMain, main, "DD20240004", "88004", "钱一", "13600005555", "吴二", "13600006666", false,
+              "1", "1", today.addDays(-10), today.addDays(1), today.addDays(-50), today.addDays(25), false),
         // The second shop.
-        order(kShopEast, east, "DE20240011", "88011", {"冯晓", "", ""}, "13500007777", "", false, "0", "0",
+        order(kShopEast, east, "DE20240011", "88011", "冯晓", "13500007777", "", "", false, "0", "0",
               today.addDays(-5), today, today.addDays(-30), today.addDays(15), false),
-        order(kShopEast, east, "DE20240012", "88012", {"陈一", "林二", ""}, "13500008888", "13500009999",
-              true, "0", "0", today.addDays(-30), today.addDays(-2), today.addDays(-90), today.addDays(3),
-              true),
+        order(kShopEast, east, "DE20240012", "88012", "陈一", "13500008888", "林二", "13500009999", true, "0",
+              "0", today.addDays(-30), today.addDays(-2), today.addDays(-90), today.addDays(3), true),
     };
 }
 

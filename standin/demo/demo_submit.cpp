@@ -1,9 +1,11 @@
 // The selection submit of the sample studio (updategetphotodate2): the submitted values
 // are kept as the order's selection, so the next order detail and its production sheet
-// show them, and the order is locked, so the next search shows it locked. The removal
-// log of the rejected photos (postrecord) is accepted.
+// show them, and the order is locked with its selection done today by the chosen
+// consultant, so the next search shows it so. The removal log of the rejected photos
+// (postrecord) is accepted.
 #include "demostudio.h"
 
+#include <QDate>
 #include <QMutexLocker>
 
 namespace standin {
@@ -75,10 +77,14 @@ void DemoStudio::installSubmit(Server& server) {
                      "kanjingxiu_timearea");
             s.insert("pickuptype", r.field("isems") == QLatin1String("2") ? "2" : "0");
             // The consultant's name for the sheet; "0" (请选择) names none.
-            s.insert("selectphoto", consultantName(r.field("role12")));
+            const QString consultant = consultantName(r.field("role12"));
+            s.insert("selectphoto", consultant);
             m_selections.insert(id, s);
 
+            // The order list shows the selection done today by the chosen consultant.
             record.insert("islock", "1");
+            record.insert("role12", consultant);
+            record.insert("role12finish", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
             m_orders.replace(i, record);
             return Reply::ok({{"message", "提交成功"}});
         }

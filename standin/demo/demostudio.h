@@ -64,7 +64,10 @@ public:
     QJsonObject orderRecord(const QString& orderPhotoId) const;
     // The order detail of a sample order as far as the production sheet prints it:
     // "order" (the sheet's values), "servicetime" (one service with the order's normal
-    // and urgent products) and "count_order_sample_infoservicetimes".
+    // and urgent products) and "count_order_sample_infoservicetimes". The values are
+    // those kept now: the recipient is the order's address (DemoExpress::orderAddress),
+    // the statement the order's consumption statement and the consultant ("selectphoto",
+    // the service's "role12name") the one of the order's kept "role12".
     QJsonObject sheetOrderDetail(const QString& orderPhotoId) const;
     // The selection consultants the order detail offers ("name", "id"), and the name of
     // one by id (empty for none).

@@ -285,6 +285,14 @@ void TestConsumptionRemark::demoKeepsStatement() {
     submit(w)->click();
     QTRY_COMPARE(openWindows().size(), 0);
     QCOMPARE(m_standIn->studio()->consumptionStatement("88001"), text + "\n另：赠送 6寸 摆台 1 个");
+    // The production sheet prints the statement as saved.
+    QCOMPARE(m_standIn->studio()
+                 ->sheetOrderDetail("88001")
+                 .value("order")
+                 .toObject()
+                 .value("consumption_statement")
+                 .toString(),
+             text + "\n另：赠送 6寸 摆台 1 个");
     m_panel->findChild<QPushButton*>("pb_xfsm")->click();
     QTRY_COMPARE(openWindows().size(), 1);
     QCOMPARE(editor(openWindows().first())->toPlainText(), text + "\n另：赠送 6寸 摆台 1 个");

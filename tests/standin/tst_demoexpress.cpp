@@ -4,22 +4,12 @@
 #include "config.h"
 #include "demostudio.h"
 #include "formbody.h"
-#include "httprequest.h"
 #include "standinfixture.h"
 
 #include <QJsonArray>
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
-
-QJsonObject post(const QString& url, const FormBody& body) {
-    HttpRequest* request = HttpRequest::startNetRequest(url, body, false);
-    QSignalSpy spy(request, &HttpRequest::netSuccessInfo);
-    if (!spy.wait(10000))
-        return QJsonObject();
-    return spy.at(0).at(0).toJsonObject();
-}
 
 FormBody order(const QString& id = "88001") {
     return FormBody()
@@ -48,27 +38,28 @@ class TestDemoExpress : public QObject {
 private slots:
     void areasAndMember() {
         StandInFixture standin(true);
-        const QJsonObject book = post(Config::urlGetOrderAddress, order().add("uid", "5501"));
+        const QJsonObject book = postAndWait(Config::urlGetOrderAddress, order().add("uid", "5501"));
         QCOMPARE(book.value("code").toString(), QString("1"));
         QCOMPARE(book.value("provinces").toArray().size(), 4);
         QCOMPARE(book.value("orderaddress").toObject().value("id").toString(), QString("61"));
         QCOMPARE(ids(book.value("orderaddress_list").toArray()), (QStringList{"61", "62"}));
-        QCOMPARE(post(Config::urlGetOrderAddress, order("88002")).value("orderaddress").toObject(),
+        QCOMPARE(postAndWait(Config::urlGetOrderAddress, order("88002")).value("orderaddress").toObject(),
                  QJsonObject());
         const QJsonArray cities =
-            post(Config::urlGetCitys, FormBody().add("provinceid", "330000")).value("data").toArray();
+            postAndWait(Config::urlGetCitys, FormBody().add("provinceid", "330000")).value("data").toArray();
         QCOMPARE(cities.first().toObject().value("areaname").toString(), QString("杭州市"));
         const QJsonArray districts =
-            post(Config::urlGetCitys2, FormBody().add("cityid", "330100")).value("data").toArray();
+            postAndWait(Config::urlGetCitys2, FormBody().add("cityid", "330100")).value("data").toArray();
         QCOMPARE(districts.size(), 3);
-        QCOMPARE(post(Config::urlGetCitys2, FormBody().add("cityid", "1")).value("data").toArray(),
+        QCOMPARE(postAndWait(Config::urlGetCitys2, FormBody().add("cityid", "1")).value("data").toArray(),
                  QJsonArray());
         const QJsonObject member =
-            post(Config::urlXpSelectMember, order().add("phone", standin::DemoExpress::memberPhone()));
+            postAndWait(Config::urlXpSelectMember, order().add("phone", standin::DemoExpress::memberPhone()));
         QCOMPARE(
             member.value("result").toObject().value("memberdata").toObject().value("cityname").toString(),
             QString("深圳市"));
-        QCOMPARE(code(post(Config::urlXpSelectMember, order().add("phone", "1"))), QString("0:未找到会员"));
+        QCOMPARE(code(postAndWait(Config::urlXpSelectMember, order().add("phone", "1"))),
+                 QString("0:未找到会员"));
     }
 
     void bookKeptForTheRun() {
@@ -82,42 +73,47 @@ private slots:
                 .add("cityid", "330100")
                 .add("countyid", county);
         };
-        QCOMPARE(code(post(Config::urlAddOrderAddressPost, address(order(), ""))), QString("1:添加成功"));
-        QCOMPARE(code(post(Config::urlAddOrderAddressPost, address(order(), "320508"))),
+        QCOMPARE(code(postAndWait(Config::urlAddOrderAddressPost, address(order(), ""))),
+                 QString("1:添加成功"));
+        QCOMPARE(code(postAndWait(Config::urlAddOrderAddressPost, address(order(), "320508"))),
                  QString("0:区县不正确"));
         QJsonArray book = standin.studio()->express().addresses("88001");
         QCOMPARE(ids(book), (QStringList{"61", "62", "70"}));
         QCOMPARE(book.at(2).toObject().value("name").toString(), QString("赵&六"));
         QCOMPARE(book.at(2).toObject().value("city").toString(), QString("杭州市"));
-        QCOMPARE(code(post(Config::urlEditOrderAddressPost, address(order(), "330106").add("id", "61"))),
-                 QString("0:地址已被产品使用，不可修改"));
-        QCOMPARE(code(post(Config::urlEditOrderAddressPost, address(order(), "330106").add("id", "70"))),
-                 QString("1:修改成功"));
+        QCOMPARE(
+            code(postAndWait(Config::urlEditOrderAddressPost, address(order(), "330106").add("id", "61"))),
+            QString("0:地址已被产品使用，不可修改"));
+        QCOMPARE(
+            code(postAndWait(Config::urlEditOrderAddressPost, address(order(), "330106").add("id", "70"))),
+            QString("1:修改成功"));
         QCOMPARE(standin.studio()->express().addresses("88001").at(2).toObject().value("county").toString(),
                  QString("西湖区"));
-        QCOMPARE(code(post(Config::urlSetOrderAddressIsOn, order().add("id", "70"))).left(1), QString("1"));
+        QCOMPARE(code(postAndWait(Config::urlSetOrderAddressIsOn, order().add("id", "70"))).left(1),
+                 QString("1"));
         book = standin.studio()->express().addresses("88001");
         QCOMPARE(book.at(0).toObject().value("ison").toString(), QString("0"));
         QCOMPARE(book.at(2).toObject().value("ison").toString(), QString("1"));
-        QCOMPARE(code(post(Config::urlDelOrderAddress, order().add("id", "61"))),
+        QCOMPARE(code(postAndWait(Config::urlDelOrderAddress, order().add("id", "61"))),
                  QString("0:地址已被产品使用，不可删除"));
-        QCOMPARE(code(post(Config::urlDelOrderAddress, order().add("id", "62"))), QString("1:删除成功"));
+        QCOMPARE(code(postAndWait(Config::urlDelOrderAddress, order().add("id", "62"))),
+                 QString("1:删除成功"));
         QCOMPARE(ids(standin.studio()->express().addresses("88001")), (QStringList{"61", "70"}));
     }
 
     void deliveryReachesOrderGoods() {
         StandInFixture standin(true);
-        QCOMPARE(code(post(Config::urlAddOrderGoodsAddress, order()
-                                                                .add("orderid", "158001")
-                                                                .add("order_address_id", "62")
-                                                                .add("ordergoodsids", "7001,7031"))),
+        QCOMPARE(code(postAndWait(Config::urlAddOrderGoodsAddress, order()
+                                                                       .add("orderid", "158001")
+                                                                       .add("order_address_id", "62")
+                                                                       .add("ordergoodsids", "7001,7031"))),
                  QString("1:设置快递地址成功"));
-        QCOMPARE(code(post(Config::urlAddOrderGoodsAddress,
-                           order().add("order_address_id", "62").add("ordergoodsids", ""))),
+        QCOMPARE(code(postAndWait(Config::urlAddOrderGoodsAddress,
+                                  order().add("order_address_id", "62").add("ordergoodsids", ""))),
                  QString("0:请选择产品"));
-        QCOMPARE(
-            code(post(Config::urlSetOrderGoodsEms, order().add("orderid", "1").add("ordergoodsids", "7002"))),
-            QString("1:已设为自取"));
+        QCOMPARE(code(postAndWait(Config::urlSetOrderGoodsEms,
+                                  order().add("orderid", "1").add("ordergoodsids", "7002"))),
+                 QString("1:已设为自取"));
         // The address now in use is no longer free.
         QCOMPARE(standin.studio()->express().addresses("88001").at(1).toObject().value("is_use").toInt(), 1);
         QJsonObject goods{

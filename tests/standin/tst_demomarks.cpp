@@ -3,38 +3,28 @@
 #include "config.h"
 #include "demostudio.h"
 #include "formbody.h"
-#include "httprequest.h"
 #include "standinfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
 
-QJsonObject post(const QString& url, const FormBody& body) {
-    HttpRequest* request = HttpRequest::startNetRequest(url, body, false);
-    QSignalSpy spy(request, &HttpRequest::netSuccessInfo);
-    if (!spy.wait(10000))
-        return QJsonObject();
-    return spy.at(0).at(0).toJsonObject();
-}
-
 QJsonObject save(const QString& order, const QString& picname, const QString& markText) {
-    return post(Config::urlUpdateOrderPicMark, FormBody()
-                                                   .add("order_photo_id", order)
-                                                   .add("mark", markText)
-                                                   .add("picname", picname)
-                                                   .add("order_sample_infoid", "1"));
+    return postAndWait(Config::urlUpdateOrderPicMark, FormBody()
+                                                          .add("order_photo_id", order)
+                                                          .add("mark", markText)
+                                                          .add("picname", picname)
+                                                          .add("order_sample_infoid", "1"));
 }
 
 QJsonArray load(const QString& order, const QString& picname) {
-    return post(Config::urlGetOrderPicMark, FormBody()
-                                                .add("order_photo_id", order)
-                                                .add("companyid", "1")
-                                                .add("picname", picname)
-                                                .add("order_sample_infoid", "1"))
+    return postAndWait(Config::urlGetOrderPicMark, FormBody()
+                                                       .add("order_photo_id", order)
+                                                       .add("companyid", "1")
+                                                       .add("picname", picname)
+                                                       .add("order_sample_infoid", "1"))
         .value("mark")
         .toArray();
 }

@@ -14,6 +14,7 @@
 #include "imagedata.h"
 #include "orderpaths.h"
 #include "productdata.h"
+#include "products/productrows.h"
 #include "session.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
@@ -718,11 +719,16 @@ void TestSubmitExpress::deliveryRadios() {
 // The sample order's road: "快递" opens the delivery setting, two products get 李芳's
 // address through the address book, the order-wide lists hold it, and "快递单"
 // submits, locks the order and opens the express-fee sheet, which lists both products
-// under that address.
+// under that address, and the set flagged for express in the products panel with its
+// parts under the order's own address.
 void TestSubmitExpress::sampleStudioRoad() {
     setShopSwitches("");
     ProductData::m_products.clear();
     ProductData::m_submitProducts.clear();
+    // The set goes by express from the products panel, before any address was given.
+    QCOMPARE(
+        postAndWait(Config::urlUpdateIsEms, ProductRequests::isEms("7003", "1")).value("code").toString(),
+        QString("1"));
     build();
     QVERIFY(runEnded());
     QVERIFY(m_boxes->texts().isEmpty());
@@ -765,7 +771,8 @@ void TestSubmitExpress::sampleStudioRoad() {
     QCOMPARE(m_service->studio()->orderLockState("88001"), QString("1"));
     QCOMPARE(topLevels<PrintEmsInfo>().size(), 1);
     PrintEmsInfo* sheet = topLevels<PrintEmsInfo>().first();
-    QCOMPARE(sheet->info.customerNames, QString("李小红 / "));
+    QCOMPARE(sheet->info.customerNames, QString("李小红 / 王小明"));
+    QCOMPARE(sheet->info.customerPhones, QString("13900002222 / 13800001111"));
     QCOMPARE(sheet->info.address, QString("文三路 90 号"));  // the order's default address
     QCOMPARE(sheet->products.size(), ProductData::m_submitProducts.size());
     QCOMPARE(sheet->products.at(1).orderaddress.name, QString("李芳"));
@@ -773,6 +780,11 @@ void TestSubmitExpress::sampleStudioRoad() {
     const QString html = sheet->getHTMLString();
     QVERIFY(html.contains("人民路 1288 号 3 幢"));
     QVERIFY(html.contains(ProductData::m_products.at(0).goodname.toHtmlEscaped()));
+    // The set went to the order's address with its parts, each with a row of its own.
+    QVERIFY(html.contains("文三路 90 号"));
+    for (const char* row : {"<td align=\"left\">亲子套装-水晶摆台 8寸</td>",
+                            "<td align=\"left\">亲子套装-钱包照 3寸</td>", "产品总数:2件", "产品总数:3件"})
+        QVERIFY2(html.contains(QString::fromUtf8(row)), row);
     QTRY_VERIFY(!m_dialog);
 }
 

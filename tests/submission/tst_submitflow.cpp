@@ -9,10 +9,12 @@
 #include "demostudio.h"
 #include "express/settingemsdialog.h"
 #include "fixtures.h"
+#include "formbody.h"
 #include "httprequest.h"
 #include "imagedata.h"
 #include "orderpaths.h"
 #include "productdata.h"
+#include "products/productrows.h"
 #include "session.h"
 #include "smalldisk.h"
 #include "standinfixture.h"
@@ -887,10 +889,22 @@ void TestSubmitFlow::lateLoadAnswerStaysLoad() {
 }
 
 // The sample studio keeps the submitted values, locks the order and answers the next
-// order detail with them.
+// order detail with them: the sheet shows the consultant chosen in the form, the order's
+// address as it was set before and the consumption statement as it was saved.
 void TestSubmitFlow::sampleStudioKeepsTheSubmit() {
     standin::DemoStudio* studio = m_service->studio();
     QCOMPARE(studio->orderLockState("88001"), QString("0"));
+    const auto sent = [](const QString& url, const FormBody& body) {
+        return postAndWait(url, body).value("code").toString() == "1";
+    };
+    const FormBody order = FormBody()
+                               .add("token", Config::token)
+                               .add("order_photo_id", Config::orderPhotoId)
+                               .add("shopid", Config::shopId)
+                               .add("companyid", Config::companyId);
+    const QString statement = QStringLiteral("加印 6寸 一张 <另付 30 元>");
+    QVERIFY(sent(Config::urlSetOrderAddressIsOn, FormBody(order).add("id", "62")));  // 李芳
+    QVERIFY(sent(Config::urlUpdateConsumptionStatement, ProductRequests::consumptionStatement(statement)));
     m_dialog = new SubmitandPrint(nullptr);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->show();
@@ -915,8 +929,23 @@ void TestSubmitFlow::sampleStudioKeepsTheSubmit() {
     // The sheet shows the order as the submit left it.
     const QList<WebViewWindow*> sheets = topLevels<WebViewWindow>();
     QCOMPARE(sheets.size(), 1);
-    QCOMPARE(sheets.first()->morephotonumber, QString("9"));
-    QCOMPARE(sheets.first()->selectphoto, QString("王选片"));
+    WebViewWindow* sheet = sheets.first();
+    QCOMPARE(sheet->morephotonumber, QString("9"));
+    QCOMPARE(sheet->selectphoto, QString("王选片"));
+    QCOMPARE((QStringList{sheet->mname, sheet->mphone, sheet->wname, sheet->bname}),
+             (QStringList{"王小明", "13800001111", "李小红", ""}));
+    QCOMPARE((QStringList{sheet->sjrname, sheet->sjrphone, sheet->recipientAddress}),
+             (QStringList{"李芳", "13700003333", "江苏省苏州市姑苏区人民路 1288 号 3 幢"}));
+    QCOMPARE(sheet->consumption_statement, statement);
+    const QString html = sheet->getHTMLString();
+    for (const QString& part :
+         {QStringLiteral("选片师:   王选片"), QStringLiteral("选片师:王选片"),
+          QStringLiteral("男士:   王小明"),
+          QStringLiteral(
+              "收件人姓名:   李芳    电话: 13700003333    地址：江苏省苏州市姑苏区人民路 1288 号 3 幢"),
+          statement.toHtmlEscaped()})
+        QVERIFY2(html.contains(part), qPrintable(part));
+    QVERIFY(!html.contains(QStringLiteral("李选片")));
     QVERIFY(Config::isLocked);
 }
 

@@ -2,8 +2,19 @@
 
 #include "config.h"
 #include "demostudio.h"
+#include "formbody.h"
+#include "httprequest.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+QJsonObject postAndWait(const QString& url, const FormBody& body) {
+    HttpRequest* request = HttpRequest::startNetRequest(url, body, false);
+    QSignalSpy spy(request, &HttpRequest::netSuccessInfo);
+    if (!spy.wait(10000))
+        return QJsonObject();
+    return spy.at(0).at(0).toJsonObject();
+}
 
 StandInFixture::StandInFixture(bool withDemo, const QString& demoDataDir) {
     if (withDemo) {

@@ -4,6 +4,7 @@
 
 #include "standin.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
@@ -11,6 +12,12 @@
 namespace standin {
 class DemoStudio;
 }
+
+class FormBody;
+
+// Posts a form body the way the client's simple requests do (HttpRequest) and waits
+// for the answer: the reply object, or an empty object when none came.
+QJsonObject postAndWait(const QString& url, const FormBody& body);
 
 class StandInFixture {
 public:
