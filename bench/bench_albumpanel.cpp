@@ -1,16 +1,24 @@
-// Opening an album whose thumbnails exist, in the album panel. The 200-pixel copies are
-// camera-like (shapes and sensor noise, about 24 KB each, as a real copy is). Printed:
-//   - the time from changeAlbum to the icon list shown with its items, to the icons of
-//     the items on screen, and to the last icon;
-//   - the longest time the GUI thread kept a posted call waiting, from the click on:
-//     a probe thread posts a call every 2 ms, started before changeAlbum;
-//   - the time to decode the same 200-pixel files alone on as many threads as the
-//     panel's pool has (the anchor, in the same run);
-//   - the peak memory of the process from just before the load (VmHWM, reset).
-// Without arguments it runs itself twice, with 3,000 and with 20,000 photos, and prints
-// the targets beside the figures.
+// Opening the finished album in the album panel, from the click on "成品", with 500,
+// 5,000, 20,000 and 50,000 photos whose 200-pixel copies exist. The copies are
+// camera-like (shapes under sensor noise, about 25 KB each, as a real copy is); the
+// fixtures are written once and shared by every size (hard links) and every pass.
 //
-//   bench_albumpanel [photos] [icon threads]
+// Each size runs in a process of its own: the panel is built and loads the album
+// through the stand-in web service (a warm-up, as the workspace's first load is), then
+// the "成品" button is clicked twice: once with the files' pages in the cache (warm) and
+// once after they were dropped from it (cold, posix_fadvise DONTNEED on every fixture
+// file: a studio's orders sit on a file server). Printed per pass, timed from the click:
+//   - the list shown: the first paint of the icon list with the new album's items;
+//   - the icons on screen: every item on screen shows its icon, painted;
+//   - the last icon of the album;
+//   - the longest piece of unbroken work of the GUI thread (one event handled, measured
+//     on the GUI thread itself), and the longest wait of a call posted to it every 2 ms
+//     from another thread;
+//   - the peak memory of the process and the memory it holds per photo.
+// It ends with one VERDICT line per goal.
+//
+//   bench_albumpanel                    all sizes, with the verdicts
+//   bench_albumpanel <photos> [order]   one size (on an order folder made before, or a new one)
 #include "boxrecorder.h"
 #include "config.h"
 #include "fixtures.h"
@@ -22,24 +30,44 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QListWidget>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
 
 namespace {
+
+const int kSizes[] = {500, 5000, 20000, 50000};
+
+// Goals.
+constexpr double kStallGoalMs = 50;
+constexpr double kIconsGoalMs = 150;
+constexpr double kColdIconsGoalMs = 400;
+constexpr double kPeakGoalMb = 250;
+
+QString photoName(int i) {
+    return QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+}
 
 bool writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
@@ -70,55 +98,112 @@ QByteArray smallCopy(quint32 seed) {
     return bytes;
 }
 
-// count finished photos (small originals) with their 200-pixel copies in place; a few
-// distinct copies are repeated. Returns the mean size of a copy, 0 on failure.
+const QString kAlbum = QStringLiteral("成品/");
+const QString kCopies = QStringLiteral("成品缩略图100/");
+
+// count finished photos (small originals, which the panel never reads) with their
+// 200-pixel copies, each a file of its own; 64 distinct copies are repeated. Returns
+// the mean size of a copy, 0 on failure.
 qint64 makeOrder(const QString& base, int count) {
-    const QString album = base + QStringLiteral("成品/");
-    const QString thumbs = base + QStringLiteral("成品缩略图100/");
-    if (!QDir().mkpath(album) || !QDir().mkpath(thumbs))
+    if (!QDir().mkpath(base + kAlbum) || !QDir().mkpath(base + kCopies))
         return 0;
     QList<QByteArray> copies;
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 64; ++i)
         copies.append(smallCopy(quint32(7 + i)));
     const QByteArray original = fixtures::jpegBytes(QSize(64, 48), 0, false, Qt::gray);
     qint64 bytes = 0;
     for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
         const QByteArray& copy = copies.at(i % copies.size());
-        if (!writeFile(album + name, original) || !writeFile(thumbs + name, copy))
+        if (!writeFile(base + kAlbum + photoName(i), original) || !writeFile(base + kCopies + photoName(i), copy))
             return 0;
         bytes += copy.size();
     }
     return bytes / qMax(1, count);
 }
 
-// The peak resident memory of the process, in MB; resetPeak starts a new peak.
-double peakMb() {
+// An order of the first count photos of a bigger one, by hard links.
+bool linkOrder(const QString& from, const QString& base, int count) {
+    if (!QDir().mkpath(base + kAlbum) || !QDir().mkpath(base + kCopies))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        for (const QString& folder : {kAlbum, kCopies}) {
+            if (::link(QFile::encodeName(from + folder + photoName(i)).constData(),
+                       QFile::encodeName(base + folder + photoName(i)).constData()) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Drops the cached pages of every file of the order's folders. The files were synced
+// when they were made: only clean pages can be dropped.
+int dropCachedPages(const QString& base) {
+    int files = 0;
+    QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0)
+            ++files;
+        ::close(fd);
+    }
+    return files;
+}
+
+double statusMb(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
     }
     return -1;
 }
 
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 QString loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0)
+                                       : QStringLiteral("?");
 }
 
-// Calls back on every paint of the watched widget.
-class ViewportWatch : public QObject {
+// Times every event the GUI thread handles, outermost only: the longest one, while
+// measuring, is the longest piece of unbroken GUI work.
+class TimedApplication : public QApplication {
 public:
-    explicit ViewportWatch(std::function<void()> onPaint) : m_onPaint(std::move(onPaint)) {}
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0 || !m_measuring)
+            return nestedNotify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = nestedNotify(receiver, event);
+        m_longestNs = std::max(m_longestNs, clock.nsecsElapsed());
+        return handled;
+    }
+    void reset() { m_longestNs = 0; }
+    void setMeasuring(bool on) { m_measuring = on; }
+    void account(qint64 ns) { m_longestNs = std::max(m_longestNs, ns); }
+    double longestMs() const { return m_longestNs / 1e6; }
+
+private:
+    bool nestedNotify(QObject* receiver, QEvent* event) {
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        return handled;
+    }
+    int m_depth = 0;
+    bool m_measuring = false;
+    qint64 m_longestNs = 0;
+};
+
+// Calls back on every paint of the watched widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> onPaint) : m_onPaint(std::move(onPaint)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint)
             m_onPaint();
@@ -129,78 +214,69 @@ private:
     std::function<void()> m_onPaint;
 };
 
-}  // namespace
+struct Pass {
+    double listMs = -1, screenMs = -1, lastMs = -1, stallMs = 0, probeMs = 0;
+    int items = 0, icons = 0;
+};
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
-    if (argc < 2) {
-        // Each size in a process of its own, so that one's memory does not weigh on the other.
-        int failed = 0;
-        for (const char* size : {"3000", "20000"}) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QString::fromLocal8Bit(argv[0]), QStringList{QString::fromLatin1(size)});
-            child.waitForFinished(-1);
-            failed += child.exitCode() != 0 ? 1 : 0;
-        }
-        return failed;
-    }
-    QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            QTextStream(stderr) << msg << "\n";
-    });
-    const int count = QString(argv[1]).toInt();
+int runSize(TimedApplication& app, int count, QString base) {
     QTextStream out(stdout);
-
-    QTemporaryDir dir;
-    const QString base = dir.path() + QStringLiteral("/order/");
-    const qint64 copyBytes = dir.isValid() ? makeOrder(base, count) : 0;
-    if (copyBytes == 0) {
-        out << "cannot write the sample order\n";
-        return 1;
+    QTemporaryDir own;
+    qint64 copyBytes = 0;
+    if (base.isEmpty()) {
+        base = own.path() + QStringLiteral("/order/");
+        copyBytes = makeOrder(base, count);
+        ::sync();
+        if (copyBytes == 0) {
+            out << "cannot write the sample order\n";
+            return 1;
+        }
     }
-    OrderPaths::setOrderBase(base);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const double baseRss = statusMb("VmRSS:");
 
-    // The panel, without a web service to load from: its own first chain fails quietly.
     BoxRecorder boxes;
     StandInFixture standIn;
+    standIn->route("order", "getorderpic", [](const standin::Request&) { return standin::Reply::ok(); });
+    standIn->route("order", "getpicpath",
+                   [base](const standin::Request&) { return standin::Reply::ok({{"picpath", base}}); });
+
+    // Every item on screen shows its icon.
+    PhotoOperation* panelPtr = nullptr;
+    const auto iconsOnScreen = [&panelPtr]() {
+        QListWidget* list = panelPtr->listWidget();
+        const int height = list->viewport()->height();
+        for (int r = 0; r < list->count(); ++r) {
+            if (list->visualItemRect(list->item(r)).top() > height)
+                return true;
+            if (list->item(r)->icon().isNull())
+                return false;
+        }
+        return list->count() > 0;
+    };
+    const auto loaded = [&panelPtr, count]() {
+        return !panelPtr->isFilling() && panelPtr->iconTotal() == count && panelPtr->iconDone() >= count;
+    };
+
+    // The workspace builds the panel, which loads the finished album at once.
     PhotoOperation panel;
+    panelPtr = &panel;
     panel.resize(400, 900);
     panel.clickSwitchView();
     panel.show();
-    QCoreApplication::processEvents();
-    while (boxes.count() == 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (argc > 2)
-        panel.iconPool()->setMaxThreadCount(QString(argv[2]).toInt());
-    const int threads = panel.iconPool()->maxThreadCount();
-
-    // The anchor: the 200-pixel files decoded alone, on as many threads as the pool has.
-    QElapsedTimer timer;
-    timer.start();
-    std::atomic<int> next{0};
-    std::atomic<int> read{0};
-    {
-        std::vector<std::thread> readers;
-        for (int t = 0; t < threads; ++t)
-            readers.emplace_back([&] {
-                for (int i = next++; i < count; i = next++) {
-                    const QImage image(
-                        base + QStringLiteral("成品缩略图100/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
-                    read += image.isNull() ? 0 : 1;
-                }
-            });
-        for (std::thread& t : readers)
-            t.join();
+    QElapsedTimer wait;
+    wait.start();
+    while (!loaded() && boxes.count() == 0 && wait.elapsed() < 300000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!loaded()) {
+        out << "the album did not load: " << boxes.count() << " boxes\n";
+        return 1;
     }
-    const double readMs = timer.nsecsElapsed() / 1e6;
+    QPushButton* fineButton = panel.button(QStringLiteral("成品"));
 
-    // Responsiveness: a thread posts a call to the GUI thread every 2 ms; the longest
-    // wait of such a call until the GUI thread ran it is the longest stall a click or a
-    // repaint would have suffered. It runs from before the click.
+    // A thread posts a call to the GUI thread every 2 ms; the longest wait of such a call
+    // is the longest stall a click or a repaint would have suffered.
     std::atomic<bool> probing{false};
     std::atomic<bool> quit{false};
     std::atomic<qint64> longestWaitNs{0};
@@ -222,96 +298,164 @@ int main(int argc, char** argv) {
         }
     });
 
-    // Every item on screen shows its icon.
-    const auto iconsOnScreen = [&panel]() {
-        QListWidget* list = panel.listWidget();
-        const int height = list->viewport()->height();
-        for (int r = 0; r < list->count(); ++r) {
-            const QRect rect = list->visualItemRect(list->item(r));
-            if (rect.top() > height)
-                return true;
-            if (list->item(r)->icon().isNull())
-                return false;
-        }
-        return list->count() > 0;
-    };
-
-    struct Load {
-        double returnMs = -1, listedMs = -1, listMs = -1, screenMs = -1, iconsMs = -1, stallMs = 0, peak = 0;
-        int items = 0;
-    };
-    const auto load = [&]() {
-        Load l;
+    const auto pass = [&]() {
+        Pass p;
         QElapsedTimer clock;
-        // The rows of the album before leave the list while the folders are listed: only
-        // a paint after the listing counts.
-        ViewportWatch watch([&] {
-            if (l.listMs < 0 && !panel.isListing() && panel.listWidget()->count() > 0)
-                l.listMs = clock.nsecsElapsed() / 1e6;
+        PaintWatch watch([&] {
+            if (p.listMs < 0 && clock.isValid() && !panel.isListing() && panel.listWidget()->count() > 0)
+                p.listMs = clock.nsecsElapsed() / 1e6;
         });
         panel.listWidget()->viewport()->installEventFilter(&watch);
-        resetPeak();
         longestWaitNs = 0;
         probing = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        app.reset();
+        app.setMeasuring(true);
         clock.start();
-        panel.changeAlbum(FineModel);
-        l.returnMs = clock.nsecsElapsed() / 1e6;
-        while ((panel.iconDone() < panel.iconTotal() || panel.isFilling() || l.screenMs < 0) &&
-               clock.elapsed() < 120000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (l.listedMs < 0 && !panel.isListing())
-                l.listedMs = clock.nsecsElapsed() / 1e6;
-            if (l.screenMs < 0 && l.listMs >= 0 && iconsOnScreen()) {
+        fineButton->click();
+        app.account(clock.nsecsElapsed());
+        while ((!loaded() || p.screenMs < 0) && clock.elapsed() < 300000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (p.screenMs < 0 && p.listMs >= 0 && iconsOnScreen()) {
                 // Painted with them on the next paint.
+                app.setMeasuring(false);
                 panel.listWidget()->viewport()->repaint();
-                l.screenMs = clock.nsecsElapsed() / 1e6;
+                p.screenMs = clock.nsecsElapsed() / 1e6;
+                app.setMeasuring(true);
             }
         }
-        l.iconsMs = clock.nsecsElapsed() / 1e6;
+        p.lastMs = clock.nsecsElapsed() / 1e6;
+        app.setMeasuring(false);
         probing = false;
-        l.items = panel.listWidget()->count();
-        l.stallMs = longestWaitNs / 1e6;
-        l.peak = peakMb();
+        p.stallMs = app.longestMs();
+        p.probeMs = longestWaitNs / 1e6;
+        p.items = panel.listWidget()->count();
+        p.icons = panel.iconDone();
         panel.listWidget()->viewport()->removeEventFilter(&watch);
-        return l;
+        return p;
     };
-    // The first load also pays for what a running workspace has done long before (the
-    // progress window's first showing, fonts); the second is the one that counts.
-    const Load first = load();
-    const Load l = load();
+
+    const Pass warm = pass();
+    const double heldMb = statusMb("VmRSS:") - baseRss;
+    const int dropped = dropCachedPages(base);
+    const Pass cold = pass();
     quit = true;
     probe.join();
+    const double peak = statusMb("VmHWM:");
 
     const auto f = [](double v) { return QString::number(v, 'f', 1); };
-    out << "\nalbum panel, " << count << " photos (200-pixel copies " << copyBytes / 1024
-        << " KB each; items " << l.items << ", icons " << panel.iconDone() << ", pool threads " << threads
-        << ", icons held off screen at most " << panel.iconCacheLimit() << "), load average " << loadAverage()
-        << "\n";
-    out << "  anchor: the " << read.load() << " 200-pixel files decoded alone on " << threads
-        << " threads: " << f(readMs) << " ms\n";
-    out << "  first load (cold): list shown " << f(first.listMs) << " ms, icons on screen "
-        << f(first.screenMs) << " ms, longest stall " << f(first.stallMs) << " ms\n";
-    out << "  changeAlbum returns:                  " << f(l.returnMs) << " ms\n";
-    out << "  click to the folders listed (worker): " << f(l.listedMs) << " ms\n";
-    out << "  click to the list shown:              " << f(l.listMs) << " ms"
-        << (count <= 3000 ? QString(" (target <= 30: %1)").arg(l.listMs <= 30 ? "met" : "missed") : QString())
-        << "\n";
-    out << "  click to the icons on screen:         " << f(l.screenMs) << " ms"
-        << (count >= 20000 ? QString(" (target <= 150: %1)").arg(l.screenMs <= 150 ? "met" : "missed")
-                           : QString())
-        << "\n";
-    out << "  click to the last icon:               " << f(l.iconsMs) << " ms ("
-        << QString::number(l.iconsMs / readMs, 'f', 2) << " x the anchor)\n";
-    out << "  longest GUI stall from the click:     " << f(l.stallMs) << " ms"
-        << (count >= 20000 ? QString(" (target <= 50: %1)").arg(l.stallMs <= 50 ? "met" : "missed")
-                           : QString())
-        << "\n";
-    out << "  peak memory during the load:          " << f(l.peak) << " MB"
-        << (count >= 20000 ? QString(" (target <= 300: %1)").arg(l.peak <= 300 ? "met" : "missed")
-                           : QString())
-        << "\n";
+    out << "\nalbum panel, " << count << " photos";
+    if (copyBytes > 0)
+        out << " (200-pixel copies " << copyBytes / 1024 << " KB each)";
+    out << ", pool threads " << panel.iconPool()->maxThreadCount() << ", icons held off screen at most "
+        << panel.iconCacheLimit() << ", load average " << loadAverage() << "\n";
+    const auto print = [&](const char* name, const Pass& p) {
+        out << "  " << name << ": list shown " << f(p.listMs) << " ms, icons on screen " << f(p.screenMs)
+            << " ms, last icon " << f(p.lastMs) << " ms; longest GUI work " << f(p.stallMs)
+            << " ms, longest posted-call wait " << f(p.probeMs) << " ms (items " << p.items << ", icons "
+            << p.icons << ")\n";
+    };
+    print("warm", warm);
+    print("cold", cold);
+    out << "  cold: cached pages dropped from " << dropped << " files\n";
+    out << "  memory held after the load " << f(heldMb) << " MB (" << f(heldMb * 1024 / count)
+        << " KB per photo), peak " << f(peak) << " MB\n";
+    // One line for the parent.
+    out << "RESULT " << count << ' ' << warm.screenMs << ' ' << cold.screenMs << ' '
+        << std::max(warm.stallMs, cold.stallMs) << ' ' << peak << ' ' << heldMb << '\n';
     out.flush();
     ImageData::getInstance()->clearAll();
-    return l.items == count && panel.iconDone() == count ? 0 : 1;
+    return warm.items == count && cold.items == count && warm.icons == count && cold.icons == count ? 0 : 1;
+}
+
+struct SizeResult {
+    double icons = -1, coldIcons = -1, stall = -1, peak = -1, held = -1;
+};
+
+int runAll(const QString& program) {
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const int largest = kSizes[std::size(kSizes) - 1];
+    const QString master = dir.path() + QStringLiteral("/order%1/").arg(largest);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 copyBytes = dir.isValid() ? makeOrder(master, largest) : 0;
+    bool made = copyBytes > 0;
+    for (int size : kSizes) {
+        if (made && size != largest)
+            made = linkOrder(master, dir.path() + QStringLiteral("/order%1/").arg(size), size);
+    }
+    ::sync();
+    if (!made) {
+        out << "cannot write the sample orders\n";
+        return 1;
+    }
+    out << "fixtures: " << largest << " photos with 200-pixel copies of " << copyBytes / 1024
+        << " KB each, made in " << clock.elapsed() / 1000 << " s\n";
+    out.flush();
+
+    QMap<int, SizeResult> results;
+    int failed = 0;
+    for (int size : kSizes) {
+        // Each size in a process of its own, so that one's memory does not weigh on another.
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, {QString::number(size), dir.path() + QStringLiteral("/order%1/").arg(size)});
+        child.waitForFinished(-1);
+        const QString text = QString::fromUtf8(child.readAll());
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("RESULT "))) {
+                const QStringList v = line.split(QLatin1Char(' '));
+                if (v.size() >= 7)
+                    results[size] = {v[2].toDouble(), v[3].toDouble(), v[4].toDouble(), v[5].toDouble(),
+                                     v[6].toDouble()};
+            } else if (!line.startsWith(QLatin1String("QStandardPaths")) && !line.contains("propagateSizeHints")) {
+                out << line << '\n';
+            }
+        }
+        out.flush();
+        failed += child.exitCode() != 0 ? 1 : 0;
+    }
+
+    const auto f = [](double v) { return QString::number(v, 'f', 1); };
+    const SizeResult small = results.value(kSizes[0]);
+    const SizeResult big = results.value(largest);
+    const SizeResult mid = results.value(kSizes[2]);
+    out << "\nmemory per photo: ";
+    for (int size : kSizes)
+        out << size << ": " << f(results.value(size).held * 1024 / size) << " KB  ";
+    out << "\n  from " << kSizes[2] << " to " << largest
+        << " photos: " << f((big.held - mid.held) * 1024 / (largest - kSizes[2])) << " KB per photo\n";
+    out << "icons on screen, warm: " << kSizes[0] << " photos " << f(small.icons) << " ms, " << largest
+        << " photos " << f(big.icons) << " ms (" << QString::number(big.icons / qMax(0.001, small.icons), 'f', 2)
+        << " x)\n";
+    const QString load = loadAverage();
+    const auto verdict = [&](const char* name, double figure, double goal, bool met) {
+        out << "VERDICT " << name << ' ' << f(figure) << ' ' << QString::number(goal) << ' '
+            << (met && figure >= 0 ? "met" : "missed") << " (load " << load << ")\n";
+    };
+    verdict("album50k_stall_ms", big.stall, kStallGoalMs, big.stall <= kStallGoalMs);
+    verdict("album50k_icons_ms", big.icons, kIconsGoalMs,
+            big.icons <= kIconsGoalMs && small.icons >= 0 && big.icons <= 2 * small.icons);
+    verdict("album50k_cold_icons_ms", big.coldIcons, kColdIconsGoalMs, big.coldIcons <= kColdIconsGoalMs);
+    verdict("album50k_peak_mb", big.peak, kPeakGoalMb, big.peak <= kPeakGoalMb);
+    return failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    if (argc < 2) {
+        QCoreApplication core(argc, argv);
+        return runAll(QCoreApplication::applicationFilePath());
+    }
+    TimedApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            QTextStream(stderr) << msg << "\n";
+    });
+    return runSize(app, QString(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 }

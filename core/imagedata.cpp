@@ -25,7 +25,10 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cstring>
 #endif
 
 namespace {
@@ -47,6 +50,52 @@ QStringList listJpegs(const QString& folder) {
     if (!orderOpen())
         return QStringList();
     return QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+// The same files as listJpegs, in the same order, from one pass over the folder: a
+// listing through QDir makes a file record per entry and sorts those, which for an
+// album of tens of thousands of photos costs far more than reading the folder. Like
+// QDir::Files it skips hidden names and anything that is not a file, a link counting
+// when it leads to one; the order is that of the lower-case names, code unit by code
+// unit (names equal in it come by their own spelling).
+QStringList sortedJpegNames(const QString& folder) {
+#ifdef Q_OS_UNIX
+    QStringList names;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR* dir = ::opendir(encoded.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        const size_t length = std::strlen(raw);
+        if (raw[0] == '.' || length < 4 || qstrnicmp(raw + length - 4, ".jpg", 4) != 0)
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            const QByteArray path = encoded + '/' + QByteArray(raw, int(length));
+            file = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (file)
+            names.append(QFile::decodeName(QByteArray(raw, int(length))));
+    }
+    ::closedir(dir);
+    std::vector<std::pair<QString, int>> keys;
+    keys.reserve(size_t(names.size()));
+    for (int i = 0; i < names.size(); ++i)
+        keys.emplace_back(names.at(i).toLower(), i);
+    std::sort(keys.begin(), keys.end(), [&names](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first);
+        return c != 0 ? c < 0 : names.at(a.second) < names.at(b.second);
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const auto& key : keys)
+        sorted.append(names.at(key.second));
+    return sorted;
+#else
+    return QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
+#endif
 }
 
 // A file's modification time in seconds since the epoch. Read straight from the file
@@ -176,7 +225,7 @@ QList<Image> scanAlbum(int album, const AlbumScanInput& input) {
         for (const PhotoSortEntry& entry : sorted)
             entries.append(entry.name);
     } else {
-        entries = QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
+        entries = sortedJpegNames(folder);
     }
 
     // Descriptions by name; when several carry a name, the last one wins.
@@ -187,17 +236,31 @@ QList<Image> scanAlbum(int album, const AlbumScanInput& input) {
     }
 
     list.reserve(entries.size());
+    // A name whose suffix is written "jpg" is its own key. Two files are one photo only
+    // when one of them writes the suffix otherwise: without such a file no name needs
+    // to be checked against the others.
+    const QString lowerSuffix = QStringLiteral(".jpg");
+    bool mixedSuffix = false;
+    for (const QString& entry : qAsConst(entries)) {
+        if (!entry.endsWith(lowerSuffix)) {
+            mixedSuffix = true;
+            break;
+        }
+    }
     QSet<QString> seen;
-    seen.reserve(entries.size());
-    for (const QString& entry : entries) {
-        const QString key = FileOperation::fileNameLowerSuffix(entry);
+    if (mixedSuffix)
+        seen.reserve(entries.size());
+    for (const QString& entry : qAsConst(entries)) {
+        const QString key = entry.endsWith(lowerSuffix) ? entry : FileOperation::fileNameLowerSuffix(entry);
         // On a case-sensitive file system a folder may hold IMG_1.jpg and IMG_1.JPG; both
         // are the one photo IMG_1.jpg, listed once.
-        if (seen.contains(key)) {
-            qCDebug(lcCore) << "duplicate photo name in" << folder << entry;
-            continue;
+        if (mixedSuffix) {
+            if (seen.contains(key)) {
+                qCDebug(lcCore) << "duplicate photo name in" << folder << entry;
+                continue;
+            }
+            seen.insert(key);
         }
-        seen.insert(key);
         Image image;
         image.setType(album);
         image.setName(key);

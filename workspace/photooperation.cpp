@@ -84,7 +84,7 @@ bool hasCropText(const QRect& rect) {
 // The batched fill: the first batch is added at once, within this many milliseconds,
 // the rest in batches of this many per turn of the event loop.
 constexpr int kFirstBatchMs = 5;
-constexpr int kBatchMs = 12;
+constexpr int kBatchMs = 10;
 // While an album's folders are listed, the old rows beyond the first ones leave the
 // views this many at a time; the first ones stay on screen until the new album comes.
 constexpr int kDrainSlice = 512;
@@ -105,11 +105,12 @@ FormBody orderBody() {
 
 // ---------------------------------------------------------------- icon sinks
 
-PhotoIconSink::PhotoIconSink(PhotoOperation* panel, const QStringList& names, int first, bool counted)
-    : m_panel(panel), m_names(names), m_first(first), m_counted(counted) {}
+PhotoIconSink::PhotoIconSink(PhotoOperation* panel, const QList<Image>& photos, int first, bool counted)
+    : m_panel(panel), m_photos(photos), m_first(first), m_counted(counted) {}
 
 QString PhotoIconSink::nameAt(int index) const {
-    return m_names.value(index - m_first);
+    const int i = index - m_first;
+    return i >= 0 && i < m_photos.size() ? m_photos.at(i).getName() : QString();
 }
 
 void PhotoIconSink::updateThumbIcon(int index, QPixmap pic, int type) {
@@ -1005,21 +1006,15 @@ void PhotoOperation::refreshThumb(bool showProgress) {
     showDefaultThumb(list);
 
     // One job per photo, made as the pool can take them: those of the items near the
-    // screen first, then the others in list order.
-    QStringList names;
-    names.reserve(list.size());
+    // screen first, then the others in list order. Nothing here walks the whole list:
+    // the work before the first paint stays that of the items on screen.
     m_iconIndex.clear();
-    m_iconIndex.reserve(list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        names.append(list.at(i).getName());
-        m_iconIndex.insert(names.last(), i);
-    }
     m_iconList = list;
     m_iconState = QVector<quint8>(list.size(), IconIdle);
     m_nextIcon = 0;
     m_iconsRunning = 0;
     m_iconFirst.clear();
-    m_iconSink = new PhotoIconSink(this, names, 0, true);
+    m_iconSink = new PhotoIconSink(this, m_iconList, 0, true);
     m_iconSink->setParent(this);
     setListSelectable(m_iconTotal == 0);
     updateIconWindow();
@@ -1153,12 +1148,23 @@ void PhotoOperation::updateIconWindow() {
             item->setIcon(QIcon(*cached));
             m_namesWithIcon.insert(name);
         } else {
-            const int index = m_iconIndex.value(name, -1);
+            const int index = iconIndexOf(name, r);
             if (index >= 0)
                 m_iconFirst.append(index);
         }
     }
     feedIconJobs();
+}
+
+int PhotoOperation::iconIndexOf(const QString& name, int row) {
+    if (row >= 0 && row < m_iconList.size() && m_iconList.at(row).getName() == name)
+        return row;
+    if (m_iconIndex.isEmpty() && !m_iconList.isEmpty()) {
+        m_iconIndex.reserve(m_iconList.size());
+        for (int i = 0; i < m_iconList.size(); ++i)
+            m_iconIndex.insert(m_iconList.at(i).getName(), i);
+    }
+    return m_iconIndex.value(name, -1);
 }
 
 void PhotoOperation::startSingleIconJob(int position, bool forced) {
@@ -1169,7 +1175,7 @@ void PhotoOperation::startSingleIconJob(int position, bool forced) {
 }
 
 void PhotoOperation::startSingleIconJob(const Image& image, int position, bool forced) {
-    auto* sink = new PhotoIconSink(this, QStringList{image.getName()}, position, false);
+    auto* sink = new PhotoIconSink(this, QList<Image>{image}, position, false);
     sink->setParent(m_singleSinks);
     auto* job = forced ? new ThumbnailThread(image, position, sink, ThumbJobKind::PhotoIconRefreshJob)
                        : new ThumbnailThread(image, position, sink);
@@ -1254,8 +1260,12 @@ void PhotoOperation::fillStep(int budgetMs) {
             });
         }
     }
+    // One budget for the items and the rows of a turn: the list's items first (the rows
+    // of a table out of sight wait), so a turn of the event loop never holds more.
+    QElapsedTimer clock;
+    clock.start();
     addItems(budgetMs);
-    addTableRows(budgetMs);
+    addTableRows(qMax(1, budgetMs - int(clock.elapsed())));
     if (!m_draining && m_itemPos >= m_itemQueue.size() && m_rowPos >= m_rowQueue.size())
         m_fillTimer->stop();
 }
@@ -1354,7 +1364,8 @@ void PhotoOperation::updateThumbIconOneRefresh(QString name, QPixmap pic) {
     m_iconCache.insert(name, new QPixmap(pic));
     // The icon job of the rebuild may still be reading the copy made before the turn:
     // what it brings is older than this icon.
-    const int index = m_iconIndex.value(name, -1);
+    QListWidgetItem* shown = m_itemsByName.value(name);
+    const int index = iconIndexOf(name, shown ? m_listWidget->row(shown) : -1);
     if (index >= 0 && index < m_iconState.size() &&
         (m_iconState.at(index) == IconRunning || m_iconState.at(index) == IconRerun))
         m_staleIcons.insert(name);

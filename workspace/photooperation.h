@@ -54,13 +54,13 @@ class PhotoIconSink : public QObject {
     Q_OBJECT
 
 public:
-    // names[i] is the photo of job index first + i. counted: a whole-list batch whose
-    // icons count against the panel's progress.
-    PhotoIconSink(PhotoOperation* panel, const QStringList& names, int first, bool counted);
+    // photos[i] is the photo of job index first + i. counted: a whole-list batch whose
+    // icons count against the panel's progress. The list is shared, not copied.
+    PhotoIconSink(PhotoOperation* panel, const QList<Image>& photos, int first, bool counted);
 
     QString nameAt(int index) const;
     bool isCounted() const { return m_counted; }
-    int size() const { return m_names.size(); }
+    int size() const { return m_photos.size(); }
 
 public slots:
     // Called by name, queued, by the photo icon jobs.
@@ -68,7 +68,7 @@ public slots:
 
 private:
     PhotoOperation* m_panel;
-    QStringList m_names;
+    QList<Image> m_photos;
     int m_first;
     bool m_counted;
 };
@@ -332,6 +332,9 @@ private:
     void updateIconWindow();
     // Starts icon jobs of the whole-list batch while fewer than the pool can keep busy run.
     void feedIconJobs();
+    // The position in the whole-list batch of the photo called name, whose item stands at
+    // row (-1 when unknown): the row itself while no item before it has left the list.
+    int iconIndexOf(const QString& name, int row);
     // The rows [first, last] of the list on screen; the first rows while it is hidden.
     void visibleRows(int* first, int* last) const;
     // Starts one icon job for the photo at position of the shown list, received by a
@@ -433,7 +436,7 @@ private:
     // The whole-list batch: its photos, each one's job state, the list-order cursor and
     // the jobs queued or running; the jobs near the screen wait in m_iconFirst.
     QList<Image> m_iconList;
-    QHash<QString, int> m_iconIndex;
+    QHash<QString, int> m_iconIndex;  // made when first needed: a row that no longer tells
     QVector<quint8> m_iconState;
     int m_nextIcon = 0;
     int m_iconsRunning = 0;

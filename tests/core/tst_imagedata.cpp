@@ -173,6 +173,33 @@ private slots:
         QCOMPARE(store()->getCurrentList().first().getType(), int(DESIGN));
     }
 
+    // The album lists the folder as QDir lists "*.jpg" files by name without regard to
+    // case: no hidden files, no folders, links only when they lead to a file.
+    void listingMatchesQDir() {
+        const QString base = makeOrder({{"成品",
+                                         {"b.jpg", "y.JPG", "y.jpg", "a_2.jpg", "A_10.Jpg", "照片 3.jpg", "Z.jpg",
+                                          "_x.jpg", "9.jpg", "photo.jpeg", "jpg"}}});
+        const QString album = base + "成品/";
+        QVERIFY(writeText(album + ".hidden.jpg", "x"));
+        QVERIFY(QDir().mkpath(album + "folder.jpg"));
+        QVERIFY(QFile::link(album + "b.jpg", album + "link to file.jpg"));
+        QVERIFY(QFile::link(album + "folder.jpg", album + "link to folder.jpg"));
+        QVERIFY(QFile::link(album + "gone.jpg", album + "broken link.jpg"));
+
+        QStringList expected;
+        for (const QString& name :
+             QDir(album).entryList({"*.jpg"}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+            const QString key = name.left(name.lastIndexOf('.')) + ".jpg";
+            if (!expected.contains(key))
+                expected.append(key);
+        }
+        store()->importImage(SELE);
+        QCOMPARE(namesOf(store()->getCurrentList()), expected);
+        QVERIFY(expected.contains("link to file.jpg"));
+        QVERIFY(!expected.contains("broken link.jpg"));
+        QCOMPARE(expected.count("y.jpg"), 1);
+    }
+
     // IMG_1.JPG is the photo IMG_1.jpg: its description merges by that key, and it
     // moves to "汰片" and back on disk under its own name.
     void upperCaseSuffixLoadsAndMoves() {
