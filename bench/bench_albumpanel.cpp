@@ -19,6 +19,7 @@
 //
 //   bench_albumpanel                    all sizes, with the verdicts
 //   bench_albumpanel <photos> [order]   one size (on an order folder made before, or a new one)
+#include "logging.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "fixtures.h"
@@ -445,6 +446,8 @@ int runAll(const QString& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's start-up rule: warnings only, so the figures are readable.
+    setDefaultLoggingRules();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_LOGGING_RULES", "*.debug=false");

@@ -22,6 +22,7 @@
 // with their two copies; a few distinct ones are copied to make up the order.
 //
 //   bench_largeview [--photos N] [--distinct K] [--pause MS]
+#include "logging.h"
 #include "config.h"
 #include "fixtures.h"
 #include "imagedata.h"
@@ -191,6 +192,8 @@ double medianOf(int runs, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's start-up rule: warnings only, so the figures are readable.
+    setDefaultLoggingRules();
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     // Runs from a plain terminal too: without a chosen platform it paints offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

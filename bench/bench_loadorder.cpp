@@ -7,6 +7,7 @@
 // upper-case ".JPG". Each figure is the median of several runs.
 //
 //   bench_loadorder [runs]
+#include "logging.h"
 #include "config.h"
 #include "imagedata.h"
 #include "orderpaths.h"
@@ -61,6 +62,8 @@ double medianMs(int runs, const std::function<void()>& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's start-up rule: warnings only, so the figures are readable.
+    setDefaultLoggingRules();
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 15;
     QTextStream out(stdout);

@@ -5,6 +5,7 @@
 // panel's icon pool has.
 //
 //   bench_productlist [photos per product]
+#include "logging.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "fixtures.h"
@@ -64,6 +65,8 @@ double ms(qint64 ns) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's start-up rule: warnings only, so the figures are readable.
+    setDefaultLoggingRules();
     QApplication app(argc, argv);
     const int perProduct = argc > 1 ? QString(argv[1]).toInt() : 500;
     QTextStream out(stdout);

@@ -11,6 +11,7 @@
 // copy (soft shapes under sensor noise), as an imported order has.
 //
 //   bench_sheet [--photos N[,N...]]     (default 500,2000)
+#include "logging.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
@@ -151,6 +152,8 @@ QString verdict(const QString& name, double figure, double goal, const QString& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's start-up rule: warnings only, so the figures are readable.
+    setDefaultLoggingRules();
     QApplication app(argc, argv);
     QList<int> sizes{500, 2000};
     const QStringList args = app.arguments();

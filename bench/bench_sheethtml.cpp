@@ -4,6 +4,7 @@
 // photos, with ten marked photos, and the express-fee sheet of the same products.
 //
 //   bench_sheethtml [--photos N] [--strip M] [--runs R]
+#include "logging.h"
 #include "fixtures.h"
 #include "submission/sheethtml.h"
 
@@ -48,6 +49,8 @@ Timing measure(int runs, Build build) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's start-up rule: warnings only, so the figures are readable.
+    setDefaultLoggingRules();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int photos = argument(args, "--photos", 500);

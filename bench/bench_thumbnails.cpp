@@ -19,6 +19,7 @@
 // noise, saved at quality 92); a few distinct ones are copied to make up the order.
 //
 //   bench_thumbnails [--photos N] [--vips-photos M] [--distinct K]
+#include "logging.h"
 #include "fixtures.h"
 #include "image.h"
 #include "imageoperation.h"
@@ -209,6 +210,8 @@ int intOption(const QStringList& args, const QString& name, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's start-up rule: warnings only, so the figures are readable.
+    setDefaultLoggingRules();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -8,6 +8,7 @@
 // Prints the load average with every figure and one VERDICT line per goal.
 //
 //   bench_upload [--files N] [--stall-items M] [--mb S]
+#include "logging.h"
 #include "config.h"
 #include "orderpaths.h"
 #include "standin.h"
@@ -290,6 +291,8 @@ double curlUpload(const QString& curl, const QString& base, int n, const QString
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's start-up rule: warnings only, so the figures are readable.
+    setDefaultLoggingRules();
     if (argc > 1 && QByteArray(argv[1]) == "--serve") {
         QCoreApplication app(argc, argv);
         return serve();
