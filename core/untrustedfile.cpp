@@ -29,6 +29,20 @@ private:
     int m_fd;
 };
 
+qint64 nanoseconds(const struct timespec& t) {
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+UntrustedFile::Version versionOf(const struct stat& st) {
+    UntrustedFile::Version v;
+    v.device = quint64(st.st_dev);
+    v.inode = quint64(st.st_ino);
+    v.size = qint64(st.st_size);
+    v.modifiedNs = nanoseconds(st.st_mtim);
+    v.changedNs = nanoseconds(st.st_ctim);
+    return v;
+}
+
 UntrustedFile::Result failed(UntrustedFile::Status status) {
     UntrustedFile::Result out;
     out.status = status;
@@ -95,6 +109,16 @@ UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes) 
     if (filled > maxBytes)
         return failed(TooLarge);
     out.data.resize(int(filled));
+    out.opened = versionOf(opened);
+    struct stat after {};
+    out.read = ::fstat(file.get(), &after) == 0 ? versionOf(after) : Version();
     out.status = Ok;
     return out;
+}
+
+UntrustedFile::Version UntrustedFile::versionAt(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Version();
+    return versionOf(st);
 }

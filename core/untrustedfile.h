@@ -26,10 +26,34 @@ public:
         Unreadable,  // a regular file that could not be opened or read (permissions, I/O error)
     };
 
+    // What tells one version of a file on disk from another: its identity, size and the
+    // times of its last write and last change, to the nanosecond the file system keeps.
+    struct Version {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+
+        bool operator==(const Version& o) const {
+            return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs &&
+                   changedNs == o.changedNs;
+        }
+        bool operator!=(const Version& o) const { return !(*this == o); }
+    };
+
     struct Result {
         Status status = Missing;
         QByteArray data;  // the whole file when status is Ok, empty otherwise
+        // When status is Ok: the file as it was opened, and as it was once read. They
+        // differ when the file was written while it was read.
+        Version opened;
+        Version read;
     };
+
+    // The version of the regular file at path itself (no link followed); a size of -1
+    // when nothing regular stands there.
+    static Version versionAt(const QString& path);
 
     // Reads the file at a local path whole under the rule above; maxBytes is the largest size
     // accepted (a file of exactly maxBytes is read); a limit above 1 GiB counts as 1 GiB. An empty

@@ -7,13 +7,7 @@
 
 #include <QHttpMultiPart>
 #include <QDateTime>
-#include <QFile>
 #include <QUrl>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 UploadOrderFields UploadOrderFields::fromConfig() {
     UploadOrderFields f;
@@ -71,80 +65,31 @@ QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const 
 
 namespace {
 
-qint64 nanoseconds(const struct timespec& t) {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-void noteVersion(const struct stat& st, UploadSnapshot* s) {
-    s->device = quint64(st.st_dev);
-    s->inode = quint64(st.st_ino);
-    s->size = qint64(st.st_size);
-    s->modifiedNs = nanoseconds(st.st_mtim);
-    s->changedNs = nanoseconds(st.st_ctim);
-}
-
-bool sameVersion(const struct stat& st, const UploadSnapshot& s) {
-    return quint64(st.st_dev) == s.device && quint64(st.st_ino) == s.inode && qint64(st.st_size) == s.size &&
-           nanoseconds(st.st_mtim) == s.modifiedNs && nanoseconds(st.st_ctim) == s.changedNs;
-}
-
 // File systems stamp a write with a coarse clock (a few milliseconds on Linux, whole
 // seconds on some shares): a file stamped within this much of the read may be written
 // again without its stamp moving.
 constexpr qint64 kStampTickNs = 3LL * 1000000000;
-
-// Reads up to size bytes of fd into out; the number read, -1 on an error.
-qint64 readAll(int fd, char* out, qint64 size) {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, out + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
 
 }  // namespace
 
 UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
     UploadSnapshot s;
     s.path = path;
-    const QByteArray name = QFile::encodeName(path);
     // No link followed, and a pipe or device named like a photo cannot hold the read.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return s;
-    struct stat before;
-    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-        ::close(fd);
-        return s;
-    }
-    if (qint64(before.st_size) > limit) {
-        ::close(fd);
+    const UntrustedFile::Result file = UntrustedFile::read(path, limit);
+    if (file.status == UntrustedFile::TooLarge) {
         s.result = UploadSnapshot::Result::TooLarge;
         return s;
     }
-    noteVersion(before, &s);
-    // One byte more than the size, so a file that grew while it was read shows it.
-    QByteArray bytes(int(s.size + 1), Qt::Uninitialized);
-    const qint64 read = readAll(fd, bytes.data(), bytes.size());
-    struct stat after;
-    const bool stated = ::fstat(fd, &after) == 0;
-    ::close(fd);
-    if (read < 0)
+    if (file.status != UntrustedFile::Ok)
         return s;
-    if (read != s.size || !stated || !sameVersion(after, s)) {
+    if (file.read != file.opened || file.data.size() != file.opened.size) {
         s.result = UploadSnapshot::Result::Changing;
         return s;
     }
-    bytes.resize(int(read));
-    s.bytes = bytes;
-    s.compareBytes = QDateTime::currentMSecsSinceEpoch() * 1000000 - s.modifiedNs < kStampTickNs;
+    s.bytes = file.data;
+    s.version = file.opened;
+    s.compareBytes = QDateTime::currentMSecsSinceEpoch() * 1000000 - s.version.modifiedNs < kStampTickNs;
     s.result = UploadSnapshot::Result::Taken;
     return s;
 }
@@ -152,15 +97,14 @@ UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
 bool uploadFileUnchanged(const QString& path, const UploadSnapshot& snapshot) {
     if (!snapshot.isTaken())
         return false;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || qint64(st.st_size) != snapshot.size)
+    const UntrustedFile::Version now = UntrustedFile::versionAt(path);
+    if (now.size != snapshot.version.size)
         return false;
-    if (sameVersion(st, snapshot) && !snapshot.compareBytes)
+    if (now == snapshot.version && !snapshot.compareBytes)
         return true;
     // Written since, or too recently for its times to tell: the bytes decide.
-    const UploadSnapshot now = takeUploadSnapshot(path, snapshot.size);
-    return now.isTaken() && now.bytes == snapshot.bytes;
+    const UploadSnapshot again = takeUploadSnapshot(path, snapshot.version.size);
+    return again.isTaken() && again.bytes == snapshot.bytes;
 }
 
 QNetworkRequest uploadRequest(const QString& url) {

@@ -3,6 +3,7 @@
 // thread from values copied on the GUI thread.
 #pragma once
 
+#include "untrustedfile.h"
 #include "uploadphotolistdialog_rules.h"
 
 #include <QNetworkRequest>
@@ -38,11 +39,7 @@ struct UploadSnapshot {
     Result result = Result::Unreadable;
     QString path;  // the file read
     QByteArray bytes;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = -1;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
+    UntrustedFile::Version version;  // the file as it was read
     // The file was written so shortly before it was read that a later write within the
     // same tick of the file system's clock would leave its times as they are: the check
     // after the answer compares the bytes too.
