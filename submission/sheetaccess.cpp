@@ -1,11 +1,11 @@
 #include "sheetaccess.h"
 
 #include "core/logging.h"
+#include "core/untrustedfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -278,10 +278,9 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
             done.reply = target;
             done.allowed = SheetAccess::mayLoad(url, folder);
             if (done.allowed) {
-                QFile file(QDir::cleanPath(url.path()));
-                done.allowed = file.open(QIODevice::ReadOnly) && file.size() <= kMaxLocalBytes;
-                if (done.allowed)
-                    done.data = file.read(kMaxLocalBytes);
+                UntrustedFile::Result file = UntrustedFile::read(QDir::cleanPath(url.path()), kMaxLocalBytes);
+                done.allowed = file.status == UntrustedFile::Ok;
+                done.data = std::move(file.data);
             }
             QMetaObject::invokeMethod(
                 qApp,
