@@ -1,5 +1,6 @@
 #include "imagedata.h"
 
+#include "albumnames.h"
 #include "config.h"
 #include "fileoperation.h"
 #include "formbody.h"
@@ -568,9 +569,12 @@ void ImageData::waitForPendingWrite() {
         m_pendingWrite.waitForFinished();
 }
 
-QStringList ImageData::moveImages(const QStringList& names, int source, int target, const QString& sourceWord,
-                                  const QString& failText, bool syncUnused, bool fullScreenRepair) {
+QStringList ImageData::moveImages(const QStringList& names, int source, int target, const QString& failNote,
+                                  bool syncUnused, bool fullScreenRepair) {
     waitForPendingWrite();
+    // "成品a.jpg移至汰片失败" and the note.
+    const QString sourceWord = AlbumNames::name(source);
+    const QString failText = QStringLiteral("移至") + AlbumNames::name(target) + QStringLiteral("失败") + failNote;
     QList<Image>& sourceList = mainList(source);
     const QString sourceFolder = OrderPaths::albumDir(source);
     const QString targetFolder = OrderPaths::albumDir(target);
@@ -619,28 +623,23 @@ QStringList ImageData::moveImages(const QStringList& names, int source, int targ
 }
 
 QStringList ImageData::fineImageToDeleted(const QStringList& names) {
-    return moveImages(names, SELE, UNUSED, QStringLiteral("成品"),
-                      QStringLiteral("移至汰片失败，请检查是否有其他软件使用"), true, false);
+    return moveImages(names, SELE, UNUSED, QStringLiteral("，请检查是否有其他软件使用"), true, false);
 }
 
 QStringList ImageData::fullScreenViewfineImageToDeleted(const QStringList& names) {
-    return moveImages(names, SELE, UNUSED, QStringLiteral("成品"),
-                      QStringLiteral("移至汰片失败，请检查是否有其他软件使用"), true, true);
+    return moveImages(names, SELE, UNUSED, QStringLiteral("，请检查是否有其他软件使用"), true, true);
 }
 
 QStringList ImageData::deletedImageToFine(const QStringList& names) {
-    return moveImages(names, UNUSED, SELE, QStringLiteral("汰片"), QStringLiteral("移至成品失败"), false,
-                      false);
+    return moveImages(names, UNUSED, SELE, QString(), false, false);
 }
 
 QStringList ImageData::deletedDesignImageToDesign(const QStringList& names) {
-    return moveImages(names, DESIGNDELETED, DESIGN, QStringLiteral("设计汰片"),
-                      QStringLiteral("移至设计失败"), false, false);
+    return moveImages(names, DESIGNDELETED, DESIGN, QString(), false, false);
 }
 
 QStringList ImageData::deleteDesignImage(const QStringList& names) {
-    const QStringList moved = moveImages(names, DESIGN, DESIGNDELETED, QStringLiteral("设计"),
-                                         QStringLiteral("移至设计汰片失败"), false, false);
+    const QStringList moved = moveImages(names, DESIGN, DESIGNDELETED, QString(), false, false);
     qCDebug(lcCore) << "要删除的图片是：" << moved;
 
     // The web service is told whatever happened to the moves; its answer changes nothing.

@@ -176,8 +176,10 @@ private:
     const QList<Image>& currentList() const;
     bool isCurrentList(const QList<Image>& list) const;
     void removeRecord(QList<Image>& list, int index, bool fullScreenRepair);
-    QStringList moveImages(const QStringList& names, int source, int target, const QString& sourceWord,
-                           const QString& failText, bool syncUnused, bool fullScreenRepair);
+    // Moves the named photos between album folders; a failed one is told in a box that
+    // names both albums, with failNote after it.
+    QStringList moveImages(const QStringList& names, int source, int target, const QString& failNote,
+                           bool syncUnused, bool fullScreenRepair);
 
     static ImageData* m_instance;
 
