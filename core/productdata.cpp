@@ -8,7 +8,6 @@ QString ProductData::m_orderDescr;
 QString ProductData::m_urgentDate;
 QStringList ProductData::m_pendingPicNames;
 QString ProductData::m_replaceOid;
-QSet<QString> ProductData::m_usedPhotoNames;
 
 QHash<QString, QString> ProductData::useTexts(const QList<Product>& products) {
     QHash<QString, QString> uses;

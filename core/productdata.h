@@ -21,7 +21,6 @@ public:
     static QString m_urgentDate;             // the urgent date of the urgency dialog
     static QStringList m_pendingPicNames;    // photos waiting for their lists to be refreshed
     static QString m_replaceOid;             // order-goods id of the product being replaced
-    static QSet<QString> m_usedPhotoNames;   // names of the photos some product uses
 
     // The use text of every photo some product lists, by photo name: "用" and the
     // product's 1-based position for each listing, in product order ("用1用3"). An entry

@@ -1063,8 +1063,17 @@ bool ProductDlg::checkCanAddPhotos() {
 void ProductDlg::addToProduct() {
     if (!checkCanAddPhotos())
         return;
-    emit getPicNamelist();
+    QStringList names = getPicNamelist();
+    setPicNames(names);
     appendPicNames();
+}
+
+QStringList ProductDlg::getPicNamelist() const {
+    return m_selectionProvider ? m_selectionProvider() : QStringList();
+}
+
+void ProductDlg::setSelectionProvider(std::function<QStringList()> provider) {
+    m_selectionProvider = std::move(provider);
 }
 
 void ProductDlg::addPhotosFromView() {

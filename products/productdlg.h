@@ -20,6 +20,8 @@
 #include <QVector>
 #include <QStringList>
 
+#include <functional>
+
 class DropListWidget;
 class FormBody;
 class ProductDlg;
@@ -71,6 +73,9 @@ public:
     void refreshList();
     void setPicNames(QStringList& names);
     void addPhotosFromView();
+    // Where a drop on the photo list takes its photos from (the album panel's selected
+    // names); handed over once by the workspace. Without one a drop adds nothing.
+    void setSelectionProvider(std::function<QStringList()> provider);
     // Only when the order is locked: the editing buttons and the photo list's menu go.
     void applyLockState();
     // The width the pane needs to show every column of its product table; the workspace
@@ -108,6 +113,8 @@ public:
     void showProductPhotos(int row, QStringList names);
     QStringList selectedPhotoNames() const;
     bool checkCanAddPhotos();
+    // The photos a drop adds: those the selection provider gives now.
+    QStringList getPicNamelist() const;
     void appendPicNames();
     QStringList warnExistingPhotos(QStringList names);
     void postProPic();
@@ -135,7 +142,6 @@ public:
     bool handOverBusy() const { return m_handOverBusy; }
 
 signals:
-    void getPicNamelist();
     void showImage();
     void updateImage(QStringList imgNameList);
     void sendSetLocked();
@@ -256,6 +262,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     DropListWidget* m_photoList = nullptr;
     QStringList m_picNames;
+    std::function<QStringList()> m_selectionProvider;
     QStringList m_cutPicNames;
     QNetworkAccessManager* m_manager = nullptr;
     bool m_consumRequestBusy = false;

@@ -1,5 +1,9 @@
 #include "photooperation.h"
 
+#include "albumnames.h"
+#include "albumfill.h"
+#include "albumicons.h"
+#include "albumuses.h"
 #include "columnfit.h"
 #include "config.h"
 #include "fileoperation.h"
@@ -10,6 +14,7 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
+#include "ordervideos.h"
 #include "plaintext.h"
 #include "productdata.h"
 #include "progresswindow.h"
@@ -75,27 +80,6 @@ int replyNumber(const QJsonObject& obj, const char* key) {
     return qRound(number);
 }
 
-// The table shows a crop size only for a frame wider and higher than one pixel; the
-// record's default frame (all four edges 0) is one pixel wide.
-bool hasCropText(const QRect& rect) {
-    return rect.width() > 1 && rect.height() > 1;
-}
-
-// The batched fill: the first batch is added at once, within this many milliseconds,
-// the rest in batches of this many per turn of the event loop.
-constexpr int kFirstBatchMs = 5;
-constexpr int kBatchMs = 10;
-// While an album's folders are listed, the old rows beyond the first ones leave the
-// views this many at a time; the first ones stay on screen until the new album comes.
-constexpr int kDrainSlice = 512;
-constexpr int kDrainKept = 200;
-// Rows taken as "on screen" while the icon list is hidden (the table is shown).
-constexpr int kHiddenWindow = 60;
-// Icons held for items away from the screen: at about 40 KB each, some 40 MB.
-constexpr int kIconCacheSize = 1000;
-// Icon job states of the whole-list batch.
-enum IconJobState : quint8 { IconIdle = 0, IconRunning = 1, IconDone = 2, IconRerun = 3 };
-
 FormBody orderBody() {
     return FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
                                OrderField::CompanyId, OrderField::OrderSampleInfoId});
@@ -103,39 +87,14 @@ FormBody orderBody() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- icon sinks
-
-PhotoIconSink::PhotoIconSink(PhotoOperation* panel, const QList<Image>& photos, int first, bool counted)
-    : m_panel(panel), m_photos(photos), m_first(first), m_counted(counted) {}
-
-QString PhotoIconSink::nameAt(int index) const {
-    const int i = index - m_first;
-    return i >= 0 && i < m_photos.size() ? m_photos.at(i).getName() : QString();
-}
-
-void PhotoIconSink::updateThumbIcon(int index, QPixmap pic, int type) {
-    m_panel->placeIcon(this, index, nameAt(index), pic, type);
-}
-
 // ---------------------------------------------------------------- construction
 
 PhotoOperation::PhotoOperation(QWidget* parent) : QWidget(parent) {
-    m_iconPool = new QThreadPool(this);
-    // One core is left to the GUI thread, which places every icon as it arrives.
-    const int cores = QThread::idealThreadCount();
-    m_iconPool->setMaxThreadCount(cores > 2 ? cores - 1 : qMax(1, cores));
-    m_singleSinks = new QObject(this);
-    m_iconCache.setMaxCost(kIconCacheSize);
-    m_fillTimer = new QTimer(this);
-    m_fillTimer->setInterval(0);
-    connect(m_fillTimer, &QTimer::timeout, this, [this]() { fillStep(kBatchMs); });
-    m_listingPool = new QThreadPool(this);
-    m_listingPool->setMaxThreadCount(2);
-
     createTableMenu();
     createListMenu();
     createButtons();
     createConnections();
+    createParts();
 
     m_produceShown = false;
     m_manager = new QNetworkAccessManager(this);
@@ -145,20 +104,41 @@ PhotoOperation::PhotoOperation(QWidget* parent) : QWidget(parent) {
 
     getPicInfo();
 
-    m_n8Process = new QProcess(this);
-    m_n8Finished = false;
+    m_n8 = new N8HandOver(this, m_manager, m_fill->listingPool());
+    m_n8Process = m_n8->process();
+    connect(m_n8, &N8HandOver::synced, this, [this]() { emit sumbitSampleReslut(m_n8Action); });
     updateSortDots();
 }
 
 PhotoOperation::~PhotoOperation() {
-    m_fillTimer->stop();
-    // A listing still running delivers to nobody (its receiver is checked).
-    m_listingPool->clear();
-    m_listingPool->waitForDone();
-    // Queued icon jobs are dropped; running ones finish and deliver to nobody.
-    m_iconPool->clear();
-    m_iconPool->waitForDone();
+    m_fill->stop();
+    m_icons->stop();
     delete m_progress;
+}
+
+void PhotoOperation::createParts() {
+    m_fill = new AlbumFill(m_listWidget, m_tableModel, this);
+    m_icons = new AlbumIcons(
+        m_listWidget, [this](const QString& name) { return m_fill->item(name); }, this);
+    connect(m_fill, &AlbumFill::listed, this,
+            [this](int album, std::shared_ptr<AlbumScan> scan) { showListedAlbum(album, *scan); });
+    connect(m_fill, &AlbumFill::itemsAdded, m_icons, &AlbumIcons::scheduleWindow);
+    connect(m_fill, &AlbumFill::itemsGone, m_icons, [this](const QStringList& names) {
+        for (const QString& name : names)
+            m_icons->forgetItem(name);
+    });
+    connect(m_fill, &AlbumFill::rowsAdded, this, [this](int rows) {
+        if (m_highlightRow >= 0 && m_highlightRow < rows) {
+            highlightRow(m_highlightRow);
+            m_highlightRow = -1;
+        }
+    });
+    connect(m_fill, &AlbumFill::rowsDone, this, &PhotoOperation::fitTableColumns);
+    connect(m_icons, &AlbumIcons::batchIconCounted, this, &PhotoOperation::countIcon);
+    // The icons follow the screen: scrolling, a new layout or showing the list brings the
+    // items near the screen their icons.
+    connect(m_listWidget->verticalScrollBar(), &QScrollBar::valueChanged, m_icons, &AlbumIcons::scheduleWindow);
+    connect(m_listWidget->verticalScrollBar(), &QScrollBar::rangeChanged, m_icons, &AlbumIcons::scheduleWindow);
 }
 
 void PhotoOperation::createTableMenu() {
@@ -201,12 +181,6 @@ void PhotoOperation::createListMenu() {
     m_listWidget->setDragEnabled(false);
     m_listWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listWidget->hide();
-    // The icons follow the screen: scrolling, a new layout or showing the list brings the
-    // items near the screen their icons.
-    connect(m_listWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this]() { scheduleIconWindow(); });
-    connect(m_listWidget->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this]() { scheduleIconWindow(); });
 
     m_contextMenu = new QMenu(m_listWidget);
     m_compareAction = m_contextMenu->addAction(QString::fromUtf8(kCompareText));
@@ -244,15 +218,15 @@ void PhotoOperation::createButtons() {
         column->addLayout(line);
     };
 
-    m_rawButton = push(QStringLiteral("照片"));
+    m_rawButton = push(AlbumNames::name(All));
     m_fineButton = new DropButton(ToFine, m_buttonPane);
-    m_fineButton->setText(QStringLiteral("成品"));
+    m_fineButton->setText(AlbumNames::name(SELE));
     m_rejectedButton = new DropButton(ToDeleted, m_buttonPane);
-    m_rejectedButton->setText(QStringLiteral("汰片"));
-    m_designButton = push(QStringLiteral("设计"));
-    m_designRejectedButton = push(QStringLiteral("设计汰片"));
-    m_usedButton = push(QStringLiteral("已选"));
-    m_unusedButton = push(QStringLiteral("未选"));
+    m_rejectedButton->setText(AlbumNames::name(UNUSED));
+    m_designButton = push(AlbumNames::name(DESIGN));
+    m_designRejectedButton = push(AlbumNames::name(DESIGNDELETED));
+    m_usedButton = push(AlbumNames::shownName(SELE, SeleUsed));
+    m_unusedButton = push(AlbumNames::shownName(SELE, SeleUnused));
     m_modeButton = push(QStringLiteral("模式"));
     m_familyButton = push(QStringLiteral("家居"));
     m_compareButton = push(QStringLiteral("对比"));
@@ -284,7 +258,7 @@ void PhotoOperation::createButtons() {
         column->addLayout(line);
     }
 
-    m_albumLabel = new QLabel(QStringLiteral("当前相册：照片"), m_buttonPane);
+    m_albumLabel = new QLabel(QStringLiteral("当前相册：") + AlbumNames::name(All), m_buttonPane);
     column->addWidget(m_albumLabel);
     column->addWidget(m_tableView);
     column->addWidget(m_listWidget);
@@ -554,43 +528,9 @@ void PhotoOperation::changeAlbum(int album) {
 }
 
 void PhotoOperation::startListing(int album) {
-    const int serial = ++m_listingSerial;
-    m_scanPending = true;
-    // The old album's icons are wanted no more, nor the rest of its fill: its rows leave
-    // the views while the folders are listed.
-    m_iconPool->clear();
-    delete m_iconSink.data();
-    qDeleteAll(m_singleSinks->children());
-    m_itemQueue.clear();
-    m_itemPos = 0;
-    m_rowQueue.clear();
-    m_rowPos = 0;
-    m_listed.reset();
-    m_draining = true;
-    m_fillTimer->start();
-
-    const AlbumScanInput input = ImageData::scanInput();
-    QPointer<PhotoOperation> self(this);
-    QThreadPool* pool = m_listingPool;
-    pool->start([self, serial, album, input]() {
-        auto scan = std::make_shared<AlbumScan>(ImageData::scanAlbums(input));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, serial, album, scan]() {
-                // Only the listing asked for last is shown.
-                if (!self || self->m_listingSerial != serial)
-                    return;
-                if (self->m_draining) {
-                    // The old rows are still leaving: the album follows them, a slice at a
-                    // time, rather than deleting the rest of them at once.
-                    self->m_listed = scan;
-                    self->m_listedAlbum = album;
-                    return;
-                }
-                self->showListedAlbum(album, *scan);
-            },
-            Qt::QueuedConnection);
-    });
+    // The old album's icons are wanted no more, nor the rest of its fill.
+    m_icons->dropJobs();
+    m_fill->startListing(album);
 }
 
 void PhotoOperation::showListedAlbum(int album, AlbumScan& scan) {
@@ -601,8 +541,7 @@ void PhotoOperation::showListedAlbum(int album, AlbumScan& scan) {
         startListing(album);
         return;
     }
-    m_scanPending = false;
-    m_draining = false;
+    m_fill->listingShown();
     m_shownAlbum = album;
     store->applyScan(album, std::move(scan));
     emit SendImage();
@@ -631,43 +570,31 @@ void PhotoOperation::showListedAlbum(int album, AlbumScan& scan) {
     updateSortDots();
 }
 
-void PhotoOperation::drainStep(int budgetMs) {
-    QElapsedTimer clock;
-    clock.start();
-    // Rows taken out here are no choice of the user: the current row they move is not
-    // followed (selectTableRow, itemChanged).
-    m_removingRows = true;
-    while (m_draining && clock.elapsed() < budgetMs) {
-        const int items = m_listWidget->count();
-        const int rows = m_tableModel->rowCount();
-        if (items <= kDrainKept && rows <= kDrainKept) {
-            m_draining = false;
-            break;
-        }
-        if (items > kDrainKept) {
-            const int n = qMin(kDrainSlice, items - kDrainKept);
-            for (int r = items - n; r < items; ++r) {
-                const QString name = m_listWidget->item(r)->toolTip();
-                m_itemsByName.remove(name);
-                m_namesWithIcon.remove(name);
-            }
-            m_listWidget->model()->removeRows(items - n, n);
-        }
-        if (rows > kDrainKept) {
-            const int n = qMin(kDrainSlice, rows - kDrainKept);
-            m_tableModel->removeRows(rows - n, n);
-        }
-    }
-    m_removingRows = false;
+// ---------------------------------------------------------------- other buttons
+
+void PhotoOperation::clickN8Photo() {
+    m_n8Action = 1;
+    m_n8->getN8Info();
 }
 
-// ---------------------------------------------------------------- other buttons
+void PhotoOperation::clickSynN8Photo() {
+    m_n8Action = 2;
+    m_n8->getSynN8Info();
+}
+
+void PhotoOperation::clickVideo() {
+    OrderVideos::open(this, m_trialVideoPaths, VideoType::Trial, QStringLiteral("该订单尚未导入试拍视频"));
+}
+
+void PhotoOperation::clickFinalVideo() {
+    OrderVideos::open(this, m_finalVideoPaths, VideoType::Final, QStringLiteral("该订单尚未导入精修视频"));
+}
 
 void PhotoOperation::clickSwitchView() {
     m_listMode = !m_listMode;
     m_tableView->setVisible(!m_listMode);
     m_listWidget->setVisible(m_listMode);
-    scheduleIconWindow();
+    m_icons->scheduleWindow();
 }
 
 void PhotoOperation::clickProduce() {
@@ -751,12 +678,12 @@ void PhotoOperation::selectRow(QModelIndex index) {
 
 void PhotoOperation::selectTableRow(QModelIndex index, QModelIndex index2) {
     Q_UNUSED(index2);
-    if (!m_familyMode && !m_removingRows && !m_highlighting)
+    if (!m_familyMode && !m_fill->isRemovingRows() && !m_highlighting)
         emit m_tableView->clicked(index);
 }
 
 void PhotoOperation::itemChanged() {
-    if (m_familyMode || m_removingRows || m_highlighting)
+    if (m_familyMode || m_fill->isRemovingRows() || m_highlighting)
         return;
     qCDebug(lcWorkspace) << "listWidget ItemChanged";
     const QList<QListWidgetItem*> selected = m_listWidget->selectedItems();
@@ -992,32 +919,12 @@ void PhotoOperation::setListSelectable(bool selectable) {
 
 void PhotoOperation::refreshThumb(bool showProgress) {
     const QList<Image> list = shownList();
-    // Only the panel's own jobs are dropped; the batch they were made for goes with
-    // them, so a job still running delivers to nobody.
-    m_iconPool->clear();
-    delete m_iconSink.data();
-    const QList<QObject*> singles = m_singleSinks->children();
-    qDeleteAll(singles);
     m_iconDone = 0;
     m_iconTotal = list.size();
-    m_iconCache.clear();
-    m_staleIcons.clear();
-
+    m_icons->startBatch(list);
     showDefaultThumb(list);
-
-    // One job per photo, made as the pool can take them: those of the items near the
-    // screen first, then the others in list order. Nothing here walks the whole list:
-    // the work before the first paint stays that of the items on screen.
-    m_iconIndex.clear();
-    m_iconList = list;
-    m_iconState = QVector<quint8>(list.size(), IconIdle);
-    m_nextIcon = 0;
-    m_iconsRunning = 0;
-    m_iconFirst.clear();
-    m_iconSink = new PhotoIconSink(this, m_iconList, 0, true);
-    m_iconSink->setParent(this);
     setListSelectable(m_iconTotal == 0);
-    updateIconWindow();
+    m_icons->updateWindow();
 
     updateLabel();
     if (showProgress) {
@@ -1027,144 +934,16 @@ void PhotoOperation::refreshThumb(bool showProgress) {
     m_progressShown.start();
 }
 
-void PhotoOperation::feedIconJobs() {
-    if (!m_iconSink)
-        return;
-    const int most = 4 * qMax(1, m_iconPool->maxThreadCount());
-    while (m_iconsRunning < most) {
-        int index = -1;
-        while (!m_iconFirst.isEmpty() && index < 0) {
-            const int wanted = m_iconFirst.takeFirst();
-            const quint8 state = m_iconState.value(wanted, IconRunning);
-            if (state == IconIdle ||
-                (state == IconDone && !m_iconCache.contains(m_iconList.at(wanted).getName())))
-                index = wanted;
-        }
-        while (index < 0 && m_nextIcon < m_iconList.size()) {
-            if (m_iconState.at(m_nextIcon) == IconIdle)
-                index = m_nextIcon;
-            ++m_nextIcon;
-        }
-        if (index < 0)
-            return;
-        m_iconState[index] = m_iconState.at(index) == IconIdle ? IconRunning : IconRerun;
-        ++m_iconsRunning;
-        ThumbnailThread::start(m_iconPool,
-                               new ThumbnailThread(m_iconList.at(index), index, m_iconSink.data()));
+void PhotoOperation::countIcon() {
+    ++m_iconDone;
+    // Redrawing the progress window for every icon would cost more than placing the
+    // icon; it shows the count a few dozen times a second, and always the last one.
+    if (m_iconDone >= m_iconTotal || !m_progressShown.isValid() || m_progressShown.elapsed() >= 40) {
+        m_progress->setProgress(m_iconTotal, m_iconDone);
+        m_progressShown.start();
     }
-}
-
-void PhotoOperation::scheduleIconWindow() {
-    if (m_windowPending)
-        return;
-    m_windowPending = true;
-    QPointer<PhotoOperation> self(this);
-    QTimer::singleShot(0, this, [self]() {
-        if (!self)
-            return;
-        self->m_windowPending = false;
-        self->updateIconWindow();
-    });
-}
-
-void PhotoOperation::visibleRows(int* first, int* last) const {
-    const int count = m_listWidget->count();
-    *first = 0;
-    *last = qMin(count, kHiddenWindow) - 1;
-    if (count == 0 || !m_listWidget->isVisible())
-        return;
-    // Items flow left to right and then down, so their tops grow with the row: the rows
-    // on screen are found by halving.
-    const int height = m_listWidget->viewport()->height();
-    const auto below = [this](int row, int y) {
-        return m_listWidget->visualItemRect(m_listWidget->item(row)).bottom() < y;
-    };
-    int lo = 0;
-    int hi = count;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (below(mid, 0))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    *first = qMin(lo, count - 1);
-    lo = *first;
-    hi = count;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (m_listWidget->visualItemRect(m_listWidget->item(mid)).top() <= height)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    *last = qMax(*first, lo - 1);
-}
-
-void PhotoOperation::updateIconWindow() {
-    const int count = m_listWidget->count();
-    int first = 0;
-    int last = -1;
-    visibleRows(&first, &last);
-    const int page = qMax(1, last - first + 1);
-    // The rows on screen and a page ahead get their icons; icons are taken off items
-    // more than two pages away.
-    const int nearFirst = qMax(0, first - page);
-    const int nearLast = qMin(count - 1, last + page);
-    m_nearFirst = nearFirst;
-    m_nearLast = nearLast;
-    const int keepFirst = first - 2 * page;
-    const int keepLast = last + 2 * page;
-
-    for (auto it = m_namesWithIcon.begin(); it != m_namesWithIcon.end();) {
-        QListWidgetItem* item = m_itemsByName.value(*it);
-        const int row = item ? m_listWidget->row(item) : -1;
-        if (row >= keepFirst && row <= keepLast && row >= 0) {
-            ++it;
-            continue;
-        }
-        if (item)
-            item->setIcon(QIcon());
-        it = m_namesWithIcon.erase(it);
-    }
-
-    m_iconFirst.clear();
-    // On screen first, then the page below, then the page above.
-    QVector<int> rows;
-    for (int r = first; r <= last && r < count; ++r)
-        rows.append(r);
-    for (int r = last + 1; r <= nearLast; ++r)
-        rows.append(r);
-    for (int r = first - 1; r >= nearFirst; --r)
-        rows.append(r);
-    for (int r : qAsConst(rows)) {
-        QListWidgetItem* item = m_listWidget->item(r);
-        if (!item)
-            continue;
-        const QString name = item->toolTip();
-        if (m_namesWithIcon.contains(name))
-            continue;
-        if (const QPixmap* cached = m_iconCache.object(name)) {
-            item->setIcon(QIcon(*cached));
-            m_namesWithIcon.insert(name);
-        } else {
-            const int index = iconIndexOf(name, r);
-            if (index >= 0)
-                m_iconFirst.append(index);
-        }
-    }
-    feedIconJobs();
-}
-
-int PhotoOperation::iconIndexOf(const QString& name, int row) {
-    if (row >= 0 && row < m_iconList.size() && m_iconList.at(row).getName() == name)
-        return row;
-    if (m_iconIndex.isEmpty() && !m_iconList.isEmpty()) {
-        m_iconIndex.reserve(m_iconList.size());
-        for (int i = 0; i < m_iconList.size(); ++i)
-            m_iconIndex.insert(m_iconList.at(i).getName(), i);
-    }
-    return m_iconIndex.value(name, -1);
+    if (m_iconDone >= m_iconTotal)
+        setListSelectable(true);
 }
 
 void PhotoOperation::startSingleIconJob(int position, bool forced) {
@@ -1175,11 +954,7 @@ void PhotoOperation::startSingleIconJob(int position, bool forced) {
 }
 
 void PhotoOperation::startSingleIconJob(const Image& image, int position, bool forced) {
-    auto* sink = new PhotoIconSink(this, QList<Image>{image}, position, false);
-    sink->setParent(m_singleSinks);
-    auto* job = forced ? new ThumbnailThread(image, position, sink, ThumbJobKind::PhotoIconRefreshJob)
-                       : new ThumbnailThread(image, position, sink);
-    ThumbnailThread::start(m_iconPool, job);
+    m_icons->startSingle(image, position, forced);
 }
 
 void PhotoOperation::refreshThumbAt(int position) {
@@ -1189,7 +964,7 @@ void PhotoOperation::refreshThumbAt(int position) {
 void PhotoOperation::refreshThumbsByName(QStringList names) {
     const QList<Image>& list = shownList();
     for (const QString& name : qAsConst(names)) {
-        if (m_itemsByName.contains(name))
+        if (m_fill->item(name))
             refreshThumbAt(indexOfName(list, name));
     }
 }
@@ -1218,208 +993,24 @@ void PhotoOperation::refreshSelectImgs() {
 }
 
 void PhotoOperation::showDefaultThumb(QList<Image> imageList) {
-    m_listWidget->clear();
-    m_itemsByName.clear();
-    m_itemsByName.reserve(imageList.size());
-    m_namesWithIcon.clear();
-    m_itemQueue = imageList;
-    m_itemPos = 0;
-    // The first items at once, the rest in batches that leave the event loop free.
-    addItems(kFirstBatchMs);
-    if (isFilling())
-        m_fillTimer->start();
-    // Lay out and paint the placeholders now, before the icon jobs start: the list is on
-    // screen at once and the icons fill it in, instead of the first paint waiting behind
-    // the icons that arrived meanwhile.
-    if (m_listWidget->isVisible()) {
-        m_listWidget->doItemsLayout();
-        m_listWidget->viewport()->repaint();
-    }
-}
-
-bool PhotoOperation::isFilling() const {
-    return m_scanPending || m_itemPos < m_itemQueue.size() || m_rowPos < m_rowQueue.size();
-}
-
-int PhotoOperation::listedCount() const {
-    return m_listWidget->count() + (m_itemQueue.size() - m_itemPos);
-}
-
-void PhotoOperation::fillStep(int budgetMs) {
-    if (m_draining) {
-        drainStep(budgetMs);
-        if (!m_draining && m_listed) {
-            // The listing came while the old rows left: its album is shown on the next turn.
-            std::shared_ptr<AlbumScan> listed = std::move(m_listed);
-            QPointer<PhotoOperation> self(this);
-            const int album = m_listedAlbum;
-            const int serial = m_listingSerial;
-            QTimer::singleShot(0, this, [self, album, listed, serial]() {
-                if (self && self->m_listingSerial == serial && self->m_scanPending)
-                    self->showListedAlbum(album, *listed);
-            });
-        }
-    }
-    // One budget for the items and the rows of a turn: the list's items first (the rows
-    // of a table out of sight wait), so a turn of the event loop never holds more.
-    QElapsedTimer clock;
-    clock.start();
-    addItems(budgetMs);
-    addTableRows(qMax(1, budgetMs - int(clock.elapsed())));
-    if (!m_draining && m_itemPos >= m_itemQueue.size() && m_rowPos >= m_rowQueue.size())
-        m_fillTimer->stop();
-}
-
-void PhotoOperation::addItems(int budgetMs) {
-    if (m_itemPos >= m_itemQueue.size())
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    const bool withName = Config::isShowThumbName;
-    const QSize size = withName ? QSize(100, 130) : QSize(100, 101);
-    m_listWidget->setUpdatesEnabled(false);
-    while (m_itemPos < m_itemQueue.size()) {
-        const Image& image = m_itemQueue.at(m_itemPos++);
-        // Filled before it joins the list, so the list hears of each item once.
-        auto* item = new QListWidgetItem();
-        const QString name = image.getName();
-        item->setToolTip(name);
-        if (withName)
-            item->setText(name);
-        item->setSizeHint(size);
-        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        m_listWidget->addItem(item);
-        m_itemsByName.insert(name, item);
-        if ((m_itemPos & 63) == 0 && clock.elapsed() >= budgetMs)
-            break;
-    }
-    m_listWidget->setUpdatesEnabled(true);
-    if (m_itemPos >= m_itemQueue.size()) {
-        m_itemQueue.clear();
-        m_itemPos = 0;
-    }
-    scheduleIconWindow();
+    m_icons->forgetItems();
+    m_fill->fillItems(imageList);
 }
 
 void PhotoOperation::updateThumbIcon(int index, QPixmap pic, int type) {
-    if (m_iconSink)
-        placeIcon(m_iconSink.data(), index, m_iconSink->nameAt(index), pic, type);
-}
-
-void PhotoOperation::placeIcon(PhotoIconSink* sink, int index, const QString& name, const QPixmap& pic,
-                               int type) {
-    if (sink->isCounted() && sink != m_iconSink.data())
-        return;  // a replaced batch
-    if (!sink->isCounted())
-        sink->deleteLater();  // a single job delivers once
-    // An icon made for a photo of another album than the loaded one is dropped.
-    if (type != ImageData::getInstance()->getType())
-        return;
-    // So is one for an index outside the batch it claims to belong to.
-    if (name.isEmpty())
-        return;
-    // A batch job that read the copy before the photo was turned brings an old icon:
-    // it only counts.
-    const bool stale = sink->isCounted() && m_staleIcons.remove(name);
-    if (!pic.isNull() && !stale)
-        m_iconCache.insert(name, new QPixmap(pic));
-    QListWidgetItem* item = stale ? nullptr : m_itemsByName.value(name);
-    // A single job places its icon wherever the item is; a batch job only near the
-    // screen (the others come from the cache when their items come near).
-    const int row = item ? m_listWidget->row(item) : -1;
-    const bool near = !sink->isCounted() || (row >= m_nearFirst && row <= m_nearLast);
-    if (item && near) {
-        item->setIcon(QIcon(pic));
-        m_namesWithIcon.insert(name);
-    } else if (item) {
-        scheduleIconWindow();
-    }
-    if (!sink->isCounted())
-        return;
-    const quint8 state = m_iconState.value(index, IconDone);
-    if (index >= 0 && index < m_iconState.size())
-        m_iconState[index] = IconDone;
-    m_iconsRunning = qMax(0, m_iconsRunning - 1);
-    feedIconJobs();
-    if (state == IconRerun)
-        return;  // counted when it first came
-    // Every job of the batch counts once, placed or not (its photo may have been moved
-    // out meanwhile), so the count always reaches the total.
-    ++m_iconDone;
-    // Redrawing the progress window for every icon would cost more than placing the
-    // icon; it shows the count a few dozen times a second, and always the last one.
-    if (m_iconDone >= m_iconTotal || !m_progressShown.isValid() || m_progressShown.elapsed() >= 40) {
-        m_progress->setProgress(m_iconTotal, m_iconDone);
-        m_progressShown.start();
-    }
-    if (m_iconDone >= m_iconTotal)
-        setListSelectable(true);
+    if (PhotoIconSink* sink = m_icons->batchSink())
+        sink->updateThumbIcon(index, pic, type);
 }
 
 void PhotoOperation::updateThumbIconOneRefresh(QString name, QPixmap pic) {
-    if (pic.isNull())
-        return;
-    // Kept whichever view is shown: an item away from the screen, or every item while
-    // the table is shown, takes it from here when the icon list comes near it.
-    m_iconCache.insert(name, new QPixmap(pic));
-    // The icon job of the rebuild may still be reading the copy made before the turn:
-    // what it brings is older than this icon.
-    QListWidgetItem* shown = m_itemsByName.value(name);
-    const int index = iconIndexOf(name, shown ? m_listWidget->row(shown) : -1);
-    if (index >= 0 && index < m_iconState.size() &&
-        (m_iconState.at(index) == IconRunning || m_iconState.at(index) == IconRerun))
-        m_staleIcons.insert(name);
-    // The item of that photo, wherever it stands; none when the panel does not show it.
-    QListWidgetItem* item = m_itemsByName.value(name);
-    if (!item)
-        return;
-    const int row = m_listWidget->row(item);
-    if (m_namesWithIcon.contains(name) || (row >= m_nearFirst && row <= m_nearLast)) {
-        item->setIcon(QIcon(pic));
-        m_namesWithIcon.insert(name);
-    }
+    m_icons->takeTurnedIcon(name, pic);
 }
 
 void PhotoOperation::removeListItem(QStringList names) {
     qCDebug(lcWorkspace) << "将要被删除的图片：" << names;
     qCDebug(lcWorkspace) << "listwidget count:" << m_listWidget->count();
-    const QSet<QString> wanted(names.begin(), names.end());
-    // Photos whose items are still to be added are not added.
-    int pendingLeft = 0;
-    if (m_itemPos < m_itemQueue.size()) {
-        QList<Image> rest;
-        for (int i = m_itemPos; i < m_itemQueue.size(); ++i) {
-            if (!wanted.contains(m_itemQueue.at(i).getName()))
-                rest.append(m_itemQueue.at(i));
-        }
-        m_itemQueue = rest;
-        m_itemPos = 0;
-        pendingLeft = rest.size();
-    }
-    for (const QString& name : names)
-        m_namesWithIcon.remove(name);
-    int matching = 0;
-    for (auto it = m_itemsByName.constBegin(); it != m_itemsByName.constEnd(); ++it) {
-        if (wanted.contains(it.key()))
-            ++matching;
-    }
-    // The whole list goes only when every item is named.
-    if (matching == m_listWidget->count() && pendingLeft == 0) {
-        m_listWidget->clear();
-        m_itemsByName.clear();
-        return;
-    }
-    for (int n = names.size() - 1; n >= 0; --n) {
-        QListWidgetItem* item = m_itemsByName.take(names.at(n));
-        if (!item)
-            continue;
-        const int row = m_listWidget->row(item);
-        const int last = m_listWidget->count() - 1;
-        if (row == last && row != 0)
-            m_listWidget->setCurrentRow(0);
-        delete m_listWidget->takeItem(row);
-    }
-    scheduleIconWindow();
+    if (m_fill->removeItems(names))
+        m_icons->scheduleWindow();
 }
 
 // ---------------------------------------------------------------- table and labels
@@ -1430,14 +1021,8 @@ void PhotoOperation::refreshWholeTable() {
     // back), so a crop, the full-screen view or a reload never leaves it unmarked.
     const bool tableHighlight = m_tableView->currentIndex().isValid();
     const bool listHighlight = m_listWidget->currentItem() != nullptr;
-    m_rowQueue = shownList();
-    m_rowPos = 0;
     m_highlightRow = tableHighlight ? currentShownPosition() : -1;
-    m_tableModel->removeRows(0, m_tableModel->rowCount());
-    // The first rows at once, the rest in batches that leave the event loop free.
-    addTableRows(kFirstBatchMs);
-    if (isFilling())
-        m_fillTimer->start();
+    m_fill->fillRows(shownList());
     if (listHighlight)
         highlightItem(currentShownPosition());
     updateLabel();
@@ -1471,7 +1056,7 @@ void PhotoOperation::highlightItem(int position) {
     const QList<Image>& list = shownList();
     if (position < 0 || position >= list.size())
         return;
-    QListWidgetItem* item = m_itemsByName.value(list.at(position).getName());
+    QListWidgetItem* item = m_fill->item(list.at(position).getName());
     if (!item || (item == m_listWidget->currentItem() && item->isSelected()))
         return;
     m_highlighting = true;
@@ -1490,77 +1075,13 @@ void PhotoOperation::fitTableColumns() {
     m_tableView->setMinimumWidth(width);
 }
 
-void PhotoOperation::addTableRows(int budgetMs) {
-    if (m_rowPos >= m_rowQueue.size())
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    const int from = m_tableModel->rowCount();
-    // A batch of rows is added empty, its cells set quietly and announced as one change:
-    // a model signal per cell would make the view redo its work for every cell.
-    const int batch = qMin(m_rowQueue.size() - m_rowPos, 256);
-    int row = from;
-    while (m_rowPos < m_rowQueue.size()) {
-        const int rows = qMin(m_rowQueue.size() - m_rowPos, batch);
-        m_tableModel->setRowCount(row + rows);
-        const bool blocked = m_tableModel->blockSignals(true);
-        for (int k = 0; k < rows; ++k, ++row) {
-            const Image& image = m_rowQueue.at(m_rowPos++);
-            const QRect rect = image.getRect();
-            m_tableModel->setItem(row, 0, new QStandardItem(image.getName()));
-            m_tableModel->setItem(row, 1, new QStandardItem(image.getUses()));
-            m_tableModel->setItem(row, 2, new QStandardItem(image.getRemark()));
-            m_tableModel->setItem(
-                row, 3,
-                new QStandardItem(hasCropText(rect)
-                                      ? QStringLiteral("宽：%1||高：%2").arg(rect.width()).arg(rect.height())
-                                      : QString()));
-        }
-        m_tableModel->blockSignals(blocked);
-        if (clock.elapsed() >= budgetMs)
-            break;
-    }
-    if (row > from)
-        emit m_tableModel->dataChanged(m_tableModel->index(from, 0), m_tableModel->index(row - 1, 3));
-    if (m_highlightRow >= 0 && m_highlightRow < row) {
-        highlightRow(m_highlightRow);
-        m_highlightRow = -1;
-    }
-    if (m_rowPos >= m_rowQueue.size()) {
-        m_rowQueue.clear();
-        m_rowPos = 0;
-        fitTableColumns();
-    }
-}
-
 void PhotoOperation::updateLabel() {
-    ImageData* store = ImageData::getInstance();
-    QString word;
-    switch (store->getType()) {
-        case All:
-            word = QStringLiteral("照片(");
-            break;
-        case SELE:
-            word = m_seleType == SeleUsed     ? QStringLiteral("已选(")
-                   : m_seleType == SeleUnused ? QStringLiteral("未选(")
-                                              : QStringLiteral("成品(");
-            break;
-        case UNUSED:
-            word = QStringLiteral("汰片(");
-            break;
-        case DESIGN:
-            word = QStringLiteral("设计(");
-            break;
-        case DESIGNDELETED:
-            word = QStringLiteral("设计汰片(");
-            break;
-    }
     const int count = shownList().size();
-    m_albumLabel->setText(QStringLiteral("当前相册：") + word + QString::number(count) + QStringLiteral(")"));
+    m_albumLabel->setText(AlbumUses::labelText(ImageData::getInstance()->getType(), m_seleType, count));
     // While an album is listed the views are on their way to it: they are not rebuilt
     // from the lists of the album before.
-    if (listedCount() != count && !m_scanPending) {
-        qCDebug(lcWorkspace) << "数量不一致了" << listedCount() << count;
+    if (m_fill->listedCount() != count && !m_fill->isListing()) {
+        qCDebug(lcWorkspace) << "数量不一致了" << m_fill->listedCount() << count;
         refreshThumb(true);
     }
 }
@@ -1593,26 +1114,14 @@ void PhotoOperation::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------- product uses
 
-// Returns the names of the finished photos whose use text changed.
-static QStringList recomputeUses(int filter) {
+QStringList PhotoOperation::applyUses(const QList<Product>& products) {
     ImageData* store = ImageData::getInstance();
-    ProductData::m_usedPhotoNames.clear();
-    const QHash<QString, QString> uses = ProductData::useTexts(ProductData::m_products);
     QList<Image>& fine = store->getSeleImages();
-    QStringList changed;
-    for (Image& image : fine) {
-        const QString text = uses.value(image.getName());
-        if (text != image.getUses())
-            changed << image.getName();
-        image.setUses(text);
-        if (!text.isEmpty())
-            ProductData::m_usedPhotoNames.insert(image.getName());
-    }
-    if (filter == SeleUsed || filter == SeleUnused) {
+    const QStringList changed = AlbumUses::apply(fine, products);
+    if (m_seleType == SeleUsed || m_seleType == SeleUnused) {
         QList<Image> used;
         QList<Image> unused;
-        for (const Image& image : qAsConst(fine))
-            (ProductData::m_usedPhotoNames.contains(image.getName()) ? used : unused).append(image);
+        AlbumUses::split(fine, &used, &unused);
         store->setSeleUsedImages(used);
         store->setSeleUnusedImages(unused);
     }
@@ -1620,7 +1129,7 @@ static QStringList recomputeUses(int filter) {
 }
 
 void PhotoOperation::updateUses() {
-    recomputeUses(m_seleType);
+    applyUses(ProductData::m_products);
     if (Config::getPhotoSort() == 1)
         ImageData::getInstance()->sortSeleByUseCount();
     // Icons first, then the table (see changeAlbum).
@@ -1628,12 +1137,11 @@ void PhotoOperation::updateUses() {
     refreshWholeTable();
 }
 
-// The icons redrawn are those whose use text (and so their badge) changed, named or
-// not: clicking through products redraws nothing, and a load that changed uses
-// redraws exactly those photos.
-void PhotoOperation::updateUsesByName(QStringList names) {
-    Q_UNUSED(names);
-    const QStringList changed = recomputeUses(m_seleType);
+// The icons redrawn are those whose use text (and so their badge) changed: clicking
+// through products redraws nothing, and a load that changed uses redraws exactly
+// those photos.
+void PhotoOperation::updateUsesByName(const QList<Product>& products) {
+    const QStringList changed = applyUses(products);
     refreshWholeTable();
     refreshThumbsByName(changed);
 }

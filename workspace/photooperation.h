@@ -5,34 +5,29 @@
 // fills its icons from background jobs on a thread pool of its own.
 #pragma once
 
+#include "albumfill.h"
+#include "albumicons.h"
+#include "albumkeys.h"
 #include "dropbutton.h"
 #include "formbody.h"
 #include "image.h"
-#include "n8/n8files.h"
+#include "n8handover.h"
+#include "products/product.h"
 
-#include <QCache>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QPixmap>
-#include <QPointer>
 #include <QProcess>
 #include <QRect>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 #include <QWidget>
 
-#include <memory>
-
-class PhotoOperation;
 class ProgressWindow;
 struct AlbumScan;
 class QAction;
 class QButtonGroup;
-class QJsonObject;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -44,34 +39,6 @@ class QSplitter;
 class QStandardItemModel;
 class QTableView;
 class QThreadPool;
-class QTimer;
-
-// The receiver of one batch of icon jobs. Each batch knows the photo names its jobs
-// were made for, so an icon is placed on the item of that photo wherever it now
-// stands in the list. A batch that is replaced is destroyed, and the jobs still
-// running for it then deliver to nobody.
-class PhotoIconSink : public QObject {
-    Q_OBJECT
-
-public:
-    // photos[i] is the photo of job index first + i. counted: a whole-list batch whose
-    // icons count against the panel's progress. The list is shared, not copied.
-    PhotoIconSink(PhotoOperation* panel, const QList<Image>& photos, int first, bool counted);
-
-    QString nameAt(int index) const;
-    bool isCounted() const { return m_counted; }
-    int size() const { return m_photos.size(); }
-
-public slots:
-    // Called by name, queued, by the photo icon jobs.
-    void updateThumbIcon(int index, QPixmap pic, int type);
-
-private:
-    PhotoOperation* m_panel;
-    QList<Image> m_photos;
-    int m_first;
-    bool m_counted;
-};
 
 class PhotoOperation : public QWidget {
     Q_OBJECT
@@ -87,7 +54,7 @@ public:
                                       // (the shown album again once a failed chain ended it)
     QStringList m_trialVideoPaths;    // the order's trial videos, local paths
     QStringList m_finalVideoPaths;    // the order's retouched videos, local paths
-    QProcess* m_n8Process = nullptr;  // runs the N8 layout tool
+    QProcess* m_n8Process = nullptr;  // runs the N8 layout tool (N8HandOver's process)
 
     // The names of the selected photos in the order the view reports them; with
     // checkUses, empty (after a box) when a photo some product uses is among them.
@@ -106,8 +73,8 @@ public:
     QAction* compareAction() const { return m_compareAction; }
     QAction* refreshAction() const { return m_refreshAction; }
     ProgressWindow* progressWindow() const { return m_progress; }
-    QThreadPool* iconPool() const { return m_iconPool; }
-    QThreadPool* listingPool() const { return m_listingPool; }
+    QThreadPool* iconPool() const { return m_icons->pool(); }
+    QThreadPool* listingPool() const { return m_fill->listingPool(); }
     QNetworkAccessManager* manager() const { return m_manager; }
     int iconTotal() const { return m_iconTotal; }
     int iconDone() const { return m_iconDone; }
@@ -116,15 +83,15 @@ public:
     // Whether a right-click in the views pops up the context menu now.
     bool isContextMenuOn() const { return m_menuOn; }
     // The receiver of the whole-list icon jobs of the last rebuild (null before one).
-    PhotoIconSink* iconSink() const { return m_iconSink; }
+    PhotoIconSink* iconSink() const { return m_icons->batchSink(); }
     // Whether an album's folders are still being listed, or list items or table rows of
     // the last rebuild are still to be added.
-    bool isFilling() const;
+    bool isFilling() const { return m_fill->isFilling(); }
     // Whether an album's folders are being listed (changeAlbum has not finished yet).
-    bool isListing() const { return m_scanPending; }
+    bool isListing() const { return m_fill->isListing(); }
     // The icons held for photos whose items are away from the screen, and the bound.
-    int cachedIconCount() const { return m_iconCache.size(); }
-    int iconCacheLimit() const { return m_iconCache.maxCost(); }
+    int cachedIconCount() const { return m_icons->cachedCount(); }
+    int iconCacheLimit() const { return m_icons->cacheLimit(); }
     QPushButton* button(const QString& text) const;
 
 signals:
@@ -160,8 +127,7 @@ public slots:
     void clickReloadThumb();
     void applyDragState();
     void clickN8Photo();
-    // Open the order's trial or retouched videos in a new player window
-    // (photooperation_video.cpp).
+    // Open the order's trial or retouched videos in a new player window (OrderVideos).
     void clickVideo();
     void clickFinalVideo();
 
@@ -228,7 +194,9 @@ public slots:
 
     // ---- uses, label and icons ----
     void updateUses();
-    void updateUsesByName(QStringList names);
+    // The products' photo lists changed: the use texts are taken from these products,
+    // the table refilled and the icons of the photos whose use changed rebuilt.
+    void updateUsesByName(const QList<Product>& products);
     void updateLabel();
     void showDefaultThumb(QList<Image> imageList);
     // Called by name, queued, by photo icon jobs whose receiver is the panel itself:
@@ -240,32 +208,23 @@ public slots:
     void updateThumbIconOneRefresh(QString name, QPixmap pic);
     void refreshSelectImgs();
 
-    // ---- the N8 layout tool (photooperation_n8.cpp) ----
-    // The order path reply of the hand-over: writes VgProduct.data when it is new and
-    // starts the tool on the order's folder.
-    void queryN8InfoCallBack(QNetworkReply* reply);
-    // The order path reply of the read-back: chooses the folder and reads it back.
-    void querySynN8InfoCallBack(QNetworkReply* reply);
-    // The syncgoods reply: on success the question, then sumbitSampleReslut.
-    void querySynN8PostInfoCallBack(QNetworkReply* reply);
+    // ---- the N8 layout tool (N8HandOver does the work) ----
+    void queryN8InfoCallBack(QNetworkReply* reply) { m_n8->queryN8InfoCallBack(reply); }
+    void querySynN8InfoCallBack(QNetworkReply* reply) { m_n8->querySynN8InfoCallBack(reply); }
+    void querySynN8PostInfoCallBack(QNetworkReply* reply) { m_n8->querySynN8PostInfoCallBack(reply); }
 
 public:
-    // Posts the order path request of the hand-over.
-    void getN8Info();
-    // Posts the order path request of the read-back.
-    void getSynN8Info();
-    // Reads the tool's result back from one order folder (a server path) and posts it.
-    void settingPath(QString dir);
-    void postSynN8Info(QString comments, int yqnumber, QString remark, QString n8resultdata);
-    // Makes dir (one level) when missing; true when filePath is absent and can be written
-    // there, false when it exists or the folder cannot be made. Both are server paths.
-    bool createFile(QString dir, QString filePath);
+    void getN8Info() { m_n8->getN8Info(); }
+    void getSynN8Info() { m_n8->getSynN8Info(); }
+    void settingPath(QString dir) { m_n8->settingPath(dir); }
+    void postSynN8Info(QString comments, int yqnumber, QString remark, QString n8resultdata) {
+        m_n8->postSynN8Info(comments, yqnumber, remark, n8resultdata);
+    }
+    bool createFile(QString dir, QString filePath) { return m_n8->createFile(dir, filePath); }
 
 private slots:
     void clickSynN8Photo();
-    // The N8 tool ended: one read-back, however many hand-overs started it.
-    void N8finished(int exitCode);
-    void n8ProcessError(QProcess::ProcessError error);
+    void N8finished(int exitCode) { m_n8->N8finished(exitCode); }
     void triggerFirstMenuEntry();
 
 protected:
@@ -276,14 +235,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    friend class PhotoIconSink;
-
     enum class MenuKind { None, FineMenu, CompareOnly, RestoreFine, RestoreDesign };
 
+    // Carries out one step of a hot key (AlbumKeys).
+    void runKeyStep(AlbumKeys::Step step);
     void createTableMenu();
     void createListMenu();
     void createButtons();
     void createConnections();
+    // The parts the panel drives: the listing and fill of its views, and their icons.
+    void createParts();
     void setAlbumMenu(MenuKind kind);
     void setDragEnabled(bool enabled);
     void setListSelectable(bool selectable);
@@ -303,52 +264,21 @@ private:
     void selectPosition(int position);
     // Offers the photo at this position of the shown list to the template view.
     void offerForDrag(int position);
-    // Places an icon delivered for the photo called name (job index of the sink); counts
-    // it when it belongs to the current whole-list batch.
-    void placeIcon(PhotoIconSink* sink, int index, const QString& name, const QPixmap& pic, int type);
+    // One more icon of the whole-list batch came: the count, the progress, and the
+    // selection once the last one is in.
+    void countIcon();
 
     // ---- loading an album ----
-    // Lists the album folders off the GUI thread; the album is shown when they arrive.
+    // Lists the album folders off the GUI thread (AlbumFill); the album is shown when
+    // they arrive.
     void startListing(int album);
     // The second half of changeAlbum, on the listing of the album's folders.
     void showListedAlbum(int album, AlbumScan& scan);
-    // While the folders are listed, the old rows leave the views a slice at a time, from
-    // the end, so the new album never waits for thousands of rows to be deleted at once.
-    void drainStep(int budgetMs);
-
-    // ---- filling the views in batches ----
-    // Adds the next list items and table rows, each for at most budgetMs; the timer
-    // carries on with the rest on later turns of the event loop.
-    void fillStep(int budgetMs);
-    void addItems(int budgetMs);
-    void addTableRows(int budgetMs);
-    // Items the list will hold once its fill is done.
-    int listedCount() const;
-    // ---- icons near the screen first, the rest in list order ----
-    // Looks again at which items are near the screen on the next turn of the event loop.
-    void scheduleIconWindow();
-    // Gives the items near the screen their icons (from the cache, or jobs first in
-    // line), and takes the icons off items far from it.
-    void updateIconWindow();
-    // Starts icon jobs of the whole-list batch while fewer than the pool can keep busy run.
-    void feedIconJobs();
-    // The position in the whole-list batch of the photo called name, whose item stands at
-    // row (-1 when unknown): the row itself while no item before it has left the list.
-    int iconIndexOf(const QString& name, int row);
-    // The rows [first, last] of the list on screen; the first rows while it is hidden.
-    void visibleRows(int* first, int* last) const;
     // Starts one icon job for the photo at position of the shown list, received by a
     // sink of its own; forced remakes the three thumbnail files first.
     void startSingleIconJob(int position, bool forced);
     // The same for a photo that may stand outside the shown list.
     void startSingleIconJob(const Image& image, int position, bool forced);
-    // The N8 tool could not be found or started: the overlay goes, the box tells why.
-    void n8ToolFailed(const QString& program);
-    // Hides the panel's loading overlay, if it has one.
-    void hideN8Overlay();
-    // The read-back of settingPath, back from its worker: the box for a failure, else
-    // the syncgoods request.
-    void n8ReadBackDone(const N8Files::ReadBack& back);
     // Table columns of 22 pixels or less are set to width 0.
     void collapseNarrowColumns();
     // The table's columns at their set widths, widened where their texts need more.
@@ -368,6 +298,10 @@ private:
     // is selected and made current, in the icon list or, with table, in the table. With
     // no photo left the large view is told to show none.
     void selectAfterRemoval(int row, bool table);
+    // Gives the finished photos their use texts from the products (AlbumUses) and, while
+    // the used or unused view is shown, rebuilds both views' lists. Returns the names
+    // whose use text changed.
+    QStringList applyUses(const QList<Product>& products);
     // Whether a product uses one of the photos; if so the refusal box is shown.
     bool refuseUsed(const QStringList& names);
 
@@ -380,7 +314,6 @@ private:
     QPushButton* m_unusedButton = nullptr;
     QPushButton* m_n8Button = nullptr;
     QPushButton* m_n8SyncButton = nullptr;
-    bool m_n8Finished = false;
     QPushButton* m_familyButton = nullptr;
     QPushButton* m_compareButton = nullptr;
     QPushButton* m_produceButton = nullptr;
@@ -412,43 +345,13 @@ private:
     QLabel* m_sortLabel = nullptr;
 
     // ---- beyond the members the workspace reads ----
-    QThreadPool* m_iconPool = nullptr;               // the icon jobs; only this pool is cleared on a rebuild
-    QPointer<PhotoIconSink> m_iconSink;              // the whole-list batch of the last rebuild
-    QObject* m_singleSinks = nullptr;                // parent of the sinks of single-icon jobs
-    QHash<QString, QListWidgetItem*> m_itemsByName;  // icon-list items by tool tip
-    // The batched fill: the photos whose items (and rows) are still to be added, from pos on.
-    QList<Image> m_itemQueue;
-    int m_itemPos = 0;
-    QList<Image> m_rowQueue;
-    int m_rowPos = 0;
-    QTimer* m_fillTimer = nullptr;
-    QThreadPool* m_listingPool = nullptr;  // lists the album folders; never cleared
-    int m_listingSerial = 0;               // the listing asked for last; an older one is dropped
-    bool m_scanPending = false;            // a listing is on its way
-    bool m_draining = false;               // the old rows are leaving the views
-    bool m_removingRows = false;           // drainStep is taking rows out now
+    N8HandOver* m_n8 = nullptr;     // the hand-over to the N8 layout tool
+    AlbumFill* m_fill = nullptr;    // the listing and the batched fill of the views
+    AlbumIcons* m_icons = nullptr;  // the icon jobs of the icon list
     // A refill keeps the highlight on the photo on screen: the row of the current photo,
     // highlighted again once the refill has added it (-1: none wanted).
     int m_highlightRow = -1;
-    bool m_highlighting = false;  // the panel moves the highlight itself: no user's choice
-    std::shared_ptr<AlbumScan> m_listed;   // a listing that came while the old rows still left
-    int m_listedAlbum = FineModel;
-    // The whole-list batch: its photos, each one's job state, the list-order cursor and
-    // the jobs queued or running; the jobs near the screen wait in m_iconFirst.
-    QList<Image> m_iconList;
-    QHash<QString, int> m_iconIndex;  // made when first needed: a row that no longer tells
-    QVector<quint8> m_iconState;
-    int m_nextIcon = 0;
-    int m_iconsRunning = 0;
-    QVector<int> m_iconFirst;
-    bool m_windowPending = false;
-    int m_nearFirst = 0;  // the rows that take their icons as they arrive
-    int m_nearLast = -1;
-    // Icons made for the batch, by name, the most recent kept; items far from the screen
-    // show their placeholder and take the icon back from here when they come near.
-    QCache<QString, QPixmap> m_iconCache;
-    QSet<QString> m_namesWithIcon;  // items that show an icon now
-    QSet<QString> m_staleIcons;     // batch icons still running when a newer one came
+    bool m_highlighting = false;    // the panel moves the highlight itself: no user's choice
     QElapsedTimer m_progressShown;  // since the progress window last showed a count
     MenuKind m_menuKind = MenuKind::FineMenu;
     bool m_menuOn = true;

@@ -4,6 +4,8 @@
 // through the icon list.
 #include "photooperation.h"
 
+#include "albumkeys.h"
+#include "albumnames.h"
 #include "config.h"
 #include "deletestep.h"
 #include "imagedata.h"
@@ -17,109 +19,99 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-namespace {
-
-bool matches(QKeyEvent* event, HotKeySlot slot) {
-    return Config::hotKeys[slot].matches(event);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- hot keys
 
 void PhotoOperation::keyPressEvent(QKeyEvent* event) {
     event->accept();
     ImageData* store = ImageData::getInstance();
+    AlbumKeys::State state;
+    state.album = store->getType();
+    state.pendingAlbum = m_pendingAlbum;
+    state.rejectedChecked = m_rejectedButton->isChecked();
+    state.listMode = m_listMode;
+    state.locked = Config::isLocked;
+    state.listEmpty = m_listWidget->count() == 0;
+    for (AlbumKeys::Step step : AlbumKeys::steps(event, state))
+        runKeyStep(step);
+}
 
-    if (event->key() == Qt::Key_Shift) {
-        emit sign_sendPhotoViewPhotoNumLabVisable(true);
-        return;
-    }
-
-    if (m_rejectedButton->isChecked() && matches(event, HotKeySlot::ToggleRejectedSort)) {
-        Config::taipianSorting = Config::taipianSorting == QStringLiteral("创建日期排序")
-                                     ? QStringLiteral("编号排序")
-                                     : QStringLiteral("创建日期排序");
-        // Loaded again at once, as the album the button asked for.
-        openOrderFolder();
-        return;
-    }
-
-    if (m_listMode && matches(event, HotKeySlot::Previous))
-        clickPreviousThumb();
-    if (m_listMode && matches(event, HotKeySlot::Next))
-        clickNextThumb();
-
-    if (matches(event, HotKeySlot::Restore)) {
-        if (Config::isLocked)
-            return;
-        const int album = store->getType();
-        if (album == UNUSED || album == DESIGNDELETED) {
-            if (m_listWidget->count() == 0) {
-                MsgBox::information(this, QStringLiteral("提醒"), DeleteStep::allRestoredText(album),
-                                    QMessageBox::Ok, QMessageBox::NoButton);
-                return;
-            }
+void PhotoOperation::runKeyStep(AlbumKeys::Step step) {
+    using Step = AlbumKeys::Step;
+    switch (step) {
+        case Step::ShowNumbers:
+            emit sign_sendPhotoViewPhotoNumLabVisable(true);
+            break;
+        case Step::ToggleRejectedSort:
+            Config::taipianSorting = Config::taipianSorting == QStringLiteral("创建日期排序")
+                                         ? QStringLiteral("编号排序")
+                                         : QStringLiteral("创建日期排序");
+            // Loaded again at once, as the album the button asked for.
+            openOrderFolder();
+            break;
+        case Step::PreviousPhoto:
+            clickPreviousThumb();
+            break;
+        case Step::NextPhoto:
+            clickNextThumb();
+            break;
+        case Step::AllRestoredTip:
+            MsgBox::information(this, QStringLiteral("提醒"),
+                                DeleteStep::allRestoredText(ImageData::getInstance()->getType()),
+                                QMessageBox::Ok, QMessageBox::NoButton);
+            break;
+        case Step::Restore:
             dropButtonSlot(ToFine);
-        }
-    }
-
-    // In the design album the panel handles no further keys.
-    if (store->getType() == DESIGN) {
-        if (matches(event, HotKeySlot::Delete) && !Config::isLocked)
+            break;
+        case Step::DeleteDesign:
             del_designphoto();
-        return;
-    }
-
-    if (matches(event, HotKeySlot::Delete)) {
-        // Raw photos are never deleted by key: neither while the raw album is shown nor
-        // while a switch to or from it is still loading.
-        if (m_pendingAlbum == RawModel || store->getType() == All) {
+            break;
+        case Step::RawDeleteRefused:
             MsgBox::information(nullptr, QStringLiteral("警告"),
                                 QStringLiteral("无权限删除，请和后台管理员联系"), QMessageBox::Yes,
                                 QMessageBox::Yes);
-        } else if (Config::isLocked) {
-            return;
-        } else if (store->getType() == SELE) {
+            break;
+        case Step::Reject:
             dropButtonSlot(ToDeleted);
-        }
-    }
-
-    if (matches(event, HotKeySlot::SwitchView))
-        clickSwitchView();
-    if (matches(event, HotKeySlot::RawAlbum)) {
-        clickRawPhoto();
-        m_rawButton->setChecked(true);
-    }
-    if (matches(event, HotKeySlot::FinalAlbum)) {
-        clickFinePhoto();
-        m_fineButton->setChecked(true);
-    }
-    if (matches(event, HotKeySlot::RejectedAlbum)) {
-        clickDeletePhoto();
-        m_rejectedButton->setChecked(true);
-    }
-    if (matches(event, HotKeySlot::Produce) && store->getType() == SELE)
-        clickProduce();
-    if (matches(event, HotKeySlot::ReloadThumb))
-        clickReloadThumb();
-    if (matches(event, HotKeySlot::DesignAlbum)) {
-        clickDesignPhoto();
-        m_designButton->setChecked(true);
-    }
-    if (matches(event, HotKeySlot::CycleSort)) {
-        Config::cyclePhotoSort();
-        changeAlbum(store->getType());
-    }
-    if (matches(event, HotKeySlot::ToggleNames)) {
-        Config::isShowThumbName = !Config::isShowThumbName;
-        refreshThumb(true);
+            break;
+        case Step::SwitchView:
+            clickSwitchView();
+            break;
+        case Step::RawAlbum:
+            clickRawPhoto();
+            m_rawButton->setChecked(true);
+            break;
+        case Step::FinalAlbum:
+            clickFinePhoto();
+            m_fineButton->setChecked(true);
+            break;
+        case Step::RejectedAlbum:
+            clickDeletePhoto();
+            m_rejectedButton->setChecked(true);
+            break;
+        case Step::Produce:
+            clickProduce();
+            break;
+        case Step::ReloadThumb:
+            clickReloadThumb();
+            break;
+        case Step::DesignAlbum:
+            clickDesignPhoto();
+            m_designButton->setChecked(true);
+            break;
+        case Step::CycleSort:
+            Config::cyclePhotoSort();
+            changeAlbum(ImageData::getInstance()->getType());
+            break;
+        case Step::ToggleNames:
+            Config::isShowThumbName = !Config::isShowThumbName;
+            refreshThumb(true);
+            break;
     }
 }
 
 void PhotoOperation::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
-    if (event->key() == Qt::Key_Shift)
+    if (AlbumKeys::hidesNumbers(event))
         emit sign_sendPhotoViewPhotoNumLabVisable(false);
 }
 
@@ -180,7 +172,7 @@ void PhotoOperation::deletePhotoSlot() {
 
     if (album != UNUSED && album != DESIGNDELETED)
         return;
-    const QString target = album == DESIGNDELETED ? QStringLiteral("设计") : QStringLiteral("成品");
+    const QString target = AlbumNames::name(album == DESIGNDELETED ? DESIGN : SELE);
     QString question;
     if (Config::isRecoverWarn)
         question = QStringLiteral("确定要将选中的照片移至 %1 吗？").arg(target);

@@ -100,7 +100,8 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
             &PhotoOperation::updateThumbIconOneRefresh);
     connect(view, &PhotoView::sendProAddImg, this, &SelectPhotoView::rightWidgetProUpdateImg);
     ProductDlg* products = m_productDlg;
-    connect(products, &ProductDlg::getPicNamelist, this, &SelectPhotoView::sendProductMessage);
+    // A drop on the products' photo list takes the album panel's selection.
+    products->setSelectionProvider([this]() { return sendProductMessage(); });
     connect(products, &ProductDlg::showImage, this, &SelectPhotoView::receiveImage);
     connect(products, &ProductDlg::updateImage, this, &SelectPhotoView::updateMiddleTableImage);
     connect(products, &ProductDlg::sendSetLocked, this, &SelectPhotoView::setLocked);
@@ -240,8 +241,8 @@ void SelectPhotoView::showSumbitDialog(int type) {
     m_productDlg->prepareSubmit(type);
 }
 
-void SelectPhotoView::updateMiddleTableImage(QStringList imgNameList) {
-    m_photoOperation->updateUsesByName(imgNameList);
+void SelectPhotoView::updateMiddleTableImage() {
+    m_photoOperation->updateUsesByName(ProductData::m_products);
 }
 
 void SelectPhotoView::receiveRefreshMiddleWindow(QStringList deletedImageNames) {
@@ -342,10 +343,10 @@ void SelectPhotoView::receiveRemarkChanged() {
         m_photoOperation->postRemarkInfo(name);
 }
 
-void SelectPhotoView::sendProductMessage() {
-    QStringList names = m_photoOperation->selectedImageNames(false);
+QStringList SelectPhotoView::sendProductMessage() {
+    const QStringList names = m_photoOperation->selectedImageNames(false);
     qCDebug(lcWorkspace) << "添加到产品的图片数组" << names;
-    m_productDlg->setPicNames(names);
+    return names;
 }
 
 void SelectPhotoView::rightWidgetProUpdateImg(QStringList imgs) {

@@ -60,7 +60,8 @@ private slots:
     void receiveImage();
     void showPhoto(QStringList selectedImages);
     void showSumbitDialog(int type);
-    void updateMiddleTableImage(QStringList imgNameList);
+    // The products' photo lists changed: the album panel takes its uses from them.
+    void updateMiddleTableImage();
     void receiveRefreshMiddleWindow(QStringList deletedImageNames);
     void receiveDeleteImage(QStringList imageList);
     void changePhotoModel(PHOTOMODEL use, int currentType, SELETYPE selType);
@@ -73,7 +74,8 @@ private slots:
     void onComparePhoto(QStringList paths);
     void receiveClipChanged();
     void receiveRemarkChanged();
-    void sendProductMessage();
+    // The album panel's selected names, for a drop on the products' photo list.
+    QStringList sendProductMessage();
     void rightWidgetProUpdateImg(QStringList imgs);
     void OnUpdateProductThumb();
     void setLocked();

@@ -120,8 +120,9 @@ private:
     ProductDlg* newPanel();
     // A click on a cell, with the single-click handling done.
     void click(int row, int column);
-    // Drops onto the photo list; the workspace's answer is names.
+    // Drops the names on the photo list, as the workspace's selection provider gives them.
     void drop(const QStringList& names);
+    int m_selectionAsked = 0;  // calls of the selection provider
     QStringList column(int c) const;
     QList<Request> picPosts() const { return m_standIn->server().requests("updategoodpicpath"); }
 
@@ -187,9 +188,9 @@ void TestProductDlg::click(int row, int column) {
 }
 
 void TestProductDlg::drop(const QStringList& names) {
-    auto answer = connect(m_panel, &ProductDlg::getPicNamelist, this, [this, names]() {
-        QStringList copy = names;
-        m_panel->setPicNames(copy);
+    m_panel->setSelectionProvider([this, names]() {
+        ++m_selectionAsked;
+        return names;
     });
     QWidget* viewport = m_panel->photoList()->viewport();
     QMimeData mime;
@@ -200,7 +201,7 @@ void TestProductDlg::drop(const QStringList& names) {
     QVERIFY(enter.isAccepted());
     QDropEvent dropped(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &dropped);
-    disconnect(answer);
+    m_panel->setSelectionProvider(nullptr);
 }
 
 QStringList TestProductDlg::column(int c) const {
@@ -533,13 +534,13 @@ void TestProductDlg::addRefusals() {
     QTRY_COMPARE(m_panel->tableView()->currentIndex().row(), row);
     const QList<Product> before = ProductData::m_products;
     m_boxes->clear();
-    QSignalSpy asked(m_panel.data(), &ProductDlg::getPicNamelist);
+    m_selectionAsked = 0;
     drop({"DSC_0004.jpg"});
     QStringList names{"DSC_0004.jpg"};
     m_panel->setPicNames(names);
     m_panel->addPhotosFromView();
     m_panel->tbCopyAction();
-    QCOMPARE(asked.count(), 0);
+    QCOMPARE(m_selectionAsked, 0);
     QStringList expected;
     for (int i = 0; i < 3; ++i)
         expected << boxes;

@@ -76,6 +76,16 @@ QStringList columnTexts(QStandardItemModel* model, int column) {
     return out;
 }
 
+// The finished photos some product uses, as every window decides it.
+QSet<QString> usedFinishedNames() {
+    QSet<QString> used;
+    for (const Image& image : ImageData::getInstance()->getSeleImages()) {
+        if (image.isUsedByProduct())
+            used.insert(image.getName());
+    }
+    return used;
+}
+
 Product productUsing(const QStringList& names) {
     Product p;
     p.picpath = names;
@@ -877,7 +887,7 @@ void TestPhotoOperation::useTextsAndLabel() {
                                productUsing({"a.jpg", "e.jpg"})};
     auto panel = openPanel();
     QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"用1用3", "", "用1用2用2", "", "用3", ""}));
-    QCOMPARE(ProductData::m_usedPhotoNames, QSet<QString>({"a.jpg", "c.jpg", "e.jpg"}));
+    QCOMPARE(usedFinishedNames(), QSet<QString>({"a.jpg", "c.jpg", "e.jpg"}));
 
     loadWith(panel.get(), "已选");
     QCOMPARE(panel->albumLabel()->text(), QString("当前相册：已选(3)"));
@@ -928,7 +938,7 @@ void TestPhotoOperation::usesMatchEntriesByKeyAndRedrawOnlyChanges() {
     ProductData::m_products = {productUsing({"b.JPG"})};
     auto panel = openPanel();
     QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"", "用1", "", "", "", ""}));
-    QCOMPARE(ProductData::m_usedPhotoNames, QSet<QString>({"b.jpg"}));
+    QCOMPARE(usedFinishedNames(), QSet<QString>({"b.jpg"}));
     panel->clickSwitchView();
     waitIcons(panel.get());
     const auto iconsNow = [&panel]() -> QStringList {
@@ -946,11 +956,11 @@ void TestPhotoOperation::usesMatchEntriesByKeyAndRedrawOnlyChanges() {
     iconsNow();
 
     // Clicking through products reports names whose use is unchanged.
-    panel->updateUsesByName({"b.jpg", "d.jpg"});
+    panel->updateUsesByName(ProductData::m_products);
     QCOMPARE(iconsNow(), QStringList());
     // A reload that gives d.jpg a use redraws it although no name was reported.
     ProductData::m_products = {productUsing({"b.JPG", "d.jpg"})};
-    panel->updateUsesByName({});
+    panel->updateUsesByName(ProductData::m_products);
     QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"", "用1", "", "用1", "", ""}));
     QCOMPARE(iconsNow(), QStringList{"d.jpg"});
 }
@@ -964,7 +974,7 @@ void TestPhotoOperation::updateUsesByNameRebuildsOnlyThoseIcons() {
     const int done = panel->iconDone();
 
     ProductData::m_products = {productUsing({"b.jpg"}), productUsing({"d.jpg"})};
-    panel->updateUsesByName({"b.jpg", "d.jpg"});
+    panel->updateUsesByName(ProductData::m_products);
     QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"", "用1", "", "用2", "", ""}));
     QVERIFY(panel->iconPool()->waitForDone(30000));
     QTRY_VERIFY(!panel->listWidget()->item(1)->icon().isNull());

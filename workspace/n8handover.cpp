@@ -1,17 +1,17 @@
-// The album panel's side of the N8 layout tool: "N8选版" writes the order's products
+// The album panel's hand-over to the N8 layout tool: "N8选版" writes the order's products
 // into the order's N8 folder and starts the tool on it; the tool's exit, or "同步N8选版",
 // reads the tool's result back from the folder and sends it to the web service. The
 // files and folders are those of n8/n8files.h; server paths are made local only where
 // the disk is touched, the tool's argument and the texts shown keep the service's values.
 // The folders pass the same check as the order folder before anything is written or read
 // there, and the exchange files are read on a worker, never through a link (N8Files).
-#include "logging.h"
-#include "photooperation.h"
+#include "n8handover.h"
 
 #include "config.h"
 #include "formbody.h"
 #include "fullscreenloading.h"
 #include "httprequest.h"
+#include "logging.h"
 #include "msgbox.h"
 #include "n8/n8files.h"
 #include "platform.h"
@@ -73,23 +73,16 @@ void logJson(const QJsonObject& obj) {
 
 }  // namespace
 
-void PhotoOperation::clickN8Photo() {
-    m_n8Action = 1;
-    getN8Info();
-}
+N8HandOver::N8HandOver(QWidget* panel, QNetworkAccessManager* manager, QThreadPool* pool)
+    : QObject(panel), m_panel(panel), m_manager(manager), m_pool(pool), m_process(new QProcess(this)) {}
 
-void PhotoOperation::clickSynN8Photo() {
-    m_n8Action = 2;
-    getSynN8Info();
-}
-
-void PhotoOperation::getN8Info() {
+void N8HandOver::getN8Info() {
     QNetworkReply* reply =
         Net::postForm(m_manager, Config::urlGetPath, n8OrderBody(), "n8url: ", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryN8InfoCallBack(reply); });
 }
 
-void PhotoOperation::queryN8InfoCallBack(QNetworkReply* reply) {
+void N8HandOver::queryN8InfoCallBack(QNetworkReply* reply) {
     QJsonObject obj;
     if (ReplyCheck::check(reply, QString::fromUtf8(kRefusedPrefix), &obj) != ReplyCheck::Ok)
         return;
@@ -108,7 +101,7 @@ void PhotoOperation::queryN8InfoCallBack(QNetworkReply* reply) {
             ready = existsLocally(listFile);
     }
     if (!ready) {
-        MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"),
+        MsgBox::show(m_panel, QMessageBox::Information, QStringLiteral("提醒"),
                      QStringLiteral("N8选版文件VgProduct.data不能写入"), QMessageBox::Ok);
         return;
     }
@@ -123,65 +116,65 @@ void PhotoOperation::queryN8InfoCallBack(QNetworkReply* reply) {
         n8ToolFailed(program);
         return;
     }
-    connect(m_n8Process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            &PhotoOperation::N8finished, Qt::UniqueConnection);
-    connect(m_n8Process, &QProcess::errorOccurred, this, &PhotoOperation::n8ProcessError,
+    connect(m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &N8HandOver::N8finished, Qt::UniqueConnection);
+    connect(m_process, &QProcess::errorOccurred, this, &N8HandOver::n8ProcessError,
             Qt::UniqueConnection);
     // A tool still running from an earlier hand-over is not started a second time.
-    if (m_n8Process->state() == QProcess::NotRunning) {
-        m_n8Process->setProgram(program);
-        m_n8Process->setArguments({QStringLiteral("n8vg://") + folderValue});
-        m_n8Process->setStandardOutputFile(QProcess::nullDevice());
-        m_n8Process->setStandardErrorFile(QProcess::nullDevice());
-        m_n8Process->start(QIODevice::ReadWrite);
+    if (m_process->state() == QProcess::NotRunning) {
+        m_process->setProgram(program);
+        m_process->setArguments({QStringLiteral("n8vg://") + folderValue});
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+        m_process->start(QIODevice::ReadWrite);
     }
-    FullScreenLoading::showCancellable(this, QStringLiteral("等待N8回传数据..."), QStringLiteral("关闭"));
+    FullScreenLoading::showCancellable(m_panel, QStringLiteral("等待N8回传数据..."), QStringLiteral("关闭"));
 }
 
-void PhotoOperation::n8ProcessError(QProcess::ProcessError error) {
+void N8HandOver::n8ProcessError(QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart)
-        n8ToolFailed(m_n8Process->program());
+        n8ToolFailed(m_process->program());
 }
 
-void PhotoOperation::n8ToolFailed(const QString& program) {
+void N8HandOver::n8ToolFailed(const QString& program) {
     hideN8Overlay();
-    MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"),
+    MsgBox::show(m_panel, QMessageBox::Information, QStringLiteral("提醒"),
                  QStringLiteral("N8选版工具无法启动\n") + program, QMessageBox::Ok);
 }
 
-void PhotoOperation::hideN8Overlay() {
-    if (FullScreenLoading* overlay = FullScreenLoading::find(this))
+void N8HandOver::hideN8Overlay() {
+    if (FullScreenLoading* overlay = FullScreenLoading::find(m_panel))
         overlay->hideLoading();
 }
 
-void PhotoOperation::N8finished(int exitCode) {
+void N8HandOver::N8finished(int exitCode) {
     qCDebug(lcWorkspace) << "N8 tool exit code" << exitCode;
-    if (m_n8Finished)
+    if (m_finished)
         return;
-    m_n8Finished = true;
+    m_finished = true;
     getSynN8Info();
 }
 
-void PhotoOperation::getSynN8Info() {
-    if (FullScreenLoading* overlay = FullScreenLoading::find(this))
+void N8HandOver::getSynN8Info() {
+    if (FullScreenLoading* overlay = FullScreenLoading::find(m_panel))
         overlay->setText(QStringLiteral("获取N8选版信息..."));
     QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetPath, n8OrderBody(), "url: ", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { querySynN8InfoCallBack(reply); });
 }
 
-void PhotoOperation::querySynN8InfoCallBack(QNetworkReply* reply) {
-    m_n8Finished = false;
+void N8HandOver::querySynN8InfoCallBack(QNetworkReply* reply) {
+    m_finished = false;
     if (!willPass(reply))
         hideN8Overlay();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kRefusedPrefix), &obj);
     if (outcome == ReplyCheck::NotJson)
-        MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"), QStringLiteral("数据格式错误"),
+        MsgBox::show(m_panel, QMessageBox::Information, QStringLiteral("提醒"), QStringLiteral("数据格式错误"),
                      QMessageBox::Ok);
     if (outcome != ReplyCheck::Ok)
         return;
     logJson(obj);
-    if (FullScreenLoading* overlay = FullScreenLoading::find(this))
+    if (FullScreenLoading* overlay = FullScreenLoading::find(m_panel))
         overlay->setText(QStringLiteral("解析N8选版信息..."));
 
     const QString root = N8Files::text(obj, "n8path_root_path");
@@ -196,30 +189,30 @@ void PhotoOperation::querySynN8InfoCallBack(QNetworkReply* reply) {
         settingPath(plain);
     } else {
         hideN8Overlay();
-        MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"),
+        MsgBox::show(m_panel, QMessageBox::Information, QStringLiteral("提醒"),
                      QStringLiteral("选版未完成，无法同步选版信息"), QMessageBox::Ok);
     }
 }
 
-void PhotoOperation::settingPath(QString dir) {
+void N8HandOver::settingPath(QString dir) {
     // The files are read on a worker: a large or slow file on the share never holds the
     // window (a FIFO, a device or a link is not even opened). The result comes back to
     // this panel only if it still exists.
     const QString local = ServerPath::toLocal(dir);
-    QPointer<PhotoOperation> panel(this);
-    m_listingPool->start(QRunnable::create([panel, local]() {
+    QPointer<N8HandOver> self(this);
+    m_pool->start(QRunnable::create([self, local]() {
         const N8Files::ReadBack back = N8Files::readBack(local);
         QMetaObject::invokeMethod(
             qApp,
-            [panel, back]() {
-                if (panel)
-                    panel->n8ReadBackDone(back);
+            [self, back]() {
+                if (self)
+                    self->n8ReadBackDone(back);
             },
             Qt::QueuedConnection);
     }));
 }
 
-void PhotoOperation::n8ReadBackDone(const N8Files::ReadBack& back) {
+void N8HandOver::n8ReadBackDone(const N8Files::ReadBack& back) {
     QString failure;
     switch (back.status) {
         case N8Files::ReadBack::ResultUnreadable:
@@ -239,15 +232,15 @@ void PhotoOperation::n8ReadBackDone(const N8Files::ReadBack& back) {
     }
     if (!failure.isEmpty()) {
         hideN8Overlay();
-        MsgBox::show(this, QMessageBox::Information, QStringLiteral("提醒"), failure, QMessageBox::Ok);
+        MsgBox::show(m_panel, QMessageBox::Information, QStringLiteral("提醒"), failure, QMessageBox::Ok);
         return;
     }
-    if (FullScreenLoading* overlay = FullScreenLoading::find(this))
+    if (FullScreenLoading* overlay = FullScreenLoading::find(m_panel))
         overlay->setText(QStringLiteral("提交N8选版信息..."));
     postSynN8Info(back.comments, back.yqnumber, back.remark, back.n8resultdata);
 }
 
-void PhotoOperation::postSynN8Info(QString comments, int yqnumber, QString remark, QString n8resultdata) {
+void N8HandOver::postSynN8Info(QString comments, int yqnumber, QString remark, QString n8resultdata) {
     FormBody body = n8OrderBody();
     body.add("comments", comments)
         .add("yqnumber", yqnumber)
@@ -258,7 +251,7 @@ void PhotoOperation::postSynN8Info(QString comments, int yqnumber, QString remar
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { querySynN8PostInfoCallBack(reply); });
 }
 
-void PhotoOperation::querySynN8PostInfoCallBack(QNetworkReply* reply) {
+void N8HandOver::querySynN8PostInfoCallBack(QNetworkReply* reply) {
     hideN8Overlay();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kRefusedPrefix), &obj);
@@ -269,11 +262,11 @@ void PhotoOperation::querySynN8PostInfoCallBack(QNetworkReply* reply) {
         return;
     logJson(obj);
     // The question has only Yes; closing it counts as Yes.
-    MsgBox::show(this, QMessageBox::Question, QStringLiteral("提示"),
+    MsgBox::show(m_panel, QMessageBox::Question, QStringLiteral("提示"),
                  QStringLiteral("N8数据成功同步到Morvane系统"), QMessageBox::Yes, QMessageBox::Yes);
-    emit sumbitSampleReslut(m_n8Action);
+    emit synced();
 }
 
-bool PhotoOperation::createFile(QString dir, QString filePath) {
+bool N8HandOver::createFile(QString dir, QString filePath) {
     return N8Files::createFile(ServerPath::toLocal(dir), ServerPath::toLocal(filePath));
 }

@@ -1,0 +1,118 @@
+// The batched fill of the album panel's views, driven directly: every photo ends up
+// as one item and one row in list order, the rows carry the table's texts, a photo
+// taken out while its item is still to come never comes, and the list is emptied
+// whole only when every item is named.
+#include "workspace/albumfill.h"
+
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+
+QList<Image> photos(int count) {
+    QList<Image> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Image image;
+        image.setName(QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+        out << image;
+    }
+    return out;
+}
+
+QStringList itemNames(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->toolTip();
+    return out;
+}
+
+QStringList namesOf(const QList<Image>& list) {
+    QStringList out;
+    for (const Image& image : list)
+        out << image.getName();
+    return out;
+}
+
+}  // namespace
+
+class TestAlbumFill : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Many photos: whatever the batches, the views end with every photo in order, and
+    // a photo taken out meanwhile is not among them.
+    void fillsEveryPhotoInOrder() {
+        QListWidget list;
+        QStandardItemModel table(0, 4);
+        AlbumFill fill(&list, &table, nullptr);
+        QSignalSpy done(&fill, &AlbumFill::rowsDone);
+        const QList<Image> album = photos(30000);
+        fill.fillItems(album);
+        fill.fillRows(album);
+        QVERIFY(list.count() > 0);
+        QCOMPARE(fill.listedCount(), album.size());
+        const QString last = album.last().getName();
+        const QString first = album.first().getName();
+        QVERIFY(fill.removeItems({last, first}));
+        QTRY_VERIFY(!fill.isFilling());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(itemNames(&list), namesOf(album.mid(1, album.size() - 2)));
+        QVERIFY(!fill.item(last));
+        QCOMPARE(fill.item(album.at(7).getName()), list.item(6));
+        QCOMPARE(table.rowCount(), album.size());
+        QCOMPARE(table.item(album.size() - 1, 0)->text(), last);
+    }
+
+    void rowTexts_data() {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("crop");
+        QTest::newRow("frame") << QRect(10, 20, 400, 300) << "宽：400||高：300";
+        QTest::newRow("no frame") << Image().getRect() << "";
+        QTest::newRow("one pixel high") << QRect(0, 0, 400, 1) << "";
+    }
+    void rowTexts() {
+        QFETCH(QRect, rect);
+        QFETCH(QString, crop);
+        QListWidget list;
+        QStandardItemModel table(0, 4);
+        AlbumFill fill(&list, &table, nullptr);
+        Image image;
+        image.setName("a.jpg");
+        image.setUses("用1用3");
+        image.setRemark("已有2个标注");
+        image.setRect(rect, true);
+        fill.fillRows({image});
+        QCOMPARE(table.rowCount(), 1);
+        const QStringList texts{table.item(0, 0)->text(), table.item(0, 1)->text(), table.item(0, 2)->text(),
+                                table.item(0, 3)->text()};
+        QCOMPARE(texts, QStringList({"a.jpg", "用1用3", "已有2个标注", crop}));
+    }
+
+    void removeItems() {
+        QListWidget list;
+        QStandardItemModel table(0, 4);
+        AlbumFill fill(&list, &table, nullptr);
+        const QList<Image> album = photos(4);
+        QSignalSpy gone(&fill, &AlbumFill::itemsGone);
+        fill.fillItems(album);
+        QTRY_VERIFY(!fill.isFilling());
+
+        // The last item goes while it is current: the first one becomes current.
+        list.setCurrentRow(3);
+        QVERIFY(fill.removeItems({album.at(3).getName(), "absent.jpg"}));
+        QCOMPARE(list.currentRow(), 0);
+        QCOMPARE(itemNames(&list), namesOf(album.mid(0, 3)));
+        QCOMPARE(gone.takeFirst().first().toStringList(), QStringList({album.at(3).getName(), "absent.jpg"}));
+
+        // Every item named: the list is emptied at once.
+        QVERIFY(!fill.removeItems(namesOf(album.mid(0, 3))));
+        QCOMPARE(list.count(), 0);
+        QVERIFY(!fill.item(album.at(0).getName()));
+    }
+};
+
+QTEST_MAIN(TestAlbumFill)
+#include "tst_albumfill.moc"

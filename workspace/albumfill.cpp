@@ -1,0 +1,305 @@
+#include "albumfill.h"
+
+#include "config.h"
+#include "imagedata.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPointer>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+// The batched fill: the first batch is added at once, within this many milliseconds,
+// the rest in batches of this many per turn of the event loop.
+constexpr int kFirstBatchMs = 5;
+constexpr int kBatchMs = 10;
+// While an album's folders are listed, the old rows beyond the first ones leave the
+// views this many at a time; the first ones stay on screen until the new album comes.
+constexpr int kDrainSlice = 512;
+constexpr int kDrainKept = 200;
+
+// The table shows a crop size only for a frame wider and higher than one pixel; the
+// record's default frame (all four edges 0) is one pixel wide.
+bool hasCropText(const QRect& rect) {
+    return rect.width() > 1 && rect.height() > 1;
+}
+
+}  // namespace
+
+AlbumFill::AlbumFill(QListWidget* list, QStandardItemModel* table, QObject* parent)
+    : QObject(parent), m_list(list), m_table(table), m_listingPool(new QThreadPool(this)),
+      m_fillTimer(new QTimer(this)) {
+    m_listingPool->setMaxThreadCount(2);
+    m_fillTimer->setInterval(0);
+    connect(m_fillTimer, &QTimer::timeout, this, [this]() { fillStep(kBatchMs); });
+}
+
+AlbumFill::~AlbumFill() {
+    stop();
+}
+
+void AlbumFill::stop() {
+    m_fillTimer->stop();
+    // A listing still running delivers to nobody (its receiver is checked).
+    m_listingPool->clear();
+    m_listingPool->waitForDone();
+}
+
+// ---------------------------------------------------------------- listing
+
+void AlbumFill::startListing(int album) {
+    const int serial = ++m_listingSerial;
+    m_scanPending = true;
+    // The rest of the old album's fill is wanted no more: its rows leave the views while
+    // the folders are listed.
+    m_itemQueue.clear();
+    m_itemPos = 0;
+    m_rowQueue.clear();
+    m_rowPos = 0;
+    m_listed.reset();
+    m_draining = true;
+    m_fillTimer->start();
+
+    const AlbumScanInput input = ImageData::scanInput();
+    QPointer<AlbumFill> self(this);
+    m_listingPool->start([self, serial, album, input]() {
+        auto scan = std::make_shared<AlbumScan>(ImageData::scanAlbums(input));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, serial, album, scan]() {
+                if (self)
+                    self->takeListing(serial, album, scan);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AlbumFill::takeListing(int serial, int album, std::shared_ptr<AlbumScan> scan) {
+    // Only the listing asked for last is shown.
+    if (m_listingSerial != serial)
+        return;
+    if (m_draining) {
+        // The old rows are still leaving: the album follows them, a slice at a time,
+        // rather than deleting the rest of them at once.
+        m_listed = std::move(scan);
+        m_listedAlbum = album;
+        return;
+    }
+    emit listed(album, scan);
+}
+
+void AlbumFill::listingShown() {
+    m_scanPending = false;
+    m_draining = false;
+}
+
+void AlbumFill::drainStep(int budgetMs) {
+    QElapsedTimer clock;
+    clock.start();
+    // Rows taken out here are no choice of the user: the current row they move is not
+    // followed (isRemovingRows).
+    m_removingRows = true;
+    while (m_draining && clock.elapsed() < budgetMs) {
+        const int items = m_list->count();
+        const int rows = m_table->rowCount();
+        if (items <= kDrainKept && rows <= kDrainKept) {
+            m_draining = false;
+            break;
+        }
+        if (items > kDrainKept) {
+            const int n = qMin(kDrainSlice, items - kDrainKept);
+            QStringList gone;
+            gone.reserve(n);
+            for (int r = items - n; r < items; ++r) {
+                const QString name = m_list->item(r)->toolTip();
+                m_itemsByName.remove(name);
+                gone << name;
+            }
+            m_list->model()->removeRows(items - n, n);
+            emit itemsGone(gone);
+        }
+        if (rows > kDrainKept) {
+            const int n = qMin(kDrainSlice, rows - kDrainKept);
+            m_table->removeRows(rows - n, n);
+        }
+    }
+    m_removingRows = false;
+}
+
+// ---------------------------------------------------------------- filling
+
+bool AlbumFill::isFilling() const {
+    return m_scanPending || m_itemPos < m_itemQueue.size() || m_rowPos < m_rowQueue.size();
+}
+
+int AlbumFill::listedCount() const {
+    return m_list->count() + (m_itemQueue.size() - m_itemPos);
+}
+
+void AlbumFill::fillStep(int budgetMs) {
+    if (m_draining) {
+        drainStep(budgetMs);
+        if (!m_draining && m_listed) {
+            // The listing came while the old rows left: its album is shown on the next turn.
+            std::shared_ptr<AlbumScan> listing = std::move(m_listed);
+            QPointer<AlbumFill> self(this);
+            const int album = m_listedAlbum;
+            const int serial = m_listingSerial;
+            QTimer::singleShot(0, this, [self, album, listing, serial]() {
+                if (self && self->m_listingSerial == serial && self->m_scanPending)
+                    emit self->listed(album, listing);
+            });
+        }
+    }
+    // One budget for the items and the rows of a turn: the list's items first (the rows
+    // of a table out of sight wait), so a turn of the event loop never holds more.
+    QElapsedTimer clock;
+    clock.start();
+    addItems(budgetMs);
+    addTableRows(qMax(1, budgetMs - int(clock.elapsed())));
+    if (!m_draining && m_itemPos >= m_itemQueue.size() && m_rowPos >= m_rowQueue.size())
+        m_fillTimer->stop();
+}
+
+void AlbumFill::fillItems(const QList<Image>& photos) {
+    m_list->clear();
+    m_itemsByName.clear();
+    m_itemsByName.reserve(photos.size());
+    m_itemQueue = photos;
+    m_itemPos = 0;
+    // The first items at once, the rest in batches that leave the event loop free.
+    addItems(kFirstBatchMs);
+    if (isFilling())
+        m_fillTimer->start();
+    // Lay out and paint the placeholders now, before the icon jobs start: the list is on
+    // screen at once and the icons fill it in, instead of the first paint waiting behind
+    // the icons that arrived meanwhile.
+    if (m_list->isVisible()) {
+        m_list->doItemsLayout();
+        m_list->viewport()->repaint();
+    }
+}
+
+void AlbumFill::addItems(int budgetMs) {
+    if (m_itemPos >= m_itemQueue.size())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const bool withName = Config::isShowThumbName;
+    const QSize size = withName ? QSize(100, 130) : QSize(100, 101);
+    m_list->setUpdatesEnabled(false);
+    while (m_itemPos < m_itemQueue.size()) {
+        const Image& image = m_itemQueue.at(m_itemPos++);
+        // Filled before it joins the list, so the list hears of each item once.
+        auto* item = new QListWidgetItem();
+        const QString name = image.getName();
+        item->setToolTip(name);
+        if (withName)
+            item->setText(name);
+        item->setSizeHint(size);
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        m_list->addItem(item);
+        m_itemsByName.insert(name, item);
+        if ((m_itemPos & 63) == 0 && clock.elapsed() >= budgetMs)
+            break;
+    }
+    m_list->setUpdatesEnabled(true);
+    if (m_itemPos >= m_itemQueue.size()) {
+        m_itemQueue.clear();
+        m_itemPos = 0;
+    }
+    emit itemsAdded();
+}
+
+bool AlbumFill::removeItems(const QStringList& names) {
+    const QSet<QString> wanted(names.begin(), names.end());
+    // Photos whose items are still to be added are not added.
+    int pendingLeft = 0;
+    if (m_itemPos < m_itemQueue.size()) {
+        QList<Image> rest;
+        for (int i = m_itemPos; i < m_itemQueue.size(); ++i) {
+            if (!wanted.contains(m_itemQueue.at(i).getName()))
+                rest.append(m_itemQueue.at(i));
+        }
+        m_itemQueue = rest;
+        m_itemPos = 0;
+        pendingLeft = rest.size();
+    }
+    emit itemsGone(names);
+    int matching = 0;
+    for (auto it = m_itemsByName.constBegin(); it != m_itemsByName.constEnd(); ++it) {
+        if (wanted.contains(it.key()))
+            ++matching;
+    }
+    // The whole list goes only when every item is named.
+    if (matching == m_list->count() && pendingLeft == 0) {
+        m_list->clear();
+        m_itemsByName.clear();
+        return false;
+    }
+    for (int n = names.size() - 1; n >= 0; --n) {
+        QListWidgetItem* item = m_itemsByName.take(names.at(n));
+        if (!item)
+            continue;
+        const int row = m_list->row(item);
+        const int last = m_list->count() - 1;
+        if (row == last && row != 0)
+            m_list->setCurrentRow(0);
+        delete m_list->takeItem(row);
+    }
+    return true;
+}
+
+void AlbumFill::fillRows(const QList<Image>& photos) {
+    m_rowQueue = photos;
+    m_rowPos = 0;
+    m_table->removeRows(0, m_table->rowCount());
+    // The first rows at once, the rest in batches that leave the event loop free.
+    addTableRows(kFirstBatchMs);
+    if (isFilling())
+        m_fillTimer->start();
+}
+
+void AlbumFill::addTableRows(int budgetMs) {
+    if (m_rowPos >= m_rowQueue.size())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const int from = m_table->rowCount();
+    // A batch of rows is added empty, its cells set quietly and announced as one change:
+    // a model signal per cell would make the view redo its work for every cell.
+    const int batch = qMin(m_rowQueue.size() - m_rowPos, 256);
+    int row = from;
+    while (m_rowPos < m_rowQueue.size()) {
+        const int rows = qMin(m_rowQueue.size() - m_rowPos, batch);
+        m_table->setRowCount(row + rows);
+        const bool blocked = m_table->blockSignals(true);
+        for (int k = 0; k < rows; ++k, ++row) {
+            const Image& image = m_rowQueue.at(m_rowPos++);
+            const QRect rect = image.getRect();
+            m_table->setItem(row, 0, new QStandardItem(image.getName()));
+            m_table->setItem(row, 1, new QStandardItem(image.getUses()));
+            m_table->setItem(row, 2, new QStandardItem(image.getRemark()));
+            m_table->setItem(row, 3,
+                             new QStandardItem(hasCropText(rect)
+                                                   ? QStringLiteral("宽：%1||高：%2").arg(rect.width()).arg(rect.height())
+                                                   : QString()));
+        }
+        m_table->blockSignals(blocked);
+        if (clock.elapsed() >= budgetMs)
+            break;
+    }
+    if (row > from)
+        emit m_table->dataChanged(m_table->index(from, 0), m_table->index(row - 1, 3));
+    emit rowsAdded(row);
+    if (m_rowPos >= m_rowQueue.size()) {
+        m_rowQueue.clear();
+        m_rowPos = 0;
+        emit rowsDone();
+    }
+}
