@@ -950,11 +950,7 @@ void PhotoOperation::startSingleIconJob(int position, bool forced) {
     const QList<Image>& list = shownList();
     if (position < 0 || position >= list.size())
         return;
-    startSingleIconJob(list.at(position), position, forced);
-}
-
-void PhotoOperation::startSingleIconJob(const Image& image, int position, bool forced) {
-    m_icons->startSingle(image, position, forced);
+    m_icons->startSingle(list.at(position), position, forced);
 }
 
 void PhotoOperation::refreshThumbAt(int position) {
@@ -982,7 +978,7 @@ void PhotoOperation::updateMiddleThumimg(QString name) {
     const QList<Image>& whole = ImageData::getInstance()->getCurrentSubList(SeleAll);
     const int index = indexOfName(whole, name);
     if (index >= 0)
-        startSingleIconJob(whole.at(index), 0, true);
+        m_icons->startSingle(whole.at(index), 0, true);
 }
 
 void PhotoOperation::refreshSelectImgs() {

@@ -277,8 +277,6 @@ private:
     // Starts one icon job for the photo at position of the shown list, received by a
     // sink of its own; forced remakes the three thumbnail files first.
     void startSingleIconJob(int position, bool forced);
-    // The same for a photo that may stand outside the shown list.
-    void startSingleIconJob(const Image& image, int position, bool forced);
     // Table columns of 22 pixels or less are set to width 0.
     void collapseNarrowColumns();
     // The table's columns at their set widths, widened where their texts need more.
