@@ -6,6 +6,7 @@
 #include "demostudio.h"
 #include "express/setexpressaddress.h"
 #include "express/settingemsdialog.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -92,13 +93,7 @@ private:
 };
 
 void TestSetExpressAddress::init() {
-    m_service.reset(new StandInFixture(true));
-    QVERIFY(m_service->isRunning());
-    m_boxes.reset(new BoxRecorder);
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
-    Config::orderId = "158001";
+    QVERIFY(openSampleSession(m_service, m_boxes, true, sampleOrderWithId()));
 }
 
 void TestSetExpressAddress::cleanup() {
@@ -106,8 +101,7 @@ void TestSetExpressAddress::cleanup() {
         delete w;
     for (SetExpressAddress* w : topLevels<SetExpressAddress>())
         delete w;
-    m_boxes.reset();
-    m_service.reset();
+    closeSampleSession(m_service, m_boxes);
 }
 
 QPointer<SetExpressAddress> TestSetExpressAddress::open() {

@@ -11,6 +11,7 @@
 #include "express/setproexpress.h"
 #include "productdata.h"
 #include "products/productrows.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -133,13 +134,7 @@ private:
 };
 
 void TestSetProExpress::init() {
-    m_service.reset(new StandInFixture(true));
-    QVERIFY(m_service->isRunning());
-    m_boxes.reset(new BoxRecorder);
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
-    Config::orderId = "158001";
+    QVERIFY(openSampleSession(m_service, m_boxes, true, sampleOrderWithId()));
     ProductData::m_products.clear();
     ProductData::m_submitProducts.clear();
 }
@@ -149,8 +144,7 @@ void TestSetProExpress::cleanup() {
         delete w;
     for (SetProExpress* w : topLevels<SetProExpress>())
         delete w;
-    m_boxes.reset();
-    m_service.reset();
+    closeSampleSession(m_service, m_boxes);
 }
 
 QPointer<SetProExpress> TestSetProExpress::open(const QJsonArray& goods) {

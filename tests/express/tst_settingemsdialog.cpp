@@ -6,6 +6,7 @@
 #include "config.h"
 #include "demostudio.h"
 #include "express/settingemsdialog.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -72,20 +73,13 @@ private:
 };
 
 void TestSettingEmsDialog::init() {
-    m_service.reset(new StandInFixture(true));
-    QVERIFY(m_service->isRunning());
-    m_boxes.reset(new BoxRecorder);
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
-    Config::orderId = "158001";
+    QVERIFY(openSampleSession(m_service, m_boxes, true, sampleOrderWithId()));
 }
 
 void TestSettingEmsDialog::cleanup() {
     for (SettingEMSDialog* w : topLevels<SettingEMSDialog>())
         delete w;
-    m_boxes.reset();
-    m_service.reset();
+    closeSampleSession(m_service, m_boxes);
 }
 
 QPointer<SettingEMSDialog> TestSettingEmsDialog::open(const QString& id, const QString& provinceId,

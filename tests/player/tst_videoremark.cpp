@@ -7,6 +7,7 @@
 #include "player/player.h"
 #include "player/playlistmodel.h"
 #include "player/videoremark.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -55,19 +56,14 @@ private:
 };
 
 void TestVideoRemark::init() {
-    m_service.reset(new StandInFixture(true));
-    QVERIFY(m_service->isRunning());
-    m_boxes.reset(new BoxRecorder);
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
+    QVERIFY(openSampleSession(m_service, m_boxes, true, SampleOrder{"88001", QString(), QString()}));
 }
 
 void TestVideoRemark::cleanup() {
     for (VideoRemark* w : topLevels<VideoRemark>())
         delete w;
     Player::setStartEntries(nullptr);
-    m_boxes.reset();
-    m_service.reset();
+    closeSampleSession(m_service, m_boxes);
 }
 
 QPointer<VideoRemark> TestVideoRemark::open(const QString& name, int type) {

@@ -6,6 +6,7 @@
 #include "config.h"
 #include "httprequest.h"
 #include "products/addnewproducts.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -90,14 +91,8 @@ private:
 };
 
 void TestAddNewProducts::init() {
-    signInSampleUser();
     Config::token = "0123456789abcdef0123456789abcdef";
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
-    Config::orderId = "158001";
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(false));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false, sampleOrderWithId()));
     m_standIn->server().route("order", "searchgood",
                               [](const Request&) { return Reply::json(object(kPage)); });
     m_standIn->server().route("order", "addgoods_post", [](const Request&) { return Reply::ok(); });
@@ -105,8 +100,7 @@ void TestAddNewProducts::init() {
 
 void TestAddNewProducts::cleanup() {
     delete m_window;
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
 }
 
 AddNewProducts* TestAddNewProducts::open() {

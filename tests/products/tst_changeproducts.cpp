@@ -15,6 +15,7 @@
 #include "products/productdlg.h"
 #include "products/productrequirement.h"
 #include "products/replaceoldproduct.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -138,11 +139,7 @@ void TestChangeProducts::initTestCase() {
 }
 
 void TestChangeProducts::init() {
-    signInSampleUser();
     Config::token = "0123456789abcdef0123456789abcdef";
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
-    Config::orderId = "158001";
     Config::serviceTimes = "3";
     Config::photoType = "1";
     Config::isLocked = false;
@@ -157,9 +154,7 @@ void TestChangeProducts::init() {
                          {"payfor", QJsonArray{QJsonObject{{"type", "定金"}, {"payfor", "1000.00"}},
                                                QJsonObject{{"type", "尾款"}, {"paymentname", "刷卡"}},
                                                QJsonObject{{"type", "二销"}, {"createtime", "2024-05-20"}}}}};
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(false));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false, sampleOrderWithId()));
     standin::Server& s = m_standIn->server();
     s.route("order", "ordergoods2", [this](const Request&) {
         QMutexLocker lock(&m_mutex);
@@ -185,8 +180,7 @@ void TestChangeProducts::cleanup() {
     delete m_panel;
     for (AddNewProducts* w : topLevels<AddNewProducts>())
         delete w;
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
 }
 
 ChangeProducts* TestChangeProducts::open() {

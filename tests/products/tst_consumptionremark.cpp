@@ -6,6 +6,7 @@
 #include "productdata.h"
 #include "products/consumptionremark.h"
 #include "products/productdlg.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -78,14 +79,9 @@ private:
 };
 
 void TestConsumptionRemark::init() {
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
     Config::isLocked = false;
     ProductData::m_products.clear();
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(false));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false));
     m_standIn->server().route("order", "ordergoods", [](const Request&) {
         return Reply::ok({{"order", QJsonObject{{"ordergoods3", QJsonArray()}}}});
     });
@@ -100,8 +96,7 @@ void TestConsumptionRemark::cleanup() {
     for (ConsumptionRemark* w : openWindows())
         delete w;
     delete m_panel;
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
 }
 
 ProductDlg* TestConsumptionRemark::newPanel() {

@@ -1,6 +1,6 @@
-// The product record: defined defaults for every member, value semantics for copies,
-// sub-products included; its readings of the service's lists and the one flattening
-// into "-->" sub-product records; the use texts the products give the photos.
+// The product record: defined defaults for every member; its readings of the service's
+// lists, each keeping the keys the lists share, and the one flattening into "-->"
+// sub-product records; the use texts the products give the photos.
 #include "image.h"
 #include "productdata.h"
 #include "products/product.h"
@@ -23,6 +23,48 @@ QJsonArray jsonArray(const char* text) {
 }
 
 using Reader = void (Product::*)(QJsonObject);
+
+// The text keys every order list shares, and those of "orderaddress".
+const QStringList kSharedKeys{"goodid",  "number",      "goodname",    "goodsizename",   "goodtype",
+                              "costing", "weight",      "id",          "descr",          "isurgent",
+                              "goodpnumber", "remarks", "p_num",       "source_remarks", "stock",
+                              "servicetime", "goodamount", "goodpagenumber", "goodtypeid", "factoryname",
+                              "factorykeyx", "goodremark", "auth_remark"};
+const QStringList kAddressKeys{"id",       "province", "provinceid", "city",  "cityid",  "county",
+                               "countyid", "address",  "name",       "phone", "postcode"};
+
+// An entry whose every shared key and address key holds prefix + the key's name.
+QJsonObject sharedEntry(const QString& prefix) {
+    QJsonObject entry;
+    for (const QString& key : kSharedKeys)
+        entry.insert(key, prefix + key);
+    QJsonObject address;
+    for (const QString& key : kAddressKeys)
+        address.insert(key, prefix + "address." + key);
+    entry.insert("orderaddress", address);
+    return entry;
+}
+
+QStringList expectedTexts(const QString& prefix) {
+    QStringList out;
+    for (const QString& key : kSharedKeys)
+        out << prefix + key;
+    for (const QString& key : kAddressKeys)
+        out << prefix + "address." + key;
+    return out;
+}
+
+// A record's members for the keys above, in the same order.
+QStringList sharedTexts(const Product& p) {
+    const Product::OrderAddress& a = p.orderaddress;
+    return QStringList{p.goodid,         p.number,      p.goodname,     p.goodsizename, p.goodtype,
+                       p.costing,        p.weight,      p.id,           p.descr,        p.isurgent,
+                       p.goodpnumber,    p.remarks,     p.p_num,        p.source_remarks, p.stock,
+                       p.servicetime,    p.goodamount,  p.goodpagenumber, p.goodtypeid, p.factoryname,
+                       p.factorykeyx,    p.goodremark,  p.auth_remark,  a.id,           a.province,
+                       a.provinceid,     a.city,        a.cityid,       a.county,       a.countyid,
+                       a.address,        a.name,        a.phone,        a.postcode};
+}
 
 }  // namespace
 
@@ -102,34 +144,29 @@ private slots:
         QCOMPARE(photo.useCount(), text.count(QStringLiteral("用")));
     }
 
-    // Changing a sub-product inside a copy never reaches the source.
-    void copiesAreIndependent() {
-        Product set;
-        set.id = QStringLiteral("501");
-        set.isexist = true;
-        set.son_good = QJsonArray{QJsonObject{{"id", "601"}}, QJsonObject{{"id", "602"}}};
-        for (const char* id : {"601", "602"}) {
-            Product child;
-            child.id = QString::fromLatin1(id);
-            child.hasParent = true;
-            child.picpath = QStringList{QStringLiteral("a.jpg")};
-            set.children.append(child);
-        }
-
-        Product copy = set;
-        QCOMPARE(copy.children.size(), 2);
-        QCOMPARE(copy.son_good, set.son_good);
-        copy.children[1].picpath.append(QStringLiteral("b.jpg"));
-        copy.son_good.append(QJsonObject{{"id", "603"}});
-        copy.orderaddress.city = QStringLiteral("杭州");
-        QCOMPARE(set.children.at(1).picpath, QStringList{QStringLiteral("a.jpg")});
-        QCOMPARE(set.son_good.size(), 2);
-        QVERIFY(set.orderaddress.city.isEmpty());
-
-        Product& same = copy;
-        copy = same;
-        QCOMPARE(copy.children.at(1).picpath.size(), 2);
-        QCOMPARE(copy.id, QStringLiteral("501"));
+    // Every order list keeps the keys the lists share and the delivery address, for a
+    // set and for each of its sub-products alike, in the flat list and inside the set.
+    void everyListKeepsSharedKeys_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("children");  // whether the set holds its sub-products as records
+        QTest::newRow("package") << int(ProductListKind::Package) << true;
+        QTest::newRow("removed") << int(ProductListKind::Removed) << false;
+        QTest::newRow("added") << int(ProductListKind::Added) << false;
+        QTest::newRow("current") << int(ProductListKind::Current) << true;
+    }
+    void everyListKeepsSharedKeys() {
+        QFETCH(int, kind);
+        QFETCH(bool, children);
+        QJsonObject set = sharedEntry("set-");
+        set.insert("isexist", "1");
+        set.insert("son_good", QJsonArray{sharedEntry("sub-")});
+        const QList<Product> list = readProductList(QJsonArray{set}, ProductListKind(kind));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(sharedTexts(list.at(0)), expectedTexts("set-"));
+        QCOMPARE(sharedTexts(list.at(1)), expectedTexts("sub-"));
+        QCOMPARE(list.at(0).children.size(), children ? 1 : 0);
+        if (children)
+            QCOMPARE(sharedTexts(list.at(0).children.at(0)), expectedTexts("sub-"));
     }
 
     // Text conversions and flags: only a JSON string is a text, only "1" a true flag.

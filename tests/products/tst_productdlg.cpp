@@ -11,6 +11,7 @@
 #include "productdata.h"
 #include "products/droplistwidget.h"
 #include "products/productdlg.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -147,18 +148,13 @@ void TestProductDlg::initTestCase() {
 }
 
 void TestProductDlg::init() {
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
     Config::isLocked = false;
     Config::isShowThumbName = false;
     Config::resetHotKeys();
     ProductData::m_products.clear();
     ProductData::m_pendingPicNames.clear();
     m_goods = goods();
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(false));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false));
     m_standIn->server().route("order", "ordergoods", [this](const Request&) { return goodsReply(m_goods); });
     m_standIn->server().route("order", "updategoodpicpath", [](const Request&) { return Reply::ok(); });
     m_standIn->server().route("ordernew", "updateisems", [](const Request&) { return Reply::ok(); });
@@ -166,8 +162,7 @@ void TestProductDlg::init() {
 
 void TestProductDlg::cleanup() {
     delete m_panel;
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
 }
 
 ProductDlg* TestProductDlg::newPanel() {

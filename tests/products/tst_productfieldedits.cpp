@@ -9,6 +9,7 @@
 #include "products/productdlg.h"
 #include "products/productrequirement.h"
 #include "products/settingzhangshu.h"
+#include "samplesession.h"
 #include "session.h"
 #include "settingnumber.h"
 #include "settingpage.h"
@@ -154,17 +155,12 @@ void TestProductFieldEdits::initTestCase() {
 }
 
 void TestProductFieldEdits::init() {
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
     Config::isLocked = false;
     Config::psEditable = true;
     ProductData::m_products.clear();
     ProductData::m_orderDescr = "旧的总体要求";
     m_goods = QJsonDocument::fromJson(QByteArray(kGoods)).array();
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(false));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false));
     standin::Server& server = m_standIn->server();
     server.route("order", "ordergoods", [this](const Request&) { return goodsReply(m_goods); });
     for (const char* action :
@@ -180,8 +176,7 @@ void TestProductFieldEdits::init() {
 void TestProductFieldEdits::cleanup() {
     closeEditors();
     delete m_panel;
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
 }
 
 ProductDlg* TestProductFieldEdits::newPanel(int rows) {

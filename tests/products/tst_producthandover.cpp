@@ -10,6 +10,7 @@
 #include "productdata.h"
 #include "products/droplistwidget.h"
 #include "products/productdlg.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
@@ -119,18 +120,13 @@ void TestProductHandOver::initTestCase() {
 }
 
 void TestProductHandOver::init() {
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
     Config::isLocked = false;
     Config::isUpOss = false;
     g_uiScale = m_scale;
     ProductData::m_products.clear();
     ProductData::m_submitProducts.clear();
     m_goods = goods();
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(false));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false));
     standin::Server& server = m_standIn->server();
     server.route("order", "ordergoods", [this](const Request&) { return goodsReply(m_goods); });
     server.route("order", "updatestock", [](const Request&) { return Reply::ok(); });
@@ -147,8 +143,7 @@ void TestProductHandOver::cleanup() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(topLevels<SubmitandPrint>().isEmpty());
     QVERIFY(topLevels<UploadPhotoListDialog>().isEmpty());
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
     g_uiScale = m_scale;
 }
 

@@ -5,6 +5,7 @@
 #include "config.h"
 #include "productdata.h"
 #include "products/replaceoldproduct.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -70,15 +71,9 @@ private:
 };
 
 void TestReplaceOldProduct::init() {
-    signInSampleUser();
     Config::token = "0123456789abcdef0123456789abcdef";
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
-    Config::orderId = "158001";
     ProductData::m_replaceOid = "7001";
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(false));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false, sampleOrderWithId()));
     m_standIn->server().route("order", "searchgood",
                               [](const Request&) { return Reply::json(object(kGoods)); });
     m_standIn->server().route("order", "replacegood", [](const Request&) { return Reply::ok(); });
@@ -86,8 +81,7 @@ void TestReplaceOldProduct::init() {
 
 void TestReplaceOldProduct::cleanup() {
     delete m_dialog;
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
 }
 
 ReplaceOldProduct* TestReplaceOldProduct::open() {

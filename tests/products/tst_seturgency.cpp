@@ -12,6 +12,7 @@
 #include "products/seturgency.h"
 #include "products/urgencyrules.h"
 #include "products/urgencystate.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 
@@ -144,16 +145,11 @@ void TestSetUrgency::initTestCase() {
 }
 
 void TestSetUrgency::init() {
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
     Config::isLocked = false;
     ProductData::m_products.clear();
     ProductData::m_urgentDate.clear();
     m_package = array(kPackage);
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(false));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false));
     standin::Server& s = m_standIn->server();
     s.route("order", "ordergoods", [this](const Request&) {
         return Reply::ok({{"order", QJsonObject{{"ordergoods0", m_package},
@@ -189,8 +185,7 @@ void TestSetUrgency::cleanup() {
     for (ScheduleDialog* d : topLevels<ScheduleDialog>())
         delete d;
     delete m_panel;
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
 }
 
 SetUrgency* TestSetUrgency::open() {

@@ -9,6 +9,7 @@
 #include "imagedata.h"
 #include "signin/orderrecord.h"
 #include "signin/searchorder.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 #include "workspace/selectphotoview.h"
@@ -108,12 +109,9 @@ void TestOrderLock::initTestCase() {
 }
 
 void TestOrderLock::init() {
-    signInSampleUser();
     Config::xuanyangIsLock = "1";
     Config::isLocked = false;
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture());
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false, SampleOrder()));
     (*m_standIn)->route("loginnew", "switch_shop", [](const standin::Request&) {
         return standin::Reply::ok(
             {{"user", QJsonObject{{"companyid", "301"}, {"MANAGER_ID", "5501"}, {"xuanyangislock", "1"}}}});
@@ -130,8 +128,7 @@ void TestOrderLock::cleanup() {
     for (SearchOrder* w : topLevels<SearchOrder>())
         delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
     Config::isLocked = false;
 }
 

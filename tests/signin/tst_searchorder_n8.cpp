@@ -4,6 +4,7 @@
 #include "config.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "serverpath.h"
+#include "samplesession.h"
 #include "session.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
@@ -63,17 +64,13 @@ private slots:
 
 void TestSearchOrderN8::init() {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_standIn = std::make_unique<StandInFixture>();
-    QVERIFY(m_standIn->isRunning());
-    m_boxes = std::make_unique<BoxRecorder>();
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false, SampleOrder()));
     ServerPath::setConfigFile(m_dir->path() + "/kestrimo.ini");
-    signInSampleUser();
 }
 
 void TestSearchOrderN8::cleanup() {
     closeDialogs();
-    m_boxes.reset();
-    m_standIn.reset();
+    closeSampleSession(m_standIn, m_boxes);
     ServerPath::setConfigFile(QString());
     m_dir.reset();
 }

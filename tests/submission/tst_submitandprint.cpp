@@ -13,7 +13,9 @@
 #include "orderpaths.h"
 #include "productdata.h"
 #include "products/urgencystate.h"
+#include "samplesession.h"
 #include "session.h"
+#include "settle.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
 #include "submission/SubmitandPrintRules.h"
@@ -223,16 +225,11 @@ void TestSubmitandPrint::init() {
                                              "disabledButtonOpensNoCalendar",
                                              "demoOrderDetail"};
     const bool demo = withStudio.contains(QTest::currentTestFunction());
-    m_service.reset(new StandInFixture(demo));
-    QVERIFY(m_service->isRunning());
+    QVERIFY(openSampleSession(m_service, m_boxes, demo));
     if (!demo)
         m_service->server().route("order", "orderdetail",
                                   [](const Request&) { return Reply::json(detailReply()); });
     m_service->server().route("Probe", "probe", "flush", [](const Request&) { return Reply::ok(); });
-    m_boxes.reset(new BoxRecorder);
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
     Config::isLocked = false;
     Config::isPrintDelWarn = false;
     setAllShopSwitches("1");
@@ -259,8 +256,7 @@ void TestSubmitandPrint::cleanup() {
         QSignalSpy flushed(probe, &HttpRequest::netSuccessInfo);
         QVERIFY(flushed.wait(10000));
     }
-    m_boxes.reset();
-    m_service.reset();
+    closeSampleSession(m_service, m_boxes);
     m_dir.reset();
     ImageData::getInstance()->clearAll();
     ProductData::m_products.clear();
@@ -1072,6 +1068,7 @@ void TestSubmitandPrint::disabledButtonOpensNoCalendar() {
     Config::isLocked = true;
     open();
     m_service->server().clearRequests();
+    const int requests = HttpRequest::liveCount();
     for (const char* name :
          {"pushButton_fetchDate", "pushButton_checkBoardDate", "pushButton_preciseRepairDate", "pb_wyxdate"})
         QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton);
@@ -1079,7 +1076,7 @@ void TestSubmitandPrint::disabledButtonOpensNoCalendar() {
     QVERIFY(m_dialog->findChild<CalendarPicker*>() == nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<ScheduleDialog*>(w));
-    QCoreApplication::processEvents();
+    QVERIFY(waitUntilSettled(m_dialog, requests));
     QCOMPARE(m_service->server().requestCount(), 0);
 }
 

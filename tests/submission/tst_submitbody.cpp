@@ -4,6 +4,7 @@
 #include "config.h"
 #include "submission/SubmitandPrintRules.h"
 #include "submission/submitbody.h"
+#include "submitgolden.h"
 
 #include <QRegularExpressionValidator>
 
@@ -49,46 +50,6 @@ SubmitBody::Values fullForm() {
     return v;
 }
 
-const QStringList kSelection{
-    "token=TK",
-    "order_photo_id=9001",
-    "shopid=12",
-    "morephotonumber=8",
-    "activenumber=10",
-    "freephotonumber1=1",
-    "freephotonumber2=2",
-    "freephotonumber3=3",
-    "buynumber=5",
-    "yqnumber=6",
-    "designnum=4",
-    "companyid=301",
-    "uid=5501",
-    "order_sample_infoid=7001",
-    "lastpic=40",
-    "lastrepairpic=12",
-    "getphotodate=2024-06-20",
-    "getphotoareaid=12",
-    "t_movie_time=2024-06-08",
-    "CompareDate=2024-06-05",
-    "kanbanareaid=22",
-    "checktruing=2024-06-07",
-    "kanjingxiuareaid=31",
-    "type=0",
-    "isurgentphoto=1",
-    "good_type=3",
-    "islook_effect=2",
-    "kjxway=1",
-    "isems=0",
-    "finalpicpaths=a&b+c.jpg,婚纱.jpg",
-    "finalpicnum=2",
-    "deletepicpaths=c.jpg",
-    "deletepicnum=1",
-    "twosales=1200.50",
-    "one_price=800.00",
-    "two_price=400.50",
-    "role12=5502",
-    "fwqlc_num=2",
-};
 
 const QStringList kExpress{
     "token=TK",
@@ -134,10 +95,6 @@ QStringList pairs(const FormBody& body) {
     for (const auto& field : body.fields())
         out << field.first + "=" + field.second;
     return out;
-}
-
-QString keyOf(const QString& pair) {
-    return pair.section('=', 0, 0);
 }
 
 }  // namespace
@@ -241,21 +198,11 @@ private slots:
         if (Variant(variant) == Variant::Express)
             v.express = true;
 
-        QStringList expected = Variant(variant) == Variant::Selection ? kSelection : kExpress;
-        for (const QString& pair : replaced) {
-            bool found = false;
-            for (QString& field : expected) {
-                if (keyOf(field) == keyOf(pair)) {
-                    field = pair;
-                    found = true;
-                }
-            }
-            QVERIFY2(found, qPrintable(pair));
-        }
-        for (const QString& key : dropped)
-            expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                          [&key](const QString& field) { return keyOf(field) == key; }),
-                           expected.end());
+        QStringList missing;
+        const QStringList expected =
+            golden::edited(Variant(variant) == Variant::Selection ? golden::selectionSubmit() : kExpress,
+                           replaced, dropped, &missing);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
 
         QCOMPARE(pairs(SubmitBody::build(v, Variant(variant))), expected);
     }

@@ -15,6 +15,7 @@
 #include "orderpaths.h"
 #include "productdata.h"
 #include "products/productrows.h"
+#include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
@@ -180,8 +181,7 @@ private:
 
 void TestSubmitExpress::init() {
     const bool demo = QTest::currentTestFunction() == QByteArray("sampleStudioRoad");
-    m_service.reset(new StandInFixture(demo));
-    QVERIFY(m_service->isRunning());
+    QVERIFY(openSampleSession(m_service, m_boxes, demo, sampleOrderWithId()));
     m_address = kAddress;
     m_sheet = sheetReply({QJsonObject{{"getgooddate", day(20)}}});
     if (!demo) {
@@ -199,11 +199,6 @@ void TestSubmitExpress::init() {
             return Reply::ok({{"order", QJsonObject{{"ordergoods3", QJsonArray()}}}});
         });
     }
-    m_boxes.reset(new BoxRecorder);
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
-    Config::orderId = "158001";
     Config::isLocked = false;
     Config::isPrintDelWarn = false;
     setShopSwitches("1");
@@ -225,8 +220,7 @@ void TestSubmitExpress::cleanup() {
         delete w;
     delete m_dialog.data();
     m_locked.reset();
-    m_boxes.reset();
-    m_service.reset();
+    closeSampleSession(m_service, m_boxes);
     m_dir.reset();
     ImageData::getInstance()->clearAll();
     ProductData::m_products.clear();

@@ -15,9 +15,11 @@
 #include "orderpaths.h"
 #include "productdata.h"
 #include "products/productrows.h"
+#include "samplesession.h"
 #include "session.h"
 #include "smalldisk.h"
 #include "standinfixture.h"
+#include "submitgolden.h"
 #include "submission/SubmitandPrint.h"
 #include "submission/rejectedremoval.h"
 #include "submission/webviewwindow.h"
@@ -129,46 +131,18 @@ QJsonObject detailReply(const QJsonObject& orderOverrides = {}, const QJsonObjec
 
 // The body of the loaded form above, decoded, in order.
 QStringList expectedBody() {
-    return QStringList{
-        "token=" + Config::token,
-        "order_photo_id=88001",
-        "shopid=12",
-        "morephotonumber=8",
-        "activenumber=10",
-        "freephotonumber1=1",
-        "freephotonumber2=2",
-        "freephotonumber3=3",
-        "buynumber=5",
-        "yqnumber=6",
-        "designnum=4",
-        "companyid=301",
-        "uid=5501",
-        "order_sample_infoid=178001",
-        "lastpic=3",
-        "lastrepairpic=3",
-        "getphotodate=2030-06-20",
-        "getphotoareaid=12",
-        "t_movie_time=2030-06-08",
-        "CompareDate=2030-06-05",
-        "kanbanareaid=22",
-        "checktruing=2030-06-07",
-        "kanjingxiuareaid=31",
-        "type=0",
-        "isurgentphoto=1",
-        "good_type=3",
-        "islook_effect=2",
-        "kjxway=2",
-        "isems=0",
-        "finalpicpaths=a&b+婚纱.jpg,img_1.jpg",
-        "finalpicnum=2",
-        "deletepicpaths=r1.jpg",
-        "deletepicnum=1",
-        "twosales=1200.50",
-        "one_price=800.00",
-        "two_price=400.50",
-        "role12=5502",
-        "fwqlc_num=2",
-    };
+    return golden::edited(golden::selectionSubmit(), {"token=" + Config::token,
+                                                      "order_photo_id=88001",
+                                                      "order_sample_infoid=178001",
+                                                      "lastpic=3",
+                                                      "lastrepairpic=3",
+                                                      "getphotodate=2030-06-20",
+                                                      "t_movie_time=2030-06-08",
+                                                      "CompareDate=2030-06-05",
+                                                      "checktruing=2030-06-07",
+                                                      "kjxway=2",
+                                                      "finalpicpaths=a&b+婚纱.jpg,img_1.jpg",
+                                                      "deletepicpaths=r1.jpg"});
 }
 
 QStringList pairsOf(const Request& r) {
@@ -261,12 +235,7 @@ private:
 };
 
 void TestSubmitFlow::init() {
-    m_service.reset(new StandInFixture(true));
-    QVERIFY(m_service->isRunning());
-    m_boxes.reset(new BoxRecorder);
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
+    QVERIFY(openSampleSession(m_service, m_boxes, true));
     Config::isLocked = false;
     Config::isPrintDelWarn = false;
     Config::photoType = "0";
@@ -303,8 +272,7 @@ void TestSubmitFlow::cleanup() {
     }
     QTRY_COMPARE_WITH_TIMEOUT(HttpRequest::liveCount(), 0, 10000);
     QThreadPool::globalInstance()->waitForDone();
-    m_boxes.reset();
-    m_service.reset();
+    closeSampleSession(m_service, m_boxes);
     ImageData::getInstance()->clearAll();
     ProductData::m_products.clear();
     m_root.reset();
@@ -402,18 +370,7 @@ void TestSubmitFlow::bodies() {
     QCOMPARE(m_boxes->texts(), QStringList{"提交打印错误：stop here"});
     QCOMPARE(server().requests("getorderaddress").size(), change == "express" ? 1 : 0);
 
-    QStringList expected = expectedBody();
-    for (const QString& pair : replaced) {
-        const QString key = pair.section('=', 0, 0);
-        for (QString& field : expected) {
-            if (field.section('=', 0, 0) == key)
-                field = pair;
-        }
-    }
-    for (const QString& key : dropped)
-        expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                      [&key](const QString& f) { return f.section('=', 0, 0) == key; }),
-                       expected.end());
+    const QStringList expected = golden::edited(expectedBody(), replaced, dropped);
     const QList<Request> sent = server().requests("updategetphotodate2");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(pairsOf(sent.first()), expected);

@@ -5,8 +5,11 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "fixtures.h"
+#include "httprequest.h"
 #include "orderpaths.h"
+#include "samplesession.h"
 #include "session.h"
+#include "settle.h"
 #include "standinfixture.h"
 #include "submission/uploadphotolistdialog.h"
 
@@ -116,18 +119,12 @@ private:
 void TestUploadPhotoListDialog::init() {
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
-    m_service.reset(new StandInFixture);
-    QVERIFY(m_service->isRunning());
+    QVERIFY(openSampleSession(m_service, m_boxes, false, SampleOrder{"88001", "66001", "77001"}));
     m_service->server().route("Publicapi", "upload", "plupload",
                               [](const Request&) { return Reply::json(QJsonObject{}); });
-    m_boxes.reset(new BoxRecorder);
-    signInSampleUser();
     Config::orderPayForKey = "DD20240518";
     Config::imageBookTime = "2024-05-18";
     Config::serviceTimes = "2";
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "66001";
-    Config::orderId = "77001";
 }
 
 void TestUploadPhotoListDialog::cleanup() {
@@ -136,8 +133,7 @@ void TestUploadPhotoListDialog::cleanup() {
     if (m_gate)
         m_gate->open.release(1000);
     m_gate.reset();
-    m_boxes.reset();
-    m_service.reset();
+    closeSampleSession(m_service, m_boxes);
     m_dir.reset();
 }
 
@@ -388,6 +384,7 @@ void TestUploadPhotoListDialog::cancelAndCloseWhileHeld() {
         QVERIFY(fixtures::writeJpeg(base + "成品缩略图/" + name));
     }
     std::shared_ptr<Gate> gate = holdUploads();
+    const int requests = HttpRequest::liveCount();
     QPointer<UploadPhotoListDialog> d = open();
     QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
     button(d, "btnStartUpload")->click();
@@ -406,7 +403,7 @@ void TestUploadPhotoListDialog::cancelAndCloseWhileHeld() {
     QVERIFY(!d.isNull());
     gate->open.release();
     QTRY_COMPARE(gate->answered.load(), 1);
-    QCoreApplication::processEvents();
+    QVERIFY(waitUntilSettled(d, requests));
     QCOMPARE(uploads().size(), 1);
     QCOMPARE(cell(d, 0, 2), QString("失败"));
 
@@ -418,7 +415,7 @@ void TestUploadPhotoListDialog::cancelAndCloseWhileHeld() {
     QTRY_VERIFY(d.isNull());
     gate->open.release(5);
     QTRY_COMPARE(gate->answered.load(), 2);
-    QCoreApplication::processEvents();
+    QVERIFY(waitUntilSettled(d, requests));
     QCOMPARE(uploads().size(), 2);
     QCOMPARE(success.count(), 0);
 }

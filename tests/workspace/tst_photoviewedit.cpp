@@ -632,11 +632,15 @@ void TestPhotoViewEdit::cropCancelAndReturnKey() {
     QApplication::setActiveWindow(view.get());
     QTRY_VERIFY(view->isActiveWindow());
 
-    // Return outside the crop state changes nothing (a shortcut clicks its button a
-    // moment later).
-    QSignalSpy commitClicks(button(view.get(), "BottomButton_CommitClip"), &QPushButton::clicked);
+    // Return outside the crop state changes nothing. A shortcut clicks its button a
+    // moment later, but presses it at once: a button not pressed now is not clicked later.
+    QPushButton* commit = button(view.get(), "BottomButton_CommitClip");
+    QSignalSpy commitPresses(commit, &QPushButton::pressed);
+    QSignalSpy commitClicks(commit, &QPushButton::clicked);
     QTest::keyClick(view.get(), Qt::Key_Return);
-    QVERIFY(!commitClicks.wait(400));
+    QCOMPARE(commitPresses.count(), 0);
+    QVERIFY(!commit->isDown());
+    QCOMPARE(commitClicks.count(), 0);
     view->on_BottomButton_CancelClip_clicked();
     QCOMPARE(m_service->requests("updateorderpic").size(), 0);
 

@@ -12,6 +12,7 @@
 #include "products/droplistwidget.h"
 #include "products/productdlg.h"
 #include "selectfamilytypedialog.h"
+#include "samplesession.h"
 #include "session.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
@@ -102,18 +103,13 @@ void TestSelectPhotoView::initTestCase() {
 }
 
 void TestSelectPhotoView::init() {
-    signInSampleUser();
-    Config::orderPhotoId = "88001";
-    Config::orderSampleInfoId = "178001";
     Config::isLocked = false;
     Config::photoSort = 0;
     Config::displayNumber = true;
     Config::resetHotKeys();
     g_viewMode = 4;
     ProductData::m_orderDescr = "old text";
-    m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(true));
-    QVERIFY(m_standIn->isRunning());
+    QVERIFY(openSampleSession(m_standIn, m_boxes, true));
 }
 
 void TestSelectPhotoView::cleanup() {
@@ -124,8 +120,7 @@ void TestSelectPhotoView::cleanup() {
     for (SelectFamilyTypeDialog* w : topLevels<SelectFamilyTypeDialog>())
         delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_standIn.reset();
-    m_boxes.reset();
+    closeSampleSession(m_standIn, m_boxes);
 }
 
 SelectPhotoView* TestSelectPhotoView::openWorkspace() {
