@@ -329,16 +329,11 @@ void ImageData::applyScan(int album, AlbumScan scan) {
     setType(album, SeleAll);
 
     if (scan.photoSort == 2) {
-        if (scan.photoMode == QStringLiteral("2")) {
-            // The album lists came ordered from the listing; the filter lists follow.
-            for (QList<Image>* list : {&m_seleUnusedImages, &m_seleUsedImages}) {
-                if (!list->isEmpty())
-                    orderByMd5(*list);
-            }
-            first();
-        } else {
+        // The fixed-rule album lists came ordered from the listing.
+        if (scan.photoMode == QStringLiteral("2"))
+            fixedRuleOrder(true);
+        else
             shuffleLists();
-        }
     }
 }
 
@@ -410,9 +405,11 @@ void ImageData::shuffleLists() {
     }
 }
 
-void ImageData::fixedRuleOrder() {
+void ImageData::fixedRuleOrder(bool albumsOrdered) {
     for (QList<Image>* list :
          {&m_allImages, &m_seleImages, &m_designImages, &m_seleUnusedImages, &m_seleUsedImages}) {
+        if (albumsOrdered && (list == &m_allImages || list == &m_seleImages || list == &m_designImages))
+            continue;
         if (!list->isEmpty())
             orderByMd5(*list);
     }

@@ -90,8 +90,10 @@ public:
     // Shuffles the raw, finished, design, unused and used lists (never the rejected ones).
     void shuffleLists();
     // Orders the same five lists by the MD5 of the names: the same on every load and
-    // every workstation. The position goes to the first photo.
-    void fixedRuleOrder();
+    // every workstation. The position goes to the first photo. With albumsOrdered the
+    // raw, finished and design lists are taken as already in that order (a listing,
+    // scanAlbums, orders them off the GUI thread) and only the filter lists are ordered.
+    void fixedRuleOrder(bool albumsOrdered = false);
 
     int allCount() const { return m_allImages.size(); }
     int seleCount() const { return m_seleImages.size(); }

@@ -52,7 +52,11 @@ const AlbumFolders& foldersOf(int album) {
 }  // namespace
 
 QString OrderPaths::albumDir(int album) {
-    return m_orderBase + QString::fromUtf8(foldersOf(album).album);
+    return m_orderBase + albumFolderName(album);
+}
+
+QString OrderPaths::albumFolderName(int album) {
+    return QString::fromUtf8(foldersOf(album).album);
 }
 
 QString OrderPaths::albumThumbDir(int album) {

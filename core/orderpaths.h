@@ -36,6 +36,9 @@ public:
     // of 1000, 200 and 2250 pixels. The finished and rejected albums share one set of
     // thumbnail folders, as do the two design albums. The one table of these names.
     static QString albumDir(int album);
+    // The name of an album's own folder, ending in "/", without the order base: what
+    // albumDir glues to the current base, for a caller that checks another base.
+    static QString albumFolderName(int album);
     static QString albumThumbDir(int album);
     static QString albumThumb100Dir(int album);
     static QString albumThumb2250Dir(int album);

@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "httprequest.h"
 #include "msgbox.h"
+#include "producttable.h"
 #include "ui_addnewproducts.h"
 
 #include <QCloseEvent>
@@ -20,13 +21,9 @@
 
 namespace {
 
-enum Column { ColNumber, ColName, ColType, ColFactory, ColStock, ColAction, ColumnCount };
+enum Column { ColNumber, ColName, ColType, ColFactory, ColStock, ColAction };
 
 const char* const kBusy = "提交中...";
-
-QTableWidgetItem* cell(const QString& text) {
-    return new QTableWidgetItem(text);
-}
 
 }  // namespace
 
@@ -39,18 +36,9 @@ AddNewProducts::AddNewProducts(QWidget* parent) : QWidget(parent), ui(new Ui::Ad
     ui->typeListWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QScroller::grabGesture(ui->typeListWidget->viewport(), QScroller::LeftMouseButtonGesture);
 
-    QTableWidget* table = ui->tableWidget;
-    table->setColumnCount(ColumnCount);
-    table->setRowCount(0);
-    table->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("产品名称"),
-                                      QStringLiteral("产品类别"), QStringLiteral("工厂编号"),
-                                      QStringLiteral("库存量"), QStringLiteral("操作")});
-    const int widths[ColumnCount] = {100, 150, 100, 150, 80, 80};
-    for (int c = 0; c < ColumnCount; ++c)
-        table->setColumnWidth(c, int(widths[c] * g_uiScale));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->verticalHeader()->hide();
+    ProductTable::setUp(ui->tableWidget, {{"编号", 100}, {"产品名称", 150}, {"产品类别", 100},
+                                          {"工厂编号", 150}, {"库存量", 80}, {"操作", 80}});
+    ui->tableWidget->verticalHeader()->hide();
 
     ui->le_numpage->setValidator(new QIntValidator(this));
     m_returnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
@@ -125,11 +113,11 @@ void AddNewProducts::fillTable() {
     table->setRowCount(m_goodsList.size());
     for (int row = 0; row < m_goodsList.size(); ++row) {
         const Product& p = m_goodsList.at(row);
-        table->setItem(row, ColNumber, cell(p.number));
-        table->setItem(row, ColName, cell(p.hasParent ? QStringLiteral("-->") + p.goodname : p.goodname));
-        table->setItem(row, ColType, cell(p.goodtype));
-        table->setItem(row, ColFactory, cell(p.factorykeyx));
-        table->setItem(row, ColStock, cell(p.stock));
+        table->setItem(row, ColNumber, ProductTable::plain(p.number));
+        table->setItem(row, ColName, ProductTable::plain(ProductTable::nameText(p)));
+        table->setItem(row, ColType, ProductTable::plain(p.goodtype));
+        table->setItem(row, ColFactory, ProductTable::plain(p.factorykeyx));
+        table->setItem(row, ColStock, ProductTable::plain(p.stock));
         if (!Catalogue::showsAddButton(p, m_isStock)) {
             table->removeCellWidget(row, ColAction);
             continue;

@@ -7,6 +7,7 @@
 #include "msgbox.h"
 #include "productdata.h"
 #include "productrequirement.h"
+#include "producttable.h"
 #include "replaceoldproduct.h"
 #include "ui_changeproducts.h"
 
@@ -32,28 +33,8 @@ enum AddedColumn { NewNumber, NewName, NewType, NewFactory, NewDelete, NewReplac
 
 const char* const kRemarkProductProperty = "remarkProductId";
 
-void prepareTable(QTableWidget* table, int rows, const QList<const char*>& headers,
-                  const QList<int>& widths) {
-    table->setColumnCount(headers.size());
-    table->setRowCount(rows);
-    QStringList labels;
-    for (const char* h : headers)
-        labels << QString::fromUtf8(h);
-    table->setHorizontalHeaderLabels(labels);
-    for (int c = 0; c < widths.size(); ++c)
-        table->setColumnWidth(c, int(widths.at(c) * g_uiScale));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-}
-
-QTableWidgetItem* centred(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
-
 QTableWidgetItem* action(const char* word) {
-    QTableWidgetItem* item = centred(QString::fromUtf8(word));
+    QTableWidgetItem* item = ProductTable::centred(QString::fromUtf8(word));
     item->setForeground(QColor(139, 183, 218));
     return item;
 }
@@ -67,13 +48,13 @@ void put(QTableWidget* table, int row, int column, QTableWidgetItem* item) {
 }
 
 QTableWidgetItem* numberItem(const Product& p) {
-    QTableWidgetItem* item = centred(p.number);
+    QTableWidgetItem* item = ProductTable::centred(p.number);
     item->setToolTip(p.goodid);
     return item;
 }
 
 QTableWidgetItem* nameItem(const Product& p) {
-    return centred(p.hasParent ? QStringLiteral("-->") + p.goodname : p.goodname);
+    return ProductTable::centred(ProductTable::nameText(p));
 }
 
 }  // namespace
@@ -87,12 +68,15 @@ ChangeProducts::ChangeProducts(QWidget* parent) : QWidget(parent), ui(new Ui::Ch
     resize(int(Config::screenWidth * 0.85), int(Config::screenHeight * 0.8));
     m_manager = new QNetworkAccessManager(this);
 
-    prepareTable(ui->tableWidget, 4, {"编号", "服务次数", "产品名称", "产品类别", "工厂编号", "操作", "更改"},
-                 {80, 80, 150, 100, 100, 80, 80});
-    prepareTable(ui->tableWidget_del, 0, {"编号", "产品名称", "产品类别", "工厂编号", "操作"},
-                 {80, 150, 100, 100, 80});
-    prepareTable(ui->tableWidget_new, 0, {"编号", "产品名称", "产品类别", "工厂编号", "操作", "更改", "备注"},
-                 {80, 150, 100, 100, 80, 80, 150});
+    ProductTable::setUp(ui->tableWidget,
+                        {{"编号", 80}, {"服务次数", 80}, {"产品名称", 150}, {"产品类别", 100},
+                         {"工厂编号", 100}, {"操作", 80}, {"更改", 80}},
+                        4);
+    ProductTable::setUp(ui->tableWidget_del,
+                        {{"编号", 80}, {"产品名称", 150}, {"产品类别", 100}, {"工厂编号", 100}, {"操作", 80}});
+    ProductTable::setUp(ui->tableWidget_new,
+                        {{"编号", 80}, {"产品名称", 150}, {"产品类别", 100}, {"工厂编号", 100}, {"操作", 80},
+                         {"更改", 80}, {"备注", 150}});
     ProductData::m_pendingPicNames.clear();
     setWindowTitle(QStringLiteral("增删改"));
 
@@ -129,10 +113,6 @@ AddNewProducts* ChangeProducts::addWindow() const {
     return m_addWindow;
 }
 
-ProductRequirement* ChangeProducts::markEditor() const {
-    return m_markEditor;
-}
-
 // ---------------------------------------------------------------- the order information
 
 void ChangeProducts::initInfoPanel() {
@@ -147,16 +127,10 @@ void ChangeProducts::initInfoPanel() {
     line->setFrameShadow(QFrame::Sunken);
 
     m_payTable = new QTableWidget(ui->leftFrame);
-    m_payTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_payTable->setColumnCount(6);
-    m_payTable->setRowCount(5);
-    m_payTable->setSelectionMode(QAbstractItemView::NoSelection);
-    const int widths[] = {150, 100, 150, 100, 200, 60};
-    for (int c = 0; c < 6; ++c)
-        m_payTable->setColumnWidth(c, int(widths[c] * g_uiScale));
-    m_payTable->setHorizontalHeaderLabels({QStringLiteral("付款类型"), QStringLiteral("付款类别"),
-                                           QStringLiteral("金额"), QStringLiteral("收款方式"),
-                                           QStringLiteral("时间"), QStringLiteral("服务次数")});
+    ProductTable::setUp(m_payTable,
+                        {{"付款类型", 150}, {"付款类别", 100}, {"金额", 150}, {"收款方式", 100}, {"时间", 200},
+                         {"服务次数", 60}},
+                        5);
 
     m_infoLayout = new QVBoxLayout(ui->leftFrame);
     m_infoLayout->addWidget(m_orderTitle);
@@ -215,7 +189,7 @@ void ChangeProducts::fillPayTable() {
         const OrderPayRecord& r = m_payRecords.at(row);
         const QString texts[] = {r.type, r.paytype, r.payfor, r.paymentname, r.createtime, r.servicetimes};
         for (int c = 0; c < 6; ++c)
-            m_payTable->setItem(row, c, centred(texts[c]));
+            m_payTable->setItem(row, c, ProductTable::centred(texts[c]));
     }
 }
 
@@ -251,10 +225,10 @@ void ChangeProducts::fillTables() {
         const Product& p = m_packageProducts.at(row);
         const bool changeable = PackageChange::packageRowChangeable(p, Config::serviceTimes);
         put(table, row, PkgNumber, numberItem(p));
-        put(table, row, PkgService, p.hasParent ? nullptr : centred(p.servicetime));
+        put(table, row, PkgService, p.hasParent ? nullptr : ProductTable::centred(p.servicetime));
         put(table, row, PkgName, nameItem(p));
-        put(table, row, PkgType, centred(p.goodtype));
-        put(table, row, PkgFactory, centred(p.factorykeyx));
+        put(table, row, PkgType, ProductTable::centred(p.goodtype));
+        put(table, row, PkgFactory, ProductTable::centred(p.factorykeyx));
         put(table, row, PkgDelete, changeable ? action("删除") : nullptr);
         put(table, row, PkgReplace, changeable ? action("替换") : nullptr);
     }
@@ -265,8 +239,8 @@ void ChangeProducts::fillTables() {
         const Product& p = m_removedProducts.at(row);
         put(table, row, DelNumber, numberItem(p));
         put(table, row, DelName, nameItem(p));
-        put(table, row, DelType, centred(p.goodtype));
-        put(table, row, DelFactory, centred(p.factorykeyx));
+        put(table, row, DelType, ProductTable::centred(p.goodtype));
+        put(table, row, DelFactory, ProductTable::centred(p.factorykeyx));
         put(table, row, DelRecover, p.hasParent ? nullptr : action("恢复"));
     }
 
@@ -276,11 +250,11 @@ void ChangeProducts::fillTables() {
         const Product& p = m_addedProducts.at(row);
         put(table, row, NewNumber, numberItem(p));
         put(table, row, NewName, nameItem(p));
-        put(table, row, NewType, centred(p.goodtype));
-        put(table, row, NewFactory, centred(p.factorykeyx));
+        put(table, row, NewType, ProductTable::centred(p.goodtype));
+        put(table, row, NewFactory, ProductTable::centred(p.factorykeyx));
         put(table, row, NewDelete, p.hasParent ? nullptr : action("删除"));
         put(table, row, NewReplace, p.hasParent ? nullptr : action("替换"));
-        put(table, row, NewRemark, new QTableWidgetItem(p.remarks));
+        put(table, row, NewRemark, ProductTable::plain(p.remarks));
     }
 }
 
@@ -426,7 +400,7 @@ void ChangeProducts::showRemark(const QString& orderGoodsId, const QString& rema
     if (row < 0 || row >= ui->tableWidget_new->rowCount())
         return;
     m_addedProducts[row].remarks = remark;
-    put(ui->tableWidget_new, row, NewRemark, new QTableWidgetItem(remark));
+    put(ui->tableWidget_new, row, NewRemark, ProductTable::plain(remark));
 }
 
 void ChangeProducts::prodNewMarkAction(QString remark) {

@@ -60,14 +60,12 @@ public:
     const QList<Product>& packageProducts() const { return m_packageProducts; }
     const QList<Product>& removedProducts() const { return m_removedProducts; }
     const QList<Product>& addedProducts() const { return m_addedProducts; }
-    const QList<OrderPayRecord>& payRecords() const { return m_payRecords; }
     QTableWidget* payTable() const { return m_payTable; }
     // The value label of a field of the order information grid (PackageChange::infoFields).
     QLabel* valueLabel(int field) const { return m_valueLabels.value(field); }
     QLabel* captionLabel(int field) const { return m_captionLabels.value(field); }
     bool isChangeBusy() const { return m_changeBusy; }
     AddNewProducts* addWindow() const;
-    ProductRequirement* markEditor() const;
 
 signals:
     void changeAllProducts(QList<Product> all_Product);

@@ -94,34 +94,36 @@ QStandardItem* centredItem(const QString& text) {
     return item;
 }
 
-// Where each field of a product is posted, with its debug labels and reply slot.
+// Where each field of a product is posted, with its debug labels and reply slot, and
+// the panel's operation that posts it.
 struct FieldPost {
     QString* url;
     const char* urlLabel;
     const char* bodyLabel;
     void (ProductDlg::*slot)(QNetworkReply*);
     int column;
+    void (ProductDlg::*post)(const QString&, QString);
 };
 
 FieldPost fieldPost(ProductField field) {
     switch (field) {
         case ProductField::Requirement:
             return {&Config::urlUpdateGoodDescr, "url_post_productreq:", "yaoqiupostData",
-                    &ProductDlg::queryPostReqCallBack, ColRequirement};
+                    &ProductDlg::queryPostReqCallBack, ColRequirement, &ProductDlg::postProReq};
         case ProductField::Pages:
             return {&Config::urlUpdateOrderGoodPNumber, "pnumberpostURL:", "pnumberpostData",
-                    &ProductDlg::queryPostPageCallBack, ColPageCount};
+                    &ProductDlg::queryPostPageCallBack, ColPageCount, &ProductDlg::postPage};
         case ProductField::AddedPages:
             return {&Config::urlUpdateOrderGoodPNumber2, "pnumberpostAddPageURL:", "pnumberpostAddPageData",
-                    &ProductDlg::queryPostAddPageCallBack, ColAddedPages};
+                    &ProductDlg::queryPostAddPageCallBack, ColAddedPages, &ProductDlg::postAddPage};
         case ProductField::Quantity:
             return {&Config::urlUpdateOrderGoodNumber, "numberpostURL:", "numberpostData",
-                    &ProductDlg::queryPostNumberCallBack, ColQuantity};
+                    &ProductDlg::queryPostNumberCallBack, ColQuantity, &ProductDlg::postNumber};
         case ProductField::Sheets:
             break;
     }
     return {&Config::urlUpdateOrderGoodPage, "zhangshupostURL:", "zhangshupostData",
-            &ProductDlg::queryPostZhangshuCallBack, ColSheets};
+            &ProductDlg::queryPostZhangshuCallBack, ColSheets, &ProductDlg::postZhangshu};
 }
 
 }  // namespace
@@ -725,7 +727,7 @@ void ProductDlg::applyField(ProductField field, int column, const QString& text)
     Product& target = ProductData::m_products[row];
     ProductFields::setValue(target, field, text);
     m_model->setItem(row, column, centredItem(text));
-    postField(field, target.id, text);
+    (this->*fieldPost(field).post)(target.id, text);
 }
 
 void ProductDlg::on_newNumber(QString number) {
@@ -776,7 +778,7 @@ void ProductDlg::on_ProductReq(QString productReq, QString page, QString number,
     m_model->setItem(row, ColRequirement, new QStandardItem(productReq));
     const QString id = target.id;
     for (int i = 0; i < returned.size(); ++i)
-        postField(returned.at(i).first, id, values.at(i));
+        (this->*fieldPost(returned.at(i).first).post)(id, values.at(i));
 }
 
 // ---------------------------------------------------------------- field edits: the posts

@@ -52,10 +52,6 @@ QString key(const QString& entry) {
     return FileOperation::fileNameLowerSuffix(entry);
 }
 
-bool samePhoto(const QString& a, const QString& b) {
-    return key(a) == key(b);
-}
-
 bool removeFirst(QStringList& picpath, const QString& name) {
     const QString wanted = key(name);
     for (int i = 0; i < picpath.size(); ++i) {

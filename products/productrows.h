@@ -37,8 +37,6 @@ void keepPrintChoices(QList<Product>& fresh, const QList<Product>& previous);
 namespace ProductPhotos {
 
 QString key(const QString& entry);
-// Whether two names are the same photo.
-bool samePhoto(const QString& a, const QString& b);
 // Removes the first entry of the list that is the photo called name; false when none is.
 bool removeFirst(QStringList& picpath, const QString& name);
 // The names that picpath does not hold yet: for each name in order, one entry of
@@ -104,7 +102,6 @@ public:
     void post(const QString& key, Send send);
     // key's reply was handled: its waiting post, if any, goes now.
     void done(const QString& key);
-    bool isBusy(const QString& key) const { return m_inFlight.contains(key); }
 
 private:
     QSet<QString> m_inFlight;

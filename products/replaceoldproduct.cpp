@@ -6,6 +6,7 @@
 #include "httprequest.h"
 #include "msgbox.h"
 #include "productdata.h"
+#include "producttable.h"
 #include "ui_replaceoldproduct.h"
 
 #include <QHeaderView>
@@ -20,9 +21,14 @@ namespace {
 
 enum Column { ColNumber, ColName, ColType, ColFactory, ColSize, ColumnCount };
 
+const QList<ProductTable::Column>& columns() {
+    static const QList<ProductTable::Column> list{
+        {"编号", 50}, {"产品名称", 150}, {"产品类别", 80}, {"后期工厂", 80}, {"尺寸", 90}};
+    return list;
+}
+
 int columnWidth(int column) {
-    static const int widths[ColumnCount] = {50, 150, 80, 80, 90};
-    return int(widths[column] * g_uiScale);
+    return ProductTable::scaledWidth(columns().at(column).width);
 }
 
 }  // namespace
@@ -32,14 +38,7 @@ ReplaceOldProduct::ReplaceOldProduct(QWidget* parent) : QDialog(parent), ui(new 
     m_manager = new QNetworkAccessManager(this);
 
     QTableWidget* table = ui->tableWidget;
-    table->setColumnCount(ColumnCount);
-    table->setRowCount(0);
-    table->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("产品名称"),
-                                      QStringLiteral("产品类别"), QStringLiteral("后期工厂"),
-                                      QStringLiteral("尺寸")});
-    for (int c = 0; c < ColumnCount; ++c)
-        table->setColumnWidth(c, columnWidth(c));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ProductTable::setUp(table, columns());
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->horizontalHeader()->show();
@@ -96,12 +95,8 @@ void ReplaceOldProduct::fillTable() {
     for (int row = 0; row < m_goodsList.size(); ++row) {
         const Product& p = m_goodsList.at(row);
         const QString texts[ColumnCount] = {p.number, p.goodname, p.goodtype, p.factoryname, p.goodsizename};
-        for (int c = 0; c < ColumnCount; ++c) {
-            auto* item = new QTableWidgetItem(texts[c]);
-            if (c != ColSize)
-                item->setTextAlignment(Qt::AlignCenter);
-            table->setItem(row, c, item);
-        }
+        for (int c = 0; c < ColumnCount; ++c)
+            table->setItem(row, c, c == ColSize ? ProductTable::plain(texts[c]) : ProductTable::centred(texts[c]));
     }
     // A product code or factory name wider than its column widens it, so none is cut.
     for (int c = 0; c < ColumnCount; ++c) {

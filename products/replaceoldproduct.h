@@ -33,7 +33,6 @@ public:
 
     // ---- read by tests ----
     const QList<Product>& goods() const { return m_goodsList; }
-    bool isReplacing() const { return m_replacing; }
 
 signals:
     void refreshNewProducts();

@@ -7,6 +7,7 @@
 #include "msgbox.h"
 #include "productdata.h"
 #include "productrows.h"
+#include "producttable.h"
 #include "ui_seturgency.h"
 #include "urgencyrules.h"
 
@@ -23,20 +24,10 @@
 
 namespace {
 
-enum Column { ColUrgent = 0, ColNumber, ColName, ColType, ColAmount, ColPages, ColRequirement, ColumnCount };
-
-const char* const kHeaders[ColumnCount] = {"加急", "编号", "名称", "类别", "数量", "P数", "制作要求"};
-const int kWidths[ColumnCount] = {40, 80, 150, 80, 80, 60, 220};
+enum Column { ColUrgent = 0, ColNumber, ColName, ColType, ColAmount, ColPages, ColRequirement };
 
 QString windowTitleText() {
     return QStringLiteral("设置加急");
-}
-
-QTableWidgetItem* cell(const QString& text, bool centred) {
-    auto* item = new QTableWidgetItem(text);
-    if (centred)
-        item->setTextAlignment(Qt::AlignCenter);
-    return item;
 }
 
 // Shows the date field's text in a font in which all of it fits the field's fixed
@@ -59,17 +50,8 @@ SetUrgency::SetUrgency(QWidget* parent) : QWidget(parent, Qt::WindowFlags()), ui
     ui->pushButton->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;border-width:0px;}"));
     m_manager = new QNetworkAccessManager(this);
 
-    QTableWidget* table = ui->tableWidget;
-    table->setColumnCount(ColumnCount);
-    table->setRowCount(0);
-    QStringList headers;
-    for (const char* h : kHeaders)
-        headers << QString::fromUtf8(h);
-    table->setHorizontalHeaderLabels(headers);
-    for (int c = 0; c < ColumnCount; ++c)
-        table->setColumnWidth(c, int(kWidths[c] * g_uiScale));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
+    ProductTable::setUp(ui->tableWidget, {{"加急", 40}, {"编号", 80}, {"名称", 150}, {"类别", 80}, {"数量", 80},
+                                          {"P数", 60}, {"制作要求", 220}});
     setWindowTitle(windowTitleText());
 
     // Until the window's own load arrives its list is the panel's, and the button is
@@ -141,18 +123,18 @@ void SetUrgency::fillTable(QList<Product> products) {
     table->setRowCount(m_products.size());
     for (int row = 0; row < m_products.size(); ++row) {
         const Product& p = m_products.at(row);
-        auto* box = cell(QString(), true);
+        auto* box = ProductTable::centred(QString());
         box->setCheckState(p.isurgent == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
         // A product sent to the factory shows its box but cannot be toggled.
         if (p.isSentToFactory)
             box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         table->setItem(row, ColUrgent, box);
-        table->setItem(row, ColNumber, cell(p.number, true));
-        table->setItem(row, ColName, cell(p.goodname, false));
-        table->setItem(row, ColType, cell(p.goodtype, true));
-        table->setItem(row, ColAmount, cell(p.amount, true));
-        table->setItem(row, ColPages, cell(p.goodpnumber, true));
-        table->setItem(row, ColRequirement, cell(p.descr, false));
+        table->setItem(row, ColNumber, ProductTable::centred(p.number));
+        table->setItem(row, ColName, ProductTable::plain(p.goodname));
+        table->setItem(row, ColType, ProductTable::centred(p.goodtype));
+        table->setItem(row, ColAmount, ProductTable::centred(p.amount));
+        table->setItem(row, ColPages, ProductTable::centred(p.goodpnumber));
+        table->setItem(row, ColRequirement, ProductTable::plain(p.descr));
     }
 }
 

@@ -404,6 +404,12 @@ void SubmitandPrint::loadSelectorList(const QJsonObject& reply) {
     ui->comboBox_xps->setCurrentIndex(current);
 }
 
+void SubmitandPrint::lockOrder() {
+    Config::isLocked = true;
+    emit sendSetLocked();
+    lockForm();
+}
+
 void SubmitandPrint::lockForm() {
     if (!Config::isLocked)
         return;
@@ -634,9 +640,7 @@ void SubmitandPrint::queryDelImgLogCallBack(QNetworkReply* reply) {
 }
 
 void SubmitandPrint::afterSubmit(const QJsonObject& reply) {
-    Config::isLocked = true;
-    emit sendSetLocked();
-    lockForm();
+    lockOrder();
 
     auto* sheet = new WebViewWindow(nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

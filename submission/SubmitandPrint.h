@@ -151,6 +151,9 @@ private:
                       void (SubmitandPrint::*receiver)(TimeSchedule), bool minimumSize);
     void closeSchedule();
     void restoreIdle();
+    // A submit has locked the order (or found it locked): Config::isLocked is set,
+    // sendSetLocked() tells the products panel, and the form is locked.
+    void lockOrder();
     // Posts a body through a new manager of the dialog (kept as manager), whose
     // finished() goes to the slot; the manager is released with its reply.
     QNetworkAccessManager* post(const QString& url, const FormBody& body, const char* urlLabel,

@@ -102,9 +102,7 @@ void SubmitandPrint::queryInfoPartEmsCallBack(QNetworkReply* reply) {
     if (Config::isLocked) {
         // Submitted before: only the sheet is fetched.
         postQueryPrintEmsInfo();
-        Config::isLocked = true;
-        emit sendSetLocked();
-        lockForm();
+        lockOrder();
         return;
     }
     if (!passesEntryChecks()) {
@@ -186,9 +184,7 @@ void SubmitandPrint::queryInfoCallBack(QNetworkReply* reply) {
         if (answer == QMessageBox::Yes)
             removeRejectedPhotos();
     }
-    Config::isLocked = true;
-    emit sendSetLocked();
-    lockForm();
+    lockOrder();
 
     auto* sheet = new PrintEmsInfo(nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,6 +3,7 @@
 #include "fileoperation.h"
 #include "image.h"
 #include "logging.h"
+#include "orderpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,12 @@ QString folderToEmpty(const QString& orderBase) {
     QString base = orderBase;
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    const QString folder = base + QStringLiteral("汰片");
-    const QFileInfo info(folder);
+    const QString folder = base + OrderPaths::albumFolderName(UNUSED);
+    // Without its trailing "/": a link is looked at, not followed.
+    const QFileInfo info(folder.chopped(1));
     if (info.isSymLink() || !info.isDir())
         return QString();
-    return folder + QLatin1Char('/');
+    return folder;
 }
 
 bool isUsed(const QHash<QString, QString>& useTexts, const QString& fileName) {

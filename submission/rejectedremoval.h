@@ -12,7 +12,7 @@ namespace RejectedRemoval {
 
 // The rejected folder of the order whose folder is orderBase (ending in "/"), when it
 // may be emptied: the order base is set and absolute (never the working folder), and
-// its "汰片" is a real folder, not a symbolic link. Empty otherwise.
+// its rejected album folder is a real folder, not a symbolic link. Empty otherwise.
 QString folderToEmpty(const QString& orderBase);
 
 // Whether a product uses the file of this name, given the use texts of the order's

@@ -331,6 +331,29 @@ private slots:
         QCOMPARE(namesOf(store()->getCurrentList()), first);
     }
 
+    // The filter lists take the same order on a load; a direct call orders every list
+    // again and puts the position on the first photo.
+    void fixedRuleOrderCoversFilterLists() {
+        const QStringList fine{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+        QStringList reversed = fine;
+        std::reverse(reversed.begin(), reversed.end());
+        makeOrder({{"成品", fine}});
+        Config::photoSort = 2;
+        Config::photoMode = QStringLiteral("2");
+        store()->setSeleUnusedImages(records(reversed, SELE));
+        store()->setSeleUsedImages(records(reversed.mid(0, 3), SELE));
+
+        store()->importImage(SELE);
+        QCOMPARE(namesOf(store()->getCurrentSubList(SeleUnused)), byMd5(fine));
+        QCOMPARE(namesOf(store()->getCurrentSubList(SeleUsed)), byMd5(reversed.mid(0, 3)));
+
+        store()->getSeleImages() = records(reversed, SELE);
+        store()->setCurrentIndex(3, SeleAll);
+        store()->fixedRuleOrder();
+        QCOMPARE(namesOf(store()->getSeleImages()), byMd5(fine));
+        QCOMPARE(store()->getCurrentImage().getName(), byMd5(fine).first());
+    }
+
     void sortByUseCount_data() {
         QTest::addColumn<QStringList>("uses");
         QTest::addColumn<QStringList>("expected");

@@ -82,6 +82,7 @@ private slots:
         QFETCH(QStringList, thumbs);
         QVERIFY(OrderPaths::setOrderBase(QStringLiteral("/srv/o")));
         QCOMPARE(OrderPaths::albumDir(album), "/srv/o/" + folder);
+        QCOMPARE(OrderPaths::albumFolderName(album), folder);
         QCOMPARE(OrderPaths::albumThumb100Dir(album), "/srv/o/" + thumbs.at(0));
         QCOMPARE(OrderPaths::albumThumbDir(album), "/srv/o/" + thumbs.at(1));
         QCOMPARE(OrderPaths::albumThumb2250Dir(album), "/srv/o/" + thumbs.at(2));
