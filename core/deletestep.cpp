@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace DeleteStep {
 
 const char* const kRejected = "删除成功";
@@ -47,20 +49,21 @@ QString allRestoredText(int album) {
 
 namespace {
 
-void connectEnd(QDialog* tip, QObject* receiver, const char* slot) {
-    if (receiver && slot)
-        QObject::connect(tip, SIGNAL(finishTipDailog()), receiver, slot);
+template <class Tip>
+void connectEnd(Tip* tip, QObject* receiver, std::function<void()> onEnd) {
+    if (receiver && onEnd)
+        QObject::connect(tip, &Tip::finishTipDailog, receiver, std::move(onEnd));
 }
 
 }  // namespace
 
 QDialog* showRejectTip(QWidget* pane, const QRect& area, const QString& text, bool animated,
-                       QObject* receiver, const char* slot) {
+                       QObject* receiver, std::function<void()> onEnd) {
     if (!animated) {
         MoviceDialog::m_tipText = text;
         auto* notice = new MoviceDialog(nullptr);
         notice->move(pane->mapToGlobal(QPoint(pane->width() / 2 - 110, pane->height() / 2)));
-        connectEnd(notice, receiver, slot);
+        connectEnd(notice, receiver, std::move(onEnd));
         notice->setWindowModality(Qt::ApplicationModal);
         notice->setAttribute(Qt::WA_DeleteOnClose);
         notice->show();
@@ -72,7 +75,7 @@ QDialog* showRejectTip(QWidget* pane, const QRect& area, const QString& text, bo
     tip->setFixedSize(area.size());
     tip->move(area.topLeft());
     tip->setStyleSheet(QStringLiteral("background-color: #80000000"));
-    connectEnd(tip, receiver, slot);
+    connectEnd(tip, receiver, std::move(onEnd));
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->show();
     tip->raise();
@@ -81,11 +84,11 @@ QDialog* showRejectTip(QWidget* pane, const QRect& area, const QString& text, bo
     return tip;
 }
 
-QDialog* showDesignDeleted(QWidget* pane, QObject* receiver, const char* slot) {
+QDialog* showDesignDeleted(QWidget* pane, QObject* receiver, std::function<void()> onEnd) {
     MoviceDialog::m_tipText = QString::fromUtf8(kDesignMoved);
     auto* notice = new MoviceDialog(pane);
     notice->move(pane->width() / 2 - 110, pane->height() / 2);
-    connectEnd(notice, receiver, slot);
+    connectEnd(notice, receiver, std::move(onEnd));
     notice->setWindowModality(Qt::ApplicationModal);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->show();

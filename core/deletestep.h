@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class Image;
 class QDialog;
 class QObject;
@@ -44,13 +46,13 @@ QString allRestoredText(int album);
 // Shows a reject tip for `pane`: the animated tip when `animated`, as a child laid
 // exactly over `area` (pane coordinates); otherwise the plain notice without a parent,
 // at (pane width / 2 - 110, pane height / 2) of the pane on the screen. The tip
-// deletes itself when it closes; its end is connected to `slot` of `receiver` unless
-// `slot` is null.
+// deletes itself when it closes; at its end `onEnd` runs (typically calling a slot of
+// `receiver`), while `receiver` exists; nothing runs when either is null.
 QDialog* showRejectTip(QWidget* pane, const QRect& area, const QString& text, bool animated,
-                       QObject* receiver, const char* slot);
+                       QObject* receiver, std::function<void()> onEnd);
 
 // The notice "删除完成" after design photos were moved, inside `pane` at
-// (width / 2 - 110, height / 2); its end goes to `slot` of `receiver` unless null.
-QDialog* showDesignDeleted(QWidget* pane, QObject* receiver, const char* slot);
+// (width / 2 - 110, height / 2); its end runs `onEnd` as above.
+QDialog* showDesignDeleted(QWidget* pane, QObject* receiver, std::function<void()> onEnd);
 
 }  // namespace DeleteStep

@@ -4,10 +4,10 @@
 #include "imagedata.h"
 #include "logging.h"
 #include "orderpaths.h"
+#include "queuedcall.h"
 #include "turnmap.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -25,16 +25,6 @@ bool g_fullScreenOpen = false;
 namespace {
 
 constexpr int iconSize = 100;
-
-// Calls the named slot of target with typed arguments. Runs on the GUI thread, where
-// the receivers live, so the slot is called at once.
-void callSlot(QObject* target, const char* slot, QGenericArgument a0 = QGenericArgument(),
-              QGenericArgument a1 = QGenericArgument(), QGenericArgument a2 = QGenericArgument(),
-              QGenericArgument a3 = QGenericArgument()) {
-    if (!QMetaObject::invokeMethod(target, slot, Qt::AutoConnection, a0, a1, a2, a3))
-        qWarning() << "picture job: no slot" << slot << "with these arguments on"
-                   << target->metaObject()->className();
-}
 
 QList<PhotoFiles> photoFiles(const QList<Image>& images) {
     QList<PhotoFiles> files;
@@ -131,7 +121,7 @@ private:
 
 // ---- making ----
 
-ThumbnailThread::ThumbnailThread(const Image& image, int index, int currentRow, QObject* receiver)
+ThumbnailThread::ThumbnailThread(Inputs, const Image& image, int index, int currentRow, QObject* receiver)
     : m_image(image),
       m_index(index),
       m_row(currentRow),
@@ -140,7 +130,7 @@ ThumbnailThread::ThumbnailThread(const Image& image, int index, int currentRow, 
     setAutoDelete(true);
 }
 
-ThumbnailThread::ThumbnailThread(const QList<Image>& images, QObject* receiver, int size)
+ThumbnailThread::ThumbnailThread(Inputs, const QList<Image>& images, QObject* receiver, int size)
     : m_images(photoFiles(images)),
       m_receiver(receiver),
       m_size(size),
@@ -152,21 +142,22 @@ ThumbnailThread::ThumbnailThread(const QList<Image>& images, QObject* receiver, 
     setAutoDelete(true);
 }
 
-ThumbnailThread::ThumbnailThread(const QList<Image>& images, QObject* receiver, int size,
+ThumbnailThread::ThumbnailThread(Inputs, const QList<Image>& images, QObject* receiver, int size,
                                  const QString& sheetDir)
-    : ThumbnailThread(images, receiver, size) {
+    : ThumbnailThread(Inputs(), images, receiver, size) {
     m_sheetDir = sheetDir;
     if (!m_sheetDir.isEmpty() && !m_sheetDir.endsWith(QLatin1Char('/')))
         m_sheetDir += QLatin1Char('/');
     m_callerFolder = true;
 }
 
-ThumbnailThread::ThumbnailThread(const QString& path, int index, QObject* receiver)
+ThumbnailThread::ThumbnailThread(Inputs, const QString& path, int index, QObject* receiver)
     : m_index(index), m_path(path), m_receiver(receiver), m_kind(ThumbJobKind::TemplateIconJob) {
     setAutoDelete(true);
 }
 
-ThumbnailThread::ThumbnailThread(QObject* receiver, const QString& path, bool isOriginal, bool fromFullScreen)
+ThumbnailThread::ThumbnailThread(Inputs, QObject* receiver, const QString& path, bool isOriginal,
+                                 bool fromFullScreen)
     : m_viewPath(path),
       m_fromFullScreen(fromFullScreen),
       m_isOriginal(isOriginal),
@@ -175,7 +166,8 @@ ThumbnailThread::ThumbnailThread(QObject* receiver, const QString& path, bool is
     setAutoDelete(true);
 }
 
-ThumbnailThread::ThumbnailThread(const Image& image, int index, QObject* receiver, ThumbJobKind::Kind kind)
+ThumbnailThread::ThumbnailThread(Inputs, const Image& image, int index, QObject* receiver,
+                                 ThumbJobKind::Kind kind)
     : m_image(image),
       m_index(index),
       m_receiver(receiver),
@@ -184,7 +176,7 @@ ThumbnailThread::ThumbnailThread(const Image& image, int index, QObject* receive
     setAutoDelete(true);
 }
 
-ThumbnailThread::ThumbnailThread(int index, const QString& path, QObject* receiver)
+ThumbnailThread::ThumbnailThread(Inputs, int index, const QString& path, QObject* receiver)
     : m_receiver(receiver),
       m_kind(ThumbJobKind::CompareImageJob),
       m_comparePath(path),
@@ -192,7 +184,7 @@ ThumbnailThread::ThumbnailThread(int index, const QString& path, QObject* receiv
     setAutoDelete(true);
 }
 
-ThumbnailThread::ThumbnailThread(const Image& image, QObject* receiver, int size)
+ThumbnailThread::ThumbnailThread(Inputs, const Image& image, QObject* receiver, int size)
     : m_image(image),
       m_receiver(receiver),
       m_size(size),
@@ -201,7 +193,7 @@ ThumbnailThread::ThumbnailThread(const Image& image, QObject* receiver, int size
     setAutoDelete(true);
 }
 
-ThumbnailThread::ThumbnailThread(int kind, QObject* receiver) : m_receiver(receiver) {
+ThumbnailThread::ThumbnailThread(Inputs, int kind, QObject* receiver) : m_receiver(receiver) {
     setAutoDelete(true);
     if (kind != ThumbJobKind::UprightAllJob)
         return;
@@ -253,18 +245,8 @@ void ThumbnailThread::run() {
     }
 }
 
-void ThumbnailThread::deliver(std::function<void(QObject*)> call) const {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QPointer<QObject> receiver = m_receiver;
-    QMetaObject::invokeMethod(
-        app,
-        [receiver, call = std::move(call)]() {
-            if (QObject* target = receiver.data())
-                call(target);
-        },
-        Qt::QueuedConnection);
+void ThumbnailThread::deliver(std::function<void()> call) const {
+    QueuedCall::toReceiver(m_receiver, std::move(call));
 }
 
 void ThumbnailThread::makeProductIcon() {
@@ -272,10 +254,8 @@ void ThumbnailThread::makeProductIcon() {
     const int row = m_row;
     const int index = m_index;
     const int type = m_image.type;
-    deliver([icon, row, index, type](QObject* target) {
-        const QPixmap pic = QPixmap::fromImage(icon);
-        callSlot(target, "updateThumbIcon", Q_ARG(int, row), Q_ARG(int, index), Q_ARG(QPixmap, pic),
-                 Q_ARG(int, type));
+    deliver([reply = m_productIconReply, icon, row, index, type]() {
+        reply(row, index, QPixmap::fromImage(icon), type);
     });
 }
 
@@ -285,30 +265,21 @@ void ThumbnailThread::makePhotoIcon() {
         icon = ImageOperation::getThumbImage(m_image, iconSize);
     const int index = m_index;
     const int type = m_image.type;
-    deliver([icon, index, type](QObject* target) {
-        const QPixmap pic = QPixmap::fromImage(icon);
-        callSlot(target, "updateThumbIcon", Q_ARG(int, index), Q_ARG(QPixmap, pic), Q_ARG(int, type));
-    });
+    deliver([reply = m_photoIconReply, icon, index, type]() { reply(index, QPixmap::fromImage(icon), type); });
 }
 
 void ThumbnailThread::refreshPhotoIcon() {
     const QImage icon = ImageOperation::makeThumbnailsImage(m_image, iconSize);
     const int index = m_index;
     const int type = m_image.type;
-    deliver([icon, index, type](QObject* target) {
-        const QPixmap pic = QPixmap::fromImage(icon);
-        callSlot(target, "updateThumbIcon", Q_ARG(int, index), Q_ARG(QPixmap, pic), Q_ARG(int, type));
-    });
+    deliver([reply = m_photoIconReply, icon, index, type]() { reply(index, QPixmap::fromImage(icon), type); });
 }
 
 void ThumbnailThread::makeTemplateIcon() {
     const QImage icon =
         ImageOperation::padToSquare(ImageOperation::loadImageToFit(m_path, QSize(iconSize, iconSize)));
     const int index = m_index;
-    deliver([icon, index](QObject* target) {
-        const QPixmap pic = QPixmap::fromImage(icon);
-        callSlot(target, "updateThumbIcon", Q_ARG(int, index), Q_ARG(QPixmap, pic));
-    });
+    deliver([reply = m_templateIconReply, icon, index]() { reply(index, QPixmap::fromImage(icon)); });
 }
 
 void ThumbnailThread::loadViewImage() {
@@ -316,20 +287,18 @@ void ThumbnailThread::loadViewImage() {
     const QString path = m_viewPath;
     const bool isOriginal = m_isOriginal;
     const bool fromFullScreen = m_fromFullScreen;
-    deliver([image, path, isOriginal, fromFullScreen](QObject* target) {
+    deliver([reply = m_loadReply, image, path, isOriginal, fromFullScreen]() {
         // The full-screen view may have closed while the picture was read.
         if (fromFullScreen && !g_fullScreenOpen)
             return;
-        callSlot(target, "loadFinished", Q_ARG(QImage, image), Q_ARG(QString, path), Q_ARG(bool, isOriginal));
+        reply(image, path, isOriginal);
     });
 }
 
 void ThumbnailThread::loadCompareImage() {
     const QImage image = ImageOperation::loadImage(m_comparePath);
     const int index = m_compareIndex;
-    deliver([image, index](QObject* target) {
-        callSlot(target, "onFinishLoadCmpImage", Q_ARG(QImage, image), Q_ARG(int, index));
-    });
+    deliver([reply = m_compareReply, image, index]() { reply(image, index); });
 }
 
 void ThumbnailThread::saveCropPreview() {
@@ -340,25 +309,16 @@ void ThumbnailThread::saveCropPreview() {
         return;
     // The preview is what the production sheet prints: its loss is told.
     const QString name = m_image.name;
-    deliver([name](QObject* target) { callSlot(target, "cropPreviewFailed", Q_ARG(QString, name)); });
+    if (m_cropFailedReply)
+        deliver([reply = m_cropFailedReply, name]() { reply(name); });
 }
 
 void ThumbnailThread::saveThumbs() {
     const QString sheet = m_sheetDir;
     qCDebug(lcCore) << "本机缓存的缩略图路径是：" << sheet;
     auto shares = std::make_shared<SheetShares>();
-    QPointer<QObject> receiver = m_receiver;
-    shares->report = [receiver]() {
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [receiver]() {
-                    if (QObject* target = receiver.data())
-                        callSlot(target, "onFinishSaveThumb");
-                },
-                Qt::QueuedConnection);
-        }
-    };
+    // The last share to end reports, which may be after this job is gone.
+    shares->report = [receiver = m_receiver, reply = m_sheetReply]() { QueuedCall::toReceiver(receiver, reply); };
     // No sheet folder set: nothing is written (never into the working folder), but the
     // sheet still goes on.
     // The caller's own folder is made by the caller and may be gone again (its window
@@ -434,21 +394,18 @@ void ThumbnailThread::uprightAll() {
             changed = refusal.isEmpty();
             if (changed) {
                 // Before its reply: the receiver turns the photo's records with it.
-                const QString name = photo.name;
-                deliver([name, degrees, before](QObject* target) {
-                    callSlot(target, "uprightTurnedSlot", Q_ARG(QString, name), Q_ARG(int, degrees),
-                             Q_ARG(QSize, before));
-                });
+                if (m_turnedReply)
+                    deliver([reply = m_turnedReply, name = photo.name, degrees, before]() {
+                        reply(name, degrees, before);
+                    });
             } else {
                 qCDebug(lcCore) << "转正保存失败" << photo.name;
-                deliver([refusal](QObject* target) {
-                    callSlot(target, "uprightRefusedSlot", Q_ARG(QString, refusal));
-                });
+                if (m_refusedReply)
+                    deliver([reply = m_refusedReply, refusal]() { reply(refusal); });
             }
         }
-        deliver([changed, icon](QObject* target) {
-            const QPixmap pic = changed ? QPixmap::fromImage(icon) : QPixmap();
-            callSlot(target, "phototoupOneFinishSlot", Q_ARG(bool, changed), Q_ARG(QPixmap, pic));
+        deliver([reply = m_uprightReply, changed, icon]() {
+            reply(changed, changed ? QPixmap::fromImage(icon) : QPixmap());
         });
     }
 }

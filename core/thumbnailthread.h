@@ -1,10 +1,12 @@
 // Background picture jobs. A ThumbnailThread is one job of one kind: it is made on the
 // GUI thread, where it copies every path, list and flag it needs, runs once on a thread
 // pool (the maker's own pool or the application's global one), works only on files and
-// images, and hands its result to its receiver as a call of a slot looked up by name.
-// The result is posted to the GUI thread; only there is the receiver checked, so a
-// receiver destroyed meanwhile is never called, while the files the job writes are
-// still written. The slot names and argument types are an interface the receivers keep:
+// images, and hands its result to its receiver's slot. The slot is bound by its member
+// when the job is made (the constructors are templates on the receiver's class), so a
+// receiver without the slot does not compile. The result is posted to the GUI thread;
+// only there is the receiver checked, so a receiver destroyed meanwhile is never called,
+// while the files the job writes are still written. The slots and their argument types
+// are an interface the receivers keep:
 //
 //   updateThumbIcon(int currentRow, int index, QPixmap pic, int type)  ProductIconJob
 //   onFinishSaveThumb()                                               SheetThumbsJob
@@ -13,8 +15,16 @@
 //   updateThumbIcon(int index, QPixmap pic, int type)                 PhotoIconJob, PhotoIconRefreshJob
 //   onFinishLoadCmpImage(QImage img, int index)                       CompareImageJob
 //   phototoupOneFinishSlot(bool ischange, QPixmap pic)                UprightAllJob, once per photo
+//
+// Reports that only some receivers take are bound when the receiver's class has the slot
+// (see the Reports traits below):
+//
+//   cropPreviewFailed(QString name)                                   CropPreviewJob, when the
+//                                                                     preview was not written
 //   uprightTurnedSlot(QString name, int degrees, QSize before)        UprightAllJob, before the
 //                                                                     reply of a photo turned
+//   uprightRefusedSlot(QString text)                                  UprightAllJob, a photo it
+//                                                                     refused to turn
 //
 // A window that drops its pending jobs (QThreadPool::clear) starts them on a pool of its
 // own and clears only that one; the global pool is never cleared.
@@ -26,12 +36,17 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QRunnable>
+#include <QSize>
 #include <QString>
 #include <QThread>
 
+#include <cstddef>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 class QThreadPool;
 
@@ -55,38 +70,116 @@ enum Kind : int {
 };
 }  // namespace ThumbJobKind
 
+// Whether a receiver's class has the slot of an optional report (a public member callable
+// with those arguments). A window relying on a report can assert it, so that renaming its
+// slot does not silently end the report.
+namespace ThumbReports {
+template <class R, class = void>
+struct CropFailure : std::false_type {};
+template <class R>
+struct CropFailure<R, std::void_t<decltype(std::declval<R&>().cropPreviewFailed(QString()))>>
+    : std::true_type {};
+
+template <class R, class = void>
+struct Turned : std::false_type {};
+template <class R>
+struct Turned<R, std::void_t<decltype(std::declval<R&>().uprightTurnedSlot(QString(), 0, QSize()))>>
+    : std::true_type {};
+
+template <class R, class = void>
+struct Refused : std::false_type {};
+template <class R>
+struct Refused<R, std::void_t<decltype(std::declval<R&>().uprightRefusedSlot(QString()))>> : std::true_type {};
+}  // namespace ThumbReports
+
 class ThumbnailThread : public QRunnable {
 public:
+    // Each constructor takes the receiver as its own class and binds the slot its kind
+    // replies to (table above).
+
     // ProductIconJob: the photo's icon (size 100) with its position and the panel's row.
-    ThumbnailThread(const Image& image, int index, int currentRow, QObject* receiver);
+    template <class Receiver>
+    ThumbnailThread(const Image& image, int index, int currentRow, Receiver* receiver)
+        : ThumbnailThread(Inputs(), image, index, currentRow, receiver) {
+        m_productIconReply = [receiver](int row, int at, const QPixmap& pic, int type) {
+            receiver->updateThumbIcon(row, at, pic, type);
+        };
+    }
     // SheetThumbsJob: the sheet pictures of the photos (size 88 on the sheets), the
     // marked pictures and the design thumbnails into the sheet folder.
-    ThumbnailThread(const QList<Image>& images, QObject* receiver, int size);
+    template <class Receiver>
+    ThumbnailThread(const QList<Image>& images, Receiver* receiver, int size)
+        : ThumbnailThread(Inputs(), images, receiver, size) {
+        m_sheetReply = [receiver]() { receiver->onFinishSaveThumb(); };
+    }
     // SheetThumbsJob into a sheet folder of the caller's own instead of the program-wide one.
     // A long list is split over the pool the job runs on; the receiver is still called once,
     // after every picture has been written.
-    ThumbnailThread(const QList<Image>& images, QObject* receiver, int size, const QString& sheetDir);
+    template <class Receiver>
+    ThumbnailThread(const QList<Image>& images, Receiver* receiver, int size, const QString& sheetDir)
+        : ThumbnailThread(Inputs(), images, receiver, size, sheetDir) {
+        m_sheetReply = [receiver]() { receiver->onFinishSaveThumb(); };
+    }
     // TemplateIconJob: the icon of a template picture file and its position.
-    ThumbnailThread(const QString& path, int index, QObject* receiver);
+    template <class Receiver>
+    ThumbnailThread(const QString& path, int index, Receiver* receiver)
+        : ThumbnailThread(Inputs(), path, index, receiver) {
+        m_templateIconReply = [receiver](int at, const QPixmap& pic) { receiver->updateThumbIcon(at, pic); };
+    }
     // ViewImageJob: a picture file for the large view (fromFullScreen false) or the
     // full-screen view (true: delivered only while that view is open).
-    ThumbnailThread(QObject* receiver, const QString& path, bool isOriginal, bool fromFullScreen);
+    template <class Receiver>
+    ThumbnailThread(Receiver* receiver, const QString& path, bool isOriginal, bool fromFullScreen)
+        : ThumbnailThread(Inputs(), receiver, path, isOriginal, fromFullScreen) {
+        m_loadReply = [receiver](const QImage& img, const QString& imgPath, bool original) {
+            receiver->loadFinished(img, imgPath, original);
+        };
+    }
     // PhotoIconJob (the icon from the 200-pixel copy, made when missing) or
     // PhotoIconRefreshJob (the three copies rebuilt from the photo first).
-    ThumbnailThread(const Image& image, int index, QObject* receiver,
-                    ThumbJobKind::Kind kind = ThumbJobKind::PhotoIconJob);
+    template <class Receiver>
+    ThumbnailThread(const Image& image, int index, Receiver* receiver,
+                    ThumbJobKind::Kind kind = ThumbJobKind::PhotoIconJob)
+        : ThumbnailThread(Inputs(), image, index, receiver, kind) {
+        m_photoIconReply = [receiver](int at, const QPixmap& pic, int type) {
+            receiver->updateThumbIcon(at, pic, type);
+        };
+    }
     // CompareImageJob: a picture file and its position in the comparison.
-    ThumbnailThread(int index, const QString& path, QObject* receiver);
-    // CropPreviewJob: the photo's crop preview written to "crops/"; a reply only when it
-    // could not be written: "cropPreviewFailed"(QString name).
-    ThumbnailThread(const Image& image, QObject* receiver, int size);
+    template <class Receiver>
+    ThumbnailThread(int index, const QString& path, Receiver* receiver)
+        : ThumbnailThread(Inputs(), index, path, receiver) {
+        m_compareReply = [receiver](const QImage& img, int at) { receiver->onFinishLoadCmpImage(img, at); };
+    }
+    // CropPreviewJob: the photo's crop preview written to "crops/". No reply, except that
+    // a receiver with cropPreviewFailed(QString name) is told when it could not be written.
+    template <class Receiver>
+    ThumbnailThread(const Image& image, Receiver* receiver, int size)
+        : ThumbnailThread(Inputs(), image, receiver, size) {
+        if constexpr (ThumbReports::CropFailure<Receiver>::value)
+            m_cropFailedReply = [receiver](const QString& name) { receiver->cropPreviewFailed(name); };
+    }
+    // CropPreviewJob for no receiver: the preview is written, a failure is told to no one.
+    ThumbnailThread(const Image& image, std::nullptr_t, int size)
+        : ThumbnailThread(Inputs(), image, static_cast<QObject*>(nullptr), size) {}
     // UprightAllJob (kind is ThumbJobKind::UprightAllJob; any other value makes a job
     // that does nothing): the current album's list is copied now, every photo with an
     // EXIF turn is rewritten upright and its thumbnails rebuilt, the icon showing the
-    // crop frame turned with the photo. Each photo turned is named to the receiver with
-    // its turn (degrees clockwise) and its size before the turn, so that its records
-    // can follow.
-    ThumbnailThread(int kind, QObject* receiver);
+    // crop frame turned with the photo. A receiver with uprightTurnedSlot is told of each
+    // photo turned, with its turn (degrees clockwise) and its size before the turn, so
+    // that its records can follow; one with uprightRefusedSlot of each photo refused.
+    template <class Receiver>
+    ThumbnailThread(int kind, Receiver* receiver) : ThumbnailThread(Inputs(), kind, receiver) {
+        m_uprightReply = [receiver](bool ischange, const QPixmap& pic) {
+            receiver->phototoupOneFinishSlot(ischange, pic);
+        };
+        if constexpr (ThumbReports::Turned<Receiver>::value)
+            m_turnedReply = [receiver](const QString& name, int degrees, const QSize& before) {
+                receiver->uprightTurnedSlot(name, degrees, before);
+            };
+        if constexpr (ThumbReports::Refused<Receiver>::value)
+            m_refusedReply = [receiver](const QString& text) { receiver->uprightRefusedSlot(text); };
+    }
 
     // Starts a job on pool (the global pool when null) with priority 0. The pool owns
     // and deletes the job.
@@ -97,6 +190,19 @@ public:
     int kind() const { return m_kind; }
 
 private:
+    // The inputs of each kind, copied when the job is made; the public constructors bind
+    // the reply.
+    struct Inputs {};
+    ThumbnailThread(Inputs, const Image& image, int index, int currentRow, QObject* receiver);
+    ThumbnailThread(Inputs, const QList<Image>& images, QObject* receiver, int size);
+    ThumbnailThread(Inputs, const QList<Image>& images, QObject* receiver, int size, const QString& sheetDir);
+    ThumbnailThread(Inputs, const QString& path, int index, QObject* receiver);
+    ThumbnailThread(Inputs, QObject* receiver, const QString& path, bool isOriginal, bool fromFullScreen);
+    ThumbnailThread(Inputs, const Image& image, int index, QObject* receiver, ThumbJobKind::Kind kind);
+    ThumbnailThread(Inputs, int index, const QString& path, QObject* receiver);
+    ThumbnailThread(Inputs, const Image& image, QObject* receiver, int size);
+    ThumbnailThread(Inputs, int kind, QObject* receiver);
+
     void makeProductIcon();
     void saveThumbs();
     void makeTemplateIcon();
@@ -108,11 +214,10 @@ private:
     void uprightAll();
 
     // Posts call to the GUI thread, where it runs only if the receiver still exists.
-    void deliver(std::function<void(QObject*)> call) const;
+    void deliver(std::function<void()> call) const;
 
-    QThreadPool* m_pool = nullptr;
-    bool m_callerFolder = false;  // the sheet folder was handed in by the caller  // the pool the job was
-                                  // started on, when started by start()
+    QThreadPool* m_pool = nullptr;  // the pool the job was started on, when started by start()
+    bool m_callerFolder = false;    // the sheet folder was handed in by the caller
 
     PhotoFiles m_image;
     int m_index = 0;
@@ -133,6 +238,19 @@ private:
     QString m_designDir;
     QString m_designThumb100Dir;
     QString m_cropsDir;
+
+    // The receiver's slots, bound when the job is made; each kind sets the ones it
+    // replies to. Called on the GUI thread, only while the receiver exists.
+    std::function<void(int row, int index, const QPixmap& pic, int type)> m_productIconReply;
+    std::function<void()> m_sheetReply;
+    std::function<void(int index, const QPixmap& pic)> m_templateIconReply;
+    std::function<void(const QImage& img, const QString& path, bool isOriginal)> m_loadReply;
+    std::function<void(int index, const QPixmap& pic, int type)> m_photoIconReply;
+    std::function<void(const QImage& img, int index)> m_compareReply;
+    std::function<void(const QString& name)> m_cropFailedReply;
+    std::function<void(bool ischange, const QPixmap& pic)> m_uprightReply;
+    std::function<void(const QString& name, int degrees, const QSize& before)> m_turnedReply;
+    std::function<void(const QString& text)> m_refusedReply;
 };
 
 // Loads one picture on a thread of its own and emits it once with finishScale, scaled

@@ -3,13 +3,12 @@
 
 #include "fileoperation.h"
 #include "n8files.h"
+#include "queuedcall.h"
 #include "serverpath.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-
-N8thread::N8thread(QObject* receiver, QObject* parent) : QThread(parent), m_receiver(receiver) {}
 
 N8thread::~N8thread() {
     stopAndWait();
@@ -73,8 +72,8 @@ void N8thread::checkStores() {
     }
     if (m_stop)
         return;
-    QMetaObject::invokeMethod(m_receiver, "slt_n8stores", Qt::QueuedConnection, Q_ARG(QJsonArray, reachable),
-                              Q_ARG(QString, names));
+    if (m_storesReply)
+        QueuedCall::toReceiver(m_receiver, [reply = m_storesReply, reachable, names]() { reply(reachable, names); });
 }
 
 void N8thread::writeToFile() {
@@ -135,5 +134,6 @@ void N8thread::writeToFile() {
 void N8thread::report(const QJsonObject& objc) {
     QJsonObject out = objc;
     out.insert(QStringLiteral("worker"), m_serial);
-    QMetaObject::invokeMethod(m_receiver, "slt_threademit", Qt::QueuedConnection, Q_ARG(QJsonObject, out));
+    if (m_progressReply)
+        QueuedCall::toReceiver(m_receiver, [reply = m_progressReply, out]() { reply(out); });
 }

@@ -57,8 +57,8 @@ void PrintEmsInfo::onFinishSaveThumb() {
 }
 
 void PrintEmsInfo::download(const QString& url, const QString& savePath) {
-    m_barcode->start(url, savePath, SLOT(onReadyRead()), SLOT(onDownloadProgress(qint64, qint64)),
-                     SLOT(replyFinished(QNetworkReply*)));
+    m_barcode->start(url, savePath, this, &PrintEmsInfo::onReadyRead, &PrintEmsInfo::onDownloadProgress,
+                     &PrintEmsInfo::replyFinished);
 }
 
 void PrintEmsInfo::onReadyRead() {

@@ -12,11 +12,14 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <utility>
+
 SheetPictureDownload::SheetPictureDownload(const QString& label, QObject* window)
     : QObject(window), m_label(label) {}
 
-void SheetPictureDownload::start(const QString& url, const QString& savePath, const char* readySlot,
-                                 const char* progressSlot, const char* finishedSlot) {
+void SheetPictureDownload::start(const QString& url, const QString& savePath, std::function<void()> ready,
+                                 std::function<void(qint64, qint64)> progress,
+                                 std::function<void(QNetworkReply*)> finished) {
     qCDebug(lcSubmission).noquote() << "barPath is:" << FormBody::masked(url);
     qCDebug(lcSubmission).noquote() << "savePath is:" << savePath;
     QObject* window = parent();
@@ -37,7 +40,7 @@ void SheetPictureDownload::start(const QString& url, const QString& savePath, co
 
     if (!m_manager) {
         m_manager = new QNetworkAccessManager(window);
-        connect(m_manager, SIGNAL(finished(QNetworkReply*)), window, finishedSlot);
+        connect(m_manager, &QNetworkAccessManager::finished, window, std::move(finished));
     }
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     // The client's TLS settings and transfer timeout: a picture that stops coming is lost.
@@ -49,8 +52,8 @@ void SheetPictureDownload::start(const QString& url, const QString& savePath, co
         if (m_reply)
             checkSize(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
-    connect(m_reply.data(), SIGNAL(downloadProgress(qint64, qint64)), window, progressSlot);
-    connect(m_reply.data(), SIGNAL(readyRead()), window, readySlot);
+    connect(m_reply.data(), &QNetworkReply::downloadProgress, window, std::move(progress));
+    connect(m_reply.data(), &QNetworkReply::readyRead, window, std::move(ready));
     qCDebug(lcSubmission) << "download:" << m_label;
 }
 

@@ -10,8 +10,8 @@
 // received pass it is aborted at once and dropped like a lost picture, so a huge body is
 // never held in memory nor written into the sheet folder.
 //
-// The window keeps the slot names of its scheme: the reply's readyRead and
-// downloadProgress and the manager's finished signal go to the window's named slots,
+// The window keeps the slots of its scheme: the reply's readyRead and downloadProgress
+// and the manager's finished signal go to the window's slots, bound by their members,
 // which hand them on here.
 #pragma once
 
@@ -19,6 +19,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -33,10 +35,18 @@ public:
 
     // Starts a GET of url into savePath, with the client's TLS settings. The folder of
     // savePath is made when missing (one level). An earlier download of this picture
-    // that is still running is dropped. The window's slots (SLOT() texts) receive the
-    // reply's readyRead and downloadProgress and the manager's finished signal.
-    void start(const QString& url, const QString& savePath, const char* readySlot, const char* progressSlot,
-               const char* finishedSlot);
+    // that is still running is dropped. The slots of window (the object given when this
+    // download was made) receive the reply's readyRead and downloadProgress and the
+    // manager's finished signal.
+    template <class Window>
+    void start(const QString& url, const QString& savePath, Window* window, void (Window::*readySlot)(),
+               void (Window::*progressSlot)(qint64, qint64), void (Window::*finishedSlot)(QNetworkReply*)) {
+        Q_ASSERT(window == parent());
+        start(
+            url, savePath, [window, readySlot]() { (window->*readySlot)(); },
+            [window, progressSlot](qint64 received, qint64 total) { (window->*progressSlot)(received, total); },
+            [window, finishedSlot](QNetworkReply* reply) { (window->*finishedSlot)(reply); });
+    }
 
     // Takes the bytes the reply has ready.
     void readAvailable();
@@ -54,6 +64,8 @@ signals:
     void finished(bool saved);
 
 private:
+    void start(const QString& url, const QString& savePath, std::function<void()> ready,
+               std::function<void(qint64, qint64)> progress, std::function<void(QNetworkReply*)> finished);
     // Aborts the current reply when it has passed, or announces more than, the limit.
     void checkSize(qint64 announced);
 

@@ -157,13 +157,13 @@ void WebViewWindow::onFinishSaveThumb() {
 }
 
 void WebViewWindow::download(const QString& url, const QString& savePath) {
-    m_barcode->start(url, savePath, SLOT(onReadyRead()), SLOT(onDownloadProgress(qint64, qint64)),
-                     SLOT(replyFinished(QNetworkReply*)));
+    m_barcode->start(url, savePath, this, &WebViewWindow::onReadyRead, &WebViewWindow::onDownloadProgress,
+                     &WebViewWindow::replyFinished);
 }
 
 void WebViewWindow::download1(const QString& url, const QString& savePath) {
-    m_qrcode->start(url, savePath, SLOT(onReadyRead1()), SLOT(onDownloadProgress1(qint64, qint64)),
-                    SLOT(replyFinished1(QNetworkReply*)));
+    m_qrcode->start(url, savePath, this, &WebViewWindow::onReadyRead1, &WebViewWindow::onDownloadProgress1,
+                    &WebViewWindow::replyFinished1);
 }
 
 void WebViewWindow::onReadyRead() {

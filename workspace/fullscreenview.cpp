@@ -371,7 +371,7 @@ void FullScreenView::deleteCurrent() {
     if (photo.getType() == SELE) {
         m_pendingDelete = photo.isUsedByProduct() ? QString() : photo.getName();
         DeleteStep::showRejectTip(this, rect(), DeleteStep::rejectTipText(photo),
-                                  DeleteStep::animatedRejectTip(), this, SLOT(stopGif()));
+                                  DeleteStep::animatedRejectTip(), this, [this]() { stopGif(); });
         return;
     }
 
@@ -384,7 +384,7 @@ void FullScreenView::deleteCurrent() {
         if (moved.isEmpty())
             return;  // the store has told why; the photo stays
         m_deletedNames += moved;
-        DeleteStep::showDesignDeleted(this, this, SLOT(stopGif()));
+        DeleteStep::showDesignDeleted(this, this, [this]() { stopGif(); });
         if (walkedList().isEmpty()) {
             close();
             return;

@@ -2,6 +2,7 @@
 
 #include "imagedata.h"
 #include "logging.h"
+#include "phototurn.h"
 #include "thumbnailthread.h"
 
 #include <QDebug>
@@ -16,18 +17,6 @@ namespace {
 
 const QColor kFrameColor(Qt::red);
 const int kCornerMargin = 10;
-
-// A turn by a whole number of degrees, brought into 0 to 359 first: the transform is
-// exact only for 90, 180 and 270 as such (450 would blur and grow the picture).
-QTransform turn(int angle) {
-    return QTransform().rotate(((angle % 360) + 360) % 360);
-}
-
-QImage turned(const QImage& image, int angle) {
-    if (image.isNull() || angle % 360 == 0)
-        return image;
-    return image.transformed(turn(angle), Qt::FastTransformation);
-}
 
 }  // namespace
 
@@ -170,7 +159,7 @@ void ImageEditer::compose(const QImage& scaled, int step) {
     QImage picture = scaled;
     const QRect crop = mapToPicture(m_cropRect, m_source.size(), picture.size());
     picture = ImageOperation::shadeOutsideCrop(m_photoType, picture, crop, m_cropEllipse);
-    m_display = turned(picture, m_angle);
+    m_display = PhotoTurn::turned(picture, m_angle);
     m_composedSize = size();
     m_composedStep = step;
     m_composedAngle = m_angle;
@@ -196,14 +185,14 @@ void ImageEditer::zoomOut() {
 
 void ImageEditer::rotateClockWise() {
     m_angle += 90;
-    m_display = turned(m_display, 90);
+    m_display = PhotoTurn::turned(m_display, 90);
     m_composedAngle = m_angle;
     update();
 }
 
 void ImageEditer::rotateAntiClockWise() {
     m_angle -= 90;
-    m_display = turned(m_display, -90);
+    m_display = PhotoTurn::turned(m_display, -90);
     m_composedAngle = m_angle;
     qCDebug(lcWorkspace) << "rotate angle" << m_angle;
     update();
@@ -217,21 +206,12 @@ PhotoFiles ImageEditer::currentPhotoFiles() {
 
 void ImageEditer::updateImageLib(int direction, int angle, const PhotoFiles& photo) {
     qCDebug(lcWorkspace) << "图片旋转的角度：" << angle;
-    QString error;
-    // Without a turn the files stay as they are: rewriting a JPEG original unturned
-    // would only cost it a generation of quality.
-    if ((direction == 0 || direction == 1) && angle % 360 != 0 && !photo.name.isEmpty())
-        error = ImageOperation::turnPhoto(
-            photo, [angle](const QImage& picture) { return turned(picture, angle); }, true);
-    {
-        QMutexLocker lock(&m_rotateErrorLock);
-        m_rotateError = error;
-    }
+    // Only the two turn directions turn; the save itself is PhotoTurn::save.
+    m_rotateError = direction == 0 || direction == 1 ? PhotoTurn::save(photo, angle).error : QString();
     emit rotateFinished();
 }
 
 QString ImageEditer::rotateError() const {
-    QMutexLocker lock(&m_rotateErrorLock);
     return m_rotateError;
 }
 

@@ -19,7 +19,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QList>
-#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -105,10 +104,10 @@ public:
     // from the photo store (the photo current now, whatever is current later).
     static PhotoFiles currentPhotoFiles();
     // Rewrites the photo's original turned by angle degrees (clockwise positive), then
-    // its copies from it (ImageOperation::turnPhoto), then emits rotateFinished(). Runs
-    // as a concurrent task: apart from the refusal text it touches no member of the
-    // painter. direction 0 and 1 both turn; any other value, or a whole number of full
-    // turns, rewrites nothing.
+    // its copies from it (PhotoTurn::save), then emits rotateFinished(). Runs on the
+    // caller's thread; the large view runs PhotoTurn::save on its own pool instead.
+    // direction 0 and 1 both turn; any other value, or a whole number of full turns,
+    // rewrites nothing.
     void updateImageLib(int direction, int angle, const PhotoFiles& photo);
     // Why the last rotation save wrote nothing (naming the photo); empty after a save.
     QString rotateError() const;
@@ -226,6 +225,5 @@ private:
     // The picture fitted to the widget, reused while the widget keeps its size.
     QImage m_fitted;
     QSize m_fittedFor;
-    mutable QMutex m_rotateErrorLock;
     QString m_rotateError;
 };

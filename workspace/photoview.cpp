@@ -236,8 +236,6 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
     m_editor->installEventFilter(this);
     m_editor->setScalesElsewhere(true);
     connect(m_editor, &ImageEditer::scaleWanted, this, &PhotoView::scaleForPainter);
-    connect(m_editor, &ImageEditer::rotateFinished, this, &PhotoView::rotateImgFinishSlot,
-            Qt::QueuedConnection);
     ui->familyscroll->hide();
 
     // 4. Slide show and crop sizes.
@@ -284,6 +282,11 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
 
     // Pictures load on the view's own pool, which only the view clears.
     m_viewPool = new QThreadPool(this);
+    // A turn save is never dropped: it has a pool of its own, one save at a time.
+    m_savePool = new QThreadPool(this);
+    m_savePool->setMaxThreadCount(1);
+    m_rotateWatcher = new QFutureWatcher<PhotoTurn::Saved>(this);
+    connect(m_rotateWatcher, &QFutureWatcherBase::finished, this, &PhotoView::rotateImgFinishSlot);
     m_loadSink = new PhotoViewLoadSink(this);
     m_loads = std::make_shared<PhotoViewLoads>();
 }
@@ -291,7 +294,7 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
 PhotoView::~PhotoView() {
     m_playTimer.stop();
     clearQueue();
-    // The rotation save works on the painter: it must end before the painter goes.
+    // A turn save being written ends before the view goes (its result is then dropped).
     m_rotateFuture.waitForFinished();
     delete m_progress;
     // The two labels live on the top-level window, which may outlive the pane.
@@ -973,7 +976,7 @@ void PhotoView::deleteKey() {
         const int before = indexOfName(shownList(), name);
         const bool wasCurrent = store->getCurrentImage().getName() == name;
         const QStringList moved = store->deleteDesignImage(QStringList{name});
-        DeleteStep::showDesignDeleted(this, this, SLOT(finishTipDailog()));
+        DeleteStep::showDesignDeleted(this, this, [this]() { finishTipDailog(); });
         if (!moved.isEmpty())
             emit sendDeleteImage(moved);
         showAfterRemoval(wasCurrent ? name : QString(), before);
@@ -1000,17 +1003,17 @@ void PhotoView::deleteKey() {
 
 void PhotoView::showCryLabel(bool isDeleted) {
     Q_UNUSED(isDeleted);
-    showDeleteTip(SLOT(stopGif()));
+    showDeleteTip(&PhotoView::stopGif);
 }
 
 void PhotoView::showCryLabelNew(QStringList selectedImages) {
     Q_UNUSED(selectedImages);
-    showDeleteTip(SLOT(stopGifNew()));
+    showDeleteTip(&PhotoView::stopGifNew);
 }
 
-void PhotoView::showDeleteTip(const char* slot) {
+void PhotoView::showDeleteTip(void (PhotoView::*onEnd)()) {
     DeleteStep::showRejectTip(this, tipArea(), QString::fromUtf8(DeleteStep::kRejected),
-                              DeleteStep::animatedRejectTip(), this, slot);
+                              DeleteStep::animatedRejectTip(), this, [this, onEnd]() { (this->*onEnd)(); });
 }
 
 void PhotoView::showRefusalTip(const QString& text) {
@@ -1209,7 +1212,7 @@ void PhotoView::on_BottomButton_RotateClockWise_clicked() {
 }
 
 void PhotoView::on_rotateSaveBtn_clicked() {
-    if (m_rotateFuture.isRunning())
+    if (m_rotateSaving)
         return;
     // The photo on screen now is the one turned, whatever is current when the task runs.
     const QList<Image>& list = shownList();
@@ -1219,45 +1222,36 @@ void PhotoView::on_rotateSaveBtn_clicked() {
     const int angle = m_editor->getAngle();
     if (angle % 360 == 0)
         return;  // nothing turned: the files stay as they are
-    m_rotateName = list.at(index).getName();
+    qCDebug(lcWorkspace) << "图片旋转的角度：" << angle;
     m_rotateAlbum = ImageData::getInstance()->getType();
-    const PhotoFiles files(list.at(index));
-    const int direction = m_rotateDirection;
     ui->rotateSaveBtn->setText(QStringLiteral("处理中..."));
     ui->rotateSaveBtn->setEnabled(false);
-    ImageEditer* editor = m_editor;
-    // The size before the turn, which the crop frame and the marks are turned from.
-    auto before = std::make_shared<QSize>();
-    m_rotateAngle = angle;
-    m_rotateBefore = before;
-    m_rotateFuture =
-        QtConcurrent::run(QThreadPool::globalInstance(), [editor, direction, angle, files, before]() {
-            *before = ImageOperation::storedSize(files.filePath());
-            editor->updateImageLib(direction, angle, files);
-        });
+    m_rotateSaving = true;
+    m_rotateFuture = QtConcurrent::run(m_savePool, &PhotoTurn::save, PhotoFiles(list.at(index)), angle);
+    m_rotateWatcher->setFuture(m_rotateFuture);
     // Every move and delete waits for it in the photo store, and so does "全部转正".
     ImageData::getInstance()->setPendingWrite(m_rotateFuture);
 }
 
 void PhotoView::rotateImgFinishSlot() {
+    m_rotateSaving = false;
+    const PhotoTurn::Saved turn =
+        m_rotateFuture.resultCount() > 0 ? m_rotateFuture.result() : PhotoTurn::Saved();
+    m_rotateFuture = QFuture<PhotoTurn::Saved>();
     ui->rotateSaveBtn->setText(QStringLiteral("旋转保存"));
     ui->rotateSaveBtn->setEnabled(true);
-    const QString error = m_editor->rotateError();
-    if (!error.isEmpty())
-        MsgBox::warning(nullptr, QStringLiteral("警告"), error, QMessageBox::Yes, QMessageBox::Yes);
-    const QString name = m_rotateName;
-    m_rotateName.clear();
+    if (!turn.error.isEmpty())
+        MsgBox::warning(nullptr, QStringLiteral("警告"), turn.error, QMessageBox::Yes, QMessageBox::Yes);
     // The frame and the marks turn with the photo, before the view and its icon show it.
-    if (error.isEmpty() && m_rotateBefore && followTurn(name, m_rotateAlbum, m_rotateAngle, *m_rotateBefore))
+    if (turn.written && followTurn(turn.name, m_rotateAlbum, turn.degrees, turn.before))
         emit sendTurnedCrops();
-    m_rotateBefore.reset();
     // The photo's files have changed: what was loaded of them is stale.
     dropPictures();
     refreshCurrentPhoto();
     // The icon is made again for the photo that was turned, by its name; after a switch
     // to another album a photo there of the same name is not that photo.
-    if (!name.isEmpty() && ImageData::getInstance()->getType() == m_rotateAlbum)
-        emit sendUpdateRotateImg(name);
+    if (!turn.name.isEmpty() && ImageData::getInstance()->getType() == m_rotateAlbum)
+        emit sendUpdateRotateImg(turn.name);
 }
 
 bool PhotoView::followTurn(const QString& name, int album, int degrees, const QSize& before) {
@@ -1298,6 +1292,12 @@ bool PhotoView::followTurn(const QString& name, int album, int degrees, const QS
 }
 
 // ---------------------------------------------------------------- all upright
+
+// The upright and crop-preview jobs tell the view of photos turned, refused or left
+// without a preview only through these slots: renaming one must not end the reports.
+static_assert(ThumbReports::Turned<PhotoView>::value && ThumbReports::Refused<PhotoView>::value &&
+                  ThumbReports::CropFailure<PhotoView>::value,
+              "the view takes the upright job's and the crop preview job's reports");
 
 void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     if (m_uprightDone < m_uprightTotal)

@@ -19,10 +19,12 @@
 #pragma once
 
 #include "image.h"
+#include "phototurn.h"
 #include "viewmode.h"
 #include "workspace/trimdlg.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -155,7 +157,7 @@ public:
     int rotateDirection() const { return m_rotateDirection; }
     int uprightDone() const { return m_uprightDone; }
     int uprightTotal() const { return m_uprightTotal; }
-    bool isRotateSaving() const { return m_rotateFuture.isRunning(); }
+    bool isRotateSaving() const { return m_rotateSaving; }
     // The follow-up of turned photos: their crop records and marks on the web service.
     TurnRecords* turnRecords() const { return m_turnRecords; }
     ImageEditer* editor() const { return m_editor; }
@@ -168,6 +170,8 @@ public:
     QMenu* moreMenu() const { return m_moreMenu; }
     ProgressWindow* progressWindow() const { return m_progress; }
     QThreadPool* viewPool() const { return m_viewPool; }
+    // The pool the turn save runs on.
+    QThreadPool* savePool() const { return m_savePool; }
     // The pictures held for the photos around the current one, by file path.
     QStringList cachedPaths() const { return m_cache.keys(); }
 
@@ -276,8 +280,8 @@ private:
     // it in every record of the store (and its crop preview is made again), and its
     // records on the web service follow. True when it had a crop frame.
     bool followTurn(const QString& name, int album, int degrees, const QSize& before);
-    // The deletion tip shared by showCryLabel and showCryLabelNew; its end goes to slot.
-    void showDeleteTip(const char* slot);
+    // The deletion tip shared by showCryLabel and showCryLabelNew; its end calls onEnd.
+    void showDeleteTip(void (PhotoView::*onEnd)());
     // The refusal tip over the photo area.
     void showRefusalTip(const QString& text);
     QRect tipArea() const;
@@ -342,9 +346,12 @@ private:
     // ---- actions captured when they started ----
     QString m_deleteName;    // the photo the Delete hot key was pressed on
     QString m_clipName;      // the photo the crop frame was laid on
-    QString m_rotateName;    // the photo being turned and saved
-    int m_rotateAlbum = -1;  // and its album
-    int m_rotateAngle = 0;   // and its turn
-    std::shared_ptr<QSize> m_rotateBefore;  // its size before the turn, read by the save
-    QFuture<void> m_rotateFuture;
+    int m_rotateAlbum = -1;  // the album of the photo being turned and saved
+
+    // ---- the turn save: PhotoTurn::save on the view's own pool, never cleared, whose
+    // result the watcher brings back to rotateImgFinishSlot ----
+    QThreadPool* m_savePool = nullptr;
+    QFuture<PhotoTurn::Saved> m_rotateFuture;
+    QFutureWatcher<PhotoTurn::Saved>* m_rotateWatcher = nullptr;
+    bool m_rotateSaving = false;  // from the start of a save until its result is handled
 };

@@ -179,7 +179,7 @@ void TestDeleteStep::designNotice() {
     QTimer end;  // a receiver with a slot: its start() runs when the notice ends
     end.setSingleShot(true);
     end.setInterval(60000);
-    QPointer<QDialog> notice = DeleteStep::showDesignDeleted(&pane, &end, SLOT(start()));
+    QPointer<QDialog> notice = DeleteStep::showDesignDeleted(&pane, &end, [&end]() { end.start(); });
     QVERIFY(qobject_cast<MoviceDialog*>(notice.data()));
     QCOMPARE(MoviceDialog::m_tipText, QString("删除完成"));
     QCOMPARE(notice->parentWidget(), &pane);

@@ -181,6 +181,7 @@ private slots:
     void rotateSaveTurnsFiles();
     void rotateSaveWithoutTurnWritesNothing();
     void rotateSaveActsOnCapturedPhoto();
+    void rotateSaveOutlivesPaging();
     void moveWaitsForTurnBeingSaved_data();
     void moveWaitsForTurnBeingSaved();
     void uprightAll();
@@ -902,6 +903,33 @@ void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
     view->on_BottomButton_Pre_clicked();
     pvfix::waitLoads(view.get());
     QCOMPARE(view->image().size(), pvfix::mediumSize().transposed());
+}
+
+// The save runs on a pool of the view's own that paging never clears: held there, the
+// photo stays unturned while the view pages on and drops its picture loads; released, it
+// is written and its end comes back to the view.
+void TestPhotoViewEdit::rotateSaveOutlivesPaging() {
+    auto view = openView(SELE);
+    QSignalSpy rotated(view.get(), &PhotoView::sendUpdateRotateImg);
+    {
+        pvfix::PoolBlocker blocker(view->savePool());
+        view->on_BottomButton_RotateClockWise_clicked();
+        view->on_rotateSaveBtn_clicked();
+        view->on_BottomButton_Next_clicked();
+        view->on_BottomButton_Next_clicked();
+        pvfix::waitLoads(view.get());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(view->isRotateSaving());
+        QCOMPARE(rotated.count(), 0);
+        QCOMPARE(sizeOf(m_order + "成品/a.jpg"), pvfix::originalSize());
+        QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
+    }
+    QVERIFY(rotated.wait(10000));
+    QCOMPARE(rotated.first().first().toString(), QString("a.jpg"));
+    QCOMPARE(sizeOf(m_order + "成品/a.jpg"), pvfix::originalSize().transposed());
+    QVERIFY(!view->isRotateSaving());
+    QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
+    QVERIFY(button(view.get(), "rotateSaveBtn")->isEnabled());
 }
 
 void TestPhotoViewEdit::moveWaitsForTurnBeingSaved_data() {
