@@ -7,6 +7,11 @@
 // same span (a 5 ms timer's longest gap, running before the window is made). A box
 // shown by the client (a failed request) ends the run at once.
 //
+// Where a stall comes from: every event the GUI thread dispatches is timed, wall and
+// CPU time of the GUI thread (the machine may be shared: a busy one stretches the wall
+// time, not the CPU time). Each run prints its longest events with their receiver, and
+// the end time on the monotonic clock, to match them with `perf record -k CLOCK_MONOTONIC`.
+//
 // The photos are distinct and camera-like: each finished photo has its own 1000-pixel
 // copy (soft shapes under sensor noise), as an imported order has.
 //
@@ -31,10 +36,14 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebView>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -82,7 +91,78 @@ bool makeOrder(const QString& root, int& counter, int count) {
     return ImageData::getInstance()->getSeleImages().size() == count;
 }
 
+// The GUI thread's CPU time so far, in nanoseconds.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The application, timing every event the GUI thread dispatches from its event loop
+// (the outermost dispatch only): the longest ones, with their receiver and type, show
+// where a stall comes from. CPU time is given beside the wall time, as the machine is
+// shared and a busy one stretches the wall time.
+class ProbedApplication : public QApplication {
+public:
+    struct Stretch {
+        qint64 wallUs = 0;
+        qint64 cpuUs = 0;
+        QString what;
+    };
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!m_probing || m_depth > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpu = threadCpuNs();
+        const QEvent::Type type = event->type();
+        const char* cls = receiver->metaObject()->className();
+        const QString parentName = receiver->parent() ? QLatin1String(receiver->parent()->metaObject()->className()) : QString();
+        const QString objName = receiver->objectName();
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        Stretch s{wall.nsecsElapsed() / 1000, (threadCpuNs() - cpu) / 1000, QString()};
+        m_maxCpuUs = qMax(m_maxCpuUs, s.cpuUs);
+        if (s.wallUs >= 10000) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            s.what = QStringLiteral("%1 event %2 [parent %3, name \"%4\"], ended at %5.%6 s monotonic")
+                         .arg(QLatin1String(cls))
+                         .arg(int(type))
+                         .arg(parentName)
+                         .arg(objName)
+                         .arg(now.tv_sec)
+                         .arg(now.tv_nsec / 1000, 6, 10, QLatin1Char('0'));
+            m_stretches.append(s);
+        }
+        return result;
+    }
+    void startProbe() {
+        m_stretches.clear();
+        m_maxCpuUs = 0;
+        m_probing = true;
+    }
+    QList<Stretch> stopProbe() {
+        m_probing = false;
+        std::sort(m_stretches.begin(), m_stretches.end(),
+                  [](const Stretch& a, const Stretch& b) { return a.wallUs > b.wallUs; });
+        return m_stretches;
+    }
+    // The most GUI-thread CPU time one event took while probing.
+    qint64 maxCpuUs() const { return m_maxCpuUs; }
+
+private:
+    bool m_probing = false;
+    int m_depth = 0;
+    qint64 m_maxCpuUs = 0;
+    QList<Stretch> m_stretches;
+};
+
 struct Run {
+    qint64 longestCpuMs = 0;  // the most GUI-thread CPU time one event took
     qint64 totalMs = 0;
     qint64 longestStallMs = 0;
     bool shown = false;
@@ -131,8 +211,17 @@ Run runOnce() {
     });
     sinceTick.start();
     ticker.start();
+    auto* app = static_cast<ProbedApplication*>(qApp);
+    app->startProbe();
     loop.exec();
     run.totalMs = clock.elapsed();
+    const QList<ProbedApplication::Stretch> stretches = app->stopProbe();
+    run.longestCpuMs = app->maxCpuUs() / 1000;
+    for (int i = 0; i < qMin(5, stretches.size()); ++i)
+        out << QStringLiteral("    GUI stretch %1 ms (CPU %2 ms): %3\n")
+                   .arg(stretches.at(i).wallUs / 1000.0, 0, 'f', 1)
+                   .arg(stretches.at(i).cpuUs / 1000.0, 0, 'f', 1)
+                   .arg(stretches.at(i).what);
     ticker.stop();
     poll.stop();
     QThreadPool::globalInstance()->waitForDone();
@@ -154,7 +243,7 @@ QString verdict(const QString& name, double figure, double goal, const QString& 
 int main(int argc, char** argv) {
     // The client's start-up rule: warnings only, so the figures are readable.
     setDefaultLoggingRules();
-    QApplication app(argc, argv);
+    ProbedApplication app(argc, argv);
     QList<int> sizes{500, 2000};
     const QStringList args = app.arguments();
     const int at = args.indexOf("--photos");
@@ -186,12 +275,15 @@ int main(int argc, char** argv) {
         for (int threads : {1, cores}) {
             QThreadPool::globalInstance()->setMaxThreadCount(threads);
             const Run run = runOnce();
-            out << QStringLiteral("  %1 thread(s): %2 ms to 明细制作单, longest GUI stall %3 ms (load %4)%5\n")
+            out << QStringLiteral(
+                       "  %1 thread(s): %2 ms to 明细制作单, longest GUI stall %3 ms, longest event %6 ms of GUI "
+                       "CPU (load %4)%5\n")
                        .arg(threads)
                        .arg(run.totalMs)
                        .arg(run.longestStallMs)
                        .arg(loadAverage())
-                       .arg(run.error.isEmpty() ? QString() : QStringLiteral(" FAILED: ") + run.error);
+                       .arg(run.error.isEmpty() ? QString() : QStringLiteral(" FAILED: ") + run.error)
+                       .arg(run.longestCpuMs);
             out.flush();
             if (!run.shown) {
                 failed = true;

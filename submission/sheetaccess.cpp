@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 #include <QWebPage>
+#include <QWebFrame>
+#include <QWebSettings>
 #include <QWebView>
 
 namespace {
@@ -58,6 +60,7 @@ public:
         setHeader(QNetworkRequest::ContentLengthHeader, m_page.size());
         QNetworkReply::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         m_timer.setInterval(0);
+        m_timer.setObjectName(QStringLiteral("sheet page slices"));
         connect(&m_timer, &QTimer::timeout, this, [this]() { next(); });
         QTimer::singleShot(0, this, [this]() {
             if (m_aborted)
@@ -213,6 +216,7 @@ SheetNetworkAccess::SheetNetworkAccess(QObject* parent) : QNetworkAccessManager(
     Q_UNUSED(registered);
     m_files.setMaxThreadCount(2);
     m_deliver.setInterval(0);
+    m_deliver.setObjectName(QStringLiteral("sheet picture delivery"));
     connect(&m_deliver, &QTimer::timeout, this, &SheetNetworkAccess::deliver);
 }
 
@@ -251,9 +255,16 @@ void SheetNetworkAccess::deliver() {
 }
 
 void SheetNetworkAccess::show(QWebView* view, const QString& html) {
-    m_page = html.toUtf8();
-    m_pageUrl = QUrl(QStringLiteral("%1:///page-%2").arg(QLatin1String(kPageScheme)).arg(++m_pages));
-    view->load(QNetworkRequest(m_pageUrl));
+    show(view->page(), html);
+}
+
+void SheetNetworkAccess::show(QWebPage* page, const QString& html) {
+    const QUrl url(QStringLiteral("%1:///page-%2").arg(QLatin1String(kPageScheme)).arg(++m_pages));
+    // A page replaced before the view asked for it is never served.
+    m_pageTexts.remove(m_lastPageOf.value(page));
+    m_lastPageOf.insert(page, url);
+    m_pageTexts.insert(url, html.toUtf8());
+    page->mainFrame()->load(QNetworkRequest(url));
 }
 
 SheetNetworkAccess* SheetNetworkAccess::of(QWebView* view) {
@@ -263,10 +274,8 @@ SheetNetworkAccess* SheetNetworkAccess::of(QWebView* view) {
 QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkRequest& request,
                                                  QIODevice* outgoingData) {
     const QUrl url = request.url();
-    if (op == GetOperation && !m_pageUrl.isEmpty() && url == m_pageUrl) {
-        m_pageUrl.clear();
-        return new PageReply(request, std::exchange(m_page, QByteArray()), this);
-    }
+    if (op == GetOperation && m_pageTexts.contains(url))
+        return new PageReply(request, m_pageTexts.take(url), this);
     if (op == GetOperation && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
         // Checked and read off the GUI thread: nothing here touches the disk.
         auto* reply = new LocalFileReply(request, this);
@@ -296,4 +305,49 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
     qCWarning(lcSubmission).noquote() << "the sheet may not load" << url.toString(QUrl::RemoveQuery);
     return new RefusedReply(op, request, this);
+}
+
+SheetPictureWarmer::SheetPictureWarmer(SheetNetworkAccess* access, QObject* parent)
+    : QObject(parent), m_access(access) {}
+
+void SheetPictureWarmer::start(const QStringList& pictures) {
+    m_pictures = pictures;
+    m_next = 0;
+    if (!m_page) {
+        m_page = new QWebPage(this);
+        QWebSettings* settings = m_page->settings();
+        settings->setAttribute(QWebSettings::JavascriptEnabled, false);
+        settings->setAttribute(QWebSettings::PluginsEnabled, false);
+        settings->setAttribute(QWebSettings::JavaEnabled, false);
+        settings->setAttribute(QWebSettings::LocalStorageEnabled, false);
+        settings->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
+        // The view's own manager: the same folder rule, the same reading off the GUI thread.
+        m_page->setNetworkAccessManager(m_access);
+        connect(m_page, &QWebPage::loadFinished, this, &SheetPictureWarmer::nextBatch);
+    }
+    m_running = true;
+    nextBatch();
+}
+
+void SheetPictureWarmer::nextBatch() {
+    if (!m_running)
+        return;
+    if (m_next >= m_pictures.size() || !m_access) {
+        m_running = false;
+        m_pictures.clear();
+        // The pictures stay in memory without the page that read them.
+        if (m_page) {
+            m_page->disconnect(this);
+            m_page->deleteLater();
+            m_page = nullptr;
+        }
+        emit finished();
+        return;
+    }
+    const int end = qMin<int>(m_pictures.size(), m_next + kBatch);
+    QString html = QStringLiteral("<html><body>");
+    for (; m_next < end; ++m_next)
+        html += QStringLiteral("<img src=\"") + m_pictures.at(m_next) + QStringLiteral("\">");
+    html += QStringLiteral("</body></html>");
+    m_access->show(m_page, html);
 }

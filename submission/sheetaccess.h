@@ -6,7 +6,9 @@
 // the machine.
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThreadPool>
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QUrl>
 
+class QWebPage;
 class QWebView;
 
 namespace SheetAccess {
@@ -53,8 +56,9 @@ public:
     // the view has another one.
     static SheetNetworkAccess* of(QWebView* view);
 
-    // Loads html into the view whose page uses this manager, replacing what it shows.
+    // Loads html into the view (or page) that uses this manager, replacing what it shows.
     void show(QWebView* view, const QString& html);
+    void show(QWebPage* page, const QString& html);
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
@@ -73,7 +77,44 @@ private:
     QThreadPool m_files;   // checks and reads the page's local files
     QTimer m_deliver;      // hands read files to the page, a time slice per turn
     QList<Done> m_done;
-    QUrl m_pageUrl;      // the address of the page handed to the view, served once
-    QByteArray m_page;   // its text, UTF-8
+    QHash<QUrl, QByteArray> m_pageTexts;  // pages handed out, by their one-time address (UTF-8)
+    QHash<QWebPage*, QUrl> m_lastPageOf;  // the page last handed to each web page
     quint64 m_pages = 0;
+};
+
+// Reads a sheet's pictures into the web views' memory before the sheet is shown, a
+// small page of pictures at a time on a hidden page that shares the view's manager.
+//
+// Shown cold, a sheet of thousands of photos costs the GUI thread dearly: while the
+// page is parsed the web view keeps only a few local loads in flight, so nearly every
+// picture is asked for in one go when the parse ends, and each picture that arrives
+// afterwards lays the whole finished area out again. Warmed, the view finds every
+// picture in memory with its size known: the page is parsed and laid out once, and a
+// second load of the same sheet reads nothing again.
+//
+// The pictures are given as they are written into the sheet's src attributes
+// (SheetHtml::pictureSrc), so the view asks for exactly the same addresses.
+class SheetPictureWarmer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kBatch = 100;  // pictures per hidden page
+
+    SheetPictureWarmer(SheetNetworkAccess* access, QObject* parent);
+
+    // Starts reading the pictures; finished() follows once every batch has loaded (or
+    // failed: a picture that cannot be read is simply not warmed).
+    void start(const QStringList& pictures);
+    bool isRunning() const { return m_running; }
+
+signals:
+    void finished();
+
+private:
+    void nextBatch();
+
+    QPointer<SheetNetworkAccess> m_access;
+    QWebPage* m_page = nullptr;
+    QStringList m_pictures;
+    int m_next = 0;
+    bool m_running = false;
 };

@@ -20,6 +20,12 @@
 
 namespace {
 
+// What the web views keep of the pictures they have shown (encoded, and decoded for the
+// part on screen), for all sheet windows together: enough for the pictures of a sheet of
+// several thousand photos, so a sheet loaded again (each finished picture download
+// renders it anew) takes its pictures from memory instead of reading every file again.
+constexpr int kPictureCacheBytes = 48 * 1024 * 1024;
+
 SheetOutput::SaveDialogHook& saveHook() {
     static SheetOutput::SaveDialogHook hook;
     return hook;
@@ -96,6 +102,7 @@ void prepareView(QWebView* view) {
     settings->setAttribute(QWebSettings::PluginsEnabled, false);
     settings->setAttribute(QWebSettings::JavaEnabled, false);
     view->page()->setNetworkAccessManager(new SheetNetworkAccess(view->page()));
+    QWebSettings::setObjectCacheCapacities(0, kPictureCacheBytes, 2 * kPictureCacheBytes);
 }
 
 void show(QWebView* view, const QString& html) {

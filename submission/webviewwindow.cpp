@@ -62,6 +62,8 @@ WebViewWindow::WebViewWindow(QWidget* parent)
 }
 
 WebViewWindow::~WebViewWindow() {
+    // Its hidden page uses the view's manager, which goes with the form.
+    delete m_warmer;
     releaseFolder();
     delete ui;
 }
@@ -151,9 +153,37 @@ void WebViewWindow::onFinishSaveThumb() {
         renderSheet();
         return;
     }
+    warmPictures();
     download(barcodeUrl, barcodeFile);
     if (!Config::payCode.isEmpty())
         download1(Config::payCode, qrcodeFile);
+}
+
+// The finished photos' sheet pictures are read into the view's memory while the barcode
+// and QR code are fetched; the sheet is shown once they are there (SheetPictureWarmer).
+// A ready-made sheet, or one without pictures, shows none of them.
+void WebViewWindow::warmPictures() {
+    if (!samepleresulthtml.isEmpty() || !printThumbnails)
+        return;
+    const QList<Image> album = ImageData::getInstance()->getSeleImages();
+    if (album.isEmpty())
+        return;
+    QStringList pictures;
+    pictures.reserve(album.size());
+    for (const Image& photo : album)
+        pictures << SheetHtml::pictureSrc(m_sheetDir + photo.getName());
+    if (!m_warmer) {
+        m_warmer = new SheetPictureWarmer(SheetNetworkAccess::of(ui->webView), this);
+        connect(m_warmer, &SheetPictureWarmer::finished, this, &WebViewWindow::showWaitingSheet);
+    }
+    m_warmer->start(pictures);
+}
+
+void WebViewWindow::showWaitingSheet() {
+    if (m_closed || m_waiting.isEmpty() || (m_warmer && m_warmer->isRunning()))
+        return;
+    // One load after the other, as the downloads ended: the next when this one has loaded.
+    SheetOutput::show(ui->webView, m_waiting.takeFirst());
 }
 
 void WebViewWindow::download(const QString& url, const QString& savePath) {
@@ -220,7 +250,10 @@ void WebViewWindow::sheetBuilt(const QString& html) {
     m_building = false;
     if (m_closed)
         return;
-    SheetOutput::show(ui->webView, html);
+    if (m_warmer && m_warmer->isRunning())
+        m_waiting << html;
+    else
+        SheetOutput::show(ui->webView, html);
     if (m_buildAgain) {
         m_buildAgain = false;
         renderSheet();
@@ -230,6 +263,7 @@ void WebViewWindow::sheetBuilt(const QString& html) {
 void WebViewWindow::on_webView_loadFinished(bool ok) {
     if (ok)
         setWindowTitle(QStringLiteral("明细制作单"));
+    showWaitingSheet();
 }
 
 ProductionSheetInput WebViewWindow::sheetInput() const {

@@ -19,6 +19,7 @@
 class QCloseEvent;
 class QNetworkReply;
 class SheetPictureDownload;
+class SheetPictureWarmer;
 class Ui_WebViewWindow;
 
 class WebViewWindow : public QMainWindow {
@@ -98,6 +99,8 @@ private:
     void startSheetJob();
     void renderSheet();
     void sheetBuilt(const QString& html);
+    void warmPictures();
+    void showWaitingSheet();
     void releaseFolder();
 
     Ui_WebViewWindow* ui;
@@ -108,4 +111,6 @@ private:
     bool m_buildAgain = false;   // another render was asked for meanwhile
     SheetPictureDownload* m_barcode;
     SheetPictureDownload* m_qrcode;
+    SheetPictureWarmer* m_warmer = nullptr;  // the sheet's pictures read ahead of its first load
+    QStringList m_waiting;                   // sheets built while the pictures were read, in order
 };

@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
 #include <QtTest>
@@ -692,6 +693,47 @@ private slots:
         QCOMPARE(loads.endOf(QFileInfo(window->barcodeFile).fileName()), int(QNetworkReply::NoError));
         QCOMPARE(loads.endOf("/C1.jpg"), int(QNetworkReply::NoError));
         QCOMPARE(loads.endOf("/C2.jpg"), int(QNetworkReply::NoError));
+    }
+
+    // The sheet's photo pictures are read once, all of them before the view's first load
+    // begins; both loads then find them in memory, and the finished area shows every
+    // picture at its own size (88 pixels), as read from the files.
+    void picturesReadOnceBeforeTheFirstLoad() {
+        QStringList names;
+        for (int i = 0; i < 12; ++i)
+            names << QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        makeOrder(names);
+        scriptPictures();
+        auto window = newSheet();
+        QWebView* view = viewOf(window.get());
+        QMap<QString, int> reads;   // photo picture -> times it was read
+        int readBeforeLoad = -1;   // photo pictures read when the first sheet load began
+        QObject::connect(SheetNetworkAccess::of(view), &QNetworkAccessManager::finished, view,
+                         [&](QNetworkReply* reply) {
+                             const QString name = reply->url().fileName();
+                             if (names.contains(name) && reply->error() == QNetworkReply::NoError)
+                                 ++reads[name];
+                         });
+        QObject::connect(view, &QWebView::loadStarted, view, [&]() {
+            if (readBeforeLoad < 0)
+                readBeforeLoad = reads.size();
+        });
+        QSignalSpy loads(view, &QWebView::loadFinished);
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QTRY_COMPARE(loads.count(), 2);
+        QCOMPARE(readBeforeLoad, names.size());
+        QCOMPARE(reads.keys(), names);
+        for (int n : qAsConst(reads))
+            QCOMPARE(n, 1);
+        int shown = 0;
+        for (const QWebElement& img : view->page()->mainFrame()->findAllElements(QStringLiteral("img"))) {
+            if (!names.contains(QUrl(img.attribute(QStringLiteral("src"))).fileName()))
+                continue;
+            QCOMPARE(img.geometry().height(), 88);  // its width may take a rounding pixel
+            ++shown;
+        }
+        QCOMPARE(shown, names.size());
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     // A picture body far beyond any barcode or QR code is dropped as it comes, never
