@@ -17,8 +17,7 @@
 #include "settingpage.h"
 #include "settingzhangshu.h"
 #include "seturgency.h"
-#include "submission/SubmitandPrint.h"
-#include "submission/uploadphotolistdialog.h"
+#include "submitwindows.h"
 #include "thumbnailthread.h"
 #include "ui_productdlg.h"
 
@@ -570,8 +569,7 @@ void ProductDlg::queryCheckStockCallBack(QNetworkReply* reply) {
         uploadSuccessedSlot();
         return;
     }
-    auto* list = new UploadPhotoListDialog(nullptr);
-    connect(list, &UploadPhotoListDialog::upLoadSuccess, this, &ProductDlg::uploadSuccessedSlot);
+    QDialog* list = makeUploadList(this);
     list->setModal(true);
     list->setAttribute(Qt::WA_DeleteOnClose);
     m_uploadList = list;
@@ -580,11 +578,9 @@ void ProductDlg::queryCheckStockCallBack(QNetworkReply* reply) {
 }
 
 void ProductDlg::uploadSuccessedSlot() {
-    auto* form = new SubmitandPrint(nullptr);
+    QDialog* form = makeSubmitForm(this);
     form->setMinimumSize(scaled(1200), scaled(300));
     form->setMaximumSize(scaled(1200), scaled(300));
-    connect(form, &SubmitandPrint::sendSetLocked, this, &ProductDlg::onSetLocked);
-    connect(form, &SubmitandPrint::rejectedPhotosRemoved, this, &ProductDlg::rejectedPhotosRemoved);
     form->setModal(true);
     form->setAttribute(Qt::WA_DeleteOnClose);
     keepWindow(form);

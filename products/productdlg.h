@@ -34,7 +34,6 @@ class QTableView;
 class QThreadPool;
 class QTimer;
 class SetUrgency;
-class UploadPhotoListDialog;
 
 namespace Ui {
 class ProductDlg;
@@ -261,7 +260,7 @@ private:
     bool m_consumRequestBusy = false;
     bool m_handOverBusy = false;
     // The upload list opened last.
-    QPointer<UploadPhotoListDialog> m_uploadList;
+    QPointer<QDialog> m_uploadList;
     bool m_isAllReq = false;
 
     QMenu* m_requireMenu = nullptr;

@@ -11,7 +11,7 @@
 #include "msgbox.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "n8/n8thread.h"
-#include "workspace/selectphotoview.h"
+#include "signin/workspacewindow.h"
 
 #include <QDate>
 #include <QDebug>
@@ -597,9 +597,7 @@ void SearchOrder::on_tableView_doubleClicked(const QModelIndex& index) {
 
     // The workspace is on screen before this window goes, so the program is never
     // without a window on the way.
-    auto* workspace = new SelectPhotoView(nullptr);
-    workspace->m_orderList = m_orderList;
-    workspace->m_postData = m_postData;
+    QWidget* workspace = makeWorkspaceWindow(m_orderList, m_postData);
     workspace->setAttribute(Qt::WA_DeleteOnClose);
     workspace->showMaximized();
     accept();
