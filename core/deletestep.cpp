@@ -4,6 +4,7 @@
 #include "image.h"
 #include "movicedialog.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "tipdialog.h"
 
 #include <QWidget>
@@ -58,11 +59,10 @@ QDialog* showRejectTip(QWidget* pane, const QRect& area, const QString& text, bo
                        QObject* receiver, const char* slot) {
     if (!animated) {
         MoviceDialog::m_tipText = text;
-        auto* notice = new MoviceDialog(nullptr);
+        auto* notice = OwnedWindow::open(new MoviceDialog(nullptr), pane);
         notice->move(pane->mapToGlobal(QPoint(pane->width() / 2 - 110, pane->height() / 2)));
         connectEnd(notice, receiver, slot);
         notice->setWindowModality(Qt::ApplicationModal);
-        notice->setAttribute(Qt::WA_DeleteOnClose);
         notice->show();
         return notice;
     }

@@ -6,6 +6,7 @@
 #include "httprequest.h"
 #include "logging.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "productdata.h"
 #include "products/productrows.h"
 #include "setexpressaddress.h"
@@ -165,9 +166,8 @@ void SetProExpress::on_pb_express_clicked() {
         names << p.goodname;
         ids << p.id;
     }
-    auto* book = new SetExpressAddress(nullptr);
+    auto* book = OwnedWindow::open(new SetExpressAddress(nullptr), this);
     connect(book, &SetExpressAddress::emit_reloadpro, this, &SetProExpress::slt_proReload);
-    book->setAttribute(Qt::WA_DeleteOnClose);
     book->setModal(true);
     book->productNames = names;
     book->productIds = ids;

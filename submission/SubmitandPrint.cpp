@@ -10,6 +10,7 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
+#include "ownedwindow.h"
 #include "productdata.h"
 #include "products/urgencystate.h"
 #include "submission/webviewwindow.h"
@@ -638,8 +639,7 @@ void SubmitandPrint::afterSubmit(const QJsonObject& reply) {
     emit sendSetLocked();
     lockForm();
 
-    auto* sheet = new WebViewWindow(nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* sheet = OwnedWindow::open(new WebViewWindow(nullptr), this);
     fillSheet(sheet, reply);
 
     const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
@@ -744,12 +744,12 @@ void SubmitandPrint::fillSheet(WebViewWindow* sheet, const QJsonObject& reply) c
 void SubmitandPrint::openSchedule(const QString& monthUrl, const QString& dayUrl, const QString& date,
                                   const QString& caption, const QString& id, const QString& capacityCaption,
                                   void (SubmitandPrint::*receiver)(TimeSchedule), bool minimumSize) {
-    auto* calendar = new ScheduleDialog(true, monthUrl, dayUrl, date, caption, id, capacityCaption, nullptr);
+    auto* calendar = OwnedWindow::open(
+        new ScheduleDialog(true, monthUrl, dayUrl, date, caption, id, capacityCaption, nullptr), this);
     scheduleDialog = calendar;
     if (minimumSize)
         calendar->setMinimumSize(scaled(1000), scaled(600));
     calendar->setWindowModality(Qt::ApplicationModal);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
     connect(calendar, &ScheduleDialog::selectedScehduleSgnl, this, receiver);
     calendar->show();
     calendar->activateWindow();

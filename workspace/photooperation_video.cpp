@@ -4,6 +4,7 @@
 
 #include "fileoperation.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "player/player.h"
 
 namespace {
@@ -18,8 +19,7 @@ void openVideos(PhotoOperation* panel, const QStringList& paths, VideoType type,
         MsgBox::information(panel, QStringLiteral("提醒"), noneText, QMessageBox::Ok);
         return;
     }
-    auto* player = new Player(nullptr);
-    player->setAttribute(Qt::WA_DeleteOnClose);
+    auto* player = OwnedWindow::open(new Player(nullptr), panel);
     player->addToPlaylist(existing);
     player->setVideoList(existing, int(type));
     player->resize(1400, panel->height());
