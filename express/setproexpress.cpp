@@ -7,7 +7,7 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "ownedwindow.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/productrows.h"
 #include "setexpressaddress.h"
 #include "ui_setproexpress.h"

@@ -11,7 +11,7 @@
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "ownedwindow.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/urgencystate.h"
 #include "submission/webviewwindow.h"
 #include "ui_SubmitandPrint.h"

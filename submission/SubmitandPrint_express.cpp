@@ -14,7 +14,7 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "ownedwindow.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "submission/expresssheetdata.h"
 #include "submission/printemsinfo.h"
 #include "ui_SubmitandPrint.h"

@@ -11,7 +11,7 @@
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "plaintext.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "progresswindow.h"
 #include "serverpath.h"
 #include "thumbnailthread.h"

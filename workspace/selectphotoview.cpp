@@ -8,7 +8,7 @@
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "ownedwindow.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/productdlg.h"
 #include "selectfamilytypedialog.h"
 #include "serverpath.h"
