@@ -5,15 +5,15 @@
 // panel's icon pool has.
 //
 //   bench_productlist [photos per product]
-#include "logging.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "fixtures.h"
 #include "imagedata.h"
 #include "imageoperation.h"
+#include "logging.h"
 #include "orderpaths.h"
-#include "productdata.h"
 #include "products/droplistwidget.h"
+#include "products/productdata.h"
 #include "products/productdlg.h"
 #include "session.h"
 #include "standinfixture.h"

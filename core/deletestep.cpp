@@ -4,6 +4,7 @@
 #include "image.h"
 #include "movicedialog.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "tipdialog.h"
 
 #include <QWidget>
@@ -61,11 +62,10 @@ QDialog* showRejectTip(QWidget* pane, const QRect& area, const QString& text, bo
                        QObject* receiver, std::function<void()> onEnd) {
     if (!animated) {
         MoviceDialog::m_tipText = text;
-        auto* notice = new MoviceDialog(nullptr);
+        auto* notice = OwnedWindow::open(new MoviceDialog(nullptr), pane);
         notice->move(pane->mapToGlobal(QPoint(pane->width() / 2 - 110, pane->height() / 2)));
         connectEnd(notice, receiver, std::move(onEnd));
         notice->setWindowModality(Qt::ApplicationModal);
-        notice->setAttribute(Qt::WA_DeleteOnClose);
         notice->show();
         return notice;
     }

@@ -5,6 +5,7 @@
 #include "httprequest.h"
 #include "logging.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "settingemsdialog.h"
 #include "ui_setexpressaddress.h"
 
@@ -188,7 +189,7 @@ void SetExpressAddress::tabSelectRow(QModelIndex index) {
 }
 
 void SetExpressAddress::openEditor(const ExpressAddress& a) {
-    auto* editor = new SettingEMSDialog(nullptr);
+    auto* editor = OwnedWindow::open(new SettingEMSDialog(nullptr), this);
     connect(editor, &SettingEMSDialog::submitsuccess, this, &SetExpressAddress::refreshExpData);
     editor->id = a.value("id");
     editor->name = a.value("name");
@@ -201,16 +202,14 @@ void SetExpressAddress::openEditor(const ExpressAddress& a) {
         editor->cityid = a.value("cityid");
     if (ExpressData::isAreaSet(a.value("countyid")))
         editor->countyid = a.value("countyid");
-    editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setModal(true);
     editor->show();
     editor->fillForm();
 }
 
 void SetExpressAddress::on_pb_addexp_clicked() {
-    auto* editor = new SettingEMSDialog(nullptr);
+    auto* editor = OwnedWindow::open(new SettingEMSDialog(nullptr), this);
     connect(editor, &SettingEMSDialog::submitsuccess, this, &SetExpressAddress::refreshExpData);
-    editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setModal(true);
     editor->show();
 }

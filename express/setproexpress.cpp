@@ -6,7 +6,8 @@
 #include "httprequest.h"
 #include "logging.h"
 #include "msgbox.h"
-#include "productdata.h"
+#include "ownedwindow.h"
+#include "products/productdata.h"
 #include "products/productrows.h"
 #include "setexpressaddress.h"
 #include "ui_setproexpress.h"
@@ -165,9 +166,8 @@ void SetProExpress::on_pb_express_clicked() {
         names << p.goodname;
         ids << p.id;
     }
-    auto* book = new SetExpressAddress(nullptr);
+    auto* book = OwnedWindow::open(new SetExpressAddress(nullptr), this);
     connect(book, &SetExpressAddress::emit_reloadpro, this, &SetProExpress::slt_proReload);
-    book->setAttribute(Qt::WA_DeleteOnClose);
     book->setModal(true);
     book->productNames = names;
     book->productIds = ids;

@@ -3,6 +3,7 @@
 #include "fileoperation.h"
 #include "logging.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "playercontrols.h"
 #include "playertext.h"
 #include "playlistmodel.h"
@@ -295,7 +296,7 @@ void Player::edit_menu1() {
     const int video = videoIndexOfRow(m_playlistView->currentIndex().row());
     if (video < 0)
         return;
-    auto* remark = new VideoRemark(nullptr);
+    auto* remark = OwnedWindow::open(new VideoRemark(nullptr), this);
     remark->init(FileOperation::fileNameLowerSuffix(m_videoList.at(video)), m_videoType);
     remark->show();
 }

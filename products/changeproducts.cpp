@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "httprequest.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "productdata.h"
 #include "productrequirement.h"
 #include "producttable.h"
@@ -87,25 +88,9 @@ ChangeProducts::ChangeProducts(QWidget* parent) : QWidget(parent), ui(new Ui::Ch
 
 ChangeProducts::~ChangeProducts() {
     qCDebug(lcProducts) << "changeProducts delete";
-    // The windows opened from here belong to this order's change: they go with it.
-    // A catalogue window whose add is still unanswered stays hidden until the answer
-    // has been handled, then goes by itself.
-    for (const QPointer<AddNewProducts>& window : qAsConst(m_addWindows)) {
-        if (!window)
-            continue;
-        disconnect(window, nullptr, this, nullptr);
-        window->close();
-    }
-    for (const QPointer<ReplaceOldProduct>& window : qAsConst(m_replaceWindows)) {
-        if (!window)
-            continue;
-        disconnect(window, nullptr, this, nullptr);
-        window->close();
-    }
-    if (m_markEditor) {
-        disconnect(m_markEditor, nullptr, this, nullptr);
-        m_markEditor->close();
-    }
+    // The windows opened from here belong to this order's change: they close with it
+    // (OwnedWindow::ClosesWithOpener). A catalogue window whose add is still unanswered
+    // stays hidden until the answer has been handled, then goes by itself.
     delete ui;
 }
 
@@ -303,7 +288,8 @@ void ChangeProducts::on_tableWidget_new_itemClicked(QTableWidgetItem* item) {
             openReplaceWindow(p.id);
             break;
         case NewRemark: {
-            auto* editor = new ProductRequirement(nullptr);
+            auto* editor =
+                OwnedWindow::open(new ProductRequirement(nullptr), this, OwnedWindow::ClosesWithOpener);
             // The remark goes to this product, wherever a reload puts it meanwhile.
             editor->setProperty(kRemarkProductProperty, p.id);
             connect(editor, &ProductRequirement::productReq, this, &ChangeProducts::prodNewMarkAction);
@@ -323,12 +309,9 @@ void ChangeProducts::on_tableWidget_new_itemClicked(QTableWidgetItem* item) {
 
 void ChangeProducts::openReplaceWindow(const QString& orderGoodsId) {
     ProductData::m_replaceOid = orderGoodsId;
-    auto* window = new ReplaceOldProduct(nullptr);
+    auto* window = OwnedWindow::open(new ReplaceOldProduct(nullptr), this, OwnedWindow::ClosesWithOpener);
     connect(window, &ReplaceOldProduct::refreshNewProducts, this, &ChangeProducts::on_newProducts);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
-    m_replaceWindows.removeAll(QPointer<ReplaceOldProduct>());
-    m_replaceWindows.append(window);
     window->show();
 }
 
@@ -377,11 +360,11 @@ void ChangeProducts::on_newProducts() {
 }
 
 void ChangeProducts::on_newItemButton_clicked() {
-    auto* window = new AddNewProducts(nullptr);
+    // Closing hides it; it deletes itself once no add of it is left unanswered.
+    auto* window = OwnedWindow::open(new AddNewProducts(nullptr), this,
+                                     OwnedWindow::ClosesWithOpener | OwnedWindow::EndsItself);
     connect(window, &AddNewProducts::refreshNewProducts, this, &ChangeProducts::on_newProducts);
     m_addWindow = window;
-    m_addWindows.removeAll(QPointer<AddNewProducts>());
-    m_addWindows.append(window);
     window->show();
 }
 

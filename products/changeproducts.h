@@ -127,7 +127,5 @@ private:
     QPointer<AddNewProducts> m_addWindow;
 
     // ---- beyond the members named for the window ----
-    QList<QPointer<AddNewProducts>> m_addWindows;         // every catalogue window opened here
-    QList<QPointer<ReplaceOldProduct>> m_replaceWindows;  // the replace windows still open
-    bool m_handedOver = false;                            // changeAllProducts was emitted
+    bool m_handedOver = false;  // changeAllProducts was emitted
 };

@@ -9,6 +9,7 @@
 #include "httprequest.h"
 #include "imagedata.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "plaintext.h"
 #include "productdata.h"
 #include "productrequirement.h"
@@ -17,8 +18,7 @@
 #include "settingpage.h"
 #include "settingzhangshu.h"
 #include "seturgency.h"
-#include "submission/SubmitandPrint.h"
-#include "submission/uploadphotolistdialog.h"
+#include "submitwindows.h"
 #include "thumbnailthread.h"
 #include "ui_productdlg.h"
 
@@ -38,8 +38,6 @@
 #include <QStandardItemModel>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -230,22 +228,7 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
 ProductDlg::~ProductDlg() {
     // Pending icon jobs are dropped; running ones deliver to nobody.
     m_iconPool->clear();
-    // Editors, the statement and the package-change windows left open belong to this
-    // order; they close without asking this panel for anything.
-    for (const QPointer<QWidget>& window : qAsConst(m_windows)) {
-        if (!window)
-            continue;
-        disconnect(window, nullptr, this, nullptr);
-        window->close();
-    }
-    // An urgency window left open belongs to this order: it must not post once another
-    // order is open. Closed without asking this panel to reload.
-    for (const QPointer<SetUrgency>& urgency : qAsConst(m_urgencyWindows)) {
-        if (!urgency)
-            continue;
-        disconnect(urgency, nullptr, this, nullptr);
-        urgency->close();
-    }
+    // The windows opened here close with the panel (see openWindow).
     delete m_requireMenu;
     delete ui;
 }
@@ -272,9 +255,8 @@ int ProductDlg::rowOfProduct(const QString& productId) const {
     return -1;
 }
 
-void ProductDlg::keepWindow(QWidget* window) {
-    m_windows.removeAll(QPointer<QWidget>());
-    m_windows.append(window);
+void ProductDlg::openWindow(QWidget* window) {
+    OwnedWindow::adopt(window, this, OwnedWindow::ClosesWithOpener);
 }
 
 // ---------------------------------------------------------------- loading and the table
@@ -572,24 +554,19 @@ void ProductDlg::queryCheckStockCallBack(QNetworkReply* reply) {
         uploadSuccessedSlot();
         return;
     }
-    auto* list = new UploadPhotoListDialog(nullptr);
-    connect(list, &UploadPhotoListDialog::upLoadSuccess, this, &ProductDlg::uploadSuccessedSlot);
+    QDialog* list = makeUploadList(this);
     list->setModal(true);
-    list->setAttribute(Qt::WA_DeleteOnClose);
+    openWindow(list);
     m_uploadList = list;
-    keepWindow(list);
     list->show();
 }
 
 void ProductDlg::uploadSuccessedSlot() {
-    auto* form = new SubmitandPrint(nullptr);
+    QDialog* form = makeSubmitForm(this);
     form->setMinimumSize(scaled(1200), scaled(300));
     form->setMaximumSize(scaled(1200), scaled(300));
-    connect(form, &SubmitandPrint::sendSetLocked, this, &ProductDlg::onSetLocked);
-    connect(form, &SubmitandPrint::rejectedPhotosRemoved, this, &ProductDlg::rejectedPhotosRemoved);
     form->setModal(true);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    keepWindow(form);
+    openWindow(form);
     form->show();
 }
 
@@ -648,9 +625,8 @@ void ProductDlg::doubleClickTable(QModelIndex index) {
 
 void ProductDlg::openFieldEditor(QDialog* editor, const Product& target, const QPoint& at) {
     // Each opening makes a new dialog; it goes when it closes.
-    editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setProperty(kProductIdProperty, target.id);
-    keepWindow(editor);
+    openWindow(editor);
     editor->move(at);
     editor->show();
 }
@@ -666,7 +642,7 @@ void ProductDlg::openRequirementEditor(const Product& target, bool fromMenu) {
                                    target.isexist, target.hasParent);
     else
         editor->setProduct(ProductRequirement::ProductMode, target);
-    keepWindow(editor);
+    openWindow(editor);
     editor->show();
 }
 
@@ -708,7 +684,7 @@ void ProductDlg::queryAllReqCallBack(QNetworkReply* reply) {
     editor->setRequirementInfo(ProductRequirement::TextOnlyMode,
                                obj.value(QLatin1String("orderdescr")).toString(), QString(), QString(),
                                QString(), QString(), QString(), false, false);
-    keepWindow(editor);
+    openWindow(editor);
     editor->show();
 }
 
@@ -892,7 +868,7 @@ void ProductDlg::queryConsumRemarkCallBack(QNetworkReply* reply) {
                 obj.value(QLatin1String("consumption_statement")).toString());
     auto* window = new ConsumptionRemark(nullptr);
     window->setInfo(info);
-    keepWindow(window);
+    openWindow(window);
     window->show();
 }
 
@@ -933,19 +909,16 @@ void ProductDlg::on_newProducts(QList<Product> all_Product) {
 void ProductDlg::on_pushButton_clicked() {
     auto* window = new ChangeProducts(nullptr);
     connect(window, &ChangeProducts::changeAllProducts, this, &ProductDlg::on_newProducts);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    keepWindow(window);
+    openWindow(window);
     window->showNormal();
 }
 
 void ProductDlg::on_urgentButton_clicked() {
     auto* urgency = new SetUrgency(nullptr);
     connect(urgency, &SetUrgency::refreshOriTable, this, &ProductDlg::on_newUrgency);
-    urgency->setAttribute(Qt::WA_DeleteOnClose);
-    m_urgencyWindows.erase(std::remove_if(m_urgencyWindows.begin(), m_urgencyWindows.end(),
-                                          [](const QPointer<SetUrgency>& w) { return w.isNull(); }),
-                           m_urgencyWindows.end());
-    m_urgencyWindows.append(urgency);
+    // An urgency window left open belongs to this order: it must not post once another
+    // order is open.
+    openWindow(urgency);
     urgency->show();
 }
 

@@ -35,8 +35,6 @@ class QStandardItemModel;
 class QTableView;
 class QThreadPool;
 class QTimer;
-class SetUrgency;
-class UploadPhotoListDialog;
 
 namespace Ui {
 class ProductDlg;
@@ -224,8 +222,9 @@ private:
     // editor was opened for, found by its id wherever reloads have moved it; for a
     // direct call, the current row's product. -1 when that product is gone.
     int editorTargetRow() const;
-    // A window the panel opened: closed with the panel, so nothing edits a closed order.
-    void keepWindow(QWidget* window);
+    // A window the panel opens (without a parent): deleted when it closes, and closed
+    // with the panel without asking it for anything, so nothing edits a closed order.
+    void openWindow(QWidget* window);
     // A small editor of one field: its target, at the pointer, deleted when closed.
     void openFieldEditor(QDialog* editor, const Product& target, const QPoint& at);
     void openRequirementEditor(const Product& target, bool fromMenu);
@@ -268,7 +267,7 @@ private:
     bool m_consumRequestBusy = false;
     bool m_handOverBusy = false;
     // The upload list opened last.
-    QPointer<UploadPhotoListDialog> m_uploadList;
+    QPointer<QDialog> m_uploadList;
     bool m_isAllReq = false;
 
     QMenu* m_requireMenu = nullptr;
@@ -283,6 +282,4 @@ private:
     QThreadPool* m_iconPool = nullptr;   // the icon jobs; cleared when the list is refilled
     QObject* m_sinks = nullptr;          // parent of the icon batches of the list's current fill
     PostQueue m_posts;                   // photo-list and field posts, one at a time per key
-    QList<QPointer<QWidget>> m_windows;  // editors and statement windows still open
-    QList<QPointer<SetUrgency>> m_urgencyWindows;  // the urgency windows opened here
 };

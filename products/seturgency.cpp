@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "httprequest.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 #include "productdata.h"
 #include "productrows.h"
 #include "producttable.h"
@@ -72,9 +73,8 @@ SetUrgency::SetUrgency(QWidget* parent) : QWidget(parent, Qt::WindowFlags()), ui
 }
 
 SetUrgency::~SetUrgency() {
-    // A calendar opened for this window has nobody to answer any more.
-    if (m_scheduleDialog)
-        m_scheduleDialog->close();
+    // A calendar opened for this window has nobody to answer any more: it closes with
+    // the window (OwnedWindow::ClosesWithOpener).
     delete ui;
 }
 
@@ -174,11 +174,12 @@ void SetUrgency::on_tableWidget_itemClicked(QTableWidgetItem* item) {
 // ---------------------------------------------------------------- the calendar
 
 void SetUrgency::on_pushButton_clicked() {
-    m_scheduleDialog = new ScheduleDialog(true, Config::urlGetDateDutyGetPhoto,
-                                          Config::urlGetDateDutyGetPhotoarea2, m_urgentDate, m_urgentAreaText,
-                                          m_urgentAreaId, QStringLiteral("最大取件量"), nullptr);
+    m_scheduleDialog = OwnedWindow::open(
+        new ScheduleDialog(true, Config::urlGetDateDutyGetPhoto, Config::urlGetDateDutyGetPhotoarea2,
+                           m_urgentDate, m_urgentAreaText, m_urgentAreaId, QStringLiteral("最大取件量"),
+                           nullptr),
+        this, OwnedWindow::ClosesWithOpener);
     m_scheduleDialog->setWindowModality(Qt::ApplicationModal);
-    m_scheduleDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_scheduleDialog->show();
     m_scheduleDialog->activateWindow();
     connect(m_scheduleDialog.data(), &ScheduleDialog::selectedScehduleSgnl, this,

@@ -3,8 +3,8 @@
 // submit dialog counts the order's products.
 #pragma once
 
-#include "core/productdata.h"
 #include "products/product.h"
+#include "products/productdata.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "login.h"
 
 #include "logging.h"
+#include "ownedwindow.h"
 #include "ui_login.h"
 
 #include "config.h"
@@ -146,8 +147,7 @@ void Login::finishedSlot(QNetworkReply* reply) {
 
     // The search window is on screen before this one goes, so the program never finds
     // itself without a window and never ends on the way.
-    auto* search = new SearchOrder(nullptr);
-    search->setAttribute(Qt::WA_DeleteOnClose);
+    auto* search = OwnedWindow::open(new SearchOrder(nullptr), this);
     search->showMaximized();
     close();
 }

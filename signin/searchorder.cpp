@@ -1,6 +1,7 @@
 #include "searchorder.h"
 
 #include "logging.h"
+#include "ownedwindow.h"
 #include "ui_searchorder.h"
 
 #include "columnfit.h"
@@ -11,7 +12,7 @@
 #include "msgbox.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "n8/n8thread.h"
-#include "workspace/selectphotoview.h"
+#include "signin/workspacewindow.h"
 
 #include <QDate>
 #include <QDebug>
@@ -597,10 +598,7 @@ void SearchOrder::on_tableView_doubleClicked(const QModelIndex& index) {
 
     // The workspace is on screen before this window goes, so the program is never
     // without a window on the way.
-    auto* workspace = new SelectPhotoView(nullptr);
-    workspace->m_orderList = m_orderList;
-    workspace->m_postData = m_postData;
-    workspace->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* workspace = OwnedWindow::open(makeWorkspaceWindow(m_orderList, m_postData), this);
     workspace->showMaximized();
     accept();
 }
@@ -663,11 +661,10 @@ void SearchOrder::slt_n8stores(QJsonArray storeables, QString msg) {
         if (answer != QMessageBox::Yes)
             return;
     }
-    auto* dialog = new N8SyncBaseInfoDialog(nullptr);
+    auto* dialog = OwnedWindow::open(new N8SyncBaseInfoDialog(nullptr), this);
     dialog->m_stores = storeables;
     dialog->m_shopId = Config::shopId;
     dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
 

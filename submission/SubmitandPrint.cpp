@@ -10,7 +10,8 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
-#include "productdata.h"
+#include "ownedwindow.h"
+#include "products/productdata.h"
 #include "products/urgencystate.h"
 #include "submission/webviewwindow.h"
 #include "ui_SubmitandPrint.h"
@@ -642,8 +643,7 @@ void SubmitandPrint::queryDelImgLogCallBack(QNetworkReply* reply) {
 void SubmitandPrint::afterSubmit(const QJsonObject& reply) {
     lockOrder();
 
-    auto* sheet = new WebViewWindow(nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* sheet = OwnedWindow::open(new WebViewWindow(nullptr), this);
     fillSheet(sheet, reply);
 
     const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
@@ -748,12 +748,12 @@ void SubmitandPrint::fillSheet(WebViewWindow* sheet, const QJsonObject& reply) c
 void SubmitandPrint::openSchedule(const QString& monthUrl, const QString& dayUrl, const QString& date,
                                   const QString& caption, const QString& id, const QString& capacityCaption,
                                   void (SubmitandPrint::*receiver)(TimeSchedule), bool minimumSize) {
-    auto* calendar = new ScheduleDialog(true, monthUrl, dayUrl, date, caption, id, capacityCaption, nullptr);
+    auto* calendar = OwnedWindow::open(
+        new ScheduleDialog(true, monthUrl, dayUrl, date, caption, id, capacityCaption, nullptr), this);
     scheduleDialog = calendar;
     if (minimumSize)
         calendar->setMinimumSize(scaled(1000), scaled(600));
     calendar->setWindowModality(Qt::ApplicationModal);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
     connect(calendar, &ScheduleDialog::selectedScehduleSgnl, this, receiver);
     calendar->show();
     calendar->activateWindow();

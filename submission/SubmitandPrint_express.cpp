@@ -13,7 +13,8 @@
 #include "httprequest.h"
 #include "logging.h"
 #include "msgbox.h"
-#include "productdata.h"
+#include "ownedwindow.h"
+#include "products/productdata.h"
 #include "submission/expresssheetdata.h"
 #include "submission/printemsinfo.h"
 #include "ui_SubmitandPrint.h"
@@ -38,8 +39,7 @@ void warn(const QString& message) {
 // ---------------------------------------------------------------- the delivery radios
 
 void SubmitandPrint::on_radioButton_isEMS_clicked() {
-    auto* delivery = new SetProExpress(nullptr);
-    delivery->setAttribute(Qt::WA_DeleteOnClose);
+    auto* delivery = OwnedWindow::open(new SetProExpress(nullptr), this);
     delivery->setMinimumSize(int(1000 * g_uiScale), int(600 * g_uiScale));
     delivery->setModal(true);
     delivery->show();
@@ -63,8 +63,7 @@ bool SubmitandPrint::takeAddressReply(QNetworkReply* reply) {
     if (!ExpressData::hasOrderAddress(obj)) {
         qCDebug(lcSubmission).noquote() << "2123232" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
         warn(QStringLiteral("请输入快递信息"));
-        auto* editor = new SettingEMSDialog(nullptr);
-        editor->setAttribute(Qt::WA_DeleteOnClose);
+        auto* editor = OwnedWindow::open(new SettingEMSDialog(nullptr), this);
         editor->setModal(true);
         editor->show();
         endSubmit();
@@ -186,8 +185,7 @@ void SubmitandPrint::queryInfoCallBack(QNetworkReply* reply) {
     }
     lockOrder();
 
-    auto* sheet = new PrintEmsInfo(nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* sheet = OwnedWindow::open(new PrintEmsInfo(nullptr), this);
     const ExpressSheetValues values = ExpressSheetData::read(obj, sheet->info);
     sheet->selectername = values.selectername;
     sheet->selecterphon = values.selecterphon;

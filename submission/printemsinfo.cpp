@@ -4,8 +4,8 @@
 
 #include "core/config.h"
 #include "core/imagedata.h"
-#include "core/productdata.h"
 #include "core/thumbnailthread.h"
+#include "products/productdata.h"
 #include "submission/sheetaccess.h"
 #include "submission/sheetdownload.h"
 #include "submission/sheetfolders.h"

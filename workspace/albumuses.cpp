@@ -1,7 +1,7 @@
 #include "albumuses.h"
 
 #include "albumnames.h"
-#include "productdata.h"
+#include "products/productdata.h"
 
 #include <QHash>
 

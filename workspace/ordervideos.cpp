@@ -2,6 +2,7 @@
 
 #include "fileoperation.h"
 #include "msgbox.h"
+#include "ownedwindow.h"
 
 #include <QWidget>
 
@@ -22,8 +23,7 @@ void open(QWidget* opener, const QStringList& paths, VideoType type, const QStri
         MsgBox::information(opener, QStringLiteral("提醒"), noneText, QMessageBox::Ok);
         return;
     }
-    auto* player = new Player(nullptr);
-    player->setAttribute(Qt::WA_DeleteOnClose);
+    auto* player = OwnedWindow::open(new Player(nullptr), opener);
     player->addToPlaylist(videos);
     player->setVideoList(videos, int(type));
     player->resize(1400, opener->height());

@@ -16,7 +16,7 @@
 #include "orderpaths.h"
 #include "ordervideos.h"
 #include "plaintext.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "progresswindow.h"
 #include "serverpath.h"
 #include "thumbnailthread.h"

@@ -2,6 +2,7 @@
 
 #include "deletestep.h"
 #include "logging.h"
+#include "ownedwindow.h"
 #include "ui_photoview.h"
 
 #include "config.h"
@@ -790,9 +791,8 @@ void PhotoView::openFullScreen() {
         return;
     // The full-screen view steps through the same album: the slide show here stops.
     stopTimerAcitve();
-    auto* view = new FullScreenView(nullptr);
+    auto* view = OwnedWindow::open(new FullScreenView(nullptr), this);
     connect(view, &FullScreenView::updateView, this, &PhotoView::onUpdate);
-    view->setAttribute(Qt::WA_DeleteOnClose);
     view->showFullScreen();
 }
 
@@ -858,8 +858,7 @@ void PhotoView::showEndLabel() {
 void PhotoView::on_BottomButton_PlaySpeed_clicked() {
     if (!m_image.isNull() && m_playTimer.isActive())
         stopTimerAcitve();
-    auto* dialog = new PlaySpeedDialog(nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* dialog = OwnedWindow::open(new PlaySpeedDialog(nullptr), this);
     dialog->setModal(false);
     dialog->show();
 }
@@ -1180,9 +1179,8 @@ void PhotoView::on_BottomButton_Remark_clicked() {
     if (!showsCurrentPhoto())
         return;
     stopTimerAcitve();  // the marks belong to this photo
-    auto* dialog = new addFrontDlg(nullptr);
+    auto* dialog = OwnedWindow::open(new addFrontDlg(nullptr), this);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     const QString name = m_currentName;
     dialog->setImage(m_image.copy(), name);

@@ -7,7 +7,8 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
-#include "productdata.h"
+#include "ownedwindow.h"
+#include "products/productdata.h"
 #include "products/productdlg.h"
 #include "selectfamilytypedialog.h"
 #include "serverpath.h"
@@ -216,11 +217,10 @@ void SelectPhotoView::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    auto* search = new SearchOrder(nullptr);
+    auto* search = OwnedWindow::open(new SearchOrder(nullptr), this);
     search->m_orderList = m_orderList;
     search->m_postData = m_postData;
     search->m_isRepeatSearch = true;
-    search->setAttribute(Qt::WA_DeleteOnClose);
     search->showMaximized();
     search->repeatSearch();
     event->accept();
@@ -294,8 +294,7 @@ void SelectPhotoView::showFamilyDlg() {
         return;
     }
     m_photoOperation->m_familyMode = true;
-    auto* chooser = new SelectFamilyTypeDialog(nullptr);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    auto* chooser = OwnedWindow::open(new SelectFamilyTypeDialog(nullptr), this);
     chooser->setWindowModality(Qt::ApplicationModal);
     connect(chooser, &SelectFamilyTypeDialog::sendType, this, &SelectPhotoView::onReceiveFamilyType);
     chooser->show();

@@ -6,7 +6,7 @@
 #include "image.h"
 #include "imageoperation.h"
 #include "orderpaths.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "signin/login.h"
 #include "smalldisk.h"
 #include "submission/rejectedremoval.h"

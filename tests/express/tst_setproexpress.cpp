@@ -9,7 +9,7 @@
 #include "express/deliveryproducts.h"
 #include "express/setexpressaddress.h"
 #include "express/setproexpress.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/productrows.h"
 #include "samplesession.h"
 #include "session.h"

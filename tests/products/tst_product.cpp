@@ -2,8 +2,8 @@
 // lists, each keeping the keys the lists share, and the one flattening into "-->"
 // sub-product records; the use texts the products give the photos.
 #include "image.h"
-#include "productdata.h"
 #include "products/product.h"
+#include "products/productdata.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

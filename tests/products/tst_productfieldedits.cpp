@@ -5,7 +5,7 @@
 #include "config.h"
 #include "demostudio.h"
 #include "overlapprobe.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/productdlg.h"
 #include "products/productrequirement.h"
 #include "products/settingzhangshu.h"

@@ -3,7 +3,7 @@
 // replacement, its body, and one replacement per click however often 提交 is pressed.
 #include "boxrecorder.h"
 #include "config.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/replaceoldproduct.h"
 #include "samplesession.h"
 #include "session.h"

@@ -7,7 +7,7 @@
 #include "config.h"
 #include "demostudio.h"
 #include "httprequest.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/productdlg.h"
 #include "products/seturgency.h"
 #include "products/urgencyrules.h"

@@ -12,7 +12,7 @@
 #include "imagedata.h"
 #include "logcapture.h"
 #include "orderpaths.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "session.h"
 #include "standinfixture.h"
 #include "submission/printemsinfo.h"

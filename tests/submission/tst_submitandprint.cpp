@@ -11,7 +11,7 @@
 #include "httprequest.h"
 #include "imagedata.h"
 #include "orderpaths.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/urgencystate.h"
 #include "samplesession.h"
 #include "session.h"

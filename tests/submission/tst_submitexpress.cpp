@@ -13,7 +13,7 @@
 #include "fixtures.h"
 #include "imagedata.h"
 #include "orderpaths.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/productrows.h"
 #include "samplesession.h"
 #include "session.h"

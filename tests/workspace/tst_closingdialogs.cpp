@@ -16,7 +16,7 @@
 #include "n8/n8syncbaseinfodialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "session.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"

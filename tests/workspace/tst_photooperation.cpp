@@ -11,7 +11,7 @@
 #include "httprequest.h"
 #include "imagedata.h"
 #include "orderpaths.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "progresswindow.h"
 #include "serverpath.h"
 #include "standinfixture.h"

@@ -9,7 +9,7 @@
 #include "imagedata.h"
 #include "movicedialog.h"
 #include "orderpaths.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "serverpath.h"
 #include "standinfixture.h"
 #include "workspace/photooperation.h"

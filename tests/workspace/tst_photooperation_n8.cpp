@@ -7,7 +7,7 @@
 #include "fullscreenloading.h"
 #include "imagedata.h"
 #include "n8/n8files.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "serverpath.h"
 #include "standinfixture.h"
 #include "workspace/photooperation.h"

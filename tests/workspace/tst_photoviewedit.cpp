@@ -13,7 +13,7 @@
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "progresswindow.h"
 #include "tipdialog.h"
 #include "turnmap.h"

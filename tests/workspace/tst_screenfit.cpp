@@ -5,7 +5,7 @@
 // fourth column), open the products panel and the quantity editor.
 #include "boxrecorder.h"
 #include "config.h"
-#include "productdata.h"
+#include "products/productdata.h"
 #include "products/productdlg.h"
 #include "session.h"
 #include "settingnumber.h"

@@ -1,0 +1,15 @@
+// The windows the products panel hands the open order on to once its stock check
+// passed: the photo upload list and the submit form. The submission folder defines
+// these functions, so the panel names no class of it. Each window is made without a
+// parent and already wired to the panel; the panel sets its size, modality and
+// lifetime and shows it.
+#pragma once
+
+class ProductDlg;
+class QDialog;
+
+// The upload list; its upLoadSuccess() reaches ProductDlg::uploadSuccessedSlot.
+QDialog* makeUploadList(ProductDlg* panel);
+// The submit form; its sendSetLocked() reaches ProductDlg::onSetLocked and its
+// rejectedPhotosRemoved() is passed on as the panel's own signal.
+QDialog* makeSubmitForm(ProductDlg* panel);
