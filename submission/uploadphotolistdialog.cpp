@@ -648,11 +648,12 @@ void UploadPhotoListDialog::advance() {
 bool UploadPhotoListDialog::beginItem(int index) {
     m_currentIndex = index;
     ui->tableWidget->scrollToItem(ui->tableWidget->item(index, ColName));
-    // A file handed over ahead is already being read or sent; the sender tells if it is gone.
-    if (m_queuedJob && index == m_queuedIndex)
-        return sendItem(index);
-    if (existingFile(m_items[index]).isEmpty())
+    if (existingFile(m_items[index]).isEmpty()) {
+        // Gone since it was handed over ahead: the sender drops it.
+        if (m_queuedJob && index == m_queuedIndex)
+            abortSending();
         return fileMissing(index);
+    }
     return sendItem(index);
 }
 
@@ -763,8 +764,8 @@ void UploadPhotoListDialog::slot_requestFinished(const UploadAnswer& answer) {
     UploadItem& item = m_items[index];
     if (answer.read != UploadSnapshot::Result::Taken) {
         m_currentJob = 0;
-        // A file handed over ahead has had no look on this thread: one that is gone now is
-        // missing, as it would have been found at its turn.
+        // A file handed over ahead was read a moment after its turn's look: one gone since
+        // is missing, as it would have been found at its turn.
         if (m_currentHandedAhead && existingFile(item).isEmpty()) {
             if (!fileMissing(index))
                 advance();
