@@ -5,7 +5,9 @@
 // Then 2,000 items are uploaded while a probe thread measures the longest wait of the GUI
 // thread. The fixtures are camera-like JPEGs of about 2 MB, each a picture of its own;
 // the rows have no 200-pixel copies, so their previews are decoded from the files.
-// Prints the load average with every figure and one VERDICT line per goal.
+// Prints the load average with every figure, the CPU time per file of the client (all its
+// threads) and of curl, which a busy machine changes less than the wall time, and one
+// VERDICT line per goal.
 //
 // With --runs R the two uploads of the same files are made R times, alternating, and the
 // ratio is the median of the R ratios. --photos DIR keeps the photos in DIR and uses them
@@ -44,6 +46,7 @@
 #include <iostream>
 #include <numeric>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +68,13 @@ double peakMb() {
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
+}
+
+// CPU seconds (user and system) of this process, or of its children that have ended.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 QString loadAverage() {
@@ -223,6 +233,7 @@ private:
 struct Run {
     double seconds = -1;
     double stallMs = 0;
+    double cpu = 0;  // CPU seconds of the client's threads
 };
 
 // Opens the list, presses "开始上传" and waits for the list's success.
@@ -240,11 +251,13 @@ Run upload(QApplication& app, bool probe) {
     QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
     std::unique_ptr<StallProbe> stalls(probe ? new StallProbe(&app) : nullptr);
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     timer.start();
     dialog->findChild<QPushButton*>("btnStartUpload")->click();
     loop.exec();
     Run run;
     run.seconds = ok ? timer.nsecsElapsed() / 1e9 : -1;
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     if (stalls) {
         QCoreApplication::processEvents();
         run.stallMs = stalls->longestMs();
@@ -379,7 +392,9 @@ int main(int argc, char** argv) {
     }
     QVector<double> ratios;
     for (int r = 0; r < runs; ++r) {
+        const double curlCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
         const double curlSeconds = curlUpload(curl, base, files, dir.path());
+        const double curlCpu = cpuSeconds(RUSAGE_CHILDREN) - curlCpuBefore;
         const Run ours = upload(app, false);
         if (ours.seconds < 0 || curlSeconds <= 0) {
             out << "an upload did not finish\n";
@@ -390,7 +405,9 @@ int main(int argc, char** argv) {
             << QString::number(ours.seconds, 'f', 2) << " s (" << QString::number(files / ours.seconds, 'f', 1)
             << " files/s), curl " << QString::number(curlSeconds, 'f', 2) << " s ("
             << QString::number(files / curlSeconds, 'f', 1) << " files/s), ratio "
-            << QString::number(ratios.last(), 'f', 2) << "; client peak " << QString::number(peakMb(), 'f', 1)
+            << QString::number(ratios.last(), 'f', 2) << "; CPU per file: ours "
+            << QString::number(ours.cpu * 1000 / files, 'f', 2) << " ms, curl "
+            << QString::number(curlCpu * 1000 / files, 'f', 2) << " ms; client peak " << QString::number(peakMb(), 'f', 1)
             << " MB; load " << loadAverage() << "\n";
         out.flush();
     }

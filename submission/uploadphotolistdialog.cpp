@@ -14,9 +14,7 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QHeaderView>
-#include <QHttpMultiPart>
 #include <QImageReader>
-#include <QJsonDocument>
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
@@ -114,7 +112,7 @@ UploadPhotoListDialog::UploadPhotoListDialog(QWidget* parent)
       m_previewPool(new QThreadPool(this)) {
     ui->setupUi(this);
     applyLook();
-    // One copy or read at a time, so they are made and reported in list order.
+    // One copy at a time, so they are made and reported in list order.
     m_pool->setMaxThreadCount(1);
     m_previewPool->setMaxThreadCount(2);
     m_thumbTimer->setSingleShot(true);
@@ -149,7 +147,7 @@ UploadPhotoListDialog::~UploadPhotoListDialog() {
     delete ui;
 }
 
-UploadSender* UploadPhotoListDialog::sender() {
+UploadSender* UploadPhotoListDialog::uploadSender() {
     if (m_sender)
         return m_sender;
     qRegisterMetaType<UploadJob>();
@@ -718,7 +716,7 @@ quint64 UploadPhotoListDialog::handOver(int index) {
     job.kind = item.kind;
     job.fields = UploadOrderFields::fromConfig();
     job.url = Config::urlPlupload;
-    UploadSender* s = sender();
+    UploadSender* s = uploadSender();
     QMetaObject::invokeMethod(s, [s, job] { s->send(job); }, Qt::QueuedConnection);
     return job.id;
 }
@@ -797,7 +795,7 @@ void UploadPhotoListDialog::slot_requestFinished(const UploadAnswer& answer) {
     }
     // Stored: it counts only if the file still is what was sent. The sender looks, as a
     // file written just now is compared byte for byte.
-    UploadSender* s = sender();
+    UploadSender* s = uploadSender();
     const quint64 job = answer.id;
     QMetaObject::invokeMethod(s, [s, job] { s->verify(job); }, Qt::QueuedConnection);
 }

@@ -118,7 +118,7 @@ private:
     void stopWork();
     void abortSending();
     // The sender and its thread, started for the first file sent.
-    UploadSender* sender();
+    UploadSender* uploadSender();
 
     Ui_UploadPhotoListDialog* ui;
     QList<UploadItem> m_items;
