@@ -5,9 +5,15 @@
 // Then 2,000 items are uploaded while a probe thread measures the longest wait of the GUI
 // thread. The fixtures are camera-like JPEGs of about 2 MB, each a picture of its own;
 // the rows have no 200-pixel copies, so their previews are decoded from the files.
-// Prints the load average with every figure and one VERDICT line per goal.
+// Prints the load average with every figure, the CPU time per file of the client (all its
+// threads) and of curl, which a busy machine changes less than the wall time, and one
+// VERDICT line per goal.
 //
-//   bench_upload [--files N] [--stall-items M] [--mb S]
+// With --runs R the two uploads of the same files are made R times, alternating, and the
+// ratio is the median of the R ratios. --photos DIR keeps the photos in DIR and uses them
+// again when a later run finds them there.
+//
+//   bench_upload [--files N] [--stall-items M] [--mb S] [--runs R] [--photos DIR]
 #include "logging.h"
 #include "config.h"
 #include "orderpaths.h"
@@ -33,12 +39,14 @@
 #include <QTextStream>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <numeric>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +68,13 @@ double peakMb() {
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
+}
+
+// CPU seconds (user and system) of this process, or of its children that have ended.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 QString loadAverage() {
@@ -218,6 +233,7 @@ private:
 struct Run {
     double seconds = -1;
     double stallMs = 0;
+    double cpu = 0;  // CPU seconds of the client's threads
 };
 
 // Opens the list, presses "开始上传" and waits for the list's success.
@@ -235,11 +251,13 @@ Run upload(QApplication& app, bool probe) {
     QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
     std::unique_ptr<StallProbe> stalls(probe ? new StallProbe(&app) : nullptr);
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     timer.start();
     dialog->findChild<QPushButton*>("btnStartUpload")->click();
     loop.exec();
     Run run;
     run.seconds = ok ? timer.nsecsElapsed() / 1e9 : -1;
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     if (stalls) {
         QCoreApplication::processEvents();
         run.stallMs = stalls->longestMs();
@@ -310,6 +328,9 @@ int main(int argc, char** argv) {
     const int files = argument(args, "--files", 300);
     const int stallItems = argument(args, "--stall-items", 2000);
     const int mb = argument(args, "--mb", 2);
+    const int runs = qMax(1, argument(args, "--runs", 1));
+    const int photosAt = args.indexOf("--photos");
+    const QString keptPhotos = photosAt >= 0 && photosAt + 1 < args.size() ? args.at(photosAt + 1) : QString();
     const QString curl = QStandardPaths::findExecutable("curl");
     if (curl.isEmpty()) {
         out << "curl not found: install the Debian package curl\n";
@@ -334,12 +355,16 @@ int main(int argc, char** argv) {
     Config::managerId = "5501";
     QTemporaryDir dir;
 
-    const QString photoDir = dir.path() + "/photos";
+    const QString photoDir = keptPhotos.isEmpty() ? dir.path() + "/photos" : keptPhotos;
     QDir().mkpath(photoDir);
     QElapsedTimer making;
     making.start();
-    if (QProcess::execute(app.applicationFilePath(), {"--photos", photoDir, QString::number(files),
-                                                      QString::number(qint64(mb) * 1024 * 1024)}) != 0) {
+    const qint64 photoBytes = qint64(mb) * 1024 * 1024;
+    const QFileInfoList kept = QDir(photoDir).entryInfoList({"*.jpg"}, QDir::Files, QDir::Name);
+    const bool reuse = !keptPhotos.isEmpty() && kept.size() == files &&
+                       qAbs(kept.first().size() - photoBytes) < photoBytes / 4;
+    if (!reuse && QProcess::execute(app.applicationFilePath(),
+                                    {"--photos", photoDir, QString::number(files), QString::number(photoBytes)}) != 0) {
         out << "cannot make the photos\n";
         return 1;
     }
@@ -365,19 +390,38 @@ int main(int argc, char** argv) {
         out << "cannot write the order folder\n";
         return 1;
     }
-    const double curlSeconds = curlUpload(curl, base, files, dir.path());
-    const Run ours = upload(app, false);
-    if (ours.seconds < 0 || curlSeconds <= 0) {
-        out << "an upload did not finish\n";
-        return 1;
+    QVector<double> ratios;
+    for (int r = 0; r < runs; ++r) {
+        const double curlCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+        const double curlSeconds = curlUpload(curl, base, files, dir.path());
+        const double curlCpu = cpuSeconds(RUSAGE_CHILDREN) - curlCpuBefore;
+        const Run ours = upload(app, false);
+        if (ours.seconds < 0 || curlSeconds <= 0) {
+            out << "an upload did not finish\n";
+            return 1;
+        }
+        ratios << ours.seconds / curlSeconds;
+        out << files << " files, " << QString::number(total / 1048576.0, 'f', 0) << " MB: ours "
+            << QString::number(ours.seconds, 'f', 2) << " s (" << QString::number(files / ours.seconds, 'f', 1)
+            << " files/s), curl " << QString::number(curlSeconds, 'f', 2) << " s ("
+            << QString::number(files / curlSeconds, 'f', 1) << " files/s), ratio "
+            << QString::number(ratios.last(), 'f', 2) << "; CPU per file: ours "
+            << QString::number(ours.cpu * 1000 / files, 'f', 2) << " ms, curl "
+            << QString::number(curlCpu * 1000 / files, 'f', 2) << " ms; client peak " << QString::number(peakMb(), 'f', 1)
+            << " MB; load " << loadAverage() << "\n";
+        out.flush();
     }
-    out << files << " files, " << QString::number(total / 1048576.0, 'f', 0) << " MB: ours "
-        << QString::number(ours.seconds, 'f', 2) << " s (" << QString::number(files / ours.seconds, 'f', 1)
-        << " files/s), curl " << QString::number(curlSeconds, 'f', 2) << " s ("
-        << QString::number(files / curlSeconds, 'f', 1) << " files/s); client peak "
-        << QString::number(peakMb(), 'f', 1) << " MB; load " << loadAverage() << "\n";
-    out.flush();
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios.at(ratios.size() / 2);
+    if (runs > 1)
+        out << "median ratio of " << runs << " runs: " << QString::number(ratio, 'f', 2) << "\n";
 
+    if (stallItems <= 0) {
+        verdict("upload_vs_curl", ratio, 1.5, 2);
+        standin.closeWriteChannel();
+        standin.waitForFinished(10000);
+        return 0;
+    }
     const QString many = dir.path() + "/many/";
     if (!makeOrder(many, stallItems, photos)) {
         out << "cannot write the order folder of " << stallItems << " items\n";
@@ -393,7 +437,7 @@ int main(int argc, char** argv) {
         << QString::number(large.stallMs, 'f', 1) << " ms; client peak " << QString::number(peakMb(), 'f', 1)
         << " MB; load " << loadAverage() << "\n";
 
-    verdict("upload_vs_curl", ours.seconds / curlSeconds, 1.5, 2);
+    verdict("upload_vs_curl", ratio, 1.5, 2);
     verdict("upload_gui_stall_ms", large.stallMs, 50, 1);
     out.flush();
     standin.closeWriteChannel();

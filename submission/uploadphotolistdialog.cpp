@@ -14,12 +14,10 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QHeaderView>
-#include <QHttpMultiPart>
 #include <QImageReader>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
@@ -109,13 +107,12 @@ QColor stateColor(UploadItemState state) {
 UploadPhotoListDialog::UploadPhotoListDialog(QWidget* parent)
     : QDialog(parent),
       ui(new Ui_UploadPhotoListDialog),
-      m_manager(new QNetworkAccessManager(this)),
       m_thumbTimer(new QTimer(this)),
       m_pool(new QThreadPool(this)),
       m_previewPool(new QThreadPool(this)) {
     ui->setupUi(this);
     applyLook();
-    // One copy or read at a time, so they are made and reported in list order.
+    // One copy at a time, so they are made and reported in list order.
     m_pool->setMaxThreadCount(1);
     m_previewPool->setMaxThreadCount(2);
     m_thumbTimer->setSingleShot(true);
@@ -138,10 +135,33 @@ UploadPhotoListDialog::UploadPhotoListDialog(QWidget* parent)
 
 UploadPhotoListDialog::~UploadPhotoListDialog() {
     stopWork();
+    if (m_senderThread) {
+        // The sender drops its request and is deleted on its own thread as that ends.
+        m_senderThread->quit();
+        m_senderThread->wait();
+        m_sender = nullptr;
+    }
     // A copy being written is finished by the pool as it goes; its result goes nowhere.
     m_pool->clear();
     m_previewPool->clear();
     delete ui;
+}
+
+UploadSender* UploadPhotoListDialog::uploadSender() {
+    if (m_sender)
+        return m_sender;
+    qRegisterMetaType<UploadJob>();
+    qRegisterMetaType<UploadAnswer>();
+    m_senderThread = new QThread(this);
+    m_senderThread->setObjectName(QStringLiteral("upload"));
+    m_sender = new UploadSender;
+    m_sender->moveToThread(m_senderThread);
+    connect(m_senderThread, &QThread::finished, m_sender, &QObject::deleteLater);
+    connect(m_sender, &UploadSender::progressed, this, &UploadPhotoListDialog::senderProgressed);
+    connect(m_sender, &UploadSender::answered, this, &UploadPhotoListDialog::slot_requestFinished);
+    connect(m_sender, &UploadSender::verified, this, &UploadPhotoListDialog::sentFileChecked);
+    m_senderThread->start();
+    return m_sender;
 }
 
 void UploadPhotoListDialog::applyLook() {
@@ -626,23 +646,30 @@ void UploadPhotoListDialog::advance() {
 bool UploadPhotoListDialog::beginItem(int index) {
     m_currentIndex = index;
     ui->tableWidget->scrollToItem(ui->tableWidget->item(index, ColName));
-    UploadItem& item = m_items[index];
-    if (existingFile(item).isEmpty()) {
-        item.thumbTried = true;
-        if (item.isMarkOrCrop) {
-            setState(index, UploadItemState::Missing);
-            updateRow(index);
-            updateSummary();
-            return false;
-        }
-        if (QTableWidgetItem* state = ui->tableWidget->item(index, ColState)) {
-            state->setText(QStringLiteral("生成缩略图"));
-            state->setForeground(QColor(40, 100, 220));
-        }
-        generateThumb(index, CopyPurpose::Run);
-        return true;
+    if (existingFile(m_items[index]).isEmpty()) {
+        // Gone since it was handed over ahead: the sender drops it.
+        if (m_queuedJob && index == m_queuedIndex)
+            abortSending();
+        return fileMissing(index);
     }
     return sendItem(index);
+}
+
+bool UploadPhotoListDialog::fileMissing(int index) {
+    UploadItem& item = m_items[index];
+    item.thumbTried = true;
+    if (item.isMarkOrCrop) {
+        setState(index, UploadItemState::Missing);
+        updateRow(index);
+        updateSummary();
+        return false;
+    }
+    if (QTableWidgetItem* state = ui->tableWidget->item(index, ColState)) {
+        state->setText(QStringLiteral("生成缩略图"));
+        state->setForeground(QColor(40, 100, 220));
+    }
+    generateThumb(index, CopyPurpose::Run);
+    return true;
 }
 
 bool UploadPhotoListDialog::sendItem(int index) {
@@ -652,43 +679,53 @@ bool UploadPhotoListDialog::sendItem(int index) {
     updateRow(index);
     updateSummary();
 
-    // The file is read whole before anything is sent, off the GUI thread: what goes out is
-    // the file as it was when its item started, whatever happens to it meanwhile.
-    const QString onDisk = existingFile(item);
-    const QString path = onDisk.isEmpty() ? item.path : onDisk;
-    auto* watcher = new QFutureWatcher<UploadSnapshot>(this);
-    const quint64 run = m_run;
-    connect(watcher, &QFutureWatcher<UploadSnapshot>::finished, this, [this, watcher, index, run] {
-        watcher->deleteLater();
-        snapshotTaken(index, run, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(m_pool, [path] { return takeUploadSnapshot(path); }));
+    if (m_queuedJob && index == m_queuedIndex) {
+        m_currentJob = m_queuedJob;
+        m_currentHandedAhead = true;
+    } else {
+        // A file waiting at the sender that is not this one is dropped before this one goes.
+        if (m_queuedJob)
+            abortSending();
+        m_currentJob = handOver(index);
+        m_currentHandedAhead = false;
+    }
+    m_queuedJob = 0;
+    m_queuedIndex = -1;
+    // The next file of the run waits at the sender and goes out as soon as this one has its
+    // answer, so the wire does not wait for this thread between files. Only a file that is
+    // there to send: one whose copy must be made again takes its turn here.
+    if (m_continueQueue) {
+        const int next = nextPendingIndex(index + 1);
+        if (next >= 0 && m_items[next].state == UploadItemState::Pending) {
+            m_queuedIndex = next;
+            m_queuedJob = handOver(next);
+        }
+    }
     return true;
 }
 
-void UploadPhotoListDialog::snapshotTaken(int index, quint64 run, const UploadSnapshot& snapshot) {
-    if (m_closed || run != m_run || !m_running || m_stopRequested || index < 0 || index >= m_items.size())
+quint64 UploadPhotoListDialog::handOver(int index) {
+    const UploadItem& item = m_items[index];
+    UploadJob job;
+    job.id = ++m_jobs;
+    job.index = index;
+    const QString onDisk = existingFile(item);
+    job.file = onDisk.isEmpty() ? item.path : onDisk;
+    job.path = item.path;
+    job.fileName = item.fileName;
+    job.kind = item.kind;
+    job.fields = UploadOrderFields::fromConfig();
+    job.url = Config::urlPlupload;
+    UploadSender* s = uploadSender();
+    QMetaObject::invokeMethod(s, [s, job] { s->send(job); }, Qt::QueuedConnection);
+    return job.id;
+}
+
+void UploadPhotoListDialog::senderProgressed(quint64 job, int index, qint64 bytesSent, qint64 bytesTotal) {
+    if (m_closed || !m_currentJob || job != m_currentJob || !m_running || m_stopRequested ||
+        index != m_currentIndex)
         return;
-    UploadItem& item = m_items[index];
-    if (!snapshot.isTaken()) {
-        setState(index, UploadItemState::Failed);
-        if (snapshot.result == UploadSnapshot::Result::TooLarge)
-            item.message = QStringLiteral("文件过大，无法上传");
-        else if (snapshot.result == UploadSnapshot::Result::Changing)
-            item.message = QStringLiteral("文件正在被修改，请稍后重新上传");
-        updateRow(index);
-        updateSummary();
-        advance();
-        return;
-    }
-    m_snapshot = snapshot;
-    QHttpMultiPart* body = buildUploadBody(item.kind, item.fileName, item.path, snapshot.bytes, index,
-                                           UploadOrderFields::fromConfig());
-    m_reply = m_manager->post(uploadRequest(Config::urlPlupload), body);
-    body->setParent(m_reply);
-    connect(m_reply, &QNetworkReply::errorOccurred, this, &UploadPhotoListDialog::upLoadError);
-    connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadPhotoListDialog::uploadProcess);
-    connect(m_reply, &QNetworkReply::finished, this, &UploadPhotoListDialog::slot_requestFinished);
+    uploadProcess(bytesSent, bytesTotal);
 }
 
 void UploadPhotoListDialog::uploadProcess(qint64 bytesSent, qint64 bytesTotal) {
@@ -712,58 +749,62 @@ void UploadPhotoListDialog::upLoadError(QNetworkReply::NetworkError code) {
     updateSummary();
 }
 
-void UploadPhotoListDialog::slot_requestFinished() {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    if (!reply)
+void UploadPhotoListDialog::slot_requestFinished(const UploadAnswer& answer) {
+    // An answer for a file no longer current (the run cancelled, the list closed) changes nothing.
+    if (m_closed || !m_currentJob || answer.id != m_currentJob || !m_running || m_stopRequested)
         return;
-    const int index = m_currentIndex;
-    const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    reply->deleteLater();
-    if (m_stopRequested) {
-        m_running = false;
-        updateButtons();
-        return;
-    }
-    QString message;
-    const bool stored = uploadStored(error, body, &message);
-    if (stored)
-        qCDebug(lcSubmission).noquote()
-            << "upload obj=="
-            << QString::fromUtf8(QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
-    const UploadSnapshot sent = m_snapshot;
-    m_snapshot = UploadSnapshot();
-    if (index < 0 || index >= m_items.size()) {
+    const int index = answer.index;
+    if (index < 0 || index >= m_items.size() || index != m_currentIndex) {
+        m_currentJob = 0;
         advance();
         return;
     }
-    if (!stored) {
-        if (m_items[index].state != UploadItemState::Missing) {
+    UploadItem& item = m_items[index];
+    if (answer.read != UploadSnapshot::Result::Taken) {
+        m_currentJob = 0;
+        // A file handed over ahead was read a moment after its turn's look: one gone since
+        // is missing, as it would have been found at its turn.
+        if (m_currentHandedAhead && existingFile(item).isEmpty()) {
+            if (!fileMissing(index))
+                advance();
+            return;
+        }
+        // Nothing was sent: the file could not be read as it stood.
+        setState(index, UploadItemState::Failed);
+        if (answer.read == UploadSnapshot::Result::TooLarge)
+            item.message = QStringLiteral("文件过大，无法上传");
+        else if (answer.read == UploadSnapshot::Result::Changing)
+            item.message = QStringLiteral("文件正在被修改，请稍后重新上传");
+        updateRow(index);
+        updateSummary();
+        advance();
+        return;
+    }
+    if (answer.error != QNetworkReply::NoError)
+        upLoadError(answer.error);
+    if (!answer.stored) {
+        m_currentJob = 0;
+        if (item.state != UploadItemState::Missing) {
             setState(index, UploadItemState::Failed);
-            m_items[index].message = message;
+            item.message = answer.message;
         }
         updateRow(index);
         updateSummary();
         advance();
         return;
     }
-    // Stored: it counts only if the file still is what was sent. The look runs on the
-    // pool, as a file written just now is compared byte for byte.
-    const QString path = sent.path;
-    auto* watcher = new QFutureWatcher<bool>(this);
-    const quint64 run = m_run;
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, index, run] {
-        watcher->deleteLater();
-        sentFileChecked(index, run, watcher->result());
-    });
-    watcher->setFuture(
-        QtConcurrent::run(m_pool, [path, sent] { return uploadFileUnchanged(path, sent); }));
+    // Stored: it counts only if the file still is what was sent. The sender looks, as a
+    // file written just now is compared byte for byte.
+    UploadSender* s = uploadSender();
+    const quint64 job = answer.id;
+    QMetaObject::invokeMethod(s, [s, job] { s->verify(job); }, Qt::QueuedConnection);
 }
 
-void UploadPhotoListDialog::sentFileChecked(int index, quint64 run, bool unchanged) {
-    if (m_closed || run != m_run || !m_running || m_stopRequested || index < 0 || index >= m_items.size())
+void UploadPhotoListDialog::sentFileChecked(quint64 job, int index, bool unchanged) {
+    if (m_closed || !m_currentJob || job != m_currentJob || !m_running || m_stopRequested || index < 0 ||
+        index >= m_items.size())
         return;
+    m_currentJob = 0;
     UploadItem& item = m_items[index];
     if (unchanged) {
         item.progress = 100;
@@ -805,17 +846,7 @@ void UploadPhotoListDialog::onCancelClicked() {
         return;
     }
     m_stopRequested = true;
-    m_snapshot = UploadSnapshot();
-    if (m_reply) {
-        m_reply->abort();
-        // The abort normally ends the reply at once; one that has not ended is let go here,
-        // so its end cannot be taken for that of a later run's request.
-        if (m_reply) {
-            disconnect(m_reply, nullptr, this, nullptr);
-            m_reply->deleteLater();
-            m_reply = nullptr;
-        }
-    }
+    abortSending();
     m_running = false;
     if (m_currentIndex >= 0 && m_currentIndex < m_items.size()) {
         if (m_items[m_currentIndex].state == UploadItemState::Uploading)
@@ -828,18 +859,21 @@ void UploadPhotoListDialog::onCancelClicked() {
 
 void UploadPhotoListDialog::stopWork() {
     m_stopRequested = true;
-    if (m_reply) {
-        QNetworkReply* reply = m_reply;
-        m_reply = nullptr;
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
+    abortSending();
     m_running = false;
     m_generating = false;
     m_passQueue.clear();
-    m_snapshot = UploadSnapshot();
     ++m_run;
+}
+
+void UploadPhotoListDialog::abortSending() {
+    // Queued behind the files it was given, so it drops their requests and never one handed
+    // over later; whatever they still report carries a job that is no longer current.
+    m_currentJob = 0;
+    m_queuedJob = 0;
+    m_queuedIndex = -1;
+    if (m_sender)
+        QMetaObject::invokeMethod(m_sender, &UploadSender::abort, Qt::QueuedConnection);
 }
 
 void UploadPhotoListDialog::done(int result) {

@@ -1,11 +1,14 @@
 // The photo upload list: every finished photo (as its 1000-pixel copy), mark and crop of
 // the open order in a table, uploaded one file at a time before the selection is
-// submitted. Missing 1000-pixel copies are made again from the source photos on the
-// dialog's own worker pool; failed rows can be retried, the run cancelled.
+// submitted. The files are read and sent by the list's own sender on a thread of its
+// own; the GUI thread only shows each row's progress and outcome and picks the next row.
+// Missing 1000-pixel copies are made again from the source photos on the dialog's own
+// worker pool; failed rows can be retried, the run cancelled.
 #pragma once
 
 #include "uploadphotolistdialog_request.h"
 #include "uploadphotolistdialog_rules.h"
+#include "uploadphotolistdialog_sender.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -13,7 +16,7 @@
 #include <QNetworkReply>
 #include <QSet>
 
-class QNetworkAccessManager;
+class QThread;
 class QThreadPool;
 class QTimer;
 class Ui_UploadPhotoListDialog;
@@ -58,7 +61,8 @@ private slots:
     void onScrollChanged(int value);
     void onLoadVisibleThumbs();
 
-    void slot_requestFinished();
+    // The sender's report on the row it was given.
+    void slot_requestFinished(const UploadAnswer& answer);
     void upLoadError(QNetworkReply::NetworkError code);
     void uploadProcess(qint64 bytesSent, qint64 bytesTotal);
 
@@ -78,11 +82,17 @@ private:
     void uploadOneItem(int index);
     // Starts the item: false when it was settled at once (missing, unreadable).
     bool beginItem(int index);
-    // The item's file is read whole on m_pool; the request goes out when it is in memory.
+    // The item's file is missing at its turn: a mark or crop is settled at once (false), a
+    // finished photo's copy is made again and then sent (true).
+    bool fileMissing(int index);
+    // The item goes: handed to the sender, unless it was handed over ahead, with the next
+    // file of the run behind it.
     bool sendItem(int index);
-    void snapshotTaken(int index, quint64 run, const UploadSnapshot& snapshot);
+    // Hands the item to the sender, which reads its file whole and sends it; the job's id.
+    quint64 handOver(int index);
+    void senderProgressed(quint64 job, int index, qint64 bytesSent, qint64 bytesTotal);
     // After a stored answer: the row succeeds only if the file still is what was sent.
-    void sentFileChecked(int index, quint64 run, bool unchanged);
+    void sentFileChecked(quint64 job, int index, bool unchanged);
     void advance();
     void finishUpload();
     void warnMissingMarks();
@@ -106,11 +116,19 @@ private:
     void copyDone(int index, CopyPurpose purpose, quint64 run, bool ok);
     void nextPassCopy();
     void stopWork();
+    void abortSending();
+    // The sender and its thread, started for the first file sent.
+    UploadSender* uploadSender();
 
     Ui_UploadPhotoListDialog* ui;
     QList<UploadItem> m_items;
-    QNetworkAccessManager* m_manager;
-    QNetworkReply* m_reply = nullptr;
+    QThread* m_senderThread = nullptr;
+    UploadSender* m_sender = nullptr;  // lives on m_senderThread
+    quint64 m_jobs = 0;                // jobs handed to the sender so far
+    quint64 m_currentJob = 0;          // the job of the current item, 0 when none is out
+    bool m_currentHandedAhead = false;  // it was handed over before its turn
+    quint64 m_queuedJob = 0;           // the next item's job, waiting at the sender
+    int m_queuedIndex = -1;
     int m_currentIndex = -1;
     bool m_running = false;
     bool m_stopRequested = false;
@@ -122,7 +140,6 @@ private:
     QThreadPool* m_pool;
     QThreadPool* m_previewPool;
     QSet<int> m_previewsQueued;
-    UploadSnapshot m_snapshot;  // the bytes of the item being sent
     quint64 m_run = 0;  // counts the runs started, so a copy finished for an earlier run moves nothing on
     bool m_generating = false;
     bool m_closed = false;

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <sys/stat.h>
@@ -79,6 +80,9 @@ private slots:
     void replies();
     void endOfRunAndRetryOneRow();
     void cancelAndCloseWhileHeld();
+    void rowStatesInListOrder();
+    void closingMidUploadReleasesSender_data();
+    void closingMidUploadReleasesSender();
     void progressWhileHeld();
     void fileChangedWhileSent_data();
     void fileChangedWhileSent();
@@ -418,6 +422,109 @@ void TestUploadPhotoListDialog::cancelAndCloseWhileHeld() {
     QVERIFY(waitUntilSettled(d, requests));
     QCOMPARE(uploads().size(), 2);
     QCOMPARE(success.count(), 0);
+}
+
+void TestUploadPhotoListDialog::rowStatesInListOrder() {
+    // Row 3 is a finished photo whose copy must be made again, the service refuses row 4,
+    // and the mark of row 5 is gone since the list was made.
+    const QString base = makeOrder();
+    for (const char* name : {"A.jpg", "B.jpg", "D.jpg", "E.jpg", "F.jpg"}) {
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name, QSize(300, 200)));
+        if (QByteArray(name) != "E.jpg")
+            QVERIFY(fixtures::writeJpeg(base + "成品缩略图/" + name));
+    }
+    QVERIFY(fixtures::writeJpeg(base + "marks/C.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "marks/G.jpg"));
+    std::shared_ptr<Gate> gate = m_gate = std::make_shared<Gate>();
+    m_service->server().route("Publicapi", "upload", "plupload", [gate](const Request& r) {
+        gate->open.acquire();
+        ++gate->answered;
+        if (r.field("imageindex") == "4")
+            return Reply::json(QJsonObject{{"code", "0"}, {"message", "拒绝"}});
+        return Reply::json(QJsonObject{{"code", "1"}});
+    });
+
+    QPointer<UploadPhotoListDialog> d = open();
+    QCOMPARE(d->items().size(), 7);
+    QCOMPARE(d->items().at(5).fileName, QString("C.jpg"));
+    QVERIFY(QFile::remove(base + "marks/C.jpg"));
+    // Every change of a row's state, in the order the table showed them.
+    QList<QPair<int, QString>> shown;
+    QList<int> uploadingAtOnce;
+    connect(table(d)->model(), &QAbstractItemModel::dataChanged, d.data(),
+            [&](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row) {
+                    if (from.column() > 2 || to.column() < 2)
+                        continue;
+                    const QString state = cell(d, row, 2);
+                    int last = -1;
+                    for (int i = shown.size() - 1; i >= 0 && last < 0; --i)
+                        if (shown[i].first == row)
+                            last = i;
+                    if (last < 0 || shown[last].second != state)
+                        shown << qMakePair(row, state);
+                }
+                int uploading = 0;
+                for (int row = 0; row < table(d)->rowCount(); ++row)
+                    uploading += cell(d, row, 2) == "上传中" ? 1 : 0;
+                uploadingAtOnce << uploading;
+            });
+    button(d, "btnStartUpload")->click();
+    // One request at a time: the next reaches the service only once the one before has
+    // its answer.
+    for (int sent = 1; sent <= 6; ++sent) {
+        QTRY_COMPARE(uploads().size(), sent);
+        QCoreApplication::processEvents();
+        QCOMPARE(uploads().size(), sent);
+        gate->open.release();
+    }
+    QTRY_COMPARE(m_boxes->texts(), QStringList{"上传结束：成功 5，失败 1，不存在 1。"});
+    QStringList indexes;
+    for (const Request& r : uploads())
+        indexes << r.field("imageindex");
+    QCOMPARE(indexes, (QStringList{"0", "1", "2", "3", "4", "6"}));
+
+    const QList<QPair<int, QString>> expected{
+        {0, "上传中"}, {0, "成功"}, {1, "上传中"}, {1, "成功"}, {2, "上传中"},   {2, "成功"},
+        {3, "生成缩略图"}, {3, "待上传"}, {3, "上传中"}, {3, "成功"}, {4, "上传中"}, {4, "失败"},
+        {5, "文件不存在"}, {6, "上传中"}, {6, "成功"}};
+    QCOMPARE(shown, expected);
+    QVERIFY(*std::max_element(uploadingAtOnce.begin(), uploadingAtOnce.end()) <= 1);
+    QCOMPARE(table(d)->item(4, 2)->toolTip(), QString("拒绝"));
+}
+
+void TestUploadPhotoListDialog::closingMidUploadReleasesSender_data() {
+    QTest::addColumn<bool>("deleted");  // deleted at once, else closed by the user
+    QTest::newRow("closed") << false;
+    QTest::newRow("deleted") << true;
+}
+
+void TestUploadPhotoListDialog::closingMidUploadReleasesSender() {
+    QFETCH(bool, deleted);
+    const QString base = makeOrder();
+    for (const char* name : {"A.jpg", "B.jpg", "C.jpg"}) {
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name));
+        QVERIFY(fixtures::writeJpeg(base + "成品缩略图/" + name));
+    }
+    std::shared_ptr<Gate> gate = holdUploads();
+    QPointer<UploadPhotoListDialog> d = open();
+    QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(uploads().size(), 1);
+    QCOMPARE(UploadSender::liveCount(), 1);
+    if (deleted)
+        delete d.data();
+    else
+        d->close();
+    QTRY_VERIFY(d.isNull());
+    // The sender, its thread and its request are gone with the list.
+    QCOMPARE(UploadSender::liveCount(), 0);
+    gate->open.release(5);
+    QTRY_COMPARE(gate->answered.load(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(uploads().size(), 1);
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestUploadPhotoListDialog::progressWhileHeld() {

@@ -1,0 +1,159 @@
+#include "uploadphotolistdialog_sender.h"
+
+#include "core/logging.h"
+
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_liveSenders{0};
+
+// Progress reaches the row at most this often; the last bytes are always reported.
+constexpr qint64 kProgressIntervalMs = 30;
+
+}  // namespace
+
+UploadSender::UploadSender() {
+    ++g_liveSenders;
+}
+
+UploadSender::~UploadSender() {
+    abort();
+    --g_liveSenders;
+}
+
+int UploadSender::liveCount() {
+    return g_liveSenders.load();
+}
+
+void UploadSender::send(const UploadJob& job) {
+    if (m_reply) {
+        m_next = job;
+        m_hasNext = true;
+        return;
+    }
+    start(job);
+}
+
+void UploadSender::start(const UploadJob& job) {
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager(this);
+    m_job = job;
+    // What goes out is the file as it is now, whatever happens to it meanwhile.
+    m_snapshot = takeUploadSnapshot(job.file);
+    if (!m_snapshot.isTaken()) {
+        Report r;
+        r.isAnswer = true;
+        r.answer.id = job.id;
+        r.answer.index = job.index;
+        r.answer.read = m_snapshot.result;
+        m_snapshot = UploadSnapshot();
+        report(r);
+        return;
+    }
+    QHttpMultiPart* body =
+        buildUploadBody(job.kind, job.fileName, job.path, m_snapshot.bytes, job.index, job.fields);
+    m_reply = m_manager->post(uploadRequest(job.url), body);
+    body->setParent(m_reply);
+    m_sinceProgress.invalidate();
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadSender::onProgress);
+    connect(m_reply, &QNetworkReply::finished, this, &UploadSender::onFinished);
+}
+
+void UploadSender::onProgress(qint64 bytesSent, qint64 bytesTotal) {
+    if (bytesTotal <= 0)
+        return;
+    if (bytesSent < bytesTotal && m_sinceProgress.isValid() && m_sinceProgress.elapsed() < kProgressIntervalMs)
+        return;
+    m_sinceProgress.start();
+    Report r;
+    r.answer.id = m_job.id;
+    r.answer.index = m_job.index;
+    r.bytesSent = bytesSent;
+    r.bytesTotal = bytesTotal;
+    report(r);
+}
+
+void UploadSender::onFinished() {
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    if (!reply)
+        return;
+    Report r;
+    r.isAnswer = true;
+    UploadAnswer& answer = r.answer;
+    answer.id = m_job.id;
+    answer.index = m_job.index;
+    answer.read = UploadSnapshot::Result::Taken;
+    answer.error = reply->error();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    reply->deleteLater();
+    answer.stored = uploadStored(answer.error, body, &answer.message);
+    if (answer.stored) {
+        qCDebug(lcSubmission).noquote()
+            << "upload obj=="
+            << QString::fromUtf8(QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
+        m_unverified.insert(answer.id, Sent{answer.index, m_snapshot});
+    }
+    m_snapshot = UploadSnapshot();
+    report(r);
+    // The next file goes out at once; its reports wait for their turn.
+    while (!m_reply && m_hasNext) {
+        m_hasNext = false;
+        start(m_next);
+    }
+}
+
+void UploadSender::verify(quint64 id) {
+    if (!m_unverified.contains(id))
+        return;
+    const Sent sent = m_unverified.take(id);
+    if (id == m_awaitedCheck)
+        m_awaitedCheck = 0;
+    emit verified(id, sent.index, uploadFileUnchanged(sent.snapshot.path, sent.snapshot));
+    while (!m_awaitedCheck && !m_held.isEmpty())
+        deliver(m_held.takeFirst());
+}
+
+void UploadSender::report(const Report& r) {
+    if (m_awaitedCheck || !m_held.isEmpty()) {
+        // Only the latest progress of a file is worth keeping.
+        if (!r.isAnswer && !m_held.isEmpty() && !m_held.last().isAnswer && m_held.last().answer.id == r.answer.id)
+            m_held.last() = r;
+        else
+            m_held << r;
+        return;
+    }
+    deliver(r);
+}
+
+void UploadSender::deliver(const Report& r) {
+    if (!r.isAnswer) {
+        emit progressed(r.answer.id, r.answer.index, r.bytesSent, r.bytesTotal);
+        return;
+    }
+    if (r.answer.stored)
+        m_awaitedCheck = r.answer.id;
+    emit answered(r.answer);
+}
+
+void UploadSender::abort() {
+    m_snapshot = UploadSnapshot();
+    m_job = UploadJob();
+    m_next = UploadJob();
+    m_hasNext = false;
+    m_unverified.clear();
+    m_held.clear();
+    m_awaitedCheck = 0;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    if (!reply)
+        return;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
