@@ -8,6 +8,7 @@
 #include "fileoperation.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "jsonfield.h"
 #include "msgbox.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "n8/n8thread.h"
@@ -37,12 +38,8 @@ const QStringList& allHeaders() {
     return headers;
 }
 
-QString text(const QJsonObject& obj, const char* key) {
-    return obj.value(QLatin1String(key)).toString();
-}
-bool isOne(const QJsonObject& obj, const char* key) {
-    return text(obj, key) == QLatin1String("1");
-}
+using JsonField::flag;
+using JsonField::text;
 
 // A two-way flag that is "on" for onValue and "off" for offValue; any other value keeps it.
 void setTwoWay(bool& flag, const QString& value, const char* onValue, const char* offValue) {
@@ -167,8 +164,8 @@ void SearchOrder::loadSession(const QJsonObject& reply) {
     Config::sampleDelEffect = text(user, "sample_del_effect");
     Config::xuanyangIsLock = text(user, "xuanyangislock");
 
-    Config::isDelDesignPhoto = isOne(user, "is_del_design_photo");
-    Config::isDelDesignPrompt = isOne(user, "is_del_design_prompt");
+    Config::isDelDesignPhoto = flag(user, "is_del_design_photo");
+    Config::isDelDesignPrompt = flag(user, "is_del_design_prompt");
 
     Config::payCode = text(user, "pay_code");
     // "noeditps" is a number: 0 (or anything that is not a whole number) leaves the page
@@ -181,11 +178,11 @@ void SearchOrder::loadSession(const QJsonObject& reply) {
     setTwoWay(Config::isRecoverWarn, text(user, "isrecoverwarn"), "0", "1");
     setTwoWay(Config::isShowThumbName, text(user, "isshowthumbname"), "0", "1");
     setTwoWay(Config::isPrintDelWarn, text(user, "isprintdelwarn"), "1", "0");
-    Config::isUpOss = isOne(user, "isuposs");
+    Config::isUpOss = flag(user, "isuposs");
 
     loadHotKeys(user.value(QLatin1String("shortkey")).toObject());
 
-    Config::fullScreenPlayback = isOne(user, "full_screen_playback");
+    Config::fullScreenPlayback = flag(user, "full_screen_playback");
     Config::photoMode = text(user, "photo_mode");
     const QString sorting = text(user, "taipian_sorting");
     if (sorting == QLatin1String("2"))
@@ -194,16 +191,16 @@ void SearchOrder::loadSession(const QJsonObject& reply) {
         Config::taipianSorting = QStringLiteral("固定规则乱序");
     else
         Config::taipianSorting = QStringLiteral("创建日期排序");
-    Config::displayNumber = isOne(user, "display_number");
-    Config::showModelButton = isOne(user, "showmodelbutton");
-    Config::showRawButton = isOne(user, "showrawbutton");
-    Config::showDeleteButton = isOne(user, "showdeletebutton");
-    Config::showDesignButton = isOne(user, "showdesignbutton");
-    Config::selectedButton = isOne(user, "selectedbutton");
-    Config::notSelectedButton = isOne(user, "notselectedbutton");
-    Config::refreshButton = isOne(user, "refreshbutton");
-    Config::isHaveJingxiuVideo = isOne(user, "ishavejingxiuvideo");
-    Config::isHaveTestVideo = isOne(user, "ishavetestvideo");
+    Config::displayNumber = flag(user, "display_number");
+    Config::showModelButton = flag(user, "showmodelbutton");
+    Config::showRawButton = flag(user, "showrawbutton");
+    Config::showDeleteButton = flag(user, "showdeletebutton");
+    Config::showDesignButton = flag(user, "showdesignbutton");
+    Config::selectedButton = flag(user, "selectedbutton");
+    Config::notSelectedButton = flag(user, "notselectedbutton");
+    Config::refreshButton = flag(user, "refreshbutton");
+    Config::isHaveJingxiuVideo = flag(user, "ishavejingxiuvideo");
+    Config::isHaveTestVideo = flag(user, "ishavetestvideo");
 }
 
 void SearchOrder::loadHotKeys(const QJsonObject& shortkey) {

@@ -141,7 +141,7 @@ void SubmitandPrint::queryPostEmsCallBack(QNetworkReply* reply) {
         qCDebug(lcSubmission).noquote()
             << "post emsPrint Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
         qCDebug(lcSubmission) << "queryPostobj" << obj;
-        qCDebug(lcSubmission) << "queryPostcode" << SubmitRules::text(obj, QStringLiteral("code"));
+        qCDebug(lcSubmission) << "queryPostcode" << ReplyCheck::codeText(obj);
     }
     if (outcome != ReplyCheck::Ok) {
         endSubmit();

@@ -193,7 +193,7 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
                                 QStringLiteral("读取标注失败，请关闭后重新打开"));
             return;
         }
-        // "code" is not looked at here: the service may answer a photo without marks
+        // The answer's code is not looked at here: the service may answer a photo without marks
         // with another code, and what "mark" holds is what is stored.
         replyGetMarks(obj);
     });
