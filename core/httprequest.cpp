@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 
 namespace Net {
@@ -46,9 +47,32 @@ QNetworkRequest formRequest(const QString& url, int contentLength) {
     return request;
 }
 
+namespace {
+// Releases a manager made by managerOf once none of its replies is left. The check
+// runs after the last reply has been released (its handler is done with it) and once
+// more from the event loop, so a request its handler posted keeps the manager. The
+// manager leaves its window at once, so the window's next request makes a new one.
+void releaseWhenIdle(QNetworkAccessManager* manager) {
+    QObject::connect(manager, &QNetworkAccessManager::finished, manager, [manager](QNetworkReply* reply) {
+        QObject::connect(reply, &QObject::destroyed, manager, [manager]() {
+            QTimer::singleShot(0, manager, [manager]() {
+                if (!manager->parent() ||
+                    !manager->findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+                    return;
+                manager->setParent(nullptr);
+                manager->deleteLater();
+            });
+        });
+    });
+}
+}  // namespace
+
 QNetworkAccessManager* managerOf(QObject* window) {
-    auto* manager = window->findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly);
-    return manager ? manager : new QNetworkAccessManager(window);
+    if (auto* manager = window->findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly))
+        return manager;
+    auto* manager = new QNetworkAccessManager(window);
+    releaseWhenIdle(manager);
+    return manager;
 }
 
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const FormBody& body,
@@ -192,6 +216,10 @@ HttpRequest::HttpRequest(QObject* parent) : QObject(parent) {
 
 HttpRequest::~HttpRequest() {
     --g_liveRequests;
+    // A request that ends unanswered ends with its window, which is no longer there to
+    // be told, not even that the request is gone.
+    if (!m_handled)
+        disconnect(this, &QObject::destroyed, nullptr, nullptr);
 }
 
 int HttpRequest::liveCount() {
@@ -203,11 +231,14 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
     auto* request = new HttpRequest(nullptr);
     request->m_manager = Net::managerOf(owner ? owner : request);
     if (owner)
-        request->setParent(request->m_manager);
+        request->setParent(owner);
     QNetworkRequest netRequest = Net::formRequest(url, data.size());
     netRequest.setAttribute(QNetworkRequest::User, logJson);
     QNetworkReply* reply = request->m_manager->post(netRequest, data);
     connect(reply, &QNetworkReply::finished, request, [request, reply]() { request->netReply(reply); });
+    // A reply released unhandled (its window is going, and the window's manager with it)
+    // takes the request along.
+    connect(reply, &QObject::destroyed, request, &QObject::deleteLater);
     QString paras = FormBody::masked(QString::fromUtf8(data));
     paras.replace('=', QStringLiteral(": ")).replace('&', QStringLiteral("\n "));
     qCDebug(lcCore).noquote() << "Url:" << FormBody::masked(url);
@@ -216,6 +247,7 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
 }
 
 void HttpRequest::netReply(QNetworkReply* reply) {
+    m_handled = true;
     deleteLater();
     const ReplyCheck::Reading reading = ReplyCheck::read(reply);
     if (reading.outcome == ReplyCheck::NetworkError) {

@@ -27,10 +27,11 @@ void setTransferTimeout(int ms);  // tests; 0 or less restores the default
 // The reply's error text for the log or a receiver, with the password and the token of
 // the URL it quotes masked.
 QString errorText(QNetworkReply* reply);
-// The one network manager of a window: a child of the window, made on its first
-// request and released with it, so no request outlives the window that asked. Every
-// request of the window goes through it, and each handler is connected to its own
-// reply's finished(), never to the manager's.
+// The one network manager of a window, its child, so no request outlives the window
+// that asked: the one the window made for its life, or else one made here for its
+// first request and released again once none of its replies is left. Every request of
+// the window goes through it, and each handler is connected to its own reply's
+// finished(), never to the manager's. A caller keeps no pointer to a manager made here.
 QNetworkAccessManager* managerOf(QObject* window);
 // The one way a form is posted: through the window's manager, with the form headers,
 // TLS and the transfer timeout; the URL and the body (secrets masked) go to the debug
@@ -95,9 +96,9 @@ public:
 };
 
 // One request whose parsed reply is handed on by signal. It goes through the manager of
-// the window given as owner (without one, the request is its own owner) and releases
-// itself once the reply has been handled; it goes with the owner's manager, so an
-// answer that comes after the window has gone is never handled.
+// the window given as owner, as the owner's child (without one, the request is its own
+// owner), and releases itself once the reply has been handled. A window that goes takes
+// the request, its manager and the reply with it, silently: the answer is never handled.
 class HttpRequest : public QObject {
     Q_OBJECT
 public:
@@ -124,4 +125,5 @@ private slots:
 
 private:
     QNetworkAccessManager* m_manager = nullptr;  // the owner's, not this object's
+    bool m_handled = false;                      // the reply has come
 };

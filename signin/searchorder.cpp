@@ -361,9 +361,8 @@ void SearchOrder::searchByPhone(const QString& text) {
 
 void SearchOrder::postDataFunc(QByteArray& body) {
     m_postData = body;
-    QNetworkReply* reply = m_manager->post(Net::formRequest(Config::urlOrderMessage, body.size()), body);
-    qCDebug(lcSignin).noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
-    qCDebug(lcSignin).noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlOrderMessage, body, "searchOrder Url:", "searchOrder Paras:");
     const QString shop = Config::shopId;
     connect(reply, &QNetworkReply::finished, this, [this, reply, shop]() {
         m_replyShopId = shop;
@@ -618,13 +617,9 @@ void SearchOrder::req_syncToN8Path() {
     m_n8Requesting = true;
     const FormBody body =
         FormBody().add("token", Config::token).add("shopid", Config::shopId).add("uid", Config::uid);
-    auto* manager = new QNetworkAccessManager(this);
     QNetworkReply* reply =
-        Net::postForm(manager, Config::urlGetN8Set, body, "获取需要导入N8的员工和产品 url==", "postData==");
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manager]() {
-        query_storesn8paths(reply);
-        manager->deleteLater();
-    });
+        Net::postForm(m_manager, Config::urlGetN8Set, body, "获取需要导入N8的员工和产品 url==", "postData==");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { query_storesn8paths(reply); });
 }
 
 void SearchOrder::query_storesn8paths(QNetworkReply* reply) {

@@ -409,8 +409,8 @@ void addFrontDlg::startSave(bool closeAfter) {
     m_savedPicture = ui->label->grab(m_picRect);
     setSaveEnabled();
 
-    HttpRequest* request =
-        HttpRequest::startNetRequest(Config::urlUpdateOrderPicMark, marksSaveBody(m_name, markTexts()), true);
+    HttpRequest* request = HttpRequest::startNetRequest(Config::urlUpdateOrderPicMark,
+                                                        marksSaveBody(m_name, markTexts()), true, this);
     connect(request, &HttpRequest::netSuccessInfo, this, &addFrontDlg::replyPostMarks);
     connect(request, &HttpRequest::netErrorInfo, this, [this](const QString&) {
         if (m_saving)
