@@ -140,7 +140,7 @@ void ScheduleDialog::monthChangedAction(int year, int month) {
     body.add("timestamp", m_monthTimestamp).add("month", QStringLiteral("%1-%2").arg(year).arg(month));
     qCDebug(lcCalendar) << "monthUrl==" << FormBody::masked(m_monthUrl);
     qCDebug(lcCalendar) << "postData==" << body.debugText();
-    HttpRequest* request = HttpRequest::startNetRequest(m_monthUrl, body, false);
+    HttpRequest* request = HttpRequest::startNetRequest(m_monthUrl, body, false, this);
     connect(request, &HttpRequest::netSuccessInfo, this, &ScheduleDialog::replyMonthSchedule);
 }
 
@@ -178,7 +178,7 @@ void ScheduleDialog::dayChangedAction(QDate date) {
     qCDebug(lcCalendar) << "postData==" << body.debugText();
 
     const int requestNo = ++m_dayRequestCount;
-    HttpRequest* request = HttpRequest::startNetRequest(m_dayUrl, body, false);
+    HttpRequest* request = HttpRequest::startNetRequest(m_dayUrl, body, false, this);
     auto answered = std::make_shared<bool>(false);
     connect(request, &HttpRequest::netSuccessInfo, this, [this, requestNo, answered](QJsonObject jsonInfo) {
         *answered = true;

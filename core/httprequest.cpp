@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 
 namespace Net {
@@ -46,9 +47,41 @@ QNetworkRequest formRequest(const QString& url, int contentLength) {
     return request;
 }
 
+namespace {
+// Releases a manager made by managerOf once none of its replies is left. The check
+// runs after the last reply has been released (its handler is done with it) and once
+// more from the event loop, so a request its handler posted keeps the manager. The
+// manager leaves its window at once, so the window's next request makes a new one.
+void releaseWhenIdle(QNetworkAccessManager* manager) {
+    QObject::connect(manager, &QNetworkAccessManager::finished, manager, [manager](QNetworkReply* reply) {
+        QObject::connect(reply, &QObject::destroyed, manager, [manager]() {
+            QTimer::singleShot(0, manager, [manager]() {
+                if (!manager->parent() ||
+                    !manager->findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+                    return;
+                manager->setParent(nullptr);
+                manager->deleteLater();
+            });
+        });
+    });
+}
+}  // namespace
+
+QNetworkAccessManager* managerOf(QObject* window) {
+    if (auto* manager = window->findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly))
+        return manager;
+    auto* manager = new QNetworkAccessManager(window);
+    releaseWhenIdle(manager);
+    return manager;
+}
+
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const FormBody& body,
                         const char* urlLabel, const char* bodyLabel) {
-    const QByteArray data = body.toByteArray();
+    return postForm(manager, url, body.toByteArray(), urlLabel, bodyLabel);
+}
+
+QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const QByteArray& data,
+                        const char* urlLabel, const char* bodyLabel) {
     QNetworkReply* reply = manager->post(formRequest(url, data.size()), data);
     qCDebug(lcCore).noquote() << urlLabel << FormBody::masked(url);
     qCDebug(lcCore).noquote() << bodyLabel << FormBody::masked(QString::fromUtf8(data));
@@ -85,53 +118,127 @@ bool ReplyCheck::isSuccess(const QJsonObject& obj) {
     return code.isString() && code.toString() == QLatin1String("1");
 }
 
+bool ReplyCheck::lenientSuccess(QNetworkReply::NetworkError error, const QByteArray& body, QString* message) {
+    if (error != QNetworkReply::NoError)
+        return false;
+    QJsonObject obj;
+    if (!parseObject(body, &obj))
+        return false;
+    if (!obj.contains(QStringLiteral("code")))
+        return true;
+    const QJsonValue code = obj.value(QStringLiteral("code"));
+    if ((code.isString() && code.toString() == QLatin1String("1")) ||
+        (code.isDouble() && code.toDouble() == 1.0))
+        return true;
+    if (message)
+        *message = obj.value(QStringLiteral("message")).toString();
+    return false;
+}
+
+QString ReplyCheck::Reading::message() const {
+    return object.value(QStringLiteral("message")).toString();
+}
+
+ReplyCheck::Reading ReplyCheck::read(QNetworkReply* reply) {
+    reply->deleteLater();
+    Reading reading;
+    if (reply->error() != QNetworkReply::NoError) {
+        reading.outcome = NetworkError;
+        return reading;
+    }
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
+    reading.wellFormed = err.error == QJsonParseError::NoError;
+    if (!reading.wellFormed) {
+        reading.parseError = err.errorString();
+        reading.parseErrorCode = int(err.error);
+    } else if (!doc.isObject()) {
+        reading.parseError = QStringLiteral("not a JSON object");
+    }
+    if (!doc.isObject()) {
+        reading.outcome = NotJson;
+        return reading;
+    }
+    reading.object = doc.object();
+    reading.outcome = isSuccess(reading.object) ? Ok : Refused;
+    return reading;
+}
+
+void ReplyCheck::showNetworkError(QNetworkReply* reply, ErrorButton button) {
+    if (button == ErrorButton::Ok)
+        MsgBox::networkError(Net::httpStatusText(reply), QMessageBox::Ok, QMessageBox::NoButton);
+    else
+        MsgBox::networkError(Net::httpStatusText(reply));
+}
+
+void ReplyCheck::showRefusal(const QString& prefix, const QJsonObject& obj, QWidget* parent) {
+    MsgBox::show(parent, QMessageBox::Information, QStringLiteral("警告"),
+                 prefix + obj.value(QStringLiteral("message")).toString(), QMessageBox::Yes,
+                 QMessageBox::Yes);
+}
+
+bool ReplyCheck::checkNetwork(QNetworkReply* reply, ErrorButton button) {
+    reply->deleteLater();
+    if (reply->error() == QNetworkReply::NoError)
+        return true;
+    qCDebug(lcCore) << "network error:" << reply->error() << Net::errorText(reply);
+    showNetworkError(reply, button);
+    return false;
+}
+
+QString ReplyCheck::codeText(const QJsonObject& obj) {
+    return obj.value(QStringLiteral("code")).toString();
+}
+
 ReplyCheck::Outcome ReplyCheck::check(QNetworkReply* reply, const QString& prefix, QJsonObject* out,
                                       QWidget* refusalParent) {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
+    const Reading reading = read(reply);
+    if (reading.outcome == NetworkError) {
         qCDebug(lcCore) << "network error:" << reply->error() << Net::errorText(reply);
-        MsgBox::networkError(Net::httpStatusText(reply));
-        return NetworkError;
+        showNetworkError(reply);
     }
-    QJsonObject obj;
-    QString parseError;
-    if (!parseObject(reply->readAll(), &obj, &parseError)) {
-        qCDebug(lcCore) << "reply is not a JSON object:" << parseError;
-        return NotJson;
-    }
-    if (out)
-        *out = obj;
-    if (!isSuccess(obj)) {
-        MsgBox::show(refusalParent, QMessageBox::Information, QStringLiteral("警告"),
-                     prefix + obj.value(QStringLiteral("message")).toString(), QMessageBox::Yes,
-                     QMessageBox::Yes);
-        return Refused;
-    }
-    return Ok;
+    if (reading.outcome == NotJson)
+        qCDebug(lcCore) << "reply is not a JSON object:" << reading.parseError;
+    if (out && (reading.outcome == Ok || reading.outcome == Refused))
+        *out = reading.object;
+    if (reading.outcome == Refused)
+        showRefusal(prefix, reading.object, refusalParent);
+    return reading.outcome;
 }
 
 namespace {
 int g_liveRequests = 0;  // GUI thread only
 }  // namespace
 
-HttpRequest::HttpRequest(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
+HttpRequest::HttpRequest(QObject* parent) : QObject(parent) {
     ++g_liveRequests;
 }
 
 HttpRequest::~HttpRequest() {
     --g_liveRequests;
+    // A request that ends unanswered ends with its window, which is no longer there to
+    // be told, not even that the request is gone.
+    if (!m_handled)
+        disconnect(this, &QObject::destroyed, nullptr, nullptr);
 }
 
 int HttpRequest::liveCount() {
     return g_liveRequests;
 }
 
-HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& data, bool logJson) {
+HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& data, bool logJson,
+                                          QObject* owner) {
     auto* request = new HttpRequest(nullptr);
+    request->m_manager = Net::managerOf(owner ? owner : request);
+    if (owner)
+        request->setParent(owner);
     QNetworkRequest netRequest = Net::formRequest(url, data.size());
     netRequest.setAttribute(QNetworkRequest::User, logJson);
-    request->m_manager->post(netRequest, data);
-    connect(request->m_manager, &QNetworkAccessManager::finished, request, &HttpRequest::netReply);
+    QNetworkReply* reply = request->m_manager->post(netRequest, data);
+    connect(reply, &QNetworkReply::finished, request, [request, reply]() { request->netReply(reply); });
+    // A reply released unhandled (its window is going, and the window's manager with it)
+    // takes the request along.
+    connect(reply, &QObject::destroyed, request, &QObject::deleteLater);
     QString paras = FormBody::masked(QString::fromUtf8(data));
     paras.replace('=', QStringLiteral(": ")).replace('&', QStringLiteral("\n "));
     qCDebug(lcCore).noquote() << "Url:" << FormBody::masked(url);
@@ -140,26 +247,27 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
 }
 
 void HttpRequest::netReply(QNetworkReply* reply) {
-    reply->deleteLater();
+    m_handled = true;
     deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"),
-                     QStringLiteral("网络请求错误\n") + Net::httpStatusText(reply), QMessageBox::Ok);
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    if (reading.outcome == ReplyCheck::NetworkError) {
+        ReplyCheck::showNetworkError(reply, ReplyCheck::ErrorButton::Ok);
         const QString error = Net::errorText(reply);
         qCDebug(lcCore) << "http error:" << error;
         emit netErrorInfo(error);
         return;
     }
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
-    if (err.error != QJsonParseError::NoError) {
-        qCDebug(lcCore) << "Error:" << err.errorString() << err.error;
+    if (!reading.wellFormed) {
+        qCDebug(lcCore) << "Error:" << reading.parseError << reading.parseErrorCode;
         emit netErrorInfo(Net::errorText(reply));
         return;
     }
-    if (doc.isObject()) {
-        if (reply->request().attribute(QNetworkRequest::User).toBool())
-            qCDebug(lcCore).noquote() << "JsonObj:" << doc.toJson(QJsonDocument::Indented);
-        emit netSuccessInfo(doc.object());
-    }
+    // A valid document that is not an object is dropped without a signal; the helper
+    // hands on any object, leaving "code" to the receiver.
+    if (reading.outcome == ReplyCheck::NotJson)
+        return;
+    if (reply->request().attribute(QNetworkRequest::User).toBool())
+        qCDebug(lcCore).noquote() << "JsonObj:"
+                                  << QJsonDocument(reading.object).toJson(QJsonDocument::Indented);
+    emit netSuccessInfo(reading.object);
 }

@@ -5,12 +5,12 @@
 #include "formbody.h"
 
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QWidget;
 
 namespace Net {
@@ -27,31 +27,78 @@ void setTransferTimeout(int ms);  // tests; 0 or less restores the default
 // The reply's error text for the log or a receiver, with the password and the token of
 // the URL it quotes masked.
 QString errorText(QNetworkReply* reply);
-// Posts a form body through the manager and writes the URL and the body (secrets
-// masked) to the debug log after the window's own labels.
+// The one network manager of a window, its child, so no request outlives the window
+// that asked: the one the window made for its life, or else one made here for its
+// first request and released again once none of its replies is left. Every request of
+// the window goes through it, and each handler is connected to its own reply's
+// finished(), never to the manager's. A caller keeps no pointer to a manager made here.
+QNetworkAccessManager* managerOf(QObject* window);
+// The one way a form is posted: through the window's manager, with the form headers,
+// TLS and the transfer timeout; the URL and the body (secrets masked) go to the debug
+// log after the window's own labels. The second form posts a body already encoded by
+// FormBody (one kept to be sent again).
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const FormBody& body,
+                        const char* urlLabel = "url==", const char* bodyLabel = "postData==");
+QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const QByteArray& encodedBody,
                         const char* urlLabel = "url==", const char* bodyLabel = "postData==");
 // The HTTP status of a finished reply as text, empty when no HTTP answer came.
 QString httpStatusText(QNetworkReply* reply);
 }  // namespace Net
 
-// The reply path of a window's own request, in one place: a network error shows
-// "警告" "网络请求错误\n"+status; a body that is not a JSON object is dropped
-// silently; a "code" other than the string "1" shows the window's prefix followed
-// by "message". The reply is released in every case.
+// The one way a reply of the web service is read. check() is the reply path of a
+// window's own request: a network error shows "警告" "网络请求错误\n"+status; a body
+// that is not a JSON object is dropped silently; a "code" other than the string "1"
+// shows the window's prefix followed by "message". The reply is released in every case.
+// A window whose Part reads a reply differently takes the pieces: read() without any
+// box, then the boxes it shows.
 class ReplyCheck {
 public:
     enum Outcome { Ok, NetworkError, NotJson, Refused };
+    // The buttons of the network-error box: the windows' own requests offer Yes, also
+    // the default; the HttpRequest helper offers Ok with no default.
+    enum class ErrorButton { Yes, Ok };
+
+    // A finished reply read once, nothing shown.
+    struct Reading {
+        Outcome outcome = NetworkError;
+        QJsonObject object;       // the answer, for Ok and Refused
+        bool wellFormed = false;  // the body is JSON, an object or not
+        QString parseError;       // why it is not, for the debug log
+        int parseErrorCode = 0;
+        // The service's "message", "" when missing or not a string.
+        QString message() const;
+    };
+
     static Outcome check(QNetworkReply* reply, const QString& prefix, QJsonObject* out = nullptr,
                          QWidget* refusalParent = nullptr);
+    // Reads a finished reply without showing anything and releases it (deleteLater: the
+    // reply stays readable until control returns to the event loop).
+    static Reading read(QNetworkReply* reply);
+    // Only the network error counts: its box is shown and false returned; any answer
+    // that came, whatever its "code", is true. The reply is released.
+    static bool checkNetwork(QNetworkReply* reply, ErrorButton button = ErrorButton::Yes);
+    // The boxes of the reply path, for a window that reads with read().
+    static void showNetworkError(QNetworkReply* reply, ErrorButton button = ErrorButton::Yes);
+    static void showRefusal(const QString& prefix, const QJsonObject& obj, QWidget* parent = nullptr);
+
+    // The lenient verdict of the photo upload: no network error and a JSON object whose
+    // "code", when present, is "1" or the number 1. message: the answer's "message"
+    // when it refused. Safe on any thread; nothing is shown.
+    static bool lenientSuccess(QNetworkReply::NetworkError error, const QByteArray& body,
+                               QString* message = nullptr);
+
     // Parses a body into an object; false for invalid JSON or a non-object document.
     static bool parseObject(const QByteArray& body, QJsonObject* out, QString* error = nullptr);
     // "code" counts only as the string "1".
     static bool isSuccess(const QJsonObject& obj);
+    // "code" as text for the debug lines that show it: "" when missing or not a string.
+    static QString codeText(const QJsonObject& obj);
 };
 
-// One request whose parsed reply is handed on by signal. The object releases itself
-// (and its manager) once the reply has been handled.
+// One request whose parsed reply is handed on by signal. It goes through the manager of
+// the window given as owner, as the owner's child (without one, the request is its own
+// owner), and releases itself once the reply has been handled. A window that goes takes
+// the request, its manager and the reply with it, silently: the answer is never handled.
 class HttpRequest : public QObject {
     Q_OBJECT
 public:
@@ -62,9 +109,11 @@ public:
     // been handled (tests wait on it instead of on time).
     static int liveCount();
 
-    static HttpRequest* startNetRequest(const QString& url, const QByteArray& data, bool logJson = false);
-    static HttpRequest* startNetRequest(const QString& url, const FormBody& body, bool logJson = false) {
-        return startNetRequest(url, body.toByteArray(), logJson);
+    static HttpRequest* startNetRequest(const QString& url, const QByteArray& data, bool logJson = false,
+                                        QObject* owner = nullptr);
+    static HttpRequest* startNetRequest(const QString& url, const FormBody& body, bool logJson = false,
+                                        QObject* owner = nullptr) {
+        return startNetRequest(url, body.toByteArray(), logJson, owner);
     }
 
 signals:
@@ -75,5 +124,6 @@ private slots:
     void netReply(QNetworkReply* reply);
 
 private:
-    QNetworkAccessManager* m_manager;
+    QNetworkAccessManager* m_manager = nullptr;  // the owner's, not this object's
+    bool m_handled = false;                      // the reply has come
 };

@@ -1,10 +1,7 @@
 #include "expressui.h"
 
 #include "config.h"
-#include "httprequest.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -36,17 +33,6 @@ QStandardItem* markItem(bool checked) {
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     return item;
-}
-
-QNetworkAccessManager* post(QObject* owner, const QString& url, const FormBody& body, const char* urlLabel,
-                            const char* bodyLabel, std::function<void(QNetworkReply*)> done) {
-    auto* manager = new QNetworkAccessManager(owner);
-    QNetworkReply* reply = Net::postForm(manager, url, body, urlLabel, bodyLabel);
-    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, done]() {
-        done(reply);
-        manager->deleteLater();
-    });
-    return manager;
 }
 
 }  // namespace ExpressUi

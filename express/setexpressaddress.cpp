@@ -82,10 +82,10 @@ void SetExpressAddress::refreshExpData() {
 }
 
 void SetExpressAddress::getProvinceInfo() {
-    m_manager = ExpressUi::post(this, Config::urlGetOrderAddress, ExpressData::orderAddressFields(),
-                                "req province url:", "req province paras:", [this](QNetworkReply* reply) {
-                                    getProvinceCallBack(reply);
-                                });
+    QNetworkReply* reply =
+        Net::postForm(Net::managerOf(this), Config::urlGetOrderAddress, ExpressData::orderAddressFields(),
+                      "req province url:", "req province paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { getProvinceCallBack(reply); });
 }
 
 void SetExpressAddress::getProvinceCallBack(QNetworkReply* reply) {
@@ -156,7 +156,7 @@ void SetExpressAddress::tabSelectRow(QModelIndex index) {
         FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::CompanyId,
                                             OrderField::OrderPhotoId, OrderField::OrderId});
         body.add("id", addressId);
-        HttpRequest* req = HttpRequest::startNetRequest(Config::urlSetOrderAddressIsOn, body, false);
+        HttpRequest* req = HttpRequest::startNetRequest(Config::urlSetOrderAddressIsOn, body, false, this);
         holdWhileRunning(req);
         connect(req, &HttpRequest::netSuccessInfo, this, &SetExpressAddress::setAddressDefaultCallBack);
         return;
@@ -174,7 +174,7 @@ void SetExpressAddress::tabSelectRow(QModelIndex index) {
             .add(OrderField::OrderPhotoId)
             .add(OrderField::ShopId)
             .add(OrderField::CompanyId);
-        HttpRequest* req = HttpRequest::startNetRequest(Config::urlDelOrderAddress, body, false);
+        HttpRequest* req = HttpRequest::startNetRequest(Config::urlDelOrderAddress, body, false, this);
         connect(req, &HttpRequest::netErrorInfo, this, &SetExpressAddress::netErrorInfo);
         connect(req, &HttpRequest::netSuccessInfo, this, [this, addressId](QJsonObject obj) {
             // The deleted address is no choice any more, even before the reload shows it gone.
@@ -231,7 +231,7 @@ void SetExpressAddress::on_pb_submit_clicked() {
                                  << FormBody::masked(Config::urlAddOrderGoodsAddress);
     qCDebug(lcExpress).noquote() << "为产品添加地址提交 city Paras:"
                                  << FormBody::masked(QString::fromUtf8(body.toByteArray()));
-    HttpRequest* req = HttpRequest::startNetRequest(Config::urlAddOrderGoodsAddress, body, false);
+    HttpRequest* req = HttpRequest::startNetRequest(Config::urlAddOrderGoodsAddress, body, false, this);
     holdWhileRunning(req);
     connect(req, &HttpRequest::netSuccessInfo, this, &SetExpressAddress::setProExpAddress);
 }

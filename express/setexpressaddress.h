@@ -77,7 +77,6 @@ private:
     int chosenRow = -1;   // the row whose address 确定 assigns
     int defaultRow = -1;  // the row of the last set-default request
     bool isSubmitting = false;
-    QPointer<QNetworkAccessManager> m_manager;  // of the latest list load, until released
     // The choice and the default being set, kept by address id: a reload, a delete or
     // a shorter list never makes them name another address.
     QString m_chosenId;

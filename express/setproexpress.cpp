@@ -56,15 +56,16 @@ void SetProExpress::initTable() {
 void SetProExpress::getProDatas() {
     const int load = ++m_load;
     // The same order goods request as the products panel's.
-    m_manager = ExpressUi::post(this, Config::urlOrderGoods, ProductRequests::orderGoods(),
-                                "prod info url:", "prod info paras:", [this, load](QNetworkReply* reply) {
-                                    if (load == m_load) {
-                                        queryProDatasCallBack(reply);
-                                    } else {
-                                        qCDebug(lcExpress) << "order goods reply of an earlier load dropped";
-                                        reply->deleteLater();
-                                    }
-                                });
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlOrderGoods,
+                                         ProductRequests::orderGoods(), "prod info url:", "prod info paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, load, reply]() {
+        if (load == m_load) {
+            queryProDatasCallBack(reply);
+        } else {
+            qCDebug(lcExpress) << "order goods reply of an earlier load dropped";
+            reply->deleteLater();
+        }
+    });
 }
 
 void SetProExpress::queryProDatasCallBack(QNetworkReply* reply) {
@@ -189,7 +190,7 @@ void SetProExpress::on_pb_oneself_clicked() {
     // One request at a time: the button comes back once the request has ended, with a
     // reply of any kind or without one.
     ui->pb_oneself->setEnabled(false);
-    HttpRequest* req = HttpRequest::startNetRequest(Config::urlSetOrderGoodsEms, body, false);
+    HttpRequest* req = HttpRequest::startNetRequest(Config::urlSetOrderGoodsEms, body, false, this);
     connect(req, &HttpRequest::netSuccessInfo, this, &SetProExpress::setOneselfPickUpCallBack);
     connect(req, &QObject::destroyed, this, [this]() { ui->pb_oneself->setEnabled(true); });
 }

@@ -52,7 +52,6 @@ private:
     QStringList checkedRows;                // row numbers as text, in the order they were checked
     QList<QMap<QString, QString>> columns;  // "title" and "width" (unscaled) per column
     QStandardItemModel* model;
-    QPointer<QNetworkAccessManager> m_manager;  // of the latest load, until released
     // Loads are numbered; only the reply of the latest one is shown, so an older reply
     // that comes late never puts back a state the service has left.
     int m_load = 0;

@@ -68,8 +68,8 @@ void SettingEMSDialog::initForm() {
 
 void SettingEMSDialog::post(const QString& url, const FormBody& body, const char* urlLabel,
                             const char* bodyLabel, void (SettingEMSDialog::*slot)(QNetworkReply*)) {
-    m_manager = ExpressUi::post(this, url, body, urlLabel, bodyLabel,
-                                [this, slot](QNetworkReply* reply) { (this->*slot)(reply); });
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), url, body, urlLabel, bodyLabel);
+    connect(reply, &QNetworkReply::finished, this, [this, slot, reply]() { (this->*slot)(reply); });
 }
 
 void SettingEMSDialog::postQueryInfo() {
@@ -112,7 +112,7 @@ void SettingEMSDialog::getCitys() {
     body.add("provinceid", provinceid);
     qCDebug(lcExpress).noquote() << "query city Url:" << FormBody::masked(Config::urlGetCitys);
     qCDebug(lcExpress).noquote() << "query city Paras:" << QString::fromUtf8(body.toByteArray());
-    HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetCitys, body, false);
+    HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetCitys, body, false, this);
     connect(req, &HttpRequest::netSuccessInfo, this, [this, request](QJsonObject obj) {
         if (request == m_cityRequest)
             httpCityInfo(obj);
@@ -125,7 +125,7 @@ void SettingEMSDialog::getDistricts() {
     body.add("cityid", cityid);
     qCDebug(lcExpress).noquote() << "query region Url:" << FormBody::masked(Config::urlGetCitys2);
     qCDebug(lcExpress).noquote() << "query region Paras:" << QString::fromUtf8(body.toByteArray());
-    HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetCitys2, body, false);
+    HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetCitys2, body, false, this);
     connect(req, &HttpRequest::netSuccessInfo, this, [this, request](QJsonObject obj) {
         if (request == m_districtRequest)
             httpRegionInfo(obj);
@@ -199,14 +199,15 @@ void SettingEMSDialog::getPhoneExpressInfoReq() {
     body.add("phone", phone);
     // The member found answers the number asked; once the field holds another number
     // the reply fills nothing in, so a late answer never replaces what the user typed.
-    m_manager = ExpressUi::post(this, Config::urlXpSelectMember, body, "phone expressinfo url:",
-                                "phone expressinfo paras:", [this, phone](QNetworkReply* reply) {
-                                    if (ui->lineEdit_photonumber->text() != phone) {
-                                        reply->deleteLater();
-                                        return;
-                                    }
-                                    getPhoneExpressInfo(reply);
-                                });
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlXpSelectMember, body,
+                                         "phone expressinfo url:", "phone expressinfo paras:");
+    connect(reply, &QNetworkReply::finished, this, [this, phone, reply]() {
+        if (ui->lineEdit_photonumber->text() != phone) {
+            reply->deleteLater();
+            return;
+        }
+        getPhoneExpressInfo(reply);
+    });
 }
 
 void SettingEMSDialog::getPhoneExpressInfo(QNetworkReply* reply) {

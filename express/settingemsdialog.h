@@ -62,14 +62,13 @@ private:
     void postInfo();
     void getPhoneExpressInfoReq();
     void initForm();
-    // Posts a form through a new manager of this dialog, released with its reply.
+    // Posts a form through the dialog's manager; the reply goes to the slot.
     void post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
               void (SettingEMSDialog::*slot)(QNetworkReply*));
     // The save's refusal text, empty when the entries may be sent.
     QString saveRefusal() const;
 
     Ui::SettingEMSDialog* ui;
-    QPointer<QNetworkAccessManager> m_manager;  // of the latest request sent, until released
     AreaMap provinceMap;
     AreaMap cityMap;
     AreaMap districtMap;

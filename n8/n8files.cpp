@@ -1,6 +1,7 @@
 #include "n8files.h"
 
 #include "fileoperation.h"
+#include "jsonfield.h"
 #include "untrustedfile.h"
 
 #include <QDir>
@@ -65,8 +66,7 @@ QString N8Files::readBackFolder(const QString& root, const QString& dir, bool se
 }
 
 QString N8Files::text(const QJsonObject& obj, const char* key) {
-    const QJsonValue value = obj.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
+    return JsonField::text(obj, key);
 }
 
 QString N8Files::xmlEscaped(const QString& value) {

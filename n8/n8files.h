@@ -54,7 +54,8 @@ public:
     static QString readBackFolder(const QString& root, const QString& dir, bool selected);
 
     // ---- values ----
-    // The JSON string at key; anything else gives an empty text.
+    // The JSON string at key; anything else gives an empty text (the client's one reading
+    // of a text field).
     static QString text(const QJsonObject& obj, const char* key);
     // Text made safe inside an XML element: "&", "<", ">" and quotes escaped, characters that
     // XML 1.0 does not allow dropped.

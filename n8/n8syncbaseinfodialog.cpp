@@ -109,33 +109,30 @@ void N8SyncBaseInfoDialog::failed(const QString& label) {
 }
 
 void N8SyncBaseInfoDialog::query_shopdatas(QNetworkReply* reply) {
-    reply->deleteLater();
-    if (reply != m_pending)
+    if (reply != m_pending) {
+        reply->deleteLater();
         return;
+    }
     m_pending = nullptr;
-    if (reply->error() != QNetworkReply::NoError) {
-        failed(QStringLiteral("网络请求错误！"));
-        MsgBox::networkError(Net::httpStatusText(reply));
-        return;
+    // The dialog tells on its own line which way the list failed before any box comes.
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    switch (reading.outcome) {
+        case ReplyCheck::NetworkError:
+            failed(QStringLiteral("网络请求错误！"));
+            ReplyCheck::showNetworkError(reply);
+            return;
+        case ReplyCheck::NotJson:
+            failed(reading.wellFormed ? QStringLiteral("数据格式错误101！")
+                                      : QStringLiteral("数据格式错误100！"));
+            return;
+        case ReplyCheck::Refused:
+            failed(reading.message());
+            ReplyCheck::showRefusal(QString(), reading.object);
+            return;
+        case ReplyCheck::Ok:
+            break;
     }
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
-    if (err.error != QJsonParseError::NoError) {
-        failed(QStringLiteral("数据格式错误100！"));
-        return;
-    }
-    if (!doc.isObject()) {
-        failed(QStringLiteral("数据格式错误101！"));
-        return;
-    }
-    const QJsonObject obj = doc.object();
-    if (!ReplyCheck::isSuccess(obj)) {
-        const QString message = obj.value(QStringLiteral("message")).toString();
-        failed(message);
-        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"), message, QMessageBox::Yes,
-                     QMessageBox::Yes);
-        return;
-    }
+    const QJsonObject& obj = reading.object;
     ui->progressBar->setValue(ui->progressBar->value() + 1);
     replaceWorker();
     const bool product = m_dataType == N8DataType::Product;

@@ -156,7 +156,7 @@ void ChangeProducts::httpOrderPayInfo() {
     const FormBody body = PackageChange::orderInfoBody();
     qCDebug(lcProducts).noquote() << "url_get_orderPayInfo==" << FormBody::masked(Config::urlOrderInfo);
     qCDebug(lcProducts).noquote() << "postData==" << body.debugText();
-    HttpRequest* request = HttpRequest::startNetRequest(Config::urlOrderInfo, body, true);
+    HttpRequest* request = HttpRequest::startNetRequest(Config::urlOrderInfo, body, true, this);
     connect(request, &HttpRequest::netSuccessInfo, this, &ChangeProducts::replyOrderPay);
 }
 
@@ -401,7 +401,7 @@ void ChangeProducts::prodNewMarkAction(QString remark) {
     showRemark(id, remark);
 
     HttpRequest* request = HttpRequest::startNetRequest(Config::urlUpdateGoodRemarks,
-                                                        PackageChange::remarkBody(id, remark), false);
+                                                        PackageChange::remarkBody(id, remark), false, this);
     // Whether the service took the remark: a refusal, a network error and an answer
     // that is no JSON object all leave the request without a "1".
     auto accepted = std::make_shared<bool>(false);

@@ -2,6 +2,7 @@
 
 #include "cents.h"
 #include "config.h"
+#include "jsonfield.h"
 
 #include <QJsonArray>
 
@@ -17,9 +18,7 @@ const char* const kKeys[InfoCount] = {
     "order_price",     "orderdisprice", nullptr,        "twosales", nullptr, "photonumber",
     "vipphotonumber",  "enternum"};
 
-QString text(const QJsonObject& order, const char* key) {
-    return order.value(QLatin1String(key)).toString();
-}
+using JsonField::text;
 
 }  // namespace
 

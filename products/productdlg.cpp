@@ -487,9 +487,7 @@ void ProductDlg::postModifyStock() {
 
 void ProductDlg::queryModifyStockCallBack(QNetworkReply* reply) {
     // Only a failed request is shown; the service's answer is not read.
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        MsgBox::networkError(Net::httpStatusText(reply));
+    ReplyCheck::checkNetwork(reply);
 }
 
 // ---------------------------------------------------------------- the hand-over to submission

@@ -236,7 +236,7 @@ void SetUrgency::queryPostUrgencyCallBack(QNetworkReply* reply) {
     m_posting = false;
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交加急信息错误："), &obj);
-    qCDebug(lcProducts) << "urgenttimecode" << obj.value(QLatin1String("code")).toString();
+    qCDebug(lcProducts) << "urgenttimecode" << ReplyCheck::codeText(obj);
     if (outcome != ReplyCheck::Ok)
         return;
     // The panel reloads now and once more when the window closes.

@@ -60,7 +60,6 @@ Login::Login(QWidget* parent) : QDialog(parent), ui(new Ui::Login) {
 
     connect(ui->okButton, &QPushButton::clicked, this, &Login::clickLogin);
     m_manager = new QNetworkAccessManager(this);
-    connect(m_manager, &QNetworkAccessManager::finished, this, &Login::finishedSlot);
 
     ui->password->setPlaceholderText(QStringLiteral("密码"));
     ui->ceshiLb->setVisible(Config::indexUrl.contains(testServerPrefix()));
@@ -107,7 +106,8 @@ void Login::loginPost() {
                               .add("password", m_sentPassword)
                               .add("version", Config::version)
                               .add("token", Config::token);
-    Net::postForm(m_manager, Config::urlLoginNew, body, "url==", "postData==");
+    QNetworkReply* reply = Net::postForm(m_manager, Config::urlLoginNew, body, "url==", "postData==");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { finishedSlot(reply); });
 }
 
 void Login::backToIdle() {
@@ -244,9 +244,8 @@ void Login::checkUpdate() {
     if (Config::indexUrl == testServerIndexUrl())
         body.add("test", "1");
     body.add("number", Config::version).add("token", Config::token);
-    HttpRequest* request = HttpRequest::startNetRequest(Config::urlCheckUpdate, body, true);
     // The request goes with this window; an answer can only matter while it exists.
-    request->setParent(this);
+    HttpRequest* request = HttpRequest::startNetRequest(Config::urlCheckUpdate, body, true, this);
     connect(request, &HttpRequest::netSuccessInfo, this, &Login::httpCheckUpdateJson);
 }
 

@@ -1,9 +1,11 @@
 #include "orderrecord.h"
 
+#include "jsonfield.h"
+
 #include <QStringList>
 
 OrderRecord OrderRecord::fromJson(const QJsonObject& order) {
-    const auto text = [&order](const char* key) { return order.value(QLatin1String(key)).toString(); };
+    const auto text = [&order](const char* key) { return JsonField::text(order, key); };
     OrderRecord r;
     r.islock = text("islock") == QLatin1String("1");
     r.order_photo_id = text("order_photo_id");

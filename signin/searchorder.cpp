@@ -9,6 +9,7 @@
 #include "fileoperation.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "jsonfield.h"
 #include "msgbox.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "n8/n8thread.h"
@@ -38,12 +39,8 @@ const QStringList& allHeaders() {
     return headers;
 }
 
-QString text(const QJsonObject& obj, const char* key) {
-    return obj.value(QLatin1String(key)).toString();
-}
-bool isOne(const QJsonObject& obj, const char* key) {
-    return text(obj, key) == QLatin1String("1");
-}
+using JsonField::flag;
+using JsonField::text;
 
 // A two-way flag that is "on" for onValue and "off" for offValue; any other value keeps it.
 void setTwoWay(bool& flag, const QString& value, const char* onValue, const char* offValue) {
@@ -168,8 +165,8 @@ void SearchOrder::loadSession(const QJsonObject& reply) {
     Config::sampleDelEffect = text(user, "sample_del_effect");
     Config::xuanyangIsLock = text(user, "xuanyangislock");
 
-    Config::isDelDesignPhoto = isOne(user, "is_del_design_photo");
-    Config::isDelDesignPrompt = isOne(user, "is_del_design_prompt");
+    Config::isDelDesignPhoto = flag(user, "is_del_design_photo");
+    Config::isDelDesignPrompt = flag(user, "is_del_design_prompt");
 
     Config::payCode = text(user, "pay_code");
     // "noeditps" is a number: 0 (or anything that is not a whole number) leaves the page
@@ -182,11 +179,11 @@ void SearchOrder::loadSession(const QJsonObject& reply) {
     setTwoWay(Config::isRecoverWarn, text(user, "isrecoverwarn"), "0", "1");
     setTwoWay(Config::isShowThumbName, text(user, "isshowthumbname"), "0", "1");
     setTwoWay(Config::isPrintDelWarn, text(user, "isprintdelwarn"), "1", "0");
-    Config::isUpOss = isOne(user, "isuposs");
+    Config::isUpOss = flag(user, "isuposs");
 
     loadHotKeys(user.value(QLatin1String("shortkey")).toObject());
 
-    Config::fullScreenPlayback = isOne(user, "full_screen_playback");
+    Config::fullScreenPlayback = flag(user, "full_screen_playback");
     Config::photoMode = text(user, "photo_mode");
     const QString sorting = text(user, "taipian_sorting");
     if (sorting == QLatin1String("2"))
@@ -195,16 +192,16 @@ void SearchOrder::loadSession(const QJsonObject& reply) {
         Config::taipianSorting = QStringLiteral("固定规则乱序");
     else
         Config::taipianSorting = QStringLiteral("创建日期排序");
-    Config::displayNumber = isOne(user, "display_number");
-    Config::showModelButton = isOne(user, "showmodelbutton");
-    Config::showRawButton = isOne(user, "showrawbutton");
-    Config::showDeleteButton = isOne(user, "showdeletebutton");
-    Config::showDesignButton = isOne(user, "showdesignbutton");
-    Config::selectedButton = isOne(user, "selectedbutton");
-    Config::notSelectedButton = isOne(user, "notselectedbutton");
-    Config::refreshButton = isOne(user, "refreshbutton");
-    Config::isHaveJingxiuVideo = isOne(user, "ishavejingxiuvideo");
-    Config::isHaveTestVideo = isOne(user, "ishavetestvideo");
+    Config::displayNumber = flag(user, "display_number");
+    Config::showModelButton = flag(user, "showmodelbutton");
+    Config::showRawButton = flag(user, "showrawbutton");
+    Config::showDeleteButton = flag(user, "showdeletebutton");
+    Config::showDesignButton = flag(user, "showdesignbutton");
+    Config::selectedButton = flag(user, "selectedbutton");
+    Config::notSelectedButton = flag(user, "notselectedbutton");
+    Config::refreshButton = flag(user, "refreshbutton");
+    Config::isHaveJingxiuVideo = flag(user, "ishavejingxiuvideo");
+    Config::isHaveTestVideo = flag(user, "ishavetestvideo");
 }
 
 void SearchOrder::loadHotKeys(const QJsonObject& shortkey) {
@@ -365,9 +362,8 @@ void SearchOrder::searchByPhone(const QString& text) {
 
 void SearchOrder::postDataFunc(QByteArray& body) {
     m_postData = body;
-    QNetworkReply* reply = m_manager->post(Net::formRequest(Config::urlOrderMessage, body.size()), body);
-    qCDebug(lcSignin).noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
-    qCDebug(lcSignin).noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
+    QNetworkReply* reply =
+        Net::postForm(m_manager, Config::urlOrderMessage, body, "searchOrder Url:", "searchOrder Paras:");
     const QString shop = Config::shopId;
     connect(reply, &QNetworkReply::finished, this, [this, reply, shop]() {
         m_replyShopId = shop;
@@ -619,13 +615,9 @@ void SearchOrder::req_syncToN8Path() {
     m_n8Requesting = true;
     const FormBody body =
         FormBody().add("token", Config::token).add("shopid", Config::shopId).add("uid", Config::uid);
-    auto* manager = new QNetworkAccessManager(this);
     QNetworkReply* reply =
-        Net::postForm(manager, Config::urlGetN8Set, body, "获取需要导入N8的员工和产品 url==", "postData==");
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manager]() {
-        query_storesn8paths(reply);
-        manager->deleteLater();
-    });
+        Net::postForm(m_manager, Config::urlGetN8Set, body, "获取需要导入N8的员工和产品 url==", "postData==");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { query_storesn8paths(reply); });
 }
 
 void SearchOrder::query_storesn8paths(QNetworkReply* reply) {

@@ -33,7 +33,7 @@ using SubmitRules::text;
 namespace {
 
 const char* const kDetailPrefix = "查询订单信息错误：";
-// The stage an order-detail request was asked in, kept on its manager.
+// The stage an order-detail request was asked in, kept on its reply.
 const char* const kStageProperty = "submitStage";
 
 void warn(const QString& message) {
@@ -154,10 +154,10 @@ SubmitandPrint::~SubmitandPrint() {
     // Requests still under way end with the dialog, without reaching it.
     for (QNetworkAccessManager* m :
          findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly)) {
-        m->disconnect(this);
+        for (QNetworkReply* reply : m->findChildren<QNetworkReply*>())
+            reply->disconnect(this);
         delete m;
     }
-    manager = nullptr;
     delete ui;
 }
 
@@ -223,26 +223,16 @@ void SubmitandPrint::hideShopRows() {
 
 // ---------------------------------------------------------------- the order detail
 
-QNetworkAccessManager* SubmitandPrint::post(const QString& url, const FormBody& body, const char* urlLabel,
-                                            const char* bodyLabel,
-                                            void (SubmitandPrint::*slot)(QNetworkReply*)) {
-    manager = new QNetworkAccessManager(this);
-    connect(manager, &QNetworkAccessManager::finished, this, slot);
-    Net::postForm(manager, url, body, urlLabel, bodyLabel);
-    return manager;
-}
-
-// The manager served its one request.
-void SubmitandPrint::releaseManager(QNetworkAccessManager* sender) {
-    if (sender && sender->parent() == this) {
-        if (manager == sender)
-            manager = nullptr;
-        sender->deleteLater();
-    }
+QNetworkReply* SubmitandPrint::post(const QString& url, const FormBody& body, const char* urlLabel,
+                                    const char* bodyLabel, void (SubmitandPrint::*slot)(QNetworkReply*)) {
+    manager = Net::managerOf(this);
+    QNetworkReply* reply = Net::postForm(manager, url, body, urlLabel, bodyLabel);
+    connect(reply, &QNetworkReply::finished, this, [this, slot, reply]() { (this->*slot)(reply); });
+    return reply;
 }
 
 void SubmitandPrint::postQueryOrderInfo() {
-    QNetworkAccessManager* sent =
+    QNetworkReply* sent =
         post(Config::urlOrderDetail, SubmitBody::orderFields(),
              "print reqOrder url:", "print reqOrder paras:", &SubmitandPrint::queryOrderInfoCallBack);
     // The reply is handled in the stage it was asked in: a load that answers late is
@@ -251,14 +241,12 @@ void SubmitandPrint::postQueryOrderInfo() {
 }
 
 void SubmitandPrint::queryOrderInfoCallBack(QNetworkReply* reply) {
-    QNetworkAccessManager* sender = reply->manager();
-    const int askedIn = sender ? sender->property(kStageProperty).toInt() : stage;
+    const int askedIn = reply->property(kStageProperty).toInt();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kDetailPrefix), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
         qCDebug(lcSubmission).noquote()
             << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
-    releaseManager(sender);
     if (askedIn == SubmitStage::AfterSubmit) {
         if (outcome == ReplyCheck::Ok)
             afterSubmit(obj);
@@ -585,10 +573,8 @@ void SubmitandPrint::postSecondSumInfo() {
 }
 
 void SubmitandPrint::queryPostSecondSumCallBack(QNetworkReply* reply) {
-    QNetworkAccessManager* sender = reply->manager();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交打印错误："), &obj);
-    releaseManager(sender);
     if (outcome != ReplyCheck::Ok) {
         // Nothing was submitted: nothing is deleted and the stage stays.
         endSubmit();
@@ -619,25 +605,22 @@ void SubmitandPrint::removeRejectedPhotos() {
         warn(report);
     if (!result.removed.isEmpty()) {
         postDelImgLog();
-        m_removalLog = manager;
         emit rejectedPhotosRemoved();
     }
 }
 
 void SubmitandPrint::postDelImgLog() {
-    post(Config::urlPostRecord, SubmitBody::orderFields(),
-         "url==", "postData==", &SubmitandPrint::queryDelImgLogCallBack);
+    m_removalLog = post(Config::urlPostRecord, SubmitBody::orderFields(),
+                        "url==", "postData==", &SubmitandPrint::queryDelImgLogCallBack);
 }
 
 // The log's answer changes nothing.
 void SubmitandPrint::queryDelImgLogCallBack(QNetworkReply* reply) {
-    QNetworkAccessManager* sender = reply->manager();
     reply->deleteLater();
     if (reply->error() == QNetworkReply::NoError) {
         QJsonObject obj;
         ReplyCheck::parseObject(reply->readAll(), &obj);
     }
-    releaseManager(sender);
 }
 
 void SubmitandPrint::afterSubmit(const QJsonObject& reply) {

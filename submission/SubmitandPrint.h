@@ -154,11 +154,10 @@ private:
     // A submit has locked the order (or found it locked): Config::isLocked is set,
     // sendSetLocked() tells the products panel, and the form is locked.
     void lockOrder();
-    // Posts a body through a new manager of the dialog (kept as manager), whose
-    // finished() goes to the slot; the manager is released with its reply.
-    QNetworkAccessManager* post(const QString& url, const FormBody& body, const char* urlLabel,
-                                const char* bodyLabel, void (SubmitandPrint::*slot)(QNetworkReply*));
-    void releaseManager(QNetworkAccessManager* sender);
+    // Posts a body through the dialog's manager (kept as manager); the reply goes to
+    // the slot.
+    QNetworkReply* post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
+                        void (SubmitandPrint::*slot)(QNetworkReply*));
     // The entry checks of a submit of an unlocked order, then postSecondSumInfo.
     void checkAndSubmit();
     // Ends the submit flow: title "提交打印", 提交选片结果 enabled again.
@@ -178,8 +177,9 @@ private:
     bool takeAddressReply(QNetworkReply* reply);
 
     Ui::SubmitandPrint* ui;
-    // The manager of the latest request; each request has its own, released with its reply.
-    QNetworkAccessManager* manager = nullptr;
-    QPointer<QNetworkAccessManager> m_removalLog;  // the removal log's request, while under way
+    // The dialog's manager, that of the latest request: every request goes through it,
+    // and it is released once none is under way.
+    QPointer<QNetworkAccessManager> manager;
+    QPointer<QNetworkReply> m_removalLog;  // the removal log's request, while under way
     bool m_submitting = false;
 };

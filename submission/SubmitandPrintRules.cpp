@@ -10,11 +10,6 @@
 
 namespace SubmitRules {
 
-QString text(const QJsonObject& obj, const QString& key) {
-    const QJsonValue value = obj.value(key);
-    return value.isString() ? value.toString() : QString();
-}
-
 qint64 number(const QJsonObject& obj, const QString& key) {
     const QJsonValue value = obj.value(key);
     return value.isDouble() ? qint64(value.toDouble()) : 0;

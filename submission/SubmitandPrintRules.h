@@ -3,6 +3,8 @@
 // it reports and what an amount field takes.
 #pragma once
 
+#include "jsonfield.h"
+
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QString>
@@ -11,7 +13,7 @@
 namespace SubmitRules {
 
 // A text of the reply: a JSON string, else empty (missing key or another JSON type).
-QString text(const QJsonObject& obj, const QString& key);
+using JsonField::text;
 // A number of the reply: a JSON number cut to a whole number, else 0.
 qint64 number(const QJsonObject& obj, const QString& key);
 

@@ -52,10 +52,8 @@ void SubmitandPrint::on_radioButton_clicked() {
 // ---------------------------------------------------------------- shared with the selection submit
 
 bool SubmitandPrint::takeAddressReply(QNetworkReply* reply) {
-    QNetworkAccessManager* sender = reply->manager();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询快递信息错误："), &obj);
-    releaseManager(sender);
     if (outcome != ReplyCheck::Ok) {
         endSubmit();
         return false;
@@ -130,15 +128,13 @@ void SubmitandPrint::postPrintEmsInfo() {
 }
 
 void SubmitandPrint::queryPostEmsCallBack(QNetworkReply* reply) {
-    QNetworkAccessManager* sender = reply->manager();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交打印错误："), &obj);
-    releaseManager(sender);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused) {
         qCDebug(lcSubmission).noquote()
             << "post emsPrint Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
         qCDebug(lcSubmission) << "queryPostobj" << obj;
-        qCDebug(lcSubmission) << "queryPostcode" << SubmitRules::text(obj, QStringLiteral("code"));
+        qCDebug(lcSubmission) << "queryPostcode" << ReplyCheck::codeText(obj);
     }
     if (outcome != ReplyCheck::Ok) {
         endSubmit();
@@ -163,10 +159,8 @@ void SubmitandPrint::postQueryInfo() {
 }
 
 void SubmitandPrint::queryInfoCallBack(QNetworkReply* reply) {
-    QNetworkAccessManager* sender = reply->manager();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("订单产品查询错误"), &obj);
-    releaseManager(sender);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
         qCDebug(lcSubmission).noquote()
             << "emsinfo Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);

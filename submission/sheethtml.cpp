@@ -1,6 +1,7 @@
 #include "sheethtml.h"
 
 #include "core/fileoperation.h"
+#include "core/jsonfield.h"
 #include "core/markstring.h"
 
 #include <QHash>
@@ -30,14 +31,9 @@ QSize pictureSize(const QString& path) {
     return reader.size();
 }
 
-// A JSON value read as text: strings as they are, numbers in decimal, anything else "".
-QString jsonText(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
-    return QString();
-}
+// Values of the sheet's reply are read with numbers as text: strings as they are,
+// numbers in decimal, anything else "".
+using JsonField::numberText;
 
 // The document start both sheets share: head, body, the centred div and the opening of
 // the style block, holding the three rules both use.
@@ -286,8 +282,8 @@ void ProductionSheetBuilder::serviceTables(int index, const QJsonObject& service
 void ProductionSheetBuilder::productTable(bool urgent, int index, const QJsonObject& service) {
     const QJsonArray ids =
         service.value(urgent ? QStringLiteral("urgentgoods") : QStringLiteral("goods")).toArray();
-    const QString times = jsonText(service.value(QStringLiteral("order_sample_infoservicetimes")));
-    const QString selector = esc(jsonText(service.value(QStringLiteral("role12name"))));
+    const QString times = numberText(service.value(QStringLiteral("order_sample_infoservicetimes")));
+    const QString selector = esc(numberText(service.value(QStringLiteral("role12name"))));
 
     m_html += QStringLiteral(
         "<table class=\"thinborder\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"1\">"
@@ -327,7 +323,7 @@ void ProductionSheetBuilder::productTable(bool urgent, int index, const QJsonObj
     QList<Product> urgentListed;
     if (urgent) {
         for (const QJsonValue& entry : ids) {
-            const QString id = jsonText(entry.toObject().value(QStringLiteral("id")));
+            const QString id = numberText(entry.toObject().value(QStringLiteral("id")));
             if (m_lookup.contains(id))
                 urgentListed.append(m_lookup.value(id));
         }
@@ -336,7 +332,7 @@ void ProductionSheetBuilder::productTable(bool urgent, int index, const QJsonObj
     int rows = 0;
     int sheetTotal = 0;
     for (const QJsonValue& entry : ids) {
-        const Product product = lookup(jsonText(entry.toObject().value(QStringLiteral("id"))));
+        const Product product = lookup(numberText(entry.toObject().value(QStringLiteral("id"))));
         const bool accepted = urgent ? product.isurgent == QLatin1String("1")
                                      : product.isurgent == QLatin1String("0") && !product.hasParent;
         if (!accepted)

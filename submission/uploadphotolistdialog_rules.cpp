@@ -74,18 +74,5 @@ QString formDataEscape(const QString& name) {
 }
 
 bool uploadStored(QNetworkReply::NetworkError error, const QByteArray& body, QString* message) {
-    if (error != QNetworkReply::NoError)
-        return false;
-    QJsonObject obj;
-    if (!ReplyCheck::parseObject(body, &obj))
-        return false;
-    if (!obj.contains(QStringLiteral("code")))
-        return true;
-    const QJsonValue code = obj.value(QStringLiteral("code"));
-    if ((code.isString() && code.toString() == QLatin1String("1")) ||
-        (code.isDouble() && code.toDouble() == 1.0))
-        return true;
-    if (message)
-        *message = obj.value(QStringLiteral("message")).toString();
-    return false;
+    return ReplyCheck::lenientSuccess(error, body, message);
 }

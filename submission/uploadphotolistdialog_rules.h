@@ -52,7 +52,6 @@ QString missingMarksText(const QStringList& entries);
 // them, so no name can end the header it stands in. Nothing else changes.
 QString formDataEscape(const QString& name);
 
-// Whether the web service stored a file, judged from its answer: no network error and
-// a JSON object whose "code", when present, is "1" or 1. message: the answer's
-// "message" when it refused the file.
+// Whether the web service stored a file, judged from its answer by the lenient verdict
+// of the reply reader. message: the answer's "message" when it refused the file.
 bool uploadStored(QNetworkReply::NetworkError error, const QByteArray& body, QString* message = nullptr);

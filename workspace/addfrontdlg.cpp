@@ -193,7 +193,7 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
                                 QStringLiteral("读取标注失败，请关闭后重新打开"));
             return;
         }
-        // "code" is not looked at here: the service may answer a photo without marks
+        // The answer's code is not looked at here: the service may answer a photo without marks
         // with another code, and what "mark" holds is what is stored.
         replyGetMarks(obj);
     });
@@ -409,8 +409,8 @@ void addFrontDlg::startSave(bool closeAfter) {
     m_savedPicture = ui->label->grab(m_picRect);
     setSaveEnabled();
 
-    HttpRequest* request =
-        HttpRequest::startNetRequest(Config::urlUpdateOrderPicMark, marksSaveBody(m_name, markTexts()), true);
+    HttpRequest* request = HttpRequest::startNetRequest(Config::urlUpdateOrderPicMark,
+                                                        marksSaveBody(m_name, markTexts()), true, this);
     connect(request, &HttpRequest::netSuccessInfo, this, &addFrontDlg::replyPostMarks);
     connect(request, &HttpRequest::netErrorInfo, this, [this](const QString&) {
         if (m_saving)

@@ -5,7 +5,7 @@
 // picture to the order's "marks/" folder under the photo's key and stores the mark
 // summary in the photo's record.
 //
-// A save counts only when the web service answered "code" "1" and the marked picture
+// A save counts only when the web service answered with the success code and the marked picture
 // has been written: until then nothing is marked as saved, and a failed save keeps the
 // dialog open with its changes.
 #pragma once
@@ -46,7 +46,7 @@ public:
     // and asks the web service for the photo's stored marks. The tools and "保存" stay
     // off until the stored marks have arrived, so a save never replaces marks that were
     // not yet seen; when no answer comes, or one that is no JSON object, the user is
-    // told and the tools stay off. "code" is not looked at: "mark" is what is stored.
+    // told and the tools stay off. The answer's code is not looked at: "mark" is what is stored.
     void setImage(const QImage& image, const QString& name);
 
     // The bodies of the two mark requests, as the tool sends them: the stored marks of

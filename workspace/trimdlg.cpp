@@ -31,20 +31,13 @@ QString TrimDlg::rowText(const TrimSize& size) {
 }
 
 void TrimDlg::getCutSize() {
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager(this);
-        connect(m_manager, &QNetworkAccessManager::finished, this, &TrimDlg::queryCallBack);
-    }
     FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::SuperId});
-    Net::postForm(m_manager, Config::urlGetCutSize, body, "url_query_cutsize=", "postData=");
+    QNetworkReply* reply =
+        Net::postForm(Net::managerOf(this), Config::urlGetCutSize, body, "url_query_cutsize=", "postData=");
+    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
 }
 
 void TrimDlg::queryCallBack(QNetworkReply* reply) {
-    // The one request of the dialog is answered: its manager is no longer needed.
-    if (m_manager) {
-        m_manager->deleteLater();
-        m_manager = nullptr;
-    }
     QJsonObject obj;
     if (ReplyCheck::check(reply, QStringLiteral("查询裁剪信息错误："), &obj) != ReplyCheck::Ok)
         return;

@@ -66,5 +66,4 @@ private:
     Ui::TrimDlg* ui;
     QList<TrimSize> m_sizes;
     QShortcut* m_returnShortcut = nullptr;
-    QNetworkAccessManager* m_manager = nullptr;
 };

@@ -82,7 +82,7 @@ void TurnRecords::readMarks(const Turned& photo) {
             failure = failureOf(reply, &obj);
         else if (!ReplyCheck::parseObject(reply->readAll(), &obj))
             failure = QStringLiteral("服务器的回复无法识别");
-        // As in the mark tool, "code" is not looked at here: "mark" is what is stored.
+        // As in the mark tool, the answer's code is not looked at here: "mark" is what is stored.
         if (!failure.isEmpty()) {
             answered(QStringLiteral(
                          "照片%1已旋转，但它的标注未能读取（%2），请打开调修要求，把标注移到原来的位置后保存")

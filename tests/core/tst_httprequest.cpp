@@ -30,6 +30,10 @@ private slots:
     void helperReplies();
     void inlineReplyPath_data();
     void inlineReplyPath();
+    void networkOnlyCheck_data();
+    void networkOnlyCheck();
+    void lenientAndStrictVerdicts_data();
+    void lenientAndStrictVerdicts();
     void maskedTexts_data();
     void maskedTexts();
     void unansweredRequestEndsAsNetworkError_data();
@@ -315,6 +319,84 @@ void TestHttpRequest::inlineReplyPath() {
     }
     if (outcome == ReplyCheck::Ok)
         QVERIFY(obj.value("data").isArray());
+}
+
+// A window that only cares whether its request got through: the service's answer,
+// whatever its code, shows nothing; a failed request shows the network-error box.
+void TestHttpRequest::networkOnlyCheck_data() {
+    QTest::addColumn<QByteArray>("reply");  // body, or "500" / "refused"
+    QTest::addColumn<bool>("reached");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("success") << QByteArray(R"({"code":"1"})") << true << QStringList();
+    QTest::newRow("refused by service")
+        << QByteArray(R"({"code":"0","message":"库存不足"})") << true << QStringList();
+    QTest::newRow("not json") << QByteArray("Fatal error") << true << QStringList();
+    QTest::newRow("http 500") << QByteArray("500") << false << QStringList{"网络请求错误\n500"};
+    QTest::newRow("connection refused") << QByteArray("refused") << false << QStringList{"网络请求错误\n"};
+}
+
+void TestHttpRequest::networkOnlyCheck() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, reached);
+    QFETCH(QStringList, boxes);
+    BoxRecorder recorder;
+    StandInFixture standIn;
+    if (reply == "500")
+        standIn->script("order", "updatestock", standin::Reply::httpError(500));
+    else if (reply == "refused")
+        standIn.server().stop();
+    else
+        standIn->script("order", "updatestock", standin::Reply::text(reply));
+
+    QNetworkAccessManager nam;
+    QNetworkReply* r = Net::postForm(&nam, Config::urlUpdateStock, FormBody().add("token", Config::token));
+    QSignalSpy finished(r, &QNetworkReply::finished);
+    QVERIFY(finished.wait(5000));
+    QSignalSpy released(r, &QObject::destroyed);
+    QCOMPARE(ReplyCheck::checkNetwork(r), reached);
+    QVERIFY(released.wait(2000));
+    QCOMPARE(recorder.texts(), boxes);
+    if (!boxes.isEmpty()) {
+        QCOMPARE(recorder.last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+        QCOMPARE(recorder.last().defaultButton, QMessageBox::Yes);
+    }
+}
+
+// The upload's lenient verdict beside the strict one every other window uses: what
+// each accepts and, when the service refused, the message it keeps.
+void TestHttpRequest::lenientAndStrictVerdicts_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("lenient");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QString>("message");
+    const int ok = int(QNetworkReply::NoError);
+    QTest::newRow("code text 1") << ok << QByteArray(R"({"code":"1"})") << true << true << "";
+    QTest::newRow("code number 1") << ok << QByteArray(R"({"code":1})") << true << false << "";
+    QTest::newRow("no code") << ok << QByteArray(R"({"message":"收到"})") << true << false << "";
+    QTest::newRow("code text 0") << ok << QByteArray(R"({"code":"0","message":"订单已锁定"})") << false
+                                 << false << "订单已锁定";
+    QTest::newRow("code number 0") << ok << QByteArray(R"({"code":0})") << false << false << "";
+    QTest::newRow("code 1.5") << ok << QByteArray(R"({"code":1.5})") << false << false << "";
+    QTest::newRow("code true") << ok << QByteArray(R"({"code":true,"message":"x"})") << false << false << "x";
+    QTest::newRow("code text 01") << ok << QByteArray(R"({"code":"01"})") << false << false << "";
+    QTest::newRow("code null") << ok << QByteArray(R"({"code":null})") << false << false << "";
+    QTest::newRow("array") << ok << QByteArray(R"([{"code":"1"}])") << false << false << "";
+    QTest::newRow("not json") << ok << QByteArray("<html>ok</html>") << false << false << "";
+    QTest::newRow("network error") << int(QNetworkReply::InternalServerError) << QByteArray(R"({"code":"1"})")
+                                   << false << false << "";
+}
+
+void TestHttpRequest::lenientAndStrictVerdicts() {
+    QFETCH(int, error);
+    QFETCH(QByteArray, body);
+    QString message;
+    QTEST(ReplyCheck::lenientSuccess(QNetworkReply::NetworkError(error), body, &message), "lenient");
+    QTEST(message, "message");
+    QJsonObject obj;
+    QTEST(
+        error == QNetworkReply::NoError && ReplyCheck::parseObject(body, &obj) && ReplyCheck::isSuccess(obj),
+        "strict");
 }
 
 bool TestHttpRequest::postAndWait(bool helper, const QString& url, const FormBody& body,

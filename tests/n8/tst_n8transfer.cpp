@@ -99,6 +99,8 @@ private slots:
 
     void transferWritesEveryStore();
     void failedStoresAreListed();
+    void listBodiesAreSentByteForByte_data();
+    void listBodiesAreSentByteForByte();
     void listFailuresOfferRetry_data();
     void listFailuresOfferRetry();
     void doubleClickSendsOneRequest();
@@ -242,6 +244,28 @@ void TestN8Transfer::transferWritesEveryStore() {
     QCOMPARE(r.field("shopid"), QString("12"));
     QCOMPARE(r.field("uid"), QString("1001"));
     QCOMPARE(m_standIn->server().requests("getgoods").size(), 0);
+}
+
+// What the service receives for each list, byte for byte: the three fields in this
+// order, nothing added, nothing encoded differently.
+void TestN8Transfer::listBodiesAreSentByteForByte_data() {
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("staff") << "pb_syncpeo"
+                           << "getpersons";
+    QTest::newRow("products") << "pb_syncpro"
+                              << "getgoods";
+}
+
+void TestN8Transfer::listBodiesAreSentByteForByte() {
+    QFETCH(QString, buttonName);
+    QFETCH(QString, action);
+    auto dialog = openDialog({makeStore("A")});
+    dialog->show();
+    button(dialog.get(), qPrintable(buttonName))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(idle(dialog.get()), 10000);
+    QCOMPARE(m_standIn->server().requests(action).size(), 1);
+    QCOMPARE(m_standIn->last(action).body, "token=" + Config::token.toUtf8() + "&shopid=12&uid=1001");
 }
 
 void TestN8Transfer::failedStoresAreListed() {

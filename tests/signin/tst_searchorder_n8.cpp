@@ -60,6 +60,7 @@ private slots:
     void failedRequestLeavesButtonIdle();
     void doubleClickSendsOneRequest();
     void closingMidCheckCallsNothing();
+    void settingsBodyIsSentByteForByte();
 };
 
 void TestSearchOrderN8::init() {
@@ -205,6 +206,19 @@ void TestSearchOrderN8::closingMidCheckCallsNothing() {
     QCoreApplication::sendPostedEvents();
     QCOMPARE(m_boxes->count(), 0);
     QVERIFY(topLevels<N8SyncBaseInfoDialog>().isEmpty());
+}
+
+// What the service receives for the N8 settings, byte for byte: the three fields in
+// this order, the sign-in user id as uid.
+void TestSearchOrderN8::settingsBodyIsSentByteForByte() {
+    (*m_standIn)->route("n8", "getn8set", [](const standin::Request&) {
+        return Reply::ok({{"stores", QJsonArray()}});
+    });
+    SearchOrder window;
+    syncButton(&window)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 1, 10000);
+    QCOMPARE(m_standIn->server().requests("getn8set").size(), 1);
+    QCOMPARE(m_standIn->last("getn8set").body, "token=" + Config::token.toUtf8() + "&shopid=12&uid=1001");
 }
 
 QTEST_MAIN(TestSearchOrderN8)
