@@ -9,7 +9,7 @@
 // once after they were dropped from it (cold, posix_fadvise DONTNEED on every fixture
 // file: a studio's orders sit on a file server). Printed per pass, timed from the click:
 //   - the list shown: the first paint of the icon list with the new album's items;
-//   - the icons on screen: every item on screen shows its icon, painted;
+//   - the icons on screen: the first paint at which every item on screen has its icon;
 //   - the last icon of the album;
 //   - the longest piece of unbroken work of the GUI thread (one event handled, measured
 //     on the GUI thread itself), and the longest wait of a call posted to it every 2 ms
@@ -302,9 +302,16 @@ int runSize(TimedApplication& app, int count, QString base) {
     const auto pass = [&]() {
         Pass p;
         QElapsedTimer clock;
+        // Both times are read at the paint itself: a check made when the event loop
+        // comes back would add the length of its turns.
         PaintWatch watch([&] {
-            if (p.listMs < 0 && clock.isValid() && !panel.isListing() && panel.listWidget()->count() > 0)
-                p.listMs = clock.nsecsElapsed() / 1e6;
+            if (!clock.isValid() || panel.isListing() || panel.listWidget()->count() == 0)
+                return;
+            const double now = clock.nsecsElapsed() / 1e6;
+            if (p.listMs < 0)
+                p.listMs = now;
+            if (p.screenMs < 0 && iconsOnScreen())
+                p.screenMs = now;  // this paint draws them
         });
         panel.listWidget()->viewport()->installEventFilter(&watch);
         longestWaitNs = 0;
@@ -315,16 +322,8 @@ int runSize(TimedApplication& app, int count, QString base) {
         clock.start();
         fineButton->click();
         app.account(clock.nsecsElapsed());
-        while ((!loaded() || p.screenMs < 0) && clock.elapsed() < 300000) {
+        while ((!loaded() || p.screenMs < 0) && clock.elapsed() < 300000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            if (p.screenMs < 0 && p.listMs >= 0 && iconsOnScreen()) {
-                // Painted with them on the next paint.
-                app.setMeasuring(false);
-                panel.listWidget()->viewport()->repaint();
-                p.screenMs = clock.nsecsElapsed() / 1e6;
-                app.setMeasuring(true);
-            }
-        }
         p.lastMs = clock.nsecsElapsed() / 1e6;
         app.setMeasuring(false);
         probing = false;

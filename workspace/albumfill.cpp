@@ -19,8 +19,7 @@ namespace {
 constexpr int kFirstBatchMs = 5;
 constexpr int kBatchMs = 10;
 // While an album's folders are listed, the old rows beyond the first ones leave the
-// views this many at a time; the first ones stay on screen until the new album comes.
-constexpr int kDrainSlice = 512;
+// views; the first ones stay on screen until the new album comes.
 constexpr int kDrainKept = 200;
 
 // The table shows a crop size only for a frame wider and higher than one pixel; the
@@ -98,35 +97,26 @@ void AlbumFill::listingShown() {
     m_draining = false;
 }
 
-void AlbumFill::drainStep(int budgetMs) {
-    QElapsedTimer clock;
-    clock.start();
+void AlbumFill::drainStep() {
     // Rows taken out here are no choice of the user: the current row they move is not
     // followed (isRemovingRows).
     m_removingRows = true;
-    while (m_draining && clock.elapsed() < budgetMs) {
-        const int items = m_list->count();
-        const int rows = m_table->rowCount();
-        if (items <= kDrainKept && rows <= kDrainKept) {
-            m_draining = false;
-            break;
-        }
-        if (items > kDrainKept) {
-            const int n = qMin(kDrainSlice, items - kDrainKept);
-            QStringList gone;
-            gone.reserve(n);
-            for (int r = items - n; r < items; ++r) {
-                const QString name = m_list->item(r)->toolTip();
-                m_itemsByName.remove(name);
-                gone << name;
-            }
-            m_list->model()->removeRows(items - n, n);
-            emit itemsGone(gone);
-        }
-        if (rows > kDrainKept) {
-            const int n = qMin(kDrainSlice, rows - kDrainKept);
-            m_table->removeRows(rows - n, n);
-        }
+    // The rows beyond the kept ones leave in one cut per view, the list's on one turn
+    // and the table's on the next: a cut costs about as much as its rows, where cutting
+    // in slices would have the list lay out all that is left after every slice.
+    const int items = m_list->count();
+    const int rows = m_table->rowCount();
+    if (items > kDrainKept) {
+        m_list->model()->removeRows(kDrainKept, items - kDrainKept);
+        // The names of the kept items, looked up again rather than the others taken out.
+        m_itemsByName.clear();
+        for (int r = 0; r < m_list->count(); ++r)
+            m_itemsByName.insert(m_list->item(r)->toolTip(), m_list->item(r));
+        emit itemsCut();
+    } else if (rows > kDrainKept) {
+        m_table->removeRows(kDrainKept, rows - kDrainKept);
+    } else {
+        m_draining = false;
     }
     m_removingRows = false;
 }
@@ -143,7 +133,7 @@ int AlbumFill::listedCount() const {
 
 void AlbumFill::fillStep(int budgetMs) {
     if (m_draining) {
-        drainStep(budgetMs);
+        drainStep();
         if (!m_draining && m_listed) {
             // The listing came while the old rows left: its album is shown on the next turn.
             std::shared_ptr<AlbumScan> listing = std::move(m_listed);

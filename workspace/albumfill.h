@@ -68,6 +68,9 @@ signals:
     void itemsAdded();
     // Items of these names left the icon list.
     void itemsGone(const QStringList& names);
+    // Items past the first ones left the icon list, unnamed (an album making way for
+    // the next).
+    void itemsCut();
     // The table holds this many rows now, its fill not necessarily done.
     void rowsAdded(int rows);
     // The table's fill is done.
@@ -76,7 +79,8 @@ signals:
 private:
     // One turn of the fill: old rows leaving, then items, then rows, within budgetMs.
     void fillStep(int budgetMs);
-    void drainStep(int budgetMs);
+    // One step of the old rows leaving: the list's, then the table's.
+    void drainStep();
     void addItems(int budgetMs);
     void addTableRows(int budgetMs);
     // A listing arrived from its worker.

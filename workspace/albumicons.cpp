@@ -88,6 +88,15 @@ void AlbumIcons::forgetItem(const QString& name) {
     m_withIcon.remove(name);
 }
 
+void AlbumIcons::forgetGoneItems() {
+    for (auto it = m_withIcon.begin(); it != m_withIcon.end();) {
+        if (m_itemOf(*it))
+            ++it;
+        else
+            it = m_withIcon.erase(it);
+    }
+}
+
 void AlbumIcons::startSingle(const Image& image, int position, bool forced) {
     auto* sink = new PhotoIconSink(this, QList<Image>{image}, position, false);
     sink->setParent(m_singleSinks);

@@ -79,6 +79,8 @@ public:
     // Every item left the list, or the one of this name did.
     void forgetItems();
     void forgetItem(const QString& name);
+    // Forgets the icons placed on items that are no longer in the list.
+    void forgetGoneItems();
     // One icon job outside the batch for the photo at position of the shown list;
     // forced remakes its three thumbnail files first. Its icon is placed wherever the
     // photo's item stands, and not counted.

@@ -127,6 +127,7 @@ void PhotoOperation::createParts() {
         for (const QString& name : names)
             m_icons->forgetItem(name);
     });
+    connect(m_fill, &AlbumFill::itemsCut, m_icons, &AlbumIcons::forgetGoneItems);
     connect(m_fill, &AlbumFill::rowsAdded, this, [this](int rows) {
         if (m_highlightRow >= 0 && m_highlightRow < rows) {
             highlightRow(m_highlightRow);

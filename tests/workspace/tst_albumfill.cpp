@@ -1,7 +1,7 @@
 // The batched fill of the album panel's views, driven directly: every photo ends up
 // as one item and one row in list order, the rows carry the table's texts, a photo
-// taken out while its item is still to come never comes, and the list is emptied
-// whole only when every item is named.
+// taken out while its item is still to come never comes, the old rows make way for a
+// new listing, and the list is emptied whole only when every item is named.
 #include "workspace/albumfill.h"
 
 #include <QListWidget>
@@ -64,6 +64,34 @@ private slots:
         QCOMPARE(fill.item(album.at(7).getName()), list.item(6));
         QCOMPARE(table.rowCount(), album.size());
         QCOMPARE(table.item(album.size() - 1, 0)->text(), last);
+    }
+
+    // A new listing: the old items and rows past the first ones leave while the folders
+    // are listed, the first ones stay on screen and are still found by name, the others
+    // are not, and the listing is handed on once, after they left.
+    void oldRowsLeaveWhileListed() {
+        QListWidget list;
+        QStandardItemModel table(0, 4);
+        AlbumFill fill(&list, &table, nullptr);
+        const QList<Image> album = photos(3000);
+        fill.fillItems(album);
+        fill.fillRows(album);
+        QTRY_VERIFY(!fill.isFilling());
+        QSignalSpy cut(&fill, &AlbumFill::itemsCut);
+        QSignalSpy listed(&fill, &AlbumFill::listed);
+
+        fill.startListing(1);
+        QTRY_COMPARE(listed.count(), 1);
+        QVERIFY(!fill.isRemovingRows());
+        QCOMPARE(cut.count(), 1);
+        QVERIFY(list.count() > 0 && list.count() < album.size());
+        QCOMPARE(table.rowCount(), list.count());
+        QCOMPARE(itemNames(&list), namesOf(album.mid(0, list.count())));
+        QCOMPARE(fill.item(album.at(list.count() - 1).getName()), list.item(list.count() - 1));
+        QVERIFY(!fill.item(album.at(list.count()).getName()));
+        QVERIFY(!fill.item(album.last().getName()));
+        QTest::qWait(20);
+        QCOMPARE(listed.count(), 1);
     }
 
     void rowTexts_data() {
