@@ -8,6 +8,7 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "orderpaths.h"
+#include "releaselater.h"
 
 #include <qplatformdefs.h>
 #include <QCryptographicHash>
@@ -20,8 +21,10 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +56,83 @@ QStringList listJpegs(const QString& folder) {
     return QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
+#ifdef Q_OS_UNIX
+// The names by their lower-case spelling, code unit by code unit, names equal in it by
+// their own spelling: the order of QDir::Name | QDir::IgnoreCase. The lower-case keys
+// are laid out side by side in one buffer, and a long list is sorted in parts on
+// threads of its own and the parts merged.
+QStringList sortedByLowerName(const QStringList& names) {
+    const int n = names.size();
+    std::vector<int> offsets(size_t(n) + 1, 0);
+    std::vector<char16_t> keys;
+    keys.reserve(size_t(n) * 16);
+    for (int i = 0; i < n; ++i) {
+        offsets[size_t(i)] = int(keys.size());
+        const QString& name = names.at(i);
+        bool ascii = true;
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            for (const QChar c : name) {
+                const char16_t u = c.unicode();
+                keys.push_back(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+            }
+        } else {
+            // Lower case may change the length of a name outside ASCII.
+            const QString lower = name.toLower();
+            for (const QChar c : lower)
+                keys.push_back(c.unicode());
+        }
+    }
+    offsets[size_t(n)] = int(keys.size());
+
+    const auto before = [&](int a, int b) {
+        const char16_t* ka = keys.data() + offsets[size_t(a)];
+        const char16_t* kb = keys.data() + offsets[size_t(b)];
+        const int la = offsets[size_t(a) + 1] - offsets[size_t(a)];
+        const int lb = offsets[size_t(b) + 1] - offsets[size_t(b)];
+        const int common = std::min(la, lb);
+        for (int k = 0; k < common; ++k) {
+            if (ka[k] != kb[k])
+                return ka[k] < kb[k];
+        }
+        if (la != lb)
+            return la < lb;
+        return names.at(a) < names.at(b);
+    };
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    // Parts of at least this many names are worth a thread.
+    constexpr int kPartMin = 4096;
+    const int parts = qBound(1, std::min(n / kPartMin, QThread::idealThreadCount()), 4);
+    if (parts == 1) {
+        std::sort(order.begin(), order.end(), before);
+    } else {
+        std::vector<std::vector<int>::iterator> bounds;
+        for (int p = 0; p <= parts; ++p)
+            bounds.push_back(order.begin() + qint64(n) * p / parts);
+        std::vector<std::thread> threads;
+        for (int p = 1; p < parts; ++p)
+            threads.emplace_back([&, p] { std::sort(bounds[size_t(p)], bounds[size_t(p) + 1], before); });
+        std::sort(bounds[0], bounds[1], before);
+        for (std::thread& t : threads)
+            t.join();
+        for (int p = 1; p < parts; ++p)
+            std::inplace_merge(bounds[0], bounds[size_t(p)], bounds[size_t(p) + 1], before);
+    }
+    QStringList sorted;
+    sorted.reserve(n);
+    for (const int i : order)
+        sorted.append(names.at(i));
+    return sorted;
+}
+#endif
+
 // The same files as listJpegs, in the same order, from one pass over the folder: a
 // listing through QDir makes a file record per entry and sorts those, which for an
 // album of tens of thousands of photos costs far more than reading the folder. Like
@@ -81,19 +161,7 @@ QStringList sortedJpegNames(const QString& folder) {
             names.append(QFile::decodeName(QByteArray(raw, int(length))));
     }
     ::closedir(dir);
-    std::vector<std::pair<QString, int>> keys;
-    keys.reserve(size_t(names.size()));
-    for (int i = 0; i < names.size(); ++i)
-        keys.emplace_back(names.at(i).toLower(), i);
-    std::sort(keys.begin(), keys.end(), [&names](const auto& a, const auto& b) {
-        const int c = a.first.compare(b.first);
-        return c != 0 ? c < 0 : names.at(a.second) < names.at(b.second);
-    });
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (const auto& key : keys)
-        sorted.append(names.at(key.second));
-    return sorted;
+    return sortedByLowerName(names);
 #else
     return QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
 #endif
@@ -325,6 +393,10 @@ AlbumScan ImageData::scanAlbums(const AlbumScanInput& input) {
 void ImageData::applyScan(int album, AlbumScan scan) {
     for (int a = All; a <= DESIGNDELETED; ++a)
         mainList(a).swap(scan.lists[a]);
+    // The albums' earlier records, now in the listing, go on a worker: freeing an album
+    // of tens of thousands would hold up the new album's first paint.
+    for (QList<Image>& earlier : scan.lists)
+        releaseOffThread(std::move(earlier));
 
     setType(album, SeleAll);
 

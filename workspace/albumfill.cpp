@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "imagedata.h"
+#include "releaselater.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,8 +109,10 @@ void AlbumFill::drainStep() {
     const int rows = m_table->rowCount();
     if (items > kDrainKept) {
         m_list->model()->removeRows(kDrainKept, items - kDrainKept);
-        // The names of the kept items, looked up again rather than the others taken out.
-        m_itemsByName.clear();
+        // The names of the kept items, looked up again rather than the others taken
+        // out; the old lookup goes on a worker.
+        releaseOffThread(std::move(m_itemsByName));
+        m_itemsByName = QHash<QString, QListWidgetItem*>();
         for (int r = 0; r < m_list->count(); ++r)
             m_itemsByName.insert(m_list->item(r)->toolTip(), m_list->item(r));
         emit itemsCut();

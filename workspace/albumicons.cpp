@@ -1,6 +1,7 @@
 #include "albumicons.h"
 
 #include "imagedata.h"
+#include "releaselater.h"
 #include "thumbnailthread.h"
 
 #include <QListWidget>
@@ -70,7 +71,10 @@ void AlbumIcons::startBatch(const QList<Image>& photos) {
     // One job per photo, made as the pool can take them: those of the items near the
     // screen first, then the others in list order. Nothing here walks the whole list:
     // the work before the first paint stays that of the items on screen.
-    m_index.clear();
+    // The old album's records may be the last copy of them: they go on a worker.
+    releaseOffThread(std::move(m_index));
+    m_index = QHash<QString, int>();
+    releaseOffThread(std::move(m_photos));
     m_photos = photos;
     m_state = QVector<quint8>(photos.size(), IconIdle);
     m_next = 0;

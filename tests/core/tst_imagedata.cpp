@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
@@ -198,6 +199,28 @@ private slots:
         QVERIFY(expected.contains("link to file.jpg"));
         QVERIFY(!expected.contains("broken link.jpg"));
         QCOMPARE(expected.count("y.jpg"), 1);
+    }
+
+    // A long album (sorted in parts) comes in the same order: names of several cameras,
+    // in both cases, some outside ASCII, in no order on disk.
+    void longListingMatchesQDir() {
+        QStringList names;
+        QRandomGenerator rng(42);
+        const QStringList prefixes{"IMG_", "img_", "DSC", "dsc_", "_MG_", "照片", "Äbc", "äBC"};
+        while (names.size() < 9000) {
+            const QString name = prefixes.at(int(rng.bounded(prefixes.size()))) +
+                                 QString::number(rng.bounded(100000)) + (rng.bounded(4) == 0 ? ".JPG" : ".jpg");
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+        }
+        const QString base = makeOrder({{"成品", names}});
+        const QString album = base + "成品/";
+        QStringList expected;
+        for (const QString& name :
+             QDir(album).entryList({"*.jpg"}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+            expected.append(name.left(name.lastIndexOf('.')) + ".jpg");
+        store()->importImage(SELE);
+        QCOMPARE(namesOf(store()->getCurrentList()), expected);
     }
 
     // IMG_1.JPG is the photo IMG_1.jpg: its description merges by that key, and it
