@@ -1,8 +1,9 @@
 // The listing of an album's folders and the batched fill of the album panel's two
-// views. The folders are listed off the GUI thread while the old rows leave the views
-// a slice at a time; the list's items and the table's rows of the shown list are
-// added in batches that leave the event loop free. Not a widget: the panel hands it
-// its icon list and table model and shows the album when a listing arrives.
+// views. The folders are listed off the GUI thread while the old rows beyond the first
+// ones leave the views, one view a turn; the list's items and the table's rows of the
+// shown list are added in batches that leave the event loop free. Not a widget: the
+// panel hands it its icon list and table model and shows the album when a listing
+// arrives.
 #pragma once
 
 #include "image.h"
