@@ -118,9 +118,9 @@ void AlbumFill::drainStep() {
         emit itemsCut();
     } else if (rows > kDrainKept) {
         m_table->removeRows(kDrainKept, rows - kDrainKept);
-    } else {
-        m_draining = false;
     }
+    // Done as soon as both are cut, so a listing already there is shown on this turn.
+    m_draining = m_list->count() > kDrainKept || m_table->rowCount() > kDrainKept;
     m_removingRows = false;
 }
 
