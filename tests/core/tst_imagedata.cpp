@@ -1,6 +1,7 @@
 // The photo store on generated order folders: loading and ordering the five albums,
 // the current photo and stepping, the album moves on disk, deleting raw photos, the
 // design-photo delete notice and the upload file list.
+#include "albumlists.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "fileoperation.h"
@@ -23,25 +24,10 @@
 
 namespace {
 
+using albumlists::namesOf;
+using albumlists::records;
+
 using Albums = QMap<QString, QStringList>;
-
-QStringList namesOf(const QList<Image>& list) {
-    QStringList out;
-    for (const Image& image : list)
-        out << image.getName();
-    return out;
-}
-
-QList<Image> records(const QStringList& names, int album) {
-    QList<Image> out;
-    for (const QString& name : names) {
-        Image image;
-        image.setType(album);
-        image.setName(name);
-        out << image;
-    }
-    return out;
-}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

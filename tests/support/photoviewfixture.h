@@ -4,6 +4,7 @@
 // the view and its dialogs reach (crop sizes, marks, photo information, design delete).
 #pragma once
 
+#include "albumlists.h"
 #include "config.h"
 #include "fixtures.h"
 #include "imagedata.h"
@@ -84,12 +85,7 @@ inline QString makeOrder(const QString& root, const QMap<QString, QStringList>& 
     return base;
 }
 
-inline QStringList namesOf(const QList<Image>& list) {
-    QStringList out;
-    for (const Image& image : list)
-        out << image.getName();
-    return out;
-}
+using albumlists::namesOf;
 
 // The web service of one open order: crop sizes, marks, the photo information records
 // (kept as the crop records change them), the order folder and the design delete.

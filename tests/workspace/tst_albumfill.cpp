@@ -3,6 +3,7 @@
 // taken out while its item is still to come never comes, the old rows make way for a
 // new listing, and the list is emptied whole only when every item is named.
 #include "workspace/albumfill.h"
+#include "albumlists.h"
 
 #include <QListWidget>
 #include <QSignalSpy>
@@ -10,6 +11,9 @@
 #include <QtTest>
 
 namespace {
+
+using albumlists::itemNames;
+using albumlists::namesOf;
 
 QList<Image> photos(int count) {
     QList<Image> out;
@@ -19,20 +23,6 @@ QList<Image> photos(int count) {
         image.setName(QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
         out << image;
     }
-    return out;
-}
-
-QStringList itemNames(QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->toolTip();
-    return out;
-}
-
-QStringList namesOf(const QList<Image>& list) {
-    QStringList out;
-    for (const Image& image : list)
-        out << image.getName();
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The icon jobs of the album panel's icon list, driven directly on a small order
 // folder: every job of a batch counts once, a replaced batch delivers nothing, a
 // single job places its icon without counting, and an icon of another album is dropped.
+#include "albumlists.h"
 #include "fixtures.h"
 #include "imagedata.h"
 #include "orderpaths.h"
@@ -26,14 +27,7 @@ QStringList photoNames(int count) {
 }
 
 QList<Image> photos(const QStringList& names) {
-    QList<Image> out;
-    for (const QString& name : names) {
-        Image image;
-        image.setName(name);
-        image.setType(SELE);
-        out << image;
-    }
-    return out;
+    return albumlists::records(names, SELE);
 }
 
 }  // namespace

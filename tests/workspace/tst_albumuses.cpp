@@ -1,10 +1,13 @@
 // The album panel's rule of product uses and its label: use texts from the products'
 // own lists, the names whose text changed, the used and unused views, and the label.
 #include "workspace/albumuses.h"
+#include "albumlists.h"
 
 #include <QtTest>
 
 namespace {
+
+using albumlists::namesOf;
 
 QList<Image> photos(const QStringList& names, const QStringList& uses = {}) {
     QList<Image> out;
@@ -22,13 +25,6 @@ Product productUsing(const QStringList& names) {
     Product p;
     p.picpath = names;
     return p;
-}
-
-QStringList namesOf(const QList<Image>& list) {
-    QStringList out;
-    for (const Image& image : list)
-        out << image.getName();
-    return out;
 }
 
 QStringList usesOf(const QList<Image>& list) {

@@ -2,6 +2,7 @@
 // folder, thumbnail folders, album), its failures, the buttons and context menu per
 // album and lock state, the reload of thumbnail folders, the crop records and the move
 // log, the product uses and the label, and the icons with their own pool.
+#include "albumlists.h"
 #include "boxrecorder.h"
 #include "columnfit.h"
 #include "config.h"
@@ -46,6 +47,9 @@ using standin::Request;
 
 namespace {
 
+using albumlists::itemNames;
+using albumlists::namesOf;
+
 using Albums = QMap<QString, QStringList>;
 
 const QStringList kFine{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
@@ -54,20 +58,6 @@ const QStringList kRejected{"x.jpg", "y.jpg", "z.jpg"};
 const QStringList kThumbFolders{"thumbnail100",  "thumbnail",  "thumbnail2250",
                                 "设计缩略图100", "设计缩略图", "设计缩略图2250",
                                 "成品缩略图100", "成品缩略图", "成品缩略图2250"};
-
-QStringList namesOf(const QList<Image>& list) {
-    QStringList out;
-    for (const Image& image : list)
-        out << image.getName();
-    return out;
-}
-
-QStringList itemNames(QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->toolTip();
-    return out;
-}
 
 QStringList columnTexts(QStandardItemModel* model, int column) {
     QStringList out;
