@@ -80,9 +80,20 @@ QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, cons
     return postForm(manager, url, body.toByteArray(), urlLabel, bodyLabel);
 }
 
+void limitReply(QNetworkReply* reply) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if ((received > kReplyLimit || total > kReplyLimit) && reply->isRunning()) {
+            qCWarning(lcCore).noquote() << "reply over" << kReplyLimit << "bytes dropped:"
+                                        << FormBody::masked(reply->url().toString());
+            reply->abort();
+        }
+    });
+}
+
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const QByteArray& data,
                         const char* urlLabel, const char* bodyLabel) {
     QNetworkReply* reply = manager->post(formRequest(url, data.size()), data);
+    limitReply(reply);
     qCDebug(lcCore).noquote() << urlLabel << FormBody::masked(url);
     qCDebug(lcCore).noquote() << bodyLabel << FormBody::masked(QString::fromUtf8(data));
     return reply;
@@ -235,6 +246,7 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
     QNetworkRequest netRequest = Net::formRequest(url, data.size());
     netRequest.setAttribute(QNetworkRequest::User, logJson);
     QNetworkReply* reply = request->m_manager->post(netRequest, data);
+    Net::limitReply(reply);
     connect(reply, &QNetworkReply::finished, request, [request, reply]() { request->netReply(reply); });
     // A reply released unhandled (its window is going, and the window's manager with it)
     // takes the request along.

@@ -24,6 +24,14 @@ void applyTls(QNetworkRequest& request);
 // this long is aborted. 30 s, unless a test has set its own.
 int transferTimeout();
 void setTransferTimeout(int ms);  // tests; 0 or less restores the default
+// The most a reply of the web service may bring. Its answers are JSON of at most a few
+// megabytes; a reply that grows past this (a misdirected download, a runaway page) is
+// aborted and ends as the network error every window handles, instead of being read
+// into memory whole.
+constexpr qint64 kReplyLimit = 32 * 1024 * 1024;
+// Aborts reply as soon as it announces or brings more than kReplyLimit bytes. Every
+// request to the web service is limited so, right after it is sent.
+void limitReply(QNetworkReply* reply);
 // The reply's error text for the log or a receiver, with the password and the token of
 // the URL it quotes masked.
 QString errorText(QNetworkReply* reply);

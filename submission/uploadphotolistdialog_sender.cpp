@@ -1,5 +1,6 @@
 #include "uploadphotolistdialog_sender.h"
 
+#include "core/httprequest.h"
 #include "core/logging.h"
 
 #include <QHttpMultiPart>
@@ -58,6 +59,7 @@ void UploadSender::start(const UploadJob& job) {
     QHttpMultiPart* body =
         buildUploadBody(job.kind, job.fileName, job.path, m_snapshot.bytes, job.index, job.fields);
     m_reply = m_manager->post(uploadRequest(job.url), body);
+    Net::limitReply(m_reply);
     body->setParent(m_reply);
     m_sinceProgress.invalidate();
     connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadSender::onProgress);

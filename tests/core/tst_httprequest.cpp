@@ -38,6 +38,8 @@ private slots:
     void maskedTexts();
     void unansweredRequestEndsAsNetworkError_data();
     void unansweredRequestEndsAsNetworkError();
+    void oversizedReplyEndsAsNetworkError_data();
+    void oversizedReplyEndsAsNetworkError();
     void failedRequestsLogNoSecrets_data();
     void failedRequestsLogNoSecrets();
 
@@ -526,6 +528,30 @@ void TestHttpRequest::failedRequestsLogNoSecrets() {
     // The error text is still logged whole, only the secrets are masked.
     if (failure < 2)
         QVERIFY2(!log.linesWith("server replied").isEmpty(), qPrintable(all));
+}
+
+// A reply far larger than any answer of the service (a page or a file sent by mistake) is
+// dropped once past the limit and ends as the network error, read no further.
+void TestHttpRequest::oversizedReplyEndsAsNetworkError_data() {
+    QTest::addColumn<bool>("helper");
+    QTest::newRow("helper") << true;
+    QTest::newRow("inline") << false;
+}
+
+void TestHttpRequest::oversizedReplyEndsAsNetworkError() {
+    QFETCH(bool, helper);
+    BoxRecorder boxes;
+    StandInFixture standIn;
+    QByteArray page(int(Net::kReplyLimit) + 4 * 1024 * 1024, ' ');
+    page.prepend(R"({"code":"1","message":"ok","data":")");
+    page.append(R"("})");
+    standIn->script("order", "getorderdescr", standin::Reply::text(page));
+
+    QStringList errors;
+    QVERIFY(postAndWait(helper, Config::urlGetOrderDescr, FormBody().add("token", Config::token), &errors));
+    QCOMPARE(boxes.texts(), QStringList{"网络请求错误\n200"});
+    QCOMPARE(boxes.last().title, QString("警告"));
+    QCOMPARE(errors.size(), helper ? 1 : 0);
 }
 
 QTEST_MAIN(TestHttpRequest)
