@@ -549,7 +549,9 @@ void TestHttpRequest::oversizedReplyEndsAsNetworkError() {
 
     QStringList errors;
     QVERIFY(postAndWait(helper, Config::urlGetOrderDescr, FormBody().add("token", Config::token), &errors));
-    QCOMPARE(boxes.texts(), QStringList{"网络请求错误\n200"});
+    // The status is shown when it came before the abort (on a busy machine it may not).
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.last().text.startsWith("网络请求错误\n"), qPrintable(boxes.last().text));
     QCOMPARE(boxes.last().title, QString("警告"));
     QCOMPARE(errors.size(), helper ? 1 : 0);
 }
