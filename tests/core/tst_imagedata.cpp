@@ -18,6 +18,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -172,6 +174,8 @@ private slots:
         QVERIFY(QFile::link(album + "b.jpg", album + "link to file.jpg"));
         QVERIFY(QFile::link(album + "folder.jpg", album + "link to folder.jpg"));
         QVERIFY(QFile::link(album + "gone.jpg", album + "broken link.jpg"));
+        // A pipe is never listed, so nothing ever waits on it.
+        QCOMPARE(::mkfifo(QFile::encodeName(album + "pipe.jpg").constData(), 0600), 0);
 
         QStringList expected;
         for (const QString& name :
@@ -185,6 +189,7 @@ private slots:
         QVERIFY(expected.contains("link to file.jpg"));
         QVERIFY(!expected.contains("broken link.jpg"));
         QCOMPARE(expected.count("y.jpg"), 1);
+        QVERIFY(!expected.contains("pipe.jpg"));
     }
 
     // A long album (sorted in parts) comes in the same order: names of several cameras,
