@@ -16,6 +16,10 @@ std::atomic<int> g_liveSenders{0};
 // Progress reaches the row at most this often; the last bytes are always reported.
 constexpr qint64 kProgressIntervalMs = 30;
 
+// A file waiting behind the one in flight is read ahead while the wire is busy, up to this
+// size; a larger one is read at its turn, so at most one large file is held at a time.
+constexpr qint64 kReadAheadLimit = 32 * 1024 * 1024;
+
 }  // namespace
 
 UploadSender::UploadSender() {
@@ -35,8 +39,14 @@ void UploadSender::send(const UploadJob& job) {
     if (m_reply) {
         m_next = job;
         m_hasNext = true;
+        // Read while the file before is on the wire; what goes out is still checked
+        // against the file after its answer.
+        m_nextSnapshot = takeUploadSnapshot(job.file, kReadAheadLimit);
+        if (!m_nextSnapshot.isTaken())
+            m_nextSnapshot = UploadSnapshot();
         return;
     }
+    m_nextSnapshot = UploadSnapshot();
     start(job);
 }
 
@@ -44,8 +54,10 @@ void UploadSender::start(const UploadJob& job) {
     if (!m_manager)
         m_manager = new QNetworkAccessManager(this);
     m_job = job;
-    // What goes out is the file as it is now, whatever happens to it meanwhile.
-    m_snapshot = takeUploadSnapshot(job.file);
+    // What goes out is the file as it is now (or was when read ahead), whatever happens
+    // to it meanwhile.
+    m_snapshot = m_nextSnapshot.isTaken() ? m_nextSnapshot : takeUploadSnapshot(job.file);
+    m_nextSnapshot = UploadSnapshot();
     if (!m_snapshot.isTaken()) {
         Report r;
         r.isAnswer = true;
@@ -148,6 +160,7 @@ void UploadSender::abort() {
     m_job = UploadJob();
     m_next = UploadJob();
     m_hasNext = false;
+    m_nextSnapshot = UploadSnapshot();
     m_unverified.clear();
     m_held.clear();
     m_awaitedCheck = 0;

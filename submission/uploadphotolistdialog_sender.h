@@ -91,6 +91,7 @@ private:
     UploadSnapshot m_snapshot;  // its bytes
     UploadJob m_next;           // the file to send once the one in flight has its answer
     bool m_hasNext = false;
+    UploadSnapshot m_nextSnapshot;  // its bytes, when read ahead
     struct Sent {
         int index = -1;
         UploadSnapshot snapshot;

@@ -15,6 +15,13 @@
 
 #include <memory>
 
+#include <QDir>
+#include <QUdpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 class TestHttpRequest : public QObject {
     Q_OBJECT
 private slots:
@@ -42,6 +49,7 @@ private slots:
     void oversizedReplyEndsAsNetworkError();
     void failedRequestsLogNoSecrets_data();
     void failedRequestsLogNoSecrets();
+    void connectionsSendWithoutDelay();
 
 private:
     // Posts one form the way the windows do: through the helper or inline with the
@@ -554,6 +562,51 @@ void TestHttpRequest::oversizedReplyEndsAsNetworkError() {
     QVERIFY2(boxes.last().text.startsWith("网络请求错误\n"), qPrintable(boxes.last().text));
     QCOMPARE(boxes.last().title, QString("警告"));
     QCOMPARE(errors.size(), helper ? 1 : 0);
+}
+
+namespace {
+// TCP_NODELAY of every open socket of this process connected to the given loopback port.
+QList<int> noDelayOfConnectionsTo(int port) {
+    QList<int> flags;
+    const QStringList fds = QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : fds) {
+        const int fd = name.toInt();
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+            ntohs(peer.sin_port) != port)
+            continue;
+        int on = 0;
+        socklen_t size = sizeof on;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0)
+            flags << on;
+    }
+    return flags;
+}
+}  // namespace
+
+// A request's last piece is not held back for the server's acknowledgement of the piece
+// before: the connections the client opens to the service have Nagle's delay off, and a
+// datagram socket still connects as before.
+void TestHttpRequest::connectionsSendWithoutDelay() {
+    StandInFixture standIn;
+    standIn->script("order", "getorderdescr", standin::Reply::ok().heldUntil("nodelay"));
+    QNetworkAccessManager nam;
+    QNetworkReply* reply = Net::postForm(&nam, Config::urlGetOrderDescr, FormBody().add("token", Config::token));
+    QTRY_COMPARE_WITH_TIMEOUT(standIn->heldCount(), 1, 5000);
+    const QList<int> flags = noDelayOfConnectionsTo(standIn->port());
+    standIn->release("nodelay");
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || finished.wait(5000));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    reply->deleteLater();
+    QVERIFY(!flags.isEmpty());
+    for (int on : flags)
+        QVERIFY(on != 0);
+
+    QUdpSocket udp;
+    udp.connectToHost(QHostAddress::LocalHost, quint16(standIn->port()));
+    QVERIFY(udp.waitForConnected(1000));
 }
 
 QTEST_MAIN(TestHttpRequest)

@@ -86,6 +86,7 @@ private slots:
     void progressWhileHeld();
     void fileChangedWhileSent_data();
     void fileChangedWhileSent();
+    void fileChangedAfterReadAhead();
     void filesThatAreNoPhotos_data();
     void filesThatAreNoPhotos();
     void copyMadeAgainFromRejected();
@@ -658,6 +659,34 @@ void TestUploadPhotoListDialog::fileChangedWhileSent() {
     QCOMPARE(success.count(), 1);
     QCOMPARE(uploads().size(), 3);
     QVERIFY(uploads().last().parts[0].data == fixtures::readFile(path));
+}
+
+// The next file is read while the one before is on the wire. Written after that read and
+// before its own answer, it is never counted as stored: the service got the bytes read,
+// and the row fails as changed.
+void TestUploadPhotoListDialog::fileChangedAfterReadAhead() {
+    const QString base = makeOrder();
+    for (const char* name : {"A.jpg", "B.jpg"}) {
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name));
+        QVERIFY(fixtures::writeJpeg(base + "成品缩略图/" + name));
+    }
+    const QString path = base + "成品缩略图/B.jpg";
+    const QByteArray read = fixtures::readFile(path);
+    std::shared_ptr<Gate> gate = holdUploads();
+    QPointer<UploadPhotoListDialog> d = open();
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(uploads().size(), 1);
+    // A's answer is held; B was handed over behind it and read meanwhile.
+    QTest::qWait(300);
+    QVERIFY(writeBytes(path, QByteArray(2000, 'y')));
+    gate->open.release(2);
+    QTRY_COMPARE(m_boxes->texts(), QStringList{"上传结束：成功 1，失败 1，不存在 0。"});
+    QCOMPARE((QStringList{cell(d, 0, 2), cell(d, 1, 2)}), (QStringList{"成功", "失败"}));
+    QCOMPARE(table(d)->item(1, 2)->toolTip(), QString("文件在上传过程中被修改，请重新上传"));
+    const QList<Request> sent = uploads();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[1].field("imageindex"), QString("1"));
+    QVERIFY(sent[1].parts[0].data == read);
 }
 
 void TestUploadPhotoListDialog::filesThatAreNoPhotos_data() {
