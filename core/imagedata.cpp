@@ -21,6 +21,7 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTextCodec>
 #include <QThread>
 
 #include <algorithm>
@@ -142,6 +143,9 @@ QStringList sortedByLowerName(const QStringList& names) {
 QStringList sortedJpegNames(const QString& folder) {
 #ifdef Q_OS_UNIX
     QStringList names;
+    // File names are decoded as the locale's; with a UTF-8 locale that is a straight
+    // UTF-8 decode, which costs less than a third of going through the codec.
+    static const bool utf8Names = QTextCodec::codecForLocale()->mibEnum() == 106;
     const QByteArray encoded = QFile::encodeName(folder);
     DIR* dir = ::opendir(encoded.constData());
     if (!dir)
@@ -158,7 +162,8 @@ QStringList sortedJpegNames(const QString& folder) {
             file = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
         }
         if (file)
-            names.append(QFile::decodeName(QByteArray(raw, int(length))));
+            names.append(utf8Names ? QString::fromUtf8(raw, int(length))
+                                   : QFile::decodeName(QByteArray(raw, int(length))));
     }
     ::closedir(dir);
     return sortedByLowerName(names);

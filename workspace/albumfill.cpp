@@ -15,10 +15,16 @@
 
 namespace {
 
-// The batched fill: the first batch is added at once, within this many milliseconds,
-// the rest in batches of this many per turn of the event loop.
+// The batched fill: the first batch is added at once, as many as a screen shows at most
+// and within this many milliseconds, the rest in batches of this many milliseconds per
+// turn of the event loop.
 constexpr int kFirstBatchMs = 5;
+constexpr int kFirstBatchCount = 256;
 constexpr int kBatchMs = 10;
+// For this long after an album is shown the fill's turns are short, so the icons of the
+// screen, made on the pool meanwhile, are not held behind them.
+constexpr int kScreenIconsMs = 100;
+constexpr int kBatchWhileIconsMs = 2;
 // While an album's folders are listed, the old rows beyond the first ones leave the
 // views; the first ones stay on screen until the new album comes.
 constexpr int kDrainKept = 200;
@@ -36,7 +42,10 @@ AlbumFill::AlbumFill(QListWidget* list, QStandardItemModel* table, QObject* pare
       m_fillTimer(new QTimer(this)) {
     m_listingPool->setMaxThreadCount(2);
     m_fillTimer->setInterval(0);
-    connect(m_fillTimer, &QTimer::timeout, this, [this]() { fillStep(kBatchMs); });
+    connect(m_fillTimer, &QTimer::timeout, this, [this]() {
+        const bool iconsFirst = m_shown.isValid() && m_shown.elapsed() < kScreenIconsMs;
+        fillStep(iconsFirst ? kBatchWhileIconsMs : kBatchMs);
+    });
 }
 
 AlbumFill::~AlbumFill() {
@@ -165,8 +174,9 @@ void AlbumFill::fillItems(const QList<Image>& photos) {
     m_itemsByName.reserve(photos.size());
     m_itemQueue = photos;
     m_itemPos = 0;
+    m_shown.start();
     // The first items at once, the rest in batches that leave the event loop free.
-    addItems(kFirstBatchMs);
+    addItems(kFirstBatchMs, kFirstBatchCount);
     if (isFilling())
         m_fillTimer->start();
     // Lay out and paint the placeholders now, before the icon jobs start: the list is on
@@ -178,15 +188,16 @@ void AlbumFill::fillItems(const QList<Image>& photos) {
     }
 }
 
-void AlbumFill::addItems(int budgetMs) {
+void AlbumFill::addItems(int budgetMs, int most) {
     if (m_itemPos >= m_itemQueue.size())
         return;
+    const int end = int(qMin<qint64>(m_itemQueue.size(), qint64(m_itemPos) + most));
     QElapsedTimer clock;
     clock.start();
     const bool withName = Config::isShowThumbName;
     const QSize size = withName ? QSize(100, 130) : QSize(100, 101);
     m_list->setUpdatesEnabled(false);
-    while (m_itemPos < m_itemQueue.size()) {
+    while (m_itemPos < end) {
         const Image& image = m_itemQueue.at(m_itemPos++);
         // Filled before it joins the list, so the list hears of each item once.
         auto* item = new QListWidgetItem();
@@ -253,35 +264,40 @@ void AlbumFill::fillRows(const QList<Image>& photos) {
     m_rowPos = 0;
     m_table->removeRows(0, m_table->rowCount());
     // The first rows at once, the rest in batches that leave the event loop free.
-    addTableRows(kFirstBatchMs);
+    addTableRows(kFirstBatchMs, kFirstBatchCount);
     if (isFilling())
         m_fillTimer->start();
 }
 
-void AlbumFill::addTableRows(int budgetMs) {
+void AlbumFill::addTableRows(int budgetMs, int most) {
     if (m_rowPos >= m_rowQueue.size())
         return;
+    const int end = int(qMin<qint64>(m_rowQueue.size(), qint64(m_rowPos) + most));
     QElapsedTimer clock;
     clock.start();
     const int from = m_table->rowCount();
     // A batch of rows is added empty, its cells set quietly and announced as one change:
     // a model signal per cell would make the view redo its work for every cell.
-    const int batch = qMin(m_rowQueue.size() - m_rowPos, 256);
+    const int batch = qMin(end - m_rowPos, 256);
     int row = from;
-    while (m_rowPos < m_rowQueue.size()) {
-        const int rows = qMin(m_rowQueue.size() - m_rowPos, batch);
+    while (m_rowPos < end) {
+        const int rows = qMin(end - m_rowPos, batch);
         m_table->setRowCount(row + rows);
         const bool blocked = m_table->blockSignals(true);
         for (int k = 0; k < rows; ++k, ++row) {
             const Image& image = m_rowQueue.at(m_rowPos++);
             const QRect rect = image.getRect();
             m_table->setItem(row, 0, new QStandardItem(image.getName()));
-            m_table->setItem(row, 1, new QStandardItem(image.getUses()));
-            m_table->setItem(row, 2, new QStandardItem(image.getRemark()));
-            m_table->setItem(row, 3,
-                             new QStandardItem(hasCropText(rect)
-                                                   ? QStringLiteral("宽：%1||高：%2").arg(rect.width()).arg(rect.height())
-                                                   : QString()));
+            // An empty cell has no item: it shows the same, and an album's rows cost a
+            // quarter as much to make and to take out when most photos have no use,
+            // remark or crop.
+            if (!image.getUses().isEmpty())
+                m_table->setItem(row, 1, new QStandardItem(image.getUses()));
+            if (!image.getRemark().isEmpty())
+                m_table->setItem(row, 2, new QStandardItem(image.getRemark()));
+            if (hasCropText(rect))
+                m_table->setItem(row, 3,
+                                 new QStandardItem(QStringLiteral("宽：%1||高：%2").arg(rect.width()).arg(rect.height())));
         }
         m_table->blockSignals(blocked);
         if (clock.elapsed() >= budgetMs)

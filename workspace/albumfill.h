@@ -8,12 +8,14 @@
 
 #include "image.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <memory>
 
 struct AlbumScan;
@@ -82,8 +84,9 @@ private:
     void fillStep(int budgetMs);
     // One step of the old rows leaving: the list's, then the table's.
     void drainStep();
-    void addItems(int budgetMs);
-    void addTableRows(int budgetMs);
+    // Adds what is left to add, within budgetMs and at most most of it.
+    void addItems(int budgetMs, int most = INT_MAX);
+    void addTableRows(int budgetMs, int most = INT_MAX);
     // A listing arrived from its worker.
     void takeListing(int serial, int album, std::shared_ptr<AlbumScan> scan);
 
@@ -103,4 +106,5 @@ private:
     bool m_removingRows = false;  // drainStep is taking rows out now
     std::shared_ptr<AlbumScan> m_listed;  // a listing that came while the old rows still left
     int m_listedAlbum = 0;
+    QElapsedTimer m_shown;  // since the last album was shown
 };

@@ -1,11 +1,13 @@
 // Small helpers of the album tests: photo records made from names, the names of a list
-// of records, and the names the icon list's items stand for (their tool tips).
+// of records, the names the icon list's items stand for (their tool tips) and the text a
+// cell of the album table shows.
 #pragma once
 
 #include "image.h"
 
 #include <QList>
 #include <QListWidget>
+#include <QStandardItemModel>
 #include <QStringList>
 
 namespace albumlists {
@@ -35,6 +37,11 @@ inline QStringList itemNames(const QListWidget* list) {
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->toolTip();
     return out;
+}
+
+// The text the table shows in a cell; an empty cell may have no item.
+inline QString cellText(const QStandardItemModel* model, int row, int column) {
+    return model->index(row, column).data().toString();
 }
 
 }  // namespace albumlists

@@ -32,8 +32,9 @@ class TestAlbumFill : public QObject {
     Q_OBJECT
 
 private slots:
-    // Many photos: whatever the batches, the views end with every photo in order, and
-    // a photo taken out meanwhile is not among them.
+    // Many photos: what is added at once is a screen's worth, not a share of the album;
+    // whatever the batches, the views end with every photo in order, and a photo taken
+    // out meanwhile is not among them.
     void fillsEveryPhotoInOrder() {
         QListWidget list;
         QStandardItemModel table(0, 4);
@@ -43,6 +44,8 @@ private slots:
         fill.fillItems(album);
         fill.fillRows(album);
         QVERIFY(list.count() > 0);
+        QVERIFY2(list.count() <= 500 && table.rowCount() <= 500,
+                 qPrintable(QString("%1 items, %2 rows at once").arg(list.count()).arg(table.rowCount())));
         QCOMPARE(fill.listedCount(), album.size());
         const QString last = album.last().getName();
         const QString first = album.first().getName();
@@ -104,8 +107,9 @@ private slots:
         image.setRect(rect, true);
         fill.fillRows({image});
         QCOMPARE(table.rowCount(), 1);
-        const QStringList texts{table.item(0, 0)->text(), table.item(0, 1)->text(), table.item(0, 2)->text(),
-                                table.item(0, 3)->text()};
+        QStringList texts;
+        for (int c = 0; c < 4; ++c)
+            texts << albumlists::cellText(&table, 0, c);
         QCOMPARE(texts, QStringList({"a.jpg", "用1用3", "已有2个标注", crop}));
     }
 

@@ -5,6 +5,7 @@
 // repeating the kept search; then the same order again, submitted through the upload list with its
 // rejected photos deleted, locked and its production sheet saved as PDF. At each step the files in the
 // order folder and the requests the stand-in received are checked.
+#include "albumlists.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
@@ -333,7 +334,7 @@ void TestEndToEnd::firstRoad() {
     QCOMPARE(studio->orderPicRecord("88001", cropped).value("picwidth").toString(), crop.field("picwidth"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(order + "crops/" + cropped), 10000);
     const int croppedRow = column0(album->tableModel()).indexOf(cropped);
-    QCOMPARE(album->tableModel()->item(croppedRow, 3)->text(),
+    QCOMPARE(albumlists::cellText(album->tableModel(), croppedRow, 3),
              QString("宽：%1||高：%2").arg(crop.field("picwidth"), crop.field("picheight")));
 
     // ---- mark one ----
@@ -357,7 +358,7 @@ void TestEndToEnd::firstRoad() {
     QTRY_COMPARE_WITH_TIMEOUT(studio->orderPicRecord("88001", marked).value("descr").toString(),
                               QString("已有1个标注"), 5000);
     QCOMPARE(server.requests("updateorderpic").last().field("picname"), marked);
-    QCOMPARE(album->tableModel()->item(column0(album->tableModel()).indexOf(marked), 2)->text(),
+    QCOMPARE(albumlists::cellText(album->tableModel(), column0(album->tableModel()).indexOf(marked), 2),
              QString("已有1个标注"));
     tool->findChild<QPushButton*>("pushButton_2")->click();
     QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 5000);
@@ -445,7 +446,7 @@ void TestEndToEnd::firstRoad() {
     QCOMPARE(server.requests("updategoodpicpath").last().field("picpath"),
              "DSC_0001.jpg|DSC_0002.jpg|DSC_0005.JPG|DSC_0006.jpg|" + assigned.join('|'));
     for (const QString& name : assigned)
-        QCOMPARE(album->tableModel()->item(column0(album->tableModel()).indexOf(name), 1)->text(),
+        QCOMPARE(albumlists::cellText(album->tableModel(), column0(album->tableModel()).indexOf(name), 1),
                  QString("用1"));
     select(album, {assigned.first()});
     m_boxes->clear();

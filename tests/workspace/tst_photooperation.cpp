@@ -563,7 +563,7 @@ void TestPhotoOperation::photoInformationRecords() {
     QCOMPARE(b.getShape(), ellipse);
     QCOMPARE(b.getRemark(), remark);
     const int row = kFine.indexOf("b.jpg");
-    QCOMPARE(panel->tableModel()->item(row, 2)->text(), remark);
+    QCOMPARE(albumlists::cellText(panel->tableModel(), row, 2), remark);
     // Photos without a record keep the empty frame and summary.
     QCOMPARE(ImageData::getInstance()->findImage("a.jpg").getRect(), Image().getRect());
 }
@@ -1027,8 +1027,8 @@ void TestPhotoOperation::cropRecordBody() {
     const QString expected = rect.width() > 1 && rect.height() > 1
                                  ? QString("宽：%1||高：%2").arg(rect.width()).arg(rect.height())
                                  : QString();
-    QCOMPARE(panel->tableModel()->item(2, 3)->text(), expected);
-    QCOMPARE(panel->tableModel()->item(2, 2)->text(), QString("已有1个标注"));
+    QCOMPARE(albumlists::cellText(panel->tableModel(), 2, 3), expected);
+    QCOMPARE(albumlists::cellText(panel->tableModel(), 2, 2), QString("已有1个标注"));
     QVERIFY(m_boxes->shown().isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // key table (key, modifiers, album, lock), rejecting and restoring in table and icon
 // mode with the next photo made current, the use check, the questions, the move log,
 // failed moves, the design and raw deletions, comparison and icon stepping.
+#include "albumlists.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "dropbutton.h"
@@ -664,7 +665,7 @@ void TestPhotoOperationKeys::restoreDesign() {
     QVERIFY(QFile::rename(m_order + "设计汰片/x01.jpg", m_order + "设计汰片/f01.jpg"));
     ProductData::m_products = {productUsing({"f01.jpg"})};
     std::unique_ptr<PhotoOperation> panel = openPanel();
-    QCOMPARE(panel->tableModel()->item(1, 1)->text(), QString("用1"));
+    QCOMPARE(albumlists::cellText(panel->tableModel(), 1, 1), QString("用1"));
     loadAlbum(panel.get(), "设计汰片");
     select(panel.get(), {"f01.jpg"});
     const int logs = moveLog().size();

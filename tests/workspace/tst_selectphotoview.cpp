@@ -2,6 +2,7 @@
 // requests it makes when it opens and their failures, the title by view mode, the
 // fixed keys, the album change, the products and template panes, and the close path
 // that hands the user back to a search window repeating the kept search.
+#include "albumlists.h"
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
@@ -53,7 +54,7 @@ int tableRow(PhotoOperation* album, const QString& name) {
 // The use text the album panel's table shows for a photo.
 QString useText(PhotoOperation* album, const QString& name) {
     const int row = tableRow(album, name);
-    return row < 0 ? QStringLiteral("<not shown>") : album->tableModel()->item(row, 1)->text();
+    return row < 0 ? QStringLiteral("<not shown>") : albumlists::cellText(album->tableModel(), row, 1);
 }
 
 }  // namespace
