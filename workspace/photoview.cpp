@@ -34,6 +34,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QThreadPool>
 #include <QWheelEvent>
 #include <QtConcurrent>
@@ -80,6 +82,20 @@ namespace {
 const char* const kStyleClear =
     "QPushButton{background-color:rgba(255, 255, 255, 0);border-style: solid;border-width: 0px;}";
 const char* const kStyleClearFramed = "QPushButton{background-color:rgba(255, 255, 255, 0);}";
+
+// The least width that shows a button's text whole, with the arrow of its menu if it has
+// one: the tool bar's scaled widths fit its texts, but not always a menu's arrow beside one.
+int widthForText(const QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle* style = button->style();
+    int width = button->fontMetrics().horizontalAdvance(button->text()) +
+                style->pixelMetric(QStyle::PM_ButtonMargin, &option, button) +
+                2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+    if (button->menu())
+        width += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+    return width;
+}
 
 // The modes the view menu offers, in its order.
 const QString kModeMedium = ViewModes::of(4).name;
@@ -265,6 +281,10 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
         ui->pushButton_PhotoMode->setMenu(m_viewMenu);
         connect(m_viewMenu, &QMenu::triggered, this, &PhotoView::on_menu_Triggered);
     }
+
+    // No button of the tool bar narrower than its text, now that the menus are set.
+    for (const auto& entry : widths)
+        entry.first->setMinimumWidth(qMax(entry.first->minimumWidth(), widthForText(entry.first)));
 
     // 7. Progress of "全部转正".
     m_progress = new ProgressWindow(nullptr);

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
@@ -160,7 +161,20 @@ void TestPhotoView::formAndToolBar() {
     for (const auto& w : widths) {
         QPushButton* b = view.findChild<QPushButton*>(w.first);
         QVERIFY2(b, qPrintable(w.first));
-        QCOMPARE(b->minimumWidth(), int(w.second * 1.5));
+        const int least = int(w.second * 1.5);
+        if (b->menu()) {
+            // A button with a menu ("浏览模式", "更多") may be wider: its text and the
+            // menu's arrow beside it are never cut.
+            QVERIFY2(b->minimumWidth() >= least, qPrintable(w.first));
+            const QStyle* style = b->style();
+            const int text = b->fontMetrics().horizontalAdvance(b->text()) +
+                             style->pixelMetric(QStyle::PM_MenuButtonIndicator) +
+                             style->pixelMetric(QStyle::PM_ButtonMargin) +
+                             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            QVERIFY2(b->minimumWidth() >= text, qPrintable(QString("%1: %2 < %3").arg(w.first).arg(b->minimumWidth()).arg(text)));
+        } else {
+            QCOMPARE(b->minimumWidth(), least);
+        }
         QCOMPARE(b->minimumHeight(), 45);
     }
     QCOMPARE(view.findChild<QWidget*>("w_btom")->height(), 60);
