@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -42,22 +43,18 @@ void UploadSender::send(const UploadJob& job) {
         // Read while the file before is on the wire; what goes out is still checked
         // against the file after its answer.
         m_nextSnapshot = takeUploadSnapshot(job.file, kReadAheadLimit);
-        if (!m_nextSnapshot.isTaken())
-            m_nextSnapshot = UploadSnapshot();
         return;
     }
-    m_nextSnapshot = UploadSnapshot();
     start(job);
 }
 
-void UploadSender::start(const UploadJob& job) {
+void UploadSender::start(const UploadJob& job, UploadSnapshot readAhead) {
     if (!m_manager)
         m_manager = new QNetworkAccessManager(this);
     m_job = job;
     // What goes out is the file as it is now (or was when read ahead), whatever happens
     // to it meanwhile.
-    m_snapshot = m_nextSnapshot.isTaken() ? m_nextSnapshot : takeUploadSnapshot(job.file);
-    m_nextSnapshot = UploadSnapshot();
+    m_snapshot = readAhead.isTaken() ? std::move(readAhead) : takeUploadSnapshot(job.file);
     if (!m_snapshot.isTaken()) {
         Report r;
         r.isAnswer = true;
@@ -118,7 +115,7 @@ void UploadSender::onFinished() {
     // The next file goes out at once; its reports wait for their turn.
     while (!m_reply && m_hasNext) {
         m_hasNext = false;
-        start(m_next);
+        start(m_next, std::exchange(m_nextSnapshot, UploadSnapshot()));
     }
 }
 

@@ -71,7 +71,9 @@ signals:
     void verified(quint64 id, int index, bool unchanged);
 
 private:
-    void start(const UploadJob& job);
+    // Sends the job's file: the bytes read ahead for it when they were taken, else the
+    // file as it is now.
+    void start(const UploadJob& job, UploadSnapshot readAhead = UploadSnapshot());
     void onProgress(qint64 bytesSent, qint64 bytesTotal);
     void onFinished();
 
@@ -91,7 +93,7 @@ private:
     UploadSnapshot m_snapshot;  // its bytes
     UploadJob m_next;           // the file to send once the one in flight has its answer
     bool m_hasNext = false;
-    UploadSnapshot m_nextSnapshot;  // its bytes, when read ahead
+    UploadSnapshot m_nextSnapshot;  // its file as read ahead (taken or not)
     struct Sent {
         int index = -1;
         UploadSnapshot snapshot;

@@ -22,6 +22,31 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+namespace {
+
+// The stand-in's answer to the order action: "500" an HTTP error, "closed" a connection
+// dropped without an answer, "refused" no server at all, anything else that body.
+void answerWith(StandInFixture& standIn, const char* action, const QByteArray& reply) {
+    if (reply == "500")
+        standIn->script("order", action, standin::Reply::httpError(500));
+    else if (reply == "closed")
+        standIn->script("order", action, standin::Reply::closed());
+    else if (reply == "refused")
+        standIn.server().stop();
+    else
+        standIn->script("order", action, standin::Reply::text(reply));
+}
+
+// Posts the token form to url through nam and waits for the reply to finish: the
+// finished reply, or null when it did not.
+QNetworkReply* postFinished(QNetworkAccessManager& nam, const QString& url) {
+    QNetworkReply* r = Net::postForm(&nam, url, FormBody().add("token", Config::token));
+    QSignalSpy finished(r, &QNetworkReply::finished);
+    return r->isFinished() || finished.wait(5000) ? r : nullptr;
+}
+
+}  // namespace
+
 class TestHttpRequest : public QObject {
     Q_OBJECT
 private slots:
@@ -302,19 +327,10 @@ void TestHttpRequest::inlineReplyPath() {
     QFETCH(QString, boxText);
     BoxRecorder boxes;
     StandInFixture standIn;
-    if (reply == "500")
-        standIn->script("order", "ordermessage", standin::Reply::httpError(500));
-    else if (reply == "closed")
-        standIn->script("order", "ordermessage", standin::Reply::closed());
-    else if (reply == "refused")
-        standIn.server().stop();
-    else
-        standIn->script("order", "ordermessage", standin::Reply::text(reply));
-
+    answerWith(standIn, "ordermessage", reply);
     QNetworkAccessManager nam;
-    QNetworkReply* r = Net::postForm(&nam, Config::urlOrderMessage, FormBody().add("token", Config::token));
-    QSignalSpy finished(r, &QNetworkReply::finished);
-    QVERIFY(finished.wait(5000));
+    QNetworkReply* r = postFinished(nam, Config::urlOrderMessage);
+    QVERIFY(r);
     QSignalSpy released(r, &QObject::destroyed);
     QJsonObject obj;
     QCOMPARE(int(ReplyCheck::check(r, "查询订单错误：", &obj)), outcome);
@@ -351,17 +367,10 @@ void TestHttpRequest::networkOnlyCheck() {
     QFETCH(QStringList, boxes);
     BoxRecorder recorder;
     StandInFixture standIn;
-    if (reply == "500")
-        standIn->script("order", "updatestock", standin::Reply::httpError(500));
-    else if (reply == "refused")
-        standIn.server().stop();
-    else
-        standIn->script("order", "updatestock", standin::Reply::text(reply));
-
+    answerWith(standIn, "updatestock", reply);
     QNetworkAccessManager nam;
-    QNetworkReply* r = Net::postForm(&nam, Config::urlUpdateStock, FormBody().add("token", Config::token));
-    QSignalSpy finished(r, &QNetworkReply::finished);
-    QVERIFY(finished.wait(5000));
+    QNetworkReply* r = postFinished(nam, Config::urlUpdateStock);
+    QVERIFY(r);
     QSignalSpy released(r, &QObject::destroyed);
     QCOMPARE(ReplyCheck::checkNetwork(r), reached);
     QVERIFY(released.wait(2000));
