@@ -87,6 +87,7 @@ private slots:
     void fileChangedWhileSent_data();
     void fileChangedWhileSent();
     void fileChangedAfterReadAhead();
+    void largeFileBehindAnother();
     void filesThatAreNoPhotos_data();
     void filesThatAreNoPhotos();
     void copyMadeAgainFromRejected();
@@ -689,30 +690,53 @@ void TestUploadPhotoListDialog::fileChangedAfterReadAhead() {
     QVERIFY(sent[1].parts[0].data == read);
 }
 
+// A file too large to be read ahead is read at its turn and goes out whole.
+void TestUploadPhotoListDialog::largeFileBehindAnother() {
+    const QString base = makeOrder();
+    for (const char* name : {"A.jpg", "B.jpg"}) {
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name));
+        QVERIFY(fixtures::writeJpeg(base + "成品缩略图/" + name));
+    }
+    QByteArray large = fixtures::readFile(base + "成品缩略图/B.jpg");
+    large.append(QByteArray(40 * 1024 * 1024, 'z'));
+    QVERIFY(writeBytes(base + "成品缩略图/B.jpg", large));
+    QPointer<UploadPhotoListDialog> d = open();
+    QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
+    button(d, "btnStartUpload")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
+    QCOMPARE(success.count(), 1);
+    const QList<Request> sent = uploads();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[1].field("imageindex"), QString("1"));
+    QVERIFY(sent[1].parts[0].data == large);
+}
+
 void TestUploadPhotoListDialog::filesThatAreNoPhotos_data() {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("row");  // 1: read ahead while the photo before is sent
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("box");
-    QTest::newRow("a pipe") << "fifo"
-                            << "文件不存在"
-                            << "上传结束：成功 1，失败 0，不存在 1。";
-    QTest::newRow("a link to a local file") << "link"
-                                            << "失败"
-                                            << "上传结束：成功 1，失败 1，不存在 0。";
-    QTest::newRow("a folder") << "folder"
-                              << "文件不存在"
-                              << "上传结束：成功 1，失败 0，不存在 1。";
+    for (int row : {0, 1}) {
+        const QString at = row ? " read ahead" : "";
+        QTest::newRow(qPrintable("a pipe" + at)) << "fifo" << row << "文件不存在"
+                                                 << "上传结束：成功 1，失败 0，不存在 1。";
+        QTest::newRow(qPrintable("a link to a local file" + at)) << "link" << row << "失败"
+                                                                 << "上传结束：成功 1，失败 1，不存在 0。";
+        QTest::newRow(qPrintable("a folder" + at)) << "folder" << row << "文件不存在"
+                                                   << "上传结束：成功 1，失败 0，不存在 1。";
+    }
 }
 
 void TestUploadPhotoListDialog::filesThatAreNoPhotos() {
     QFETCH(QString, kind);
+    QFETCH(int, row);
     QFETCH(QString, state);
     QFETCH(QString, box);
     const QString base = makeOrder();
     QVERIFY(QDir().mkpath(base + "成品"));
     QVERIFY(fixtures::writeJpeg(base + "marks/A.jpg"));
     QVERIFY(fixtures::writeJpeg(base + "marks/B.jpg"));
-    const QString path = base + "marks/A.jpg";
+    const QString path = base + (row ? "marks/B.jpg" : "marks/A.jpg");
     const QString secret = m_dir->path() + "/secret.txt";
     QVERIFY(writeBytes(secret, "not for the service"));
     QPointer<UploadPhotoListDialog> d = open();
@@ -726,9 +750,11 @@ void TestUploadPhotoListDialog::filesThatAreNoPhotos() {
     // Nothing is read from it, nothing waits on it, and the row fails; the rest goes on.
     button(d, "btnStartUpload")->click();
     QTRY_COMPARE(m_boxes->texts(), QStringList{box});
-    QCOMPARE((QStringList{cell(d, 0, 2), cell(d, 1, 2)}), (QStringList{state, "成功"}));
+    QCOMPARE(cell(d, row, 2), state);
+    QCOMPARE(cell(d, 1 - row, 2), QString("成功"));
     QCOMPARE(uploads().size(), 1);
-    QCOMPARE(uploads().first().field("imageindex"), QString("1"));
+    QCOMPARE(uploads().first().field("imageindex"), QString::number(1 - row));
+    QVERIFY(!uploads().first().parts[0].data.contains("not for the service"));
 }
 
 void TestUploadPhotoListDialog::copyMadeAgainFromRejected() {
