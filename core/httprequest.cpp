@@ -102,10 +102,18 @@ void releaseWhenIdle(QNetworkAccessManager* manager) {
 }
 }  // namespace
 
+namespace {
+// The name managerOf gives the managers it makes, so a window's other managers (a sheet
+// window's picture downloads, say) never carry its form posts.
+const char kFormManager[] = "kestrimo-form-manager";
+}  // namespace
+
 QNetworkAccessManager* managerOf(QObject* window) {
-    if (auto* manager = window->findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* manager = window->findChild<QNetworkAccessManager*>(QLatin1String(kFormManager),
+                                                                  Qt::FindDirectChildrenOnly))
         return manager;
     auto* manager = new QNetworkAccessManager(window);
+    manager->setObjectName(QLatin1String(kFormManager));
     releaseWhenIdle(manager);
     return manager;
 }
@@ -118,8 +126,8 @@ QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, cons
 void limitReply(QNetworkReply* reply) {
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if ((received > kReplyLimit || total > kReplyLimit) && reply->isRunning()) {
-            qCWarning(lcCore).noquote() << "reply over" << kReplyLimit << "bytes dropped:"
-                                        << FormBody::masked(reply->url().toString());
+            qCWarning(lcCore).noquote() << "reply over" << kReplyLimit
+                                        << "bytes dropped:" << FormBody::masked(reply->url().toString());
             reply->abort();
         }
     });

@@ -35,9 +35,10 @@ void limitReply(QNetworkReply* reply);
 // The reply's error text for the log or a receiver, with the password and the token of
 // the URL it quotes masked.
 QString errorText(QNetworkReply* reply);
-// The one network manager of a window, its child, so no request outlives the window
-// that asked: the one the window made for its life, or else one made here for its
-// first request and released again once none of its replies is left. Every request of
+// The one network manager of a window's requests to the service, its child, so no
+// request outlives the window that asked: one made here for its first request, named
+// so that no other manager of the window is ever taken for it, and released again once
+// none of its replies is left. Every request of
 // the window goes through it, and each handler is connected to its own reply's
 // finished(), never to the manager's. A caller keeps no pointer to a manager made here.
 QNetworkAccessManager* managerOf(QObject* window);
