@@ -1,8 +1,8 @@
 // The network side of the photo upload list: one object per list, living on a thread of
 // its own (its network manager is made there, for its requests), that reads each file,
 // sends it and reports back. It holds the bytes of at most two files: the one on the
-// wire and the one read ahead behind it. The body travels to the network without passing through the GUI thread, which
-// only gets each row's progress and outcome.
+// wire and the one read ahead behind it. The body travels to the network without passing
+// through the GUI thread, which only gets each row's progress and outcome.
 #pragma once
 
 #include "uploadphotolistdialog_request.h"
@@ -92,8 +92,8 @@ private:
     void releaseSentBytes();
 
     QNetworkReply* m_reply = nullptr;
-    UploadJob m_job;            // the file in flight
-    UploadSnapshot m_snapshot;  // its bytes
+    UploadJob m_job;               // the file in flight
+    UploadSnapshot m_snapshot;     // its bytes
     QPointer<QBuffer> m_fileBody;  // the same bytes in the request's body
     UploadJob m_next;           // the file to send once the one in flight has its answer
     bool m_hasNext = false;

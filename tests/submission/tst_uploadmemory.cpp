@@ -87,8 +87,8 @@ public:
 
 private:
     struct Connection {
-        QByteArray head;    // the request line and headers read so far
-        qint64 left = -1;   // body bytes still to read; -1 while the head is read
+        QByteArray head;   // the request line and headers read so far
+        qint64 left = -1;  // body bytes still to read; -1 while the head is read
     };
 
     void serve(QTcpSocket* socket) {
