@@ -145,6 +145,7 @@ SubmitandPrint::SubmitandPrint(QWidget* parent) : QDialog(parent), ui(new Ui::Su
     rejectedCount = images->unusedCount();
     finishedAndRejectedCount = finishedCount + rejected.size();
 
+    trackUserEdits();
     postQueryOrderInfo();
 
     finishedFileCount = images->fineFileCount();
@@ -223,21 +224,59 @@ void SubmitandPrint::hideShopRows() {
 
 // ---------------------------------------------------------------- the order detail
 
+QNetworkReply* SubmitandPrint::send(const QString& url, const FormBody& body, const char* urlLabel,
+                                    const char* bodyLabel) {
+    manager = Net::managerOf(this);
+    return Net::postForm(manager, url, body, urlLabel, bodyLabel);
+}
+
 QNetworkReply* SubmitandPrint::post(const QString& url, const FormBody& body, const char* urlLabel,
                                     const char* bodyLabel, void (SubmitandPrint::*slot)(QNetworkReply*)) {
-    manager = Net::managerOf(this);
-    QNetworkReply* reply = Net::postForm(manager, url, body, urlLabel, bodyLabel);
+    QNetworkReply* reply = send(url, body, urlLabel, bodyLabel);
     connect(reply, &QNetworkReply::finished, this, [this, slot, reply]() { (this->*slot)(reply); });
     return reply;
 }
 
 void SubmitandPrint::postQueryOrderInfo() {
-    QNetworkReply* sent =
-        post(Config::urlOrderDetail, SubmitBody::orderFields(),
-             "print reqOrder url:", "print reqOrder paras:", &SubmitandPrint::queryOrderInfoCallBack);
+    QNetworkReply* sent = send(Config::urlOrderDetail, SubmitBody::orderFields(),
+                               "print reqOrder url:", "print reqOrder paras:");
     // The reply is handled in the stage it was asked in: a load that answers late is
-    // never taken for the detail asked after a submit.
+    // never taken for the detail asked after a submit, and fills only what the user has
+    // left alone meanwhile.
     sent->setProperty(kStageProperty, stage);
+    const QString order = Config::orderPhotoId;
+    CurrentReply& kind = stage == SubmitStage::AfterSubmit ? m_afterSubmitDetail : m_load;
+    kind.send(
+        sent, this, [order]() { return Config::orderPhotoId == order; },
+        [this](QNetworkReply* reply) { queryOrderInfoCallBack(reply); });
+}
+
+void SubmitandPrint::trackUserEdits() {
+    for (QLineEdit* field : {ui->giveBoardLineEdit, ui->buyBoardLineEdit, ui->originPhotoNum,
+                             ui->cardLineEdit, ui->tradeLineEdit, ui->yangQianLineEd, ui->designnumLineEdit,
+                             ui->blessLineEdit, ui->le_dxppirce, ui->le_fgpirce, ui->bcxppirce_lineEdit})
+        connect(field, &QLineEdit::textEdited, this, [this, field]() { m_userEdited.insert(field); });
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             ui->radiobtn_wd, ui->radiobtn_zxk, ui->radiobtn_ddk, ui->rb_kxg_wd, ui->rb_kxg_kxg,
+             ui->rb_kxg_bkxg, ui->rb_cplx_wqr, ui->rb_cplx_cjx, ui->rb_cplx_ycp, ui->radioButton,
+             ui->radioButton_isEMS, ui->radioButton_part, ui->radioButton_all, ui->cb_urgent_photo,
+             ui->isdeletetpbtn})
+        connect(button, &QAbstractButton::clicked, this, [this, button]() { m_userEdited.insert(button); });
+    connect(ui->comboBox_xps, QOverload<int>::of(&QComboBox::activated), this,
+            [this]() { m_userEdited.insert(ui->comboBox_xps); });
+}
+
+void SubmitandPrint::fill(QLineEdit* field, const QString& value) {
+    if (!userEdited(field))
+        field->setText(value);
+}
+
+bool SubmitandPrint::userEditedAny(const QList<QAbstractButton*>& group) const {
+    for (const QAbstractButton* button : group) {
+        if (userEdited(button))
+            return true;
+    }
+    return false;
 }
 
 void SubmitandPrint::queryOrderInfoCallBack(QNetworkReply* reply) {
@@ -270,19 +309,22 @@ void SubmitandPrint::restoreIdle() {
 }
 
 // A review date of the order with its slot: the slot's caption and id are taken only
-// when given; the button is locked when the order may not change a kept slot.
+// when given; the button is locked when the order may not change a kept slot. A date the
+// user has chosen meanwhile stands.
 void SubmitandPrint::loadReviewDate(const QJsonObject& order, const char* dateKey, const char* areaKey,
                                     qint64 editFlag, QString& date, QString& caption, QString& id,
                                     QPushButton* button) {
-    date = text(order, QString::fromLatin1(dateKey));
     const QJsonObject area = order.value(QString::fromLatin1(areaKey)).toObject();
     const QString areaCaption = text(area, QStringLiteral("timeTxt"));
     const QString areaId = text(area, QStringLiteral("timeId"));
-    if (!areaCaption.isEmpty())
-        caption = areaCaption;
-    if (!areaId.isEmpty())
-        id = areaId;
-    button->setText(dateButtonText(date, areaCaption));
+    if (!userEdited(button)) {
+        date = text(order, QString::fromLatin1(dateKey));
+        if (!areaCaption.isEmpty())
+            caption = areaCaption;
+        if (!areaId.isEmpty())
+            id = areaId;
+        button->setText(dateButtonText(date, areaCaption));
+    }
     if (editFlag == 0 && !areaId.isEmpty())
         button->setEnabled(false);
 }
@@ -308,15 +350,16 @@ void SubmitandPrint::loadOrder(const QJsonObject& reply, qint64 editFahuo, qint6
     loadReviewDate(order, "comparedate", "kanbanarea", editKanban, kanbanDateTxt, kanbanTimeTxt, kanbanTimeID,
                    ui->pushButton_checkBoardDate);
 
-    ui->pb_wyxdate->setText(orderText("t_movie_time"));
+    if (!userEdited(ui->pb_wyxdate))
+        ui->pb_wyxdate->setText(orderText("t_movie_time"));
 
-    ui->giveBoardLineEdit->setText(orderText("activenumber"));
-    ui->blessLineEdit->setText(orderText("freephotonumber1"));
-    ui->cardLineEdit->setText(orderText("freephotonumber2"));
-    ui->tradeLineEdit->setText(orderText("freephotonumber3"));
-    ui->designnumLineEdit->setText(orderText("designnum"));
-    ui->originPhotoNum->setText(orderText("buynumber"));
-    ui->yangQianLineEd->setText(orderText("yqnumber"));
+    fill(ui->giveBoardLineEdit, orderText("activenumber"));
+    fill(ui->blessLineEdit, orderText("freephotonumber1"));
+    fill(ui->cardLineEdit, orderText("freephotonumber2"));
+    fill(ui->tradeLineEdit, orderText("freephotonumber3"));
+    fill(ui->designnumLineEdit, orderText("designnum"));
+    fill(ui->originPhotoNum, orderText("buynumber"));
+    fill(ui->yangQianLineEd, orderText("yqnumber"));
 
     const QJsonObject shopSet = reply.value(QStringLiteral("shop_set")).toObject();
     isWyx = text(shopSet, QStringLiteral("iswyx"));
@@ -326,18 +369,21 @@ void SubmitandPrint::loadOrder(const QJsonObject& reply, qint64 editFahuo, qint6
                             static_cast<QWidget*>(ui->lb_fgprice), static_cast<QWidget*>(ui->le_fgpirce)})
         widget->setVisible(twoBuy);
 
-    ui->le_dxppirce->setText(orderText("one_price"));
-    ui->le_fgpirce->setText(orderText("two_price"));
-    ui->bcxppirce_lineEdit->setText(orderText("twosales"));
+    fill(ui->le_dxppirce, orderText("one_price"));
+    fill(ui->le_fgpirce, orderText("two_price"));
+    fill(ui->bcxppirce_lineEdit, orderText("twosales"));
     ui->secondSumLineEdit->setText(orderText("totaltwosales"));
 
     // Delivery.
-    currentDateTxt = orderText("pickuptime");
     const QJsonObject pickupArea = order.value(QStringLiteral("getphotoarea")).toObject();
-    currentTimeTxt = text(pickupArea, QStringLiteral("timeTxt"));
-    currentTimeID = text(pickupArea, QStringLiteral("timeId"));
-    ui->pushButton_fetchDate->setText(dateButtonText(currentDateTxt, currentTimeTxt));
-    if (editFahuo == 0 && !currentTimeTxt.isEmpty())
+    const QString pickupCaption = text(pickupArea, QStringLiteral("timeTxt"));
+    if (!userEdited(ui->pushButton_fetchDate)) {
+        currentDateTxt = orderText("pickuptime");
+        currentTimeTxt = pickupCaption;
+        currentTimeID = text(pickupArea, QStringLiteral("timeId"));
+        ui->pushButton_fetchDate->setText(dateButtonText(currentDateTxt, currentTimeTxt));
+    }
+    if (editFahuo == 0 && !pickupCaption.isEmpty())
         ui->pushButton_fetchDate->setEnabled(false);
 
     // Bought retouch count: a negative number leaves the field as it is.
@@ -346,26 +392,37 @@ void SubmitandPrint::loadOrder(const QJsonObject& reply, qint64 editFahuo, qint6
     if (!isNumber)
         bought = 0;
     if (bought >= 0)
-        ui->buyBoardLineEdit->setText(QString::number(bought));
+        fill(ui->buyBoardLineEdit, QString::number(bought));
 
-    ui->cb_urgent_photo->setChecked(orderText("isurgentphoto") == QLatin1String("1"));
-    ui->isdeletetpbtn->setChecked(text(reply, QStringLiteral("isprintdelwarn")) == QLatin1String("1"));
+    if (!userEdited(ui->cb_urgent_photo))
+        ui->cb_urgent_photo->setChecked(orderText("isurgentphoto") == QLatin1String("1"));
+    if (!userEdited(ui->isdeletetpbtn))
+        ui->isdeletetpbtn->setChecked(text(reply, QStringLiteral("isprintdelwarn")) == QLatin1String("1"));
 
-    // Checking a radio here shows the choice only; no click handler runs.
-    checkChoice({ui->radiobtn_wd, ui->radiobtn_zxk, ui->radiobtn_ddk}, orderText("kjxway"), true);
-    checkChoice({ui->rb_kxg_wd, ui->rb_kxg_kxg, ui->rb_kxg_bkxg}, orderText("islook_effect"), false);
-    checkChoice({ui->rb_cplx_wqr, ui->rb_cplx_cjx, ui->rb_cplx_ycp}, orderText("good_type"), false);
+    // Checking a radio here shows the choice only; no click handler runs. A group the
+    // user has chosen in keeps that choice.
+    const auto choice = [this](const QList<QRadioButton*>& group, const QString& code, bool keepOtherwise) {
+        if (!userEditedAny(QList<QAbstractButton*>(group.begin(), group.end())))
+            checkChoice(group, code, keepOtherwise);
+    };
+    choice({ui->radiobtn_wd, ui->radiobtn_zxk, ui->radiobtn_ddk}, orderText("kjxway"), true);
+    choice({ui->rb_kxg_wd, ui->rb_kxg_kxg, ui->rb_kxg_bkxg}, orderText("islook_effect"), false);
+    choice({ui->rb_cplx_wqr, ui->rb_cplx_cjx, ui->rb_cplx_ycp}, orderText("good_type"), false);
 
-    const QString pickupType = orderText("pickuptype");
-    if (pickupType == QLatin1String("1") || pickupType == QLatin1String("2"))
-        ui->radioButton_isEMS->setChecked(true);
-    else
-        ui->radioButton->setChecked(true);
+    if (!userEditedAny({ui->radioButton, ui->radioButton_isEMS})) {
+        const QString pickupType = orderText("pickuptype");
+        if (pickupType == QLatin1String("1") || pickupType == QLatin1String("2"))
+            ui->radioButton_isEMS->setChecked(true);
+        else
+            ui->radioButton->setChecked(true);
+    }
 
-    if (orderText("type") == QLatin1String("1"))
-        ui->radioButton_part->setChecked(true);
-    else
-        ui->radioButton_all->setChecked(true);
+    if (!userEditedAny({ui->radioButton_part, ui->radioButton_all})) {
+        if (orderText("type") == QLatin1String("1"))
+            ui->radioButton_part->setChecked(true);
+        else
+            ui->radioButton_all->setChecked(true);
+    }
 
     lockForm();
 }
@@ -375,6 +432,10 @@ void SubmitandPrint::loadSelectorList(const QJsonObject& reply) {
     const QString orderSelector =
         text(reply.value(QStringLiteral("order")).toObject(), QStringLiteral("role12"));
 
+    // A consultant the user has chosen stays chosen when the new list holds it.
+    const QString chosen = userEdited(ui->comboBox_xps)
+                               ? SubmitBody::selectorIdAt(selectorIds, ui->comboBox_xps->currentIndex())
+                               : QString();
     selectorNames = QStringList{QStringLiteral("请选择")};
     selectorIds = QStringList{QStringLiteral("0")};
     int current = 0;
@@ -387,6 +448,8 @@ void SubmitandPrint::loadSelectorList(const QJsonObject& reply) {
         if (id == orderSelector)
             current = i + 1;
     }
+    if (!chosen.isEmpty() && selectorIds.contains(chosen))
+        current = selectorIds.indexOf(chosen);
     // The items stay index for index with selectorIds.
     ui->comboBox_xps->clear();
     ui->comboBox_xps->addItems(selectorNames);
@@ -614,13 +677,9 @@ void SubmitandPrint::postDelImgLog() {
                         "url==", "postData==", &SubmitandPrint::queryDelImgLogCallBack);
 }
 
-// The log's answer changes nothing.
+// The log's answer is read and changes nothing; a failure shows nothing.
 void SubmitandPrint::queryDelImgLogCallBack(QNetworkReply* reply) {
-    reply->deleteLater();
-    if (reply->error() == QNetworkReply::NoError) {
-        QJsonObject obj;
-        ReplyCheck::parseObject(reply->readAll(), &obj);
-    }
+    ReplyCheck::read(reply);
 }
 
 void SubmitandPrint::afterSubmit(const QJsonObject& reply) {
@@ -777,6 +836,7 @@ void SubmitandPrint::on_newFetchDate(TimeSchedule sche) {
 }
 
 void SubmitandPrint::selQujianSchedule(TimeSchedule sche) {
+    m_userEdited.insert(ui->pushButton_fetchDate);
     currentDateTxt = sche.date;
     currentTimeTxt = sche.name;
     currentTimeID = sche.id;
@@ -786,6 +846,7 @@ void SubmitandPrint::selQujianSchedule(TimeSchedule sche) {
 }
 
 void SubmitandPrint::selKanbanSchedule(TimeSchedule sche) {
+    m_userEdited.insert(ui->pushButton_checkBoardDate);
     kanbanDateTxt = sche.date;
     kanbanTimeTxt = sche.name;
     kanbanTimeID = sche.id;
@@ -796,6 +857,7 @@ void SubmitandPrint::selKanbanSchedule(TimeSchedule sche) {
 void SubmitandPrint::selKanjingxiuSchedule(TimeSchedule sche) {
     if (sche.date.isEmpty()) {
         // Cleared: the calendar closes itself.
+        m_userEdited.insert(ui->pushButton_preciseRepairDate);
         kanjingxiuDateTxt.clear();
         kanjingxiuTimeTxt.clear();
         kanjingxiuTimeID.clear();
@@ -806,6 +868,7 @@ void SubmitandPrint::selKanjingxiuSchedule(TimeSchedule sche) {
         warn(SubmitRules::retouchRefusalText(kjxMsg));
         return;
     }
+    m_userEdited.insert(ui->pushButton_preciseRepairDate);
     kanjingxiuDateTxt = sche.date;
     kanjingxiuTimeTxt = sche.name;
     kanjingxiuTimeID = sche.id;
@@ -824,5 +887,6 @@ void SubmitandPrint::on_pb_wyxdate_clicked() {
 }
 
 void SubmitandPrint::on_wyxDateSelected(QString date) {
+    m_userEdited.insert(ui->pb_wyxdate);
     ui->pb_wyxdate->setText(date);
 }

@@ -5,15 +5,19 @@
 #pragma once
 
 #include "Calendar/timeschedule.h"
+#include "currentreply.h"
 #include "submission/rejectedremoval.h"
 #include "submission/submitbody.h"
 
 #include <QDialog>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+class QAbstractButton;
+class QLineEdit;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
@@ -39,7 +43,10 @@ public:
     explicit SubmitandPrint(QWidget* parent = nullptr);
     ~SubmitandPrint() override;
 
-    // The order detail: posted at construction; the reply fills the form (stage Load).
+    // The order detail: posted at construction; the reply fills the form (stage Load),
+    // all but what the user has changed meanwhile: typed counts and amounts, chosen dates,
+    // the consultant, ticks and choices stand as the user left them, and are what a
+    // submit sends.
     void postQueryOrderInfo();
     // Fills the selection consultant list from the order-detail reply.
     void loadSelectorList(const QJsonObject& reply);
@@ -158,6 +165,17 @@ private:
     // the slot.
     QNetworkReply* post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
                         void (SubmitandPrint::*slot)(QNetworkReply*));
+    // The same without a receiver: the caller hands the reply on.
+    QNetworkReply* send(const QString& url, const FormBody& body, const char* urlLabel,
+                        const char* bodyLabel);
+    // Remembers every input the user changes from now on (typing, clicking, choosing);
+    // the dates chosen in the calendars and the picker are marked by their receivers.
+    void trackUserEdits();
+    bool userEdited(const QObject* input) const { return m_userEdited.contains(input); }
+    // Fills a field from the order detail unless the user has typed in it.
+    void fill(QLineEdit* field, const QString& value);
+    // Whether the user has clicked any button of a group.
+    bool userEditedAny(const QList<QAbstractButton*>& group) const;
     // The entry checks of a submit of an unlocked order, then postSecondSumInfo.
     void checkAndSubmit();
     // Ends the submit flow: title "提交打印", 提交选片结果 enabled again.
@@ -182,4 +200,10 @@ private:
     QPointer<QNetworkAccessManager> manager;
     QPointer<QNetworkReply> m_removalLog;  // the removal log's request, while under way
     bool m_submitting = false;
+    // The order detail asked to fill the form, and the one asked after a submit; each
+    // answers only while the open order is the one asked about.
+    CurrentReply m_load;
+    CurrentReply m_afterSubmitDetail;
+    // The inputs the user has changed since the dialog was built.
+    QSet<const QObject*> m_userEdited;
 };

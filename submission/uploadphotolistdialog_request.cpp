@@ -5,9 +5,18 @@
 #include "core/httprequest.h"
 #include "core/imageoperation.h"
 
-#include <QHttpMultiPart>
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
+#include <QHttpMultiPart>
 #include <QUrl>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 UploadOrderFields UploadOrderFields::fromConfig() {
     UploadOrderFields f;
@@ -35,7 +44,8 @@ QHttpPart textPart(const char* name, const QString& value) {
 }  // namespace
 
 QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const QString& path,
-                                const QByteArray& bytes, int imageIndex, const UploadOrderFields& f) {
+                                const QByteArray& bytes, int imageIndex, const UploadOrderFields& f,
+                                QBuffer** fileBody) {
     auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     if (kind == UploadKind::Mark)
         body->append(textPart("type", QStringLiteral("2")));
@@ -47,8 +57,13 @@ QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const 
     filePart.setRawHeader("Content-Disposition", QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
                                                      .arg(formDataEscape(fileName), formDataEscape(path))
                                                      .toUtf8());
-    filePart.setBody(bytes);
+    auto* buffer = new QBuffer(body);
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    filePart.setBodyDevice(buffer);
     body->append(filePart);
+    if (fileBody)
+        *fileBody = buffer;
 
     body->append(textPart("orderpayforkey", f.orderPayForKey));
     body->append(textPart("application", QStringLiteral("xuanpian")));
@@ -70,7 +85,62 @@ namespace {
 // again without its stamp moving.
 constexpr qint64 kStampTickNs = 3LL * 1000000000;
 
+constexpr QCryptographicHash::Algorithm kDigest = QCryptographicHash::Sha1;
+
+// The piece of a file the check after the answer reads at a time.
+constexpr int kDigestPiece = 1024 * 1024;
+
+// The digest of the regular file at path, read in pieces: the path itself must be a
+// regular file of the given size, opened without following a link and without waiting on
+// a pipe, and the opened file the one looked at. Empty when it is not so, cannot be read,
+// or does not end at size.
+QByteArray streamedDigest(const QString& path, qint64 size) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (path.isEmpty() || ::lstat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_size != size)
+        return QByteArray();
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return QByteArray();
+    struct stat opened {};
+    bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == before.st_dev &&
+              opened.st_ino == before.st_ino;
+    QCryptographicHash hash(kDigest);
+    QByteArray piece(kDigestPiece, Qt::Uninitialized);
+    qint64 total = 0;
+    while (ok) {
+        const ssize_t got = ::read(fd, piece.data(), size_t(piece.size()));
+        if (got < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        if (got == 0)
+            break;
+        total += got;
+        if (total > size)
+            ok = false;
+        else
+            hash.addData(piece.constData(), int(got));
+    }
+    ::close(fd);
+    return ok && total == size ? hash.result() : QByteArray();
+}
+
 }  // namespace
+
+QByteArray uploadDigest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, kDigest);
+}
+
+UploadSnapshot UploadSnapshot::withoutBytes() const {
+    UploadSnapshot s = *this;
+    s.bytes = QByteArray();
+    return s;
+}
 
 UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
     UploadSnapshot s;
@@ -88,6 +158,7 @@ UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
         return s;
     }
     s.bytes = file.data;
+    s.digest = uploadDigest(s.bytes);
     s.version = file.opened;
     s.compareBytes = QDateTime::currentMSecsSinceEpoch() * 1000000 - s.version.modifiedNs < kStampTickNs;
     s.result = UploadSnapshot::Result::Taken;
@@ -102,9 +173,9 @@ bool uploadFileUnchanged(const QString& path, const UploadSnapshot& snapshot) {
         return false;
     if (now == snapshot.version && !snapshot.compareBytes)
         return true;
-    // Written since, or too recently for its times to tell: the bytes decide.
-    const UploadSnapshot again = takeUploadSnapshot(path, snapshot.version.size);
-    return again.isTaken() && again.bytes == snapshot.bytes;
+    // Written since, or too recently for its times to tell: the contents decide.
+    const QByteArray digest = streamedDigest(path, snapshot.version.size);
+    return !digest.isEmpty() && digest == snapshot.digest;
 }
 
 QNetworkRequest uploadRequest(const QString& url) {

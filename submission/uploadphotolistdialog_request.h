@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QString>
 
+class QBuffer;
 class QHttpMultiPart;
 
 // The open order's values an upload carries, copied from Config when a file is sent.
@@ -27,26 +28,38 @@ struct UploadOrderFields {
 
 // The form-data body of one file: a "type" part for a mark ("2") or a crop ("3"), the
 // file part (named by fileName, its file name the full local path, content type
-// "image/jpg", the given bytes), then the order's fields and the row's index.
+// "image/jpg", the given bytes), then the order's fields and the row's index. The file
+// part reads its bytes from a buffer the body owns; fileBody, when given, gets it, so that
+// the sender can let the bytes go as soon as the answer has come instead of when the
+// reply is finally released.
 QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const QString& path,
-                                const QByteArray& bytes, int imageIndex, const UploadOrderFields& fields);
+                                const QByteArray& bytes, int imageIndex, const UploadOrderFields& fields,
+                                QBuffer** fileBody = nullptr);
 
 // One file of the upload as it was read when its item started: its bytes and what tells
 // that version of the file on disk. The upload sends these bytes, never the file as it
-// is later, and counts only when the file still is this version after the answer.
+// is later, and counts only when the file still is this version after the answer. Once
+// sent, the bytes are let go; the version and the digest are what the check after the
+// answer needs.
 struct UploadSnapshot {
     enum class Result { Taken, Unreadable, TooLarge, Changing };
     Result result = Result::Unreadable;
     QString path;  // the file read
     QByteArray bytes;
+    QByteArray digest;               // of bytes, taken with them (uploadDigest)
     UntrustedFile::Version version;  // the file as it was read
     // The file was written so shortly before it was read that a later write within the
     // same tick of the file system's clock would leave its times as they are: the check
-    // after the answer compares the bytes too.
+    // after the answer compares the contents too.
     bool compareBytes = false;
 
     bool isTaken() const { return result == Result::Taken; }
+    // The same snapshot without its bytes, for the check after the answer.
+    UploadSnapshot withoutBytes() const;
 };
+
+// The digest an upload snapshot keeps of its bytes.
+QByteArray uploadDigest(const QByteArray& bytes);
 
 // The most an upload file may hold; a larger one fails its row unread.
 constexpr qint64 kUploadFileLimit = 256 * 1024 * 1024;
@@ -56,9 +69,11 @@ constexpr qint64 kUploadFileLimit = 256 * 1024 * 1024;
 // is above limit (TooLarge), or changed while it was read (Changing). Safe on any thread.
 UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit = kUploadFileLimit);
 
-// Whether the file at path still holds the bytes snapshot holds: the same size and, unless
-// its device, inode and times are unchanged and old enough to tell, the same bytes. A file
-// gone, grown, cut, or rewritten or replaced with other bytes does not. Safe on any thread.
+// Whether the file at path still holds the bytes snapshot was taken with: the same size
+// and, unless its device, inode and times are unchanged and old enough to tell, contents
+// of the same digest, read in pieces under the same rules as the snapshot (so the check
+// holds no second copy of the file). A file gone, grown, cut, or rewritten or replaced
+// with other bytes does not. The snapshot's bytes are not needed. Safe on any thread.
 bool uploadFileUnchanged(const QString& path, const UploadSnapshot& snapshot);
 
 // The upload request to url with the client's network settings; the multipart body

@@ -3,6 +3,7 @@
 #include "core/httprequest.h"
 #include "core/logging.h"
 
+#include <QBuffer>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -49,8 +50,6 @@ void UploadSender::send(const UploadJob& job) {
 }
 
 void UploadSender::start(const UploadJob& job, UploadSnapshot readAhead) {
-    if (!m_manager)
-        m_manager = new QNetworkAccessManager(this);
     m_job = job;
     // What goes out is the file as it is now (or was when read ahead), whatever happens
     // to it meanwhile.
@@ -65,9 +64,13 @@ void UploadSender::start(const UploadJob& job, UploadSnapshot readAhead) {
         report(r);
         return;
     }
+    QBuffer* fileBody = nullptr;
     QHttpMultiPart* body =
-        buildUploadBody(job.kind, job.fileName, job.path, m_snapshot.bytes, job.index, job.fields);
-    m_reply = m_manager->post(uploadRequest(job.url), body);
+        buildUploadBody(job.kind, job.fileName, job.path, m_snapshot.bytes, job.index, job.fields, &fileBody);
+    m_fileBody = fileBody;
+    // The sender's one manager, made on this thread; it goes by itself once no reply is
+    // left, and the next file gets a new one.
+    m_reply = Net::managerOf(this)->post(uploadRequest(job.url), body);
     Net::limitReply(m_reply);
     body->setParent(m_reply);
     m_sinceProgress.invalidate();
@@ -108,9 +111,11 @@ void UploadSender::onFinished() {
         qCDebug(lcSubmission).noquote()
             << "upload obj=="
             << QString::fromUtf8(QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
-        m_unverified.insert(answer.id, Sent{answer.index, m_snapshot});
+        // The check needs the file's version and digest, not a second copy of its bytes.
+        m_unverified.insert(answer.id, Sent{answer.index, m_snapshot.withoutBytes()});
     }
-    m_snapshot = UploadSnapshot();
+    // The bytes sent go now, before the next file is read.
+    releaseSentBytes();
     report(r);
     // The next file goes out at once; its reports wait for their turn.
     while (!m_reply && m_hasNext) {
@@ -152,8 +157,17 @@ void UploadSender::deliver(const Report& r) {
     emit answered(r.answer);
 }
 
-void UploadSender::abort() {
+void UploadSender::releaseSentBytes() {
     m_snapshot = UploadSnapshot();
+    // The body would keep them until the reply is released on a later turn of the loop.
+    if (m_fileBody) {
+        m_fileBody->close();
+        m_fileBody->setData(QByteArray());
+    }
+    m_fileBody.clear();
+}
+
+void UploadSender::abort() {
     m_job = UploadJob();
     m_next = UploadJob();
     m_hasNext = false;
@@ -163,6 +177,10 @@ void UploadSender::abort() {
     m_awaitedCheck = 0;
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
+    // An aborted body may still be asked for its bytes on the way out; it goes with its
+    // reply.
+    m_snapshot = UploadSnapshot();
+    m_fileBody.clear();
     if (!reply)
         return;
     disconnect(reply, nullptr, this, nullptr);

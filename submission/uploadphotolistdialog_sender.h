@@ -1,7 +1,8 @@
 // The network side of the photo upload list: one object per list, living on a thread of
-// its own with its own network access manager, that reads each file, sends it and reports
-// back. The body travels to the network without passing through the GUI thread, which
-// only gets each row's progress and outcome.
+// its own (its network manager is made there, for its requests), that reads each file,
+// sends it and reports back. It holds the bytes of at most two files: the one on the
+// wire and the one read ahead behind it. The body travels to the network without passing
+// through the GUI thread, which only gets each row's progress and outcome.
 #pragma once
 
 #include "uploadphotolistdialog_request.h"
@@ -12,8 +13,9 @@
 #include <QMetaType>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 
-class QNetworkAccessManager;
+class QBuffer;
 
 // One file of the list as the GUI thread hands it over, every value copied there.
 struct UploadJob {
@@ -86,17 +88,19 @@ private:
     // Sends the report now, or holds it while an earlier stored file awaits its check.
     void report(const Report& r);
     void deliver(const Report& r);
+    // Lets the bytes of the file whose answer came go: the snapshot's and the body's.
+    void releaseSentBytes();
 
-    QNetworkAccessManager* m_manager = nullptr;
     QNetworkReply* m_reply = nullptr;
-    UploadJob m_job;            // the file in flight
-    UploadSnapshot m_snapshot;  // its bytes
+    UploadJob m_job;               // the file in flight
+    UploadSnapshot m_snapshot;     // its bytes
+    QPointer<QBuffer> m_fileBody;  // the same bytes in the request's body
     UploadJob m_next;           // the file to send once the one in flight has its answer
     bool m_hasNext = false;
     UploadSnapshot m_nextSnapshot;  // its file as read ahead (taken or not)
     struct Sent {
         int index = -1;
-        UploadSnapshot snapshot;
+        UploadSnapshot snapshot;  // without its bytes
     };
     QHash<quint64, Sent> m_unverified;  // stored files whose check is yet to come
     quint64 m_awaitedCheck = 0;                   // the stored file whose answer went out last

@@ -178,6 +178,7 @@ private slots:
     void lockedOrderLeavesOnlyPrintOptions();
     void failedLoad_data();
     void failedLoad();
+    void loadForAnotherOrderIsDropped();
 
     void deliveryDate_data();
     void deliveryDate();
@@ -845,6 +846,25 @@ void TestSubmitandPrint::failedLoad() {
     QVERIFY(child<QRadioButton>("radiobtn_ddk")->isChecked());
     QVERIFY(m_dialog->currentDateTxt.isEmpty());
     QCOMPARE(ProductData::m_urgentDate, QString());
+}
+
+// The order detail answers after another order has been opened: the answer is not this
+// form's any more and fills nothing, silently.
+void TestSubmitandPrint::loadForAnotherOrderIsDropped() {
+    m_service->server().script("order", "orderdetail", Reply::json(detailReply()).heldUntil("load"));
+    build();
+    m_dialog->show();
+    QTRY_COMPARE(m_service->server().heldCount(), 1);
+    const QString asked = Config::orderPhotoId;
+    Config::orderPhotoId = "88002";
+    m_service->server().release("load");
+    waitHandled(m_dialog);
+    Config::orderPhotoId = asked;
+    QCOMPARE(m_service->server().requests("orderdetail").size(), 1);
+    QCOMPARE(child<QLineEdit>("giveBoardLineEdit")->text(), QString());
+    QCOMPARE(child<QComboBox>("comboBox_xps")->count(), 0);
+    QCOMPARE(ProductData::m_urgentDate, QString());
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 // ---------------------------------------------------------------- the dates

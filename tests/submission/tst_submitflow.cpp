@@ -207,6 +207,7 @@ private slots:
     void failedAfterSubmit_data();
     void failedAfterSubmit();
     void lateLoadAnswerStaysLoad();
+    void userWorkOutlivesLateLoad();
     void sampleStudioKeepsTheSubmit();
 
 private:
@@ -843,6 +844,64 @@ void TestSubmitFlow::lateLoadAnswerStaysLoad() {
     QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 10000);
     QVERIFY(Config::isLocked);
     QCOMPARE(topLevels<WebViewWindow>().size(), 1);
+}
+
+// The order detail answers only after the user has worked in the form: what the user
+// typed, ticked, chose and picked stands, everything else is filled from the order, and a
+// submit sends the user's work.
+void TestSubmitFlow::userWorkOutlivesLateLoad() {
+    server().script("order", "orderdetail", Reply::json(detailReply({{"isurgentphoto", "0"}})).heldUntil("load"));
+    m_dialog = new SubmitandPrint(nullptr);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->show();
+    QTRY_COMPARE(server().heldCount(), 1);
+
+    // Counts and amounts (7 + 3 = 10, as the shop's two-step sales ask).
+    const QList<QPair<const char*, QString>> typed{{"originPhotoNum", "7"},
+                                                   {"buyBoardLineEdit", "3"},
+                                                   {"le_dxppirce", "7"},
+                                                   {"le_fgpirce", "3"},
+                                                   {"bcxppirce_lineEdit", "10"}};
+    for (const auto& field : typed)
+        QTest::keyClicks(child<QLineEdit>(field.first), field.second);
+    QTest::mouseClick(child<QCheckBox>("cb_urgent_photo"), Qt::LeftButton);
+    QTest::mouseClick(child<QRadioButton>("radiobtn_wd"), Qt::LeftButton);
+    m_dialog->selQujianSchedule({"2030-07-01", "09:00-12:00", "41"});
+    m_dialog->selKanbanSchedule({"2030-06-25", "18:00-20:00", "42"});
+    m_dialog->on_wyxDateSelected("2030-06-28");
+
+    server().release("load");
+    QTRY_COMPARE(child<QLineEdit>("giveBoardLineEdit")->text(), QString("10"));
+    for (const auto& field : typed)
+        QCOMPARE(child<QLineEdit>(field.first)->text(), field.second);
+    QVERIFY(child<QCheckBox>("cb_urgent_photo")->isChecked());
+    QVERIFY(child<QRadioButton>("radiobtn_wd")->isChecked());
+    QCOMPARE(child<QPushButton>("pushButton_fetchDate")->text(), QString("2030-07-01 09:00-12:00"));
+    QCOMPARE(child<QPushButton>("pushButton_checkBoardDate")->text(), QString("2030-06-25 18:00-20:00"));
+    QCOMPARE(child<QPushButton>("pb_wyxdate")->text(), QString("2030-06-28"));
+    // What the user left alone comes from the order.
+    QCOMPARE(child<QLineEdit>("yangQianLineEd")->text(), QString("6"));
+    QCOMPARE(child<QPushButton>("pushButton_preciseRepairDate")->text(), QString("2030-06-07 09:00-12:00"));
+    QCOMPARE(child<QComboBox>("comboBox_xps")->currentText(), QString("王选片"));
+    QVERIFY(child<QCheckBox>("isdeletetpbtn")->isChecked());
+    QVERIFY(button()->isEnabled());
+
+    server().script("order", "updategetphotodate2", Reply::fail("忙"));
+    press();
+    waitFlowEnded();
+    QCOMPARE(m_boxes->texts(), QStringList{"提交打印错误：忙"});
+    const Request sent = m_service->last("updategetphotodate2");
+    const QList<QPair<QString, QString>> expected{
+        // The user's work.
+        {"buynumber", "7"}, {"morephotonumber", "3"}, {"one_price", "7"}, {"two_price", "3"},
+        {"twosales", "10"}, {"isurgentphoto", "1"}, {"kjxway", "3"}, {"getphotodate", "2030-07-01"},
+        {"getphotoareaid", "41"}, {"CompareDate", "2030-06-25"}, {"kanbanareaid", "42"},
+        {"t_movie_time", "2030-06-28"},
+        // The order's.
+        {"yqnumber", "6"}, {"activenumber", "10"}, {"checktruing", "2030-06-07"}, {"role12", "5502"}};
+    for (const auto& field : expected)
+        QVERIFY2(sent.field(field.first) == field.second, qPrintable(field.first));
+    QVERIFY(button()->isEnabled());
 }
 
 // The sample studio keeps the submitted values, locks the order and answers the next

@@ -677,8 +677,10 @@ void TestUploadPhotoListDialog::fileChangedAfterReadAhead() {
     QPointer<UploadPhotoListDialog> d = open();
     button(d, "btnStartUpload")->click();
     QTRY_COMPARE(uploads().size(), 1);
-    // A's answer is held; B was handed over behind it and read meanwhile.
-    QTest::qWait(300);
+    // A's answer is held; B was handed over behind it and read meanwhile. The list hands
+    // both over at once, so the sender takes B before any report of A's bytes: once the
+    // row shows all of A sent, B has been read.
+    QTRY_COMPARE(cell(d, 0, 3), QString("100%"));
     QVERIFY(writeBytes(path, QByteArray(2000, 'y')));
     gate->open.release(2);
     QTRY_COMPARE(m_boxes->texts(), QStringList{"上传结束：成功 1，失败 1，不存在 0。"});
