@@ -3,6 +3,7 @@
 #include "config.h"
 #include "imagedata.h"
 #include "releaselater.h"
+#include "retiredpool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ bool hasCropText(const QRect& rect) {
 
 AlbumFill::AlbumFill(QListWidget* list, QStandardItemModel* table, QObject* parent)
     : QObject(parent), m_list(list), m_table(table), m_listingPool(new QThreadPool(this)),
-      m_fillTimer(new QTimer(this)) {
+      m_fillTimer(new QTimer(this)), m_stopped(std::make_shared<std::atomic<bool>>(false)) {
     m_listingPool->setMaxThreadCount(2);
     m_fillTimer->setInterval(0);
     connect(m_fillTimer, &QTimer::timeout, this, [this]() {
@@ -54,9 +55,11 @@ AlbumFill::~AlbumFill() {
 
 void AlbumFill::stop() {
     m_fillTimer->stop();
-    // A listing still running delivers to nobody (its receiver is checked).
-    m_listingPool->clear();
-    m_listingPool->waitForDone();
+    // A listing still running is not waited for: it is told to stop, drops what it
+    // listed on its worker, and its pool goes once it has ended.
+    m_stopped->store(true);
+    retirePool(m_listingPool);
+    m_listingPool = nullptr;
 }
 
 // ---------------------------------------------------------------- listing
@@ -74,15 +77,24 @@ void AlbumFill::startListing(int album) {
     m_draining = true;
     m_fillTimer->start();
 
+    if (!m_listingPool)
+        return;  // stopped for good
     const AlbumScanInput input = ImageData::scanInput();
     QPointer<AlbumFill> self(this);
-    m_listingPool->start([self, serial, album, input]() {
+    std::shared_ptr<std::atomic<bool>> stopped = m_stopped;
+    m_listingPool->start([self, serial, album, input, stopped]() {
+        if (stopped->load())
+            return;
         auto scan = std::make_shared<AlbumScan>(ImageData::scanAlbums(input));
+        if (stopped->load())
+            return;  // the listing goes here, off the GUI thread
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, serial, album, scan]() {
+            [self, serial, album, scan]() mutable {
                 if (self)
                     self->takeListing(serial, album, scan);
+                else
+                    releaseOffThread(std::move(scan));
             },
             Qt::QueuedConnection);
     });

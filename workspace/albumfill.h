@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 
@@ -32,8 +33,11 @@ public:
     AlbumFill(QListWidget* list, QStandardItemModel* table, QObject* parent);
     ~AlbumFill() override;
 
+    // The pool of the listings (null once stopped).
     QThreadPool* listingPool() const { return m_listingPool; }
-    // Stops for good: a listing still running delivers to nobody.
+    // Stops for good without waiting: a listing still running is told to stop and
+    // delivers to nobody, the rest of the fill is dropped, and the pool goes once its
+    // jobs have ended.
     void stop();
 
     // ---- listing ----
@@ -94,6 +98,8 @@ private:
     QStandardItemModel* m_table;
     QThreadPool* m_listingPool;  // lists the album folders; never cleared but on stop
     QTimer* m_fillTimer;
+    // Set when the fill stops for good; shared with the listings still running.
+    std::shared_ptr<std::atomic<bool>> m_stopped;
     QHash<QString, QListWidgetItem*> m_itemsByName;  // icon-list items by tool tip
     // The photos whose items (and rows) are still to be added, from pos on.
     QList<Image> m_itemQueue;

@@ -2,6 +2,7 @@
 
 #include "imagedata.h"
 #include "releaselater.h"
+#include "retiredpool.h"
 #include "thumbnailthread.h"
 
 #include <QListWidget>
@@ -51,13 +52,27 @@ AlbumIcons::~AlbumIcons() {
 }
 
 void AlbumIcons::stop() {
-    // Queued icon jobs are dropped; running ones finish and deliver to nobody.
-    m_pool->clear();
-    m_pool->waitForDone();
+    // Queued icon jobs are dropped and their receivers go, so the running ones deliver
+    // to nobody; they are not waited for. A running job still writes its thumbnails
+    // whole (every write replaces its file only once it is complete), and the pool goes
+    // once its jobs have ended.
+    if (!m_pool)
+        return;
+    dropJobs();
+    retirePool(m_pool);
+    m_pool = nullptr;
+    releaseOffThread(std::move(m_photos));
+    m_photos = QList<Image>();
+    m_state.clear();
+    m_first.clear();
+    releaseOffThread(std::move(m_index));
+    m_index = QHash<QString, int>();
+    m_cache.clear();
 }
 
 void AlbumIcons::dropJobs() {
-    m_pool->clear();
+    if (m_pool)
+        m_pool->clear();
     delete m_batch.data();
     qDeleteAll(m_singleSinks->children());
 }
@@ -102,6 +117,8 @@ void AlbumIcons::forgetGoneItems() {
 }
 
 void AlbumIcons::startSingle(const Image& image, int position, bool forced) {
+    if (!m_pool)
+        return;  // stopped for good
     auto* sink = new PhotoIconSink(this, QList<Image>{image}, position, false);
     sink->setParent(m_singleSinks);
     auto* job = forced ? new ThumbnailThread(image, position, sink, ThumbJobKind::PhotoIconRefreshJob)
@@ -175,7 +192,7 @@ void AlbumIcons::takeTurnedIcon(const QString& name, const QPixmap& pic) {
 }
 
 void AlbumIcons::feedJobs() {
-    if (!m_batch)
+    if (!m_batch || !m_pool)
         return;
     const int most = 4 * qMax(1, m_pool->maxThreadCount());
     while (m_running < most) {

@@ -62,6 +62,7 @@ public:
     AlbumIcons(QListWidget* list, ItemOf itemOf, QObject* parent);
     ~AlbumIcons() override;
 
+    // The pool of the icon jobs (null once stopped).
     QThreadPool* pool() const { return m_pool; }
     // The receiver of the whole-list batch (null before one, or after dropJobs).
     PhotoIconSink* batchSink() const { return m_batch; }
@@ -71,7 +72,8 @@ public:
     // Drops the jobs still queued; the receivers of the running ones go, so they deliver
     // to nobody. Used when another album is asked for.
     void dropJobs();
-    // Stops for good: queued jobs dropped, running ones waited for.
+    // Stops for good without waiting: queued jobs dropped, running ones deliver to
+    // nobody, and the pool goes once they have ended.
     void stop();
     // A new whole-list batch for these photos (the shown list, in order): earlier jobs
     // and icons are dropped; jobs are made as the pool can take them.

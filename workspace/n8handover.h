@@ -20,8 +20,9 @@ class N8HandOver : public QObject {
     Q_OBJECT
 
 public:
-    // A child of panel; manager and pool are the panel's own.
-    N8HandOver(QWidget* panel, QNetworkAccessManager* manager, QThreadPool* pool);
+    // A child of panel; requests go through the panel's form manager, and pool is the
+    // panel's own.
+    N8HandOver(QWidget* panel, QThreadPool* pool);
 
     // The process of the layout tool.
     QProcess* process() const { return m_process; }
@@ -61,7 +62,6 @@ private:
     void n8ReadBackDone(const N8Files::ReadBack& back);
 
     QWidget* m_panel;
-    QNetworkAccessManager* m_manager;
     QThreadPool* m_pool;
     QProcess* m_process;
     bool m_finished = false;  // guard of the tool's end

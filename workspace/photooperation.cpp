@@ -3,6 +3,7 @@
 #include "albumnames.h"
 #include "albumfill.h"
 #include "albumicons.h"
+#include "albumrecords.h"
 #include "albumuses.h"
 #include "columnfit.h"
 #include "config.h"
@@ -18,6 +19,7 @@
 #include "plaintext.h"
 #include "products/productdata.h"
 #include "progresswindow.h"
+#include "releaselater.h"
 #include "serverpath.h"
 #include "thumbnailthread.h"
 
@@ -36,6 +38,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -60,26 +63,6 @@ const char* const kRestoreDesignText = "恢复至设计";
 // takes the width its texts need.
 const int kTableWidths[] = {150, 50, 120, 40};
 
-// A number of the photo information reply: a decimal number as a JSON string or as a
-// JSON number, rounded to whole pixels; anything else counts as 0. Reading a number
-// as 0 would drop the crop frame, and the next post of the photo would erase it on
-// the service.
-int replyNumber(const QJsonObject& obj, const char* key) {
-    const QJsonValue value = obj.value(QLatin1String(key));
-    double number = 0;
-    if (value.isDouble()) {
-        number = value.toDouble();
-    } else if (value.isString()) {
-        bool ok = false;
-        number = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            return 0;
-    }
-    if (!std::isfinite(number) || std::abs(number) > 1e9)
-        return 0;
-    return qRound(number);
-}
-
 FormBody orderBody() {
     return FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
                                OrderField::CompanyId, OrderField::OrderSampleInfoId});
@@ -97,20 +80,22 @@ PhotoOperation::PhotoOperation(QWidget* parent) : QWidget(parent) {
     createParts();
 
     m_produceShown = false;
-    m_manager = new QNetworkAccessManager(this);
     m_progress = new ProgressWindow(nullptr);
     m_progress->setWindowModality(Qt::ApplicationModal);
     m_pendingAlbum = FineModel;
 
     getPicInfo();
 
-    m_n8 = new N8HandOver(this, m_manager, m_fill->listingPool());
+    m_n8 = new N8HandOver(this, m_fill->listingPool());
     m_n8Process = m_n8->process();
     connect(m_n8, &N8HandOver::synced, this, [this]() { emit sumbitSampleReslut(m_n8Action); });
     updateSortDots();
 }
 
 PhotoOperation::~PhotoOperation() {
+    // Nothing is waited for: the listing and the icon jobs still running are told to
+    // stop, and whatever they bring is dropped.
+    m_chain.drop();
     m_fill->stop();
     m_icons->stop();
     delete m_progress;
@@ -437,8 +422,6 @@ void PhotoOperation::commitRequest() {
 }
 
 void PhotoOperation::dropRequest() {
-    if (m_chainsRunning > 0)
-        return;  // a later request is still on its way; its end decides
     m_pendingAlbum = m_shownAlbum;
     m_requestedMenu = m_menuKind;
     m_requestedSeleType = m_seleType;
@@ -531,6 +514,8 @@ void PhotoOperation::changeAlbum(int album) {
 void PhotoOperation::startListing(int album) {
     // The old album's icons are wanted no more, nor the rest of its fill.
     m_icons->dropJobs();
+    // The listing merges the kept photo information as it is now.
+    m_listedRecords = ImageData::m_orderPicDescr;
     m_fill->startListing(album);
 }
 
@@ -544,7 +529,15 @@ void PhotoOperation::showListedAlbum(int album, AlbumScan& scan) {
     }
     m_fill->listingShown();
     m_shownAlbum = album;
+    // A crop or marks stored while the folders were listed are newer than the records
+    // the listing merged.
+    AlbumRecords::applyLocalWork(scan.lists[SELE], m_listedRecords, ImageData::m_orderPicDescr);
+    m_listedRecords = QList<Image>();
     store->applyScan(album, std::move(scan));
+    if (album == RejectedModel) {
+        // A rejected photo that a product still uses shows its uses like any other.
+        AlbumUses::apply(store->getCurrentList(), ProductData::m_products);
+    }
     emit SendImage();
 
     const bool fine = album == FineModel;
@@ -716,73 +709,169 @@ void PhotoOperation::isDrag(QModelIndex item) {
 // ---------------------------------------------------------------- the loading chain
 
 void PhotoOperation::getPicInfo() {
-    ++m_chainsRunning;
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPic, orderBody(),
+    // A chain asked before is superseded: its request is aborted, and a reading of its
+    // answer still under way is dropped when it comes.
+    const quint64 serial = ++m_chainSerial;
+    m_chainOrder = Config::orderPhotoId;
+    m_chainRecords = ImageData::m_orderPicDescr;
+    m_chainRunning = true;
+    m_chainAnswered = false;
+    releaseOffThread(std::move(m_chainBody));
+    m_chainBody = QList<QByteArray>();
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlGetOrderPic, orderBody(),
                                          "picCut info url:", "picCut info paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPicInfoCallBack(reply); });
+    m_chainReply = reply;
+    // The body is taken as it arrives, a few slices per turn of the event loop, with at
+    // most a megabyte waiting in the reply: the answer of a very large order, read whole
+    // at its end, would hold the GUI thread for as long as copying it takes.
+    reply->setReadBufferSize(1024 * 1024);
+    connect(reply, &QNetworkReply::readyRead, this, [this, serial]() { takeChainBody(serial); });
+    m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
+                 [this](QNetworkReply* r) { queryPicInfoCallBack(r); });
+}
+
+void PhotoOperation::takeChainBody(quint64 serial) {
+    QNetworkReply* reply = m_chainReply.data();
+    if (!reply || !chainAsks(serial))
+        return;
+    // Slices are kept as they come and joined off the GUI thread: growing one buffer
+    // would copy the whole body again and again.
+    QElapsedTimer clock;
+    clock.start();
+    while (reply->bytesAvailable() > 0 && clock.elapsed() < 8)
+        m_chainBody.append(reply->read(128 * 1024));
+    if (reply->bytesAvailable() > 0) {
+        if (!m_chainSlicePending) {
+            m_chainSlicePending = true;
+            QTimer::singleShot(0, this, [this, serial]() {
+                m_chainSlicePending = false;
+                takeChainBody(serial);
+            });
+        }
+        return;
+    }
+    if (m_chainAnswered)
+        readPicInfo(serial);
 }
 
 void PhotoOperation::queryPicInfoCallBack(QNetworkReply* reply) {
-    QJsonObject obj;
-    if (ReplyCheck::check(reply, QStringLiteral("查询裁剪信息错误："), &obj) != ReplyCheck::Ok) {
-        m_chainsRunning = qMax(0, m_chainsRunning - 1);
-        dropRequest();
+    if (reply->error() != QNetworkReply::NoError) {
+        releaseOffThread(std::move(m_chainBody));
+        m_chainBody = QList<QByteArray>();
+        m_chainReply.clear();
+        ReplyCheck::checkNetwork(reply);
+        chainFailed();
+        return;
+    }
+    // The rest of the body is taken, then read.
+    m_chainAnswered = true;
+    takeChainBody(m_chainSerial);
+}
+
+void PhotoOperation::readPicInfo(quint64 serial) {
+    m_chainAnswered = false;
+    if (QNetworkReply* reply = m_chainReply.data())
+        ReplyCheck::checkNetwork(reply);  // no error: only released
+    m_chainReply.clear();
+    // The answer may hold the records of a very large order: it is read off the GUI
+    // thread, and only what the panel keeps of it comes back.
+    QList<QByteArray> slices = std::move(m_chainBody);
+    m_chainBody = QList<QByteArray>();
+    QPointer<PhotoOperation> self(this);
+    QThreadPool* pool = m_fill->listingPool();
+    if (!pool)
+        return;  // the panel is going
+    pool->start([self, serial, slices = std::move(slices)]() mutable {
+        QByteArray body;
+        if (slices.size() == 1) {
+            body = slices.takeFirst();
+        } else {
+            qsizetype size = 0;
+            for (const QByteArray& slice : qAsConst(slices))
+                size += slice.size();
+            body.reserve(int(qMin<qsizetype>(size, Net::kReplyLimit)));
+            for (const QByteArray& slice : qAsConst(slices))
+                body += slice;
+        }
+        slices.clear();
+        auto info = std::make_shared<AlbumRecords::PicInfo>(AlbumRecords::readPicInfo(body));
+        body = QByteArray();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, serial, info]() mutable {
+                if (self)
+                    self->takePicInfo(serial, std::move(info));
+                else
+                    releaseOffThread(std::move(info));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool PhotoOperation::chainAsks(quint64 serial) const {
+    return serial == m_chainSerial && m_chainRunning && m_chainOrder == Config::orderPhotoId;
+}
+
+void PhotoOperation::takePicInfo(quint64 serial, std::shared_ptr<AlbumRecords::PicInfo> info) {
+    if (!chainAsks(serial)) {
+        releaseOffThread(std::move(info));  // a later chain was asked for meanwhile
+        return;
+    }
+    if (info->outcome == ReplyCheck::NotJson) {
+        qCDebug(lcWorkspace) << "photo information: reply is not a JSON object";
+        chainFailed();
+        return;
+    }
+    if (info->outcome == ReplyCheck::Refused) {
+        ReplyCheck::showRefusal(QStringLiteral("查询裁剪信息错误："), info->refusal);
+        chainFailed();
         return;
     }
 
     m_trialVideoPaths.clear();
     m_finalVideoPaths.clear();
-    const QJsonArray trial = obj.value(QStringLiteral("shipai")).toArray();
-    for (const QJsonValue& v : trial)
-        m_trialVideoPaths.append(
-            ServerPath::toLocal(v.toObject().value(QStringLiteral("videopath")).toString()));
-    const QJsonArray final = obj.value(QStringLiteral("jingxiu")).toArray();
-    for (const QJsonValue& v : final)
-        m_finalVideoPaths.append(
-            ServerPath::toLocal(v.toObject().value(QStringLiteral("videopath")).toString()));
+    for (const QString& path : qAsConst(info->trialVideos))
+        m_trialVideoPaths.append(ServerPath::toLocal(path));
+    for (const QString& path : qAsConst(info->finalVideos))
+        m_finalVideoPaths.append(ServerPath::toLocal(path));
 
-    QList<Image>& descr = ImageData::m_orderPicDescr;
-    descr.clear();
-    const QJsonArray records = obj.value(QStringLiteral("orderpicdescr")).toArray();
-    descr.reserve(records.size());
-    for (const QJsonValue& v : records) {
-        const QJsonObject record = v.toObject();
-        Image image;
-        image.setName(record.value(QStringLiteral("picname")).toString());
-        const int marks = record.value(QStringLiteral("mark")).toArray().size();
-        image.setRemark(marks > 0 ? QStringLiteral("已有%1个标注").arg(marks) : QString());
-        const int width = replyNumber(record, "picwidth");
-        const int height = replyNumber(record, "picheight");
-        QRect rect = Image().getRect();
-        if (width > 0 && height > 0)
-            rect = QRect(replyNumber(record, "picx"), replyNumber(record, "picy"), width, height);
-        const QJsonValue type = record.value(QStringLiteral("pictype"));
-        const bool ellipse = !(type.isString() && type.toString() == QLatin1String("0"));
-        image.setRect(rect, ellipse);
-        descr.append(image);
-    }
+    // A crop or marks the user stored after the request left are newer than its answer:
+    // they stand, and are what the next post of the photo sends.
+    QList<Image> records =
+        AlbumRecords::withLocalWork(info->records, m_chainRecords, ImageData::m_orderPicDescr);
+    releaseOffThread(std::move(info));
+    releaseOffThread(std::move(ImageData::m_orderPicDescr));
+    ImageData::m_orderPicDescr = std::move(records);
+    m_chainRecords = QList<Image>();
 
     getPicPath();
 }
 
 void PhotoOperation::getPicPath() {
-    QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlGetPicPath, orderBody(), "url_query_orderpicpath:", "postData:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+    const quint64 serial = m_chainSerial;
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlGetPicPath, orderBody(),
+                                         "url_query_orderpicpath:", "postData:");
+    m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
+                 [this](QNetworkReply* r) { queryCallBack(r); });
+}
+
+void PhotoOperation::chainFailed() {
+    m_chainRunning = false;
+    m_chainRecords = QList<Image>();
+    dropRequest();
 }
 
 void PhotoOperation::queryCallBack(QNetworkReply* reply) {
     // This chain ends here, loaded or not.
-    m_chainsRunning = qMax(0, m_chainsRunning - 1);
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("获取订单路径错误："), &obj);
     if (outcome == ReplyCheck::NotJson || outcome == ReplyCheck::NetworkError) {
-        dropRequest();
+        chainFailed();
         return;
     }
     qCDebug(lcWorkspace) << "订单路径数据：" << obj;
     if (outcome != ReplyCheck::Ok) {
-        dropRequest();
+        chainFailed();
         return;
     }
 
@@ -797,13 +886,14 @@ void PhotoOperation::queryCallBack(QNetworkReply* reply) {
         MsgBox::information(
             this, QStringLiteral("温馨提示"),
             QStringLiteral("订单路径") + shown + QStringLiteral("打开失败，请检查路径是否正确！"));
-        dropRequest();
+        chainFailed();
         return;
     }
     if (!OrderPaths::setOrderBase(local)) {
-        dropRequest();
+        chainFailed();
         return;
     }
+    m_chainRunning = false;
     openOrderFolder();
 }
 
@@ -841,8 +931,8 @@ void PhotoOperation::createOrderDirIfNotExist() {
 
 void PhotoOperation::postPicInfo(QString name, QString remark, QRect rect, bool isEllipse) {
     QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlUpdateOrderPic, picInfoBody(name, remark, rect, isEllipse),
-                      "裁剪的接口：", "postData:");
+        Net::postForm(Net::managerOf(this), Config::urlUpdateOrderPic,
+                      picInfoBody(name, remark, rect, isEllipse), "裁剪的接口：", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicInfoCallBack(reply); });
 }
 
@@ -902,7 +992,7 @@ void PhotoOperation::postImageLog(QString type, QString picpath) {
                                         OrderField::CompanyId, OrderField::Uid});
     body.add("type", type).add("picpath", picpath).add(OrderField::OrderSampleInfoId);
     QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlPutMoveImg, body, "update_img_log==", "postData==");
+        Net::postForm(Net::managerOf(this), Config::urlPutMoveImg, body, "update_img_log==", "postData==");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBackLog(reply); });
 }
 
@@ -1114,7 +1204,11 @@ void PhotoOperation::paintEvent(QPaintEvent* event) {
 QStringList PhotoOperation::applyUses(const QList<Product>& products) {
     ImageData* store = ImageData::getInstance();
     QList<Image>& fine = store->getSeleImages();
-    const QStringList changed = AlbumUses::apply(fine, products);
+    QStringList changed = AlbumUses::apply(fine, products);
+    // The rejected album on screen shows the uses of its photos too: one a product still
+    // uses stays in that product.
+    if (store->getType() == UNUSED)
+        changed += AlbumUses::apply(store->getCurrentList(), products);
     if (m_seleType == SeleUsed || m_seleType == SeleUnused) {
         QList<Image> used;
         QList<Image> unused;

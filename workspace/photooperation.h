@@ -8,21 +8,27 @@
 #include "albumfill.h"
 #include "albumicons.h"
 #include "albumkeys.h"
+#include "albumrecords.h"
+#include "currentreply.h"
 #include "dropbutton.h"
 #include "formbody.h"
 #include "image.h"
 #include "n8handover.h"
 #include "products/product.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class ProgressWindow;
 struct AlbumScan;
@@ -32,7 +38,6 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 class QSplitter;
@@ -75,7 +80,10 @@ public:
     ProgressWindow* progressWindow() const { return m_progress; }
     QThreadPool* iconPool() const { return m_icons->pool(); }
     QThreadPool* listingPool() const { return m_fill->listingPool(); }
-    QNetworkAccessManager* manager() const { return m_manager; }
+    // Where the panel's requests that are on their way are found (findChildren): its
+    // form manager is made for each request by the request layer and released when idle,
+    // so nobody keeps a pointer to it.
+    QObject* manager() const { return const_cast<PhotoOperation*>(this); }
     int iconTotal() const { return m_iconTotal; }
     int iconDone() const { return m_iconDone; }
     bool isListMode() const { return m_listMode; }
@@ -335,7 +343,6 @@ private:
     int m_iconDone = 0;
     bool m_listMode = false;
     bool m_produceShown = false;
-    QNetworkAccessManager* m_manager = nullptr;
     QAction* m_compareAction = nullptr;
     QMenu* m_contextMenu = nullptr;
     QAction* m_refreshAction = nullptr;
@@ -357,5 +364,35 @@ private:
     MenuKind m_requestedMenu = MenuKind::FineMenu;
     int m_requestedSeleType = SeleAll;
     int m_shownAlbum = FineModel;  // the album the views show (the last one loaded)
-    int m_chainsRunning = 0;       // loading chains whose replies are still to come
+    // ---- the loading chain ----
+    // The chain's request on its way: a new chain aborts the one before, and an answer
+    // is taken only while its chain is the last one asked for this order.
+    CurrentReply m_chain;
+    quint64 m_chainSerial = 0;  // the chain asked for last
+    QString m_chainOrder;       // the order it asks about
+    // The photo information's reply, its body received so far, whether it has ended,
+    // and whether the next slice of its body is to be taken on the next turn.
+    QPointer<QNetworkReply> m_chainReply;
+    QList<QByteArray> m_chainBody;
+    bool m_chainAnswered = false;
+    bool m_chainSlicePending = false;
+    // The kept photo information (ImageData::m_orderPicDescr) when the chain's request
+    // left, and when the album's last listing started: what the user changed after
+    // that stands against the older answer.
+    QList<Image> m_chainRecords;
+    QList<Image> m_listedRecords;
+    // Whether the current chain still asks or reads (a failure may end the request).
+    bool m_chainRunning = false;
+    // Whether the chain of this serial is the one asked for last, still under way, about
+    // the order open now.
+    bool chainAsks(quint64 serial) const;
+    // Takes the next slice of the photo information's body; once the reply has ended and
+    // all of it is in, has it read.
+    void takeChainBody(quint64 serial);
+    // Reads the whole body off the GUI thread; takePicInfo follows.
+    void readPicInfo(quint64 serial);
+    // The photo information of the chain, read off the GUI thread, is taken here.
+    void takePicInfo(quint64 serial, std::shared_ptr<AlbumRecords::PicInfo> info);
+    // The current chain stopped before its album loaded.
+    void chainFailed();
 };

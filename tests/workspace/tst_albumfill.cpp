@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -83,7 +84,13 @@ private slots:
         QCOMPARE(fill.item(album.at(list.count() - 1).getName()), list.item(list.count() - 1));
         QVERIFY(!fill.item(album.at(list.count()).getName()));
         QVERIFY(!fill.item(album.last().getName()));
-        QTest::qWait(20);
+        // No second hand-over once every turn of the fill has passed: the listing's job
+        // and what it posted, the fill's timer stopped, and the call its last turn posted.
+        QVERIFY(fill.listingPool()->waitForDone(5000));
+        QTimer* turns = fill.findChild<QTimer*>();
+        QVERIFY(turns);
+        QTRY_VERIFY(!turns->isActive());
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(listed.count(), 1);
     }
 

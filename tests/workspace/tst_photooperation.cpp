@@ -15,6 +15,7 @@
 #include "products/productdata.h"
 #include "progresswindow.h"
 #include "serverpath.h"
+#include "stallprobe.h"
 #include "standinfixture.h"
 #include "workspace/photooperation.h"
 
@@ -80,6 +81,37 @@ Product productUsing(const QStringList& names) {
     Product p;
     p.picpath = names;
     return p;
+}
+
+// What the large view stores when the user commits a crop frame or saves marks: the
+// photo's record in the finished album and the kept photo information, which every
+// later listing merges into the album.
+void storeLocally(const QString& name, const QRect& rect, bool ellipse, const QString& remark) {
+    ImageData* store = ImageData::getInstance();
+    for (int filter : {int(SeleAll), int(SeleUsed), int(SeleUnused)}) {
+        for (int i = 0; i < store->seleSubCount(filter); ++i) {
+            Image* record = store->iteratorAt(i, filter);
+            if (record && record->getName() == name) {
+                record->setRect(rect, ellipse);
+                record->setRemark(remark);
+            }
+        }
+    }
+    bool found = false;
+    for (Image& described : ImageData::m_orderPicDescr) {
+        if (described.getName() == name) {
+            described.setRect(rect, ellipse);
+            described.setRemark(remark);
+            found = true;
+        }
+    }
+    if (!found) {
+        Image described;
+        described.setName(name);
+        described.setRect(rect, ellipse);
+        described.setRemark(remark);
+        ImageData::m_orderPicDescr.append(described);
+    }
 }
 
 QPixmap solid(const QColor& color) {
@@ -173,6 +205,11 @@ private slots:
     void cropRecordBody_data();
     void cropRecordBody();
     void cropRecordRefusedShowsMessage();
+    void heldChainAnswerKeepsLocalWork_data();
+    void heldChainAnswerKeepsLocalWork();
+    void supersededChainDropped();
+    void localWorkDuringListingStands();
+    void millionRecordsKeepGuiResponsive();
     void moveLogBody();
     void demoKeepsCropsAndMoveLog();
 
@@ -183,6 +220,7 @@ private slots:
     void listingShownOnlyWhileCurrent();
     void globalPoolNeverCleared();
     void emptyAlbumStartsNoJob();
+    void usedRejectedPhotoShowsItsUses();
     void removeListItem();
     void tableTextsAndNarrowColumns();
     void highlightStaysOnCurrentPhoto_data();
@@ -208,7 +246,7 @@ std::unique_ptr<PhotoOperation> TestPhotoOperation::openPanel(int* loads) {
 }
 
 void TestPhotoOperation::waitReplies(PhotoOperation* panel) {
-    QTRY_VERIFY_WITH_TIMEOUT(panel->manager()->findChildren<QNetworkReply*>().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->findChildren<QNetworkReply*>().isEmpty(), 10000);
 }
 
 void TestPhotoOperation::waitIcons(PhotoOperation* panel) {
@@ -835,17 +873,18 @@ void TestPhotoOperation::reloadWhileLoadingTakesRequestedAlbum() {
         const bool raw = folder.startsWith("thumbnail");
         QCOMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !raw);
     }
-    // Both chains end in the raw album; the finished album on screen is not reloaded.
-    // The second may come while the first one's folders are still listed: the raw album
-    // is then shown once, from the listing asked for last.
-    QTRY_COMPARE_WITH_TIMEOUT(m_service->count("getpicpath"), 3, 10000);
+    // The second chain supersedes the first, whose request is aborted (it may not even
+    // have gone out) and asks no further; the raw album is shown once, and the finished
+    // album on screen is not reloaded.
+    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
+    QVERIFY(m_service->count("getorderpic") >= 2);
     waitReplies(panel.get());
     QTRY_VERIFY(!panel->isListing());
-    QVERIFY(loads == 1 || loads == 2);
+    QCOMPARE(m_service->count("getpicpath"), 2);
+    QCOMPARE(loads, 1);
     QCOMPARE(int(ImageData::getInstance()->getType()), int(RawModel));
     QCOMPARE(panel->albumLabel()->text(), QString("当前相册：照片(8)"));
     QVERIFY(panel->button("照片")->isChecked());
-    QCOMPARE(m_service->count("getorderpic"), 3);
     waitIcons(panel.get());
 }
 
@@ -1040,6 +1079,170 @@ void TestPhotoOperation::cropRecordRefusedShowsMessage() {
     QCOMPARE(m_boxes->last().title, QString("警告"));
     QCOMPARE(m_boxes->last().text, QString("提交裁剪信息错误：照片不存在"));
     QCOMPARE(m_service->standIn.last("updateorderpic").field("picname"), QString("a.jpg"));
+}
+
+// The album chain's answer was asked for before the user cropped or marked a photo, and
+// comes after: the user's work stands, on screen and in what the next save posts, while
+// what the answer brings for other photos is taken.
+void TestPhotoOperation::heldChainAnswerKeepsLocalWork_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("work");  // "crop": a frame committed or removed, "marks": marks saved
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<bool>("ellipse");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QStringList>("posted");
+
+    QTest::newRow("first crop of a photo")
+        << "c.jpg"
+        << "crop" << QRect(10, 20, 300, 200) << false << "" << QStringList{"10", "20", "300", "200", "0", ""};
+    QTest::newRow("crop changed") << "b.jpg"
+                                  << "crop" << QRect(5, 6, 400, 300) << true << "已有1个标注"
+                                  << QStringList{"5", "6", "400", "300", "1", "已有1个标注"};
+    QTest::newRow("crop removed") << "b.jpg"
+                                  << "crop" << Image().getRect() << false << "已有1个标注"
+                                  << QStringList{"0", "0", "0", "0", "0", "已有1个标注"};
+    QTest::newRow("marks saved") << "b.jpg"
+                                 << "marks" << QRect(50, 60, 100, 100) << true << "已有3个标注"
+                                 << QStringList{"50", "60", "100", "100", "1", "已有3个标注"};
+}
+
+void TestPhotoOperation::heldChainAnswerKeepsLocalWork() {
+    QFETCH(QString, name);
+    QFETCH(QString, work);
+    QFETCH(QRect, rect);
+    QFETCH(bool, ellipse);
+    QFETCH(QString, remark);
+    QFETCH(QStringList, posted);
+
+    const QJsonObject served{{"picname", "b.jpg"},
+                             {"picx", "50"},
+                             {"picy", "60"},
+                             {"picwidth", "100"},
+                             {"picheight", "100"},
+                             {"pictype", "1"},
+                             {"mark", QJsonArray{"1,2,3,4-0-1-#ff0000-a"}}};
+    m_service->setPicInfo({{"orderpicdescr", QJsonArray{served}}});
+    auto panel = openPanel();
+    ImageData* store = ImageData::getInstance();
+    QCOMPARE(store->findImage("b.jpg").getRect(), QRect(50, 60, 100, 100));
+
+    // The answer of the next chain was made before the user's work; meanwhile another
+    // workstation framed d.jpg.
+    const QJsonObject other{{"picname", "d.jpg"}, {"picx", "1"},       {"picy", "2"},
+                            {"picwidth", "30"},   {"picheight", "40"}, {"pictype", "0"}};
+    m_service->standIn->script("order", "getorderpic",
+                               Reply::ok({{"orderpicdescr", QJsonArray{served, other}}}).heldUntil("chain"));
+    int loads = 0;
+    connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [&loads]() { ++loads; });
+    panel->button("成品")->click();
+    QTRY_COMPARE(m_service->count("getorderpic"), 2);
+
+    QVERIFY(store->setIterator(name, SeleAll));
+    storeLocally(name, rect, ellipse, remark);
+    if (work == "crop")
+        panel->postCurrentClipInfo();
+    else
+        panel->postRemarkInfo(name);
+    QTRY_COMPARE(m_service->count("updateorderpic"), 1);
+
+    m_service->standIn.server().release("chain");
+    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
+
+    const Image kept = store->findImage(name);
+    QCOMPARE(kept.getRect(), rect);
+    QCOMPARE(kept.getShape(), ellipse);
+    QCOMPARE(kept.getRemark(), remark);
+    const int row = kFine.indexOf(name);
+    const QString cropText =
+        rect.width() > 1 ? QString("宽：%1||高：%2").arg(rect.width()).arg(rect.height()) : QString();
+    QCOMPARE(albumlists::cellText(panel->tableModel(), row, 3), cropText);
+    QCOMPARE(albumlists::cellText(panel->tableModel(), row, 2), remark);
+    // What the answer brought for a photo the user did not touch is taken.
+    QCOMPARE(store->findImage("d.jpg").getRect(), QRect(1, 2, 30, 40));
+
+    // The next save of the photo's marks sends the user's frame.
+    panel->postRemarkInfo(name);
+    QTRY_COMPARE(m_service->count("updateorderpic"), 2);
+    const Request r = m_service->standIn.last("updateorderpic");
+    QCOMPARE(r.field("picname"), name);
+    QCOMPARE(QStringList({r.field("picx"), r.field("picy"), r.field("picwidth"), r.field("picheight"),
+                          r.field("pictype"), r.field("descr")}),
+             posted);
+    QVERIFY(m_boxes->shown().isEmpty());
+}
+
+// A chain asked for again before its answer came: the earlier request is aborted, and
+// its answer, should it still come, loads nothing.
+void TestPhotoOperation::supersededChainDropped() {
+    auto panel = openPanel();
+    waitIcons(panel.get());
+    m_service->standIn->script("order", "getorderpic", Reply::ok().heldUntil("first"));
+    QSignalSpy loads(panel.get(), &PhotoOperation::sendPhotoModel);
+    panel->button("汰片")->click();
+    QTRY_COMPARE(m_service->count("getorderpic"), 2);
+    panel->button("设计")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 10000);
+    QCOMPARE(loads.first().at(1).toInt(), int(DesignModel));
+    m_service->standIn.server().release("first");
+    waitReplies(panel.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isFilling(), 10000);
+    QCOMPARE(m_service->count("getpicpath"), 2);
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(ImageData::getInstance()->getType(), DESIGN);
+    QCOMPARE(itemNames(panel->listWidget()), QStringList({"d1.jpg", "d2.jpg"}));
+    QVERIFY(m_boxes->shown().isEmpty());
+    waitIcons(panel.get());
+}
+
+// A crop committed while the album's folders are listed: the listing merged the records
+// as they were when it started, and the crop still stands once the album shows.
+void TestPhotoOperation::localWorkDuringListingStands() {
+    auto panel = openPanel();
+    waitIcons(panel.get());
+    QSignalSpy loads(panel.get(), &PhotoOperation::sendPhotoModel);
+    panel->reloadShownAlbum();
+    QVERIFY(panel->isListing());
+    QVERIFY(ImageData::getInstance()->setIterator("e.jpg", SeleAll));
+    storeLocally("e.jpg", QRect(7, 8, 90, 60), true, QString());
+    panel->postCurrentClipInfo();
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 10000);
+    QCOMPARE(ImageData::getInstance()->findImage("e.jpg").getRect(), QRect(7, 8, 90, 60));
+    QCOMPARE(ImageData::getInstance()->findImage("e.jpg").getShape(), true);
+    panel->postRemarkInfo("e.jpg");
+    QTRY_COMPARE(m_service->count("updateorderpic"), 2);
+    QCOMPARE(m_service->standIn.last("updateorderpic").field("picwidth"), QString("90"));
+    waitIcons(panel.get());
+}
+
+// The photo information of an order of a million photos: the GUI never stalls while it
+// is read, and the panel keeps the records that tell something, not one per photo.
+void TestPhotoOperation::millionRecordsKeepGuiResponsive() {
+    const int count = 1000000;
+    QByteArray body;
+    body.reserve(count * 28 + 512);
+    body += R"({"code":"1","shipai":[{"videopath":"/v/t.mp4"}],"orderpicdescr":[)";
+    for (int i = 0; i < count; ++i) {
+        body += R"({"picname":"p)";
+        body += QByteArray::number(i);
+        body += R"(.jpg"},)";
+    }
+    body +=
+        R"({"picname":"b.jpg","picx":"12","picy":"30","picwidth":"500","picheight":"400","pictype":"1"}]})";
+    QVERIFY(body.size() < Net::kReplyLimit);
+    auto panel = openPanel();
+    waitIcons(panel.get());
+    m_service->standIn->script("order", "getorderpic", Reply::text(body));
+
+    GuiStallProbe probe;
+    probe.start();
+    loadWith(panel.get(), "成品");
+    probe.stop();
+    qInfo("longest GUI stall while a million records came: %.1f ms", probe.longestMs());
+    QVERIFY2(probe.longestMs() < 100, qPrintable(QString("GUI stalled %1 ms").arg(probe.longestMs())));
+    QCOMPARE(ImageData::getInstance()->findImage("b.jpg").getRect(), QRect(12, 30, 500, 400));
+    QCOMPARE(panel->m_trialVideoPaths, QStringList{"/v/t.mp4"});
+    QCOMPARE(ImageData::m_orderPicDescr.size(), 1);
+    waitIcons(panel.get());
 }
 
 void TestPhotoOperation::moveLogBody() {
@@ -1263,6 +1466,21 @@ void TestPhotoOperation::emptyAlbumStartsNoJob() {
     QCOMPARE(panel->albumLabel()->text(), QString("当前相册：设计(0)"));
     QVERIFY(panel->progressWindow()->isHidden());
     QCOMPARE(panel->listWidget()->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+// A rejected photo that a product still uses shows its uses in the 汰片 album, like any
+// used photo, and follows the products while the album is shown.
+void TestPhotoOperation::usedRejectedPhotoShowsItsUses() {
+    ProductData::m_products = {productUsing({"a.jpg", "y.jpg"}), productUsing({"y.jpg"})};
+    auto panel = openPanel();
+    loadWith(panel.get(), "汰片");
+    QCOMPARE(columnTexts(panel->tableModel(), 0), kRejected);
+    QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"", "用1用2", ""}));
+    QCOMPARE(panel->shownList().at(1).useCount(), 2);
+
+    panel->updateUsesByName({productUsing({"z.jpg"})});
+    QCOMPARE(columnTexts(panel->tableModel(), 1), QStringList({"", "", "用1"}));
+    waitIcons(panel.get());
 }
 
 void TestPhotoOperation::removeListItem() {
