@@ -330,7 +330,11 @@ QString capDataAddresses(const QString& html) {
                 if (quoted ? raw == opener : isEndOfUnquoted(raw))
                     break;
                 int next = end;
-                address += readChar(html, end, zoneEnd, &next);
+                const QChar read = readChar(html, end, zoneEnd, &next);
+                // Unquoted, a quote written as a reference ends it too (url(&quot;...&quot;)).
+                if (!quoted && (read == QLatin1Char('"') || read == QLatin1Char('\'')))
+                    break;
+                address += read;
                 end = next;
             }
             const Data data = decodeDataUrl(address);
