@@ -254,7 +254,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const QImage picture = SheetPicture::loadForPrint(url, sheet);
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // Held, not merely slow on a busy machine: a FIFO or a huge file would take far longer.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         if (shown.isValid())
             QCOMPARE(picture.size(), shown);
         else

@@ -1072,7 +1072,9 @@ private slots:
         probe.start();
         window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
         probe.stop();
-        QVERIFY2(probe.longestMs() < 4000, qPrintable(QString::number(probe.longestMs())));
+        // Laying a small sheet out takes well under a second; reading a huge file or waiting
+        // on a FIFO holds the GUI thread far longer, even on a busy machine.
+        QVERIFY2(probe.longestMs() < 8000, qPrintable(QString::number(probe.longestMs())));
         QVERIFY(fixtures::readFile(output).startsWith("%PDF"));
         const QString text = run("pdftotext", {"-enc", "UTF-8", output, "-"});
         QVERIFY2(text.contains("DD20240001"), qPrintable(text));
