@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/untrustedfile.h"
+#include "submission/sheetpicture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,9 +168,6 @@ private:
     qint64 m_read = 0;
 };
 
-// The largest local picture a sheet shows (its own thumbnails and downloads are far smaller).
-constexpr qint64 kMaxLocalBytes = 64 * 1024 * 1024;
-
 // Time handed to the page per turn of the event loop for the files that have been read.
 constexpr int kDeliverSliceMs = 8;
 
@@ -263,7 +261,9 @@ void SheetNetworkAccess::show(QWebPage* page, const QString& html) {
     // A page replaced before the view asked for it is never served.
     m_pageTexts.remove(m_lastPageOf.value(page));
     m_lastPageOf.insert(page, url);
-    m_pageTexts.insert(url, html.toUtf8());
+    // The view decodes data: addresses itself, never asking this manager: those that hold
+    // no sheet picture are emptied before it sees them.
+    m_pageTexts.insert(url, SheetPicture::capDataAddresses(html).toUtf8());
     page->mainFrame()->load(QNetworkRequest(url));
 }
 
@@ -287,9 +287,12 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
             done.reply = target;
             done.allowed = SheetAccess::mayLoad(url, folder);
             if (done.allowed) {
-                UntrustedFile::Result file = UntrustedFile::read(QDir::cleanPath(url.path()), kMaxLocalBytes);
-                done.allowed = file.status == UntrustedFile::Ok;
-                done.data = std::move(file.data);
+                // A sheet folder holds pictures only, each within the size of a sheet picture.
+                UntrustedFile::Result file =
+                    UntrustedFile::read(QDir::cleanPath(url.path()), SheetPicture::kMaxBytes);
+                done.allowed = file.status == UntrustedFile::Ok && SheetPicture::isSheetPicture(file.data);
+                if (done.allowed)
+                    done.data = std::move(file.data);
             }
             QMetaObject::invokeMethod(
                 qApp,

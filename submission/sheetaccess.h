@@ -24,7 +24,8 @@ namespace SheetAccess {
 
 // Whether a sheet page whose own folder is sheetDir may load url:
 // - http and https: yes (the service's pictures);
-// - data: and about: yes (they read nothing);
+// - data: and about: yes (they read nothing; the view decodes a data: address itself, so
+//   the page's HTML is given it with SheetPicture::capDataAddresses applied);
 // - file: only an existing file inside sheetDir, judged by its real path (links and ".."
 //   resolved), on this machine (no host); never when sheetDir is empty or missing;
 // - any other scheme (qrc:, ftp:, none): no.
@@ -36,12 +37,15 @@ bool mayLoad(const QUrl& url, const QString& sheetDir);
 // SheetAccess::mayLoad for the window's sheet folder; a refused one fails at once with
 // ContentAccessDenied and reads nothing. Local files are checked and read on a thread
 // of the manager's own and handed to the page a few at a time, so a sheet of thousands
-// of pictures never holds the GUI thread with file work.
+// of pictures never holds the GUI thread with file work; a file that is no sheet picture
+// (SheetPicture::isSheetPicture: too many bytes or pixels, or no picture) is refused too.
 //
 // It also hands the page its HTML: show() loads the text from a one-time address of the
 // "sheet" scheme (local to the page, naming no folder, so a relative reference reaches
 // nothing, as with an empty base address), delivered in slices, one per turn of the event
 // loop, so the view parses a sheet of thousands of photos without holding the GUI thread.
+// Its data: addresses that hold no sheet picture are emptied first, so they show as lost
+// pictures (SheetPicture::capDataAddresses).
 class SheetNetworkAccess : public QNetworkAccessManager {
     Q_OBJECT
 public:

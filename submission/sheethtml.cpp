@@ -3,9 +3,9 @@
 #include "core/fileoperation.h"
 #include "core/jsonfield.h"
 #include "core/markstring.h"
+#include "submission/sheetpicture.h"
 
 #include <QHash>
-#include <QImageReader>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSize>
@@ -25,10 +25,10 @@ QString esc(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-// A picture's size from its header; an invalid size when the file is missing or unreadable.
+// A picture's size from its header; an invalid size when the file is missing or unreadable,
+// or is no regular file (a FIFO on the share is never waited on).
 QSize pictureSize(const QString& path) {
-    QImageReader reader(path);
-    return reader.size();
+    return SheetPicture::headerSize(path);
 }
 
 // Values of the sheet's reply are read with numbers as text: strings as they are,
@@ -247,11 +247,15 @@ void ProductionSheetBuilder::markedPhotos() {
         const QString& name = entry.first();
         if (i % 2 == 0)
             m_html += QStringLiteral("<tr>");
-        const QSize size = pictureSize(m_in.marksDir + name);
-        m_html += QStringLiteral("<td><img style=\"margin-right: 10;\" src=\"");
-        m_html += SheetHtml::pictureSrc(copies + name);
-        m_html += size.width() > size.height() ? QStringLiteral("\" align=\"left\" width=\"150\">")
-                                               : QStringLiteral("\" align=\"left\" height=\"150\">");
+        // A name from the service that is no plain file name ("../../x") names no
+        // picture: the cell shows a lost picture and nothing is read.
+        const bool plain = SheetPicture::isPlainName(name);
+        const QSize size = plain ? pictureSize(m_in.marksDir + name) : QSize();
+        m_html += QStringLiteral("<td><img style=\"margin-right: 10;\"");
+        if (plain)
+            m_html += QStringLiteral(" src=\"") + SheetHtml::pictureSrc(copies + name) + QLatin1Char('"');
+        m_html += size.width() > size.height() ? QStringLiteral(" align=\"left\" width=\"150\">")
+                                               : QStringLiteral(" align=\"left\" height=\"150\">");
         m_html += QStringLiteral("<ul style=\"list-style-type: none;\">");
         for (int m = 1; m < entry.size(); ++m) {
             const MarkString mark = MarkString::parse(entry.at(m));

@@ -4,10 +4,13 @@
 #include "core/logging.h"
 #include "core/msgbox.h"
 #include "submission/sheetaccess.h"
+#include "submission/sheetpicture.h"
 
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -35,6 +38,44 @@ SheetOutput::PrintDialogHook& printHook() {
     static SheetOutput::PrintDialogHook hook;
     return hook;
 }
+
+// The document a printed sheet is laid out in. It loads its pictures by the rule of the
+// page on screen: a data: address or a file of the window's own sheet folder, read without
+// blocking and within the size of a sheet picture. Anything else (another local file, a
+// FIFO, a resource of the client, a style sheet) is never read: a picture is then the
+// lost-picture icon. It must be a picture, not nothing, since the layout would otherwise
+// open the named file itself. Each address is read once per document.
+class SheetDocument : public QTextDocument {
+public:
+    explicit SheetDocument(const QString& sheetDir) : m_sheetDir(sheetDir) {}
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (type != QTextDocument::ImageResource)
+            return QVariant();
+        auto it = m_pictures.constFind(name);
+        if (it == m_pictures.constEnd()) {
+            QImage picture = SheetPicture::loadForPrint(name, m_sheetDir);
+            if (picture.isNull())
+                picture = lostPicture();
+            it = m_pictures.insert(name, picture);
+        }
+        return *it;
+    }
+
+private:
+    static QImage lostPicture() {
+        QImage icon(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        if (icon.isNull()) {
+            icon = QImage(16, 16, QImage::Format_RGB32);
+            icon.fill(Qt::lightGray);
+        }
+        return icon;
+    }
+
+    QString m_sheetDir;
+    QHash<QUrl, QImage> m_pictures;
+};
 
 void failed(QWidget* parent, const QString& text) {
     MsgBox::information(parent, QStringLiteral("提示"), text, QMessageBox::Ok);
@@ -109,13 +150,13 @@ void show(QWebView* view, const QString& html) {
     SheetNetworkAccess::of(view)->show(view, html);
 }
 
-void render(const QString& html, QPagedPaintDevice* device) {
-    QTextDocument document;
-    document.setHtml(html);
+void render(const QString& html, QPagedPaintDevice* device, const QString& sheetDir) {
+    SheetDocument document(sheetDir);
+    document.setHtml(SheetPicture::capDataAddresses(html));
     document.print(device);
 }
 
-bool savePdf(QWidget* parent, const QString& fileName, const QString& html) {
+bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir) {
     QByteArray pdf;
     {
         QBuffer buffer(&pdf);
@@ -123,7 +164,7 @@ bool savePdf(QWidget* parent, const QString& fileName, const QString& html) {
         QPdfWriter writer(&buffer);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         writer.setResolution(96);
-        render(html, &writer);
+        render(html, &writer, sheetDir);
     }
     if (!pdf.startsWith("%PDF") || !FileOperation::writeFile(fileName, pdf)) {
         failed(parent, QStringLiteral("failed to create PDF file"));
@@ -132,7 +173,7 @@ bool savePdf(QWidget* parent, const QString& fileName, const QString& html) {
     return true;
 }
 
-bool print(QWidget* parent, const QString& html) {
+bool print(QWidget* parent, const QString& html, const QString& sheetDir) {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -146,7 +187,7 @@ bool print(QWidget* parent, const QString& html) {
     }
     if (!accepted)
         return false;
-    render(html, &printer);
+    render(html, &printer, sheetDir);
     return true;
 }
 

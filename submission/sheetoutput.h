@@ -1,7 +1,9 @@
 // Printing and saving a printed sheet, once for both sheet windows. The sheet's HTML is
 // laid out by a rich-text document on an A4 portrait page, on the printer the print
 // dialog accepted or into a PDF file; the HTML itself is saved as UTF-8 without a
-// byte-order mark. Every file goes through the client's one write path, and a failed
+// byte-order mark. A printed or PDF sheet reads its pictures as the page on screen does:
+// only data: addresses and the files of the window's sheet folder, each within the size
+// of a sheet picture (SheetPicture); any other picture is printed as a lost one. Every file goes through the client's one write path, and a failed
 // write is shown in a box.
 //
 // The print and save dialogs sit behind hooks, as message boxes do: tests hand in a
@@ -42,10 +44,11 @@ SaveTarget askSaveTarget(QWidget* parent, const QString& startPath);
 // Writes the HTML; on failure the box "提示" "failed to create HTML file".
 bool saveHtml(QWidget* parent, const QString& fileName, const QString& html);
 // Writes the sheet as an A4 portrait PDF; on failure the box "提示" "failed to create PDF file".
-bool savePdf(QWidget* parent, const QString& fileName, const QString& html);
+// sheetDir is the window's sheet folder (ending in "/"); empty: no local picture at all.
+bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir = QString());
 // Opens the print dialog for an A4 portrait printer and prints the sheet when it is
-// accepted. False when it was cancelled.
-bool print(QWidget* parent, const QString& html);
+// accepted. False when it was cancelled. sheetDir as for savePdf.
+bool print(QWidget* parent, const QString& html, const QString& sheetDir = QString());
 
 // A sheet's web view shows what it is given and nothing more: JavaScript and plug-ins
 // off, no local storage, no offline cache, and a SheetNetworkAccess on its page that
@@ -56,8 +59,8 @@ void prepareView(QWebView* view);
 // Shows the sheet's HTML in a view made by prepareView, in slices (SheetNetworkAccess::show).
 void show(QWebView* view, const QString& html);
 
-// Lays the HTML out on the device's pages.
-void render(const QString& html, QPagedPaintDevice* device);
+// Lays the HTML out on the device's pages, its pictures read as told above.
+void render(const QString& html, QPagedPaintDevice* device, const QString& sheetDir = QString());
 
 // Tests only (null restores the real dialogs). The save hook answers the file name and
 // sets the chosen filter; the print hook stands for the print dialog: it may change the

@@ -14,8 +14,10 @@
 #include "submission/sheetdownload.h"
 #include "submission/sheetfolders.h"
 #include "submission/sheetoutput.h"
+#include "submission/sheetpicture.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
@@ -137,12 +139,38 @@ void WebViewWindow::replyPicMarkHttp(QJsonObject jsonInfo) {
     startSheetJob();
 }
 
+WebViewWindow::OrderCopy WebViewWindow::OrderCopy::ofOpenOrder() {
+    OrderCopy copy;
+    copy.submitProducts = ProductData::m_submitProducts;
+    copy.products = ProductData::m_products;
+    copy.finishedAlbum = ImageData::getInstance()->getSeleImages();
+    copy.photos = SheetPicture::sheetPhotos(copy.finishedAlbum, copy.submitProducts, copy.products);
+    copy.marksDir = OrderPaths::marksDir();
+    copy.photoType = Config::photoType;
+    copy.payCode = Config::payCode;
+    return copy;
+}
+
+void WebViewWindow::keepOrder() {
+    if (m_orderKept)
+        return;
+    m_orderKept = true;
+    m_order = OrderCopy::ofOpenOrder();
+    // Every photo a printed product uses gets its sheet picture, also one kept in "汰片/".
+    m_job.reset(new ThumbnailThread(m_order.photos, this, kSheetThumbSize, m_sheetDir));
+}
+
+void WebViewWindow::showEvent(QShowEvent* event) {
+    keepOrder();
+    QMainWindow::showEvent(event);
+}
+
 void WebViewWindow::startSheetJob() {
     if (m_jobStarted || m_closed)
         return;
     m_jobStarted = true;
-    ThumbnailThread::start(nullptr, new ThumbnailThread(ImageData::getInstance()->getSeleImages(), this,
-                                                        kSheetThumbSize, m_sheetDir));
+    keepOrder();
+    ThumbnailThread::start(nullptr, m_job.release());
 }
 
 void WebViewWindow::onFinishSaveThumb() {
@@ -155,22 +183,22 @@ void WebViewWindow::onFinishSaveThumb() {
     }
     warmPictures();
     download(barcodeUrl, barcodeFile);
-    if (!Config::payCode.isEmpty())
-        download1(Config::payCode, qrcodeFile);
+    if (!m_order.payCode.isEmpty())
+        download1(m_order.payCode, qrcodeFile);
 }
 
-// The finished photos' sheet pictures are read into the view's memory while the barcode
-// and QR code are fetched; the sheet is shown once they are there (SheetPictureWarmer).
-// A ready-made sheet, or one without pictures, shows none of them.
+// The sheet pictures of the order's photos are read into the view's memory while the
+// barcode and QR code are fetched; the sheet is shown once they are there
+// (SheetPictureWarmer). A ready-made sheet, or one without pictures, shows none of them.
 void WebViewWindow::warmPictures() {
     if (!samepleresulthtml.isEmpty() || !printThumbnails)
         return;
-    const QList<Image> album = ImageData::getInstance()->getSeleImages();
-    if (album.isEmpty())
+    const QList<Image>& photos = m_order.photos;
+    if (photos.isEmpty())
         return;
     QStringList pictures;
-    pictures.reserve(album.size());
-    for (const Image& photo : album)
+    pictures.reserve(photos.size());
+    for (const Image& photo : photos)
         pictures << SheetHtml::pictureSrc(m_sheetDir + photo.getName());
     if (!m_warmer) {
         m_warmer = new SheetPictureWarmer(SheetNetworkAccess::of(ui->webView), this);
@@ -231,6 +259,7 @@ void WebViewWindow::renderSheet() {
         return;
     }
     m_building = true;
+    keepOrder();
     QPointer<WebViewWindow> self(this);
     const ProductionSheetInput input = sheetInput();
     const QDateTime now = QDateTime::currentDateTime();
@@ -267,6 +296,7 @@ void WebViewWindow::on_webView_loadFinished(bool ok) {
 }
 
 ProductionSheetInput WebViewWindow::sheetInput() const {
+    const OrderCopy order = m_orderKept ? m_order : OrderCopy::ofOpenOrder();
     ProductionSheetInput in;
     in.shopname = shopname;
     in.orderpayforkey = orderpayforkey;
@@ -331,15 +361,15 @@ ProductionSheetInput WebViewWindow::sheetInput() const {
     in.serviceList = serviceList;
     in.samepleresulthtml = samepleresulthtml;
     in.picMarks = picMarks;
-    in.submitProducts = ProductData::m_submitProducts;
-    in.products = ProductData::m_products;
-    in.finishedAlbum = ImageData::getInstance()->getSeleImages();
+    in.submitProducts = order.submitProducts;
+    in.products = order.products;
+    in.finishedAlbum = order.finishedAlbum;
     in.sheetDir = m_sheetDir;
-    in.marksDir = OrderPaths::marksDir();
+    in.marksDir = order.marksDir;
     in.barcodeFile = barcodeFile;
     in.qrcodeFile = qrcodeFile;
-    in.photoType = Config::photoType;
-    in.payCode = Config::payCode;
+    in.photoType = order.photoType;
+    in.payCode = order.payCode;
     return in;
 }
 
@@ -348,14 +378,16 @@ QString WebViewWindow::getHTMLString() const {
 }
 
 void WebViewWindow::on_pushButton_print_clicked() {
+    keepOrder();
     printHtml(getHTMLString());
 }
 
 void WebViewWindow::printHtml(const QString& html) {
-    SheetOutput::print(this, html);
+    SheetOutput::print(this, html, m_sheetDir);
 }
 
 void WebViewWindow::on_saveButton_clicked() {
+    keepOrder();
     const SheetOutput::SaveTarget target = SheetOutput::askSaveTarget(this, QStringLiteral("./明细制作单"));
     if (target.fileName.isEmpty())
         return;
@@ -370,7 +402,7 @@ bool WebViewWindow::saveHtmlFile(const QString& fileName) {
 }
 
 bool WebViewWindow::savePdfFile(const QString& fileName) {
-    return SheetOutput::savePdf(this, fileName, getHTMLString());
+    return SheetOutput::savePdf(this, fileName, getHTMLString(), m_sheetDir);
 }
 
 void WebViewWindow::closeEvent(QCloseEvent* event) {

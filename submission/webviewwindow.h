@@ -4,6 +4,11 @@
 // the order's marked photos and ready-made sheet (getorderpic), the sheet thumbnails in
 // the background, the barcode and payment QR-code pictures, and the sheet's HTML in its
 // web view. It prints the sheet on A4 or saves it as HTML or PDF.
+//
+// The window outlives its order: the user may open another order while it is open. It
+// copies its order's values from the program-wide stores when it opens (the product
+// lists, the finished album, the marks folder, the order's photo type, the pay code) and
+// builds, shows, prints and saves that order's sheet only, whatever order is open later.
 #pragma once
 
 #include "products/product.h"
@@ -16,10 +21,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QCloseEvent;
+class QShowEvent;
 class QNetworkReply;
 class SheetPictureDownload;
 class SheetPictureWarmer;
+class ThumbnailThread;
 class Ui_WebViewWindow;
 
 class WebViewWindow : public QMainWindow {
@@ -63,7 +72,8 @@ public:
     void setServiceTimes(const QString& text);
     void setProductList(const QList<Product>& list);
 
-    // What the sheet prints now, gathered from the members and the order's lists.
+    // What the sheet prints now: the members and the copy of the window's order (before
+    // the window has opened, the open order's values of the moment).
     ProductionSheetInput sheetInput() const;
     // The sheet as HTML, built afresh at every call.
     QString getHTMLString() const;
@@ -92,8 +102,26 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The values of the window's order that live in program-wide stores.
+    struct OrderCopy {
+        QList<Product> submitProducts;  // ProductData::m_submitProducts
+        QList<Product> products;        // ProductData::m_products
+        QList<Image> finishedAlbum;     // ImageData::getSeleImages
+        QList<Image> photos;            // the photos with a sheet picture (SheetPicture::sheetPhotos)
+        QString marksDir;               // OrderPaths::marksDir
+        QString photoType;              // Config::photoType
+        QString payCode;                // Config::payCode
+        static OrderCopy ofOpenOrder();
+    };
+    // Takes the copy of the order, once: when the window is first shown (its creator has
+    // filled it and set the order's values by then) or at its first step that needs it.
+    // The sheet-picture job is made at the same moment, with that order's folders, and
+    // started once the marked photos have come.
+    void keepOrder();
+
     void iniData();
     void httpPicMarks();
     void startSheetJob();
@@ -113,4 +141,7 @@ private:
     SheetPictureDownload* m_qrcode;
     SheetPictureWarmer* m_warmer = nullptr;  // the sheet's pictures read ahead of its first load
     QStringList m_waiting;                   // sheets built while the pictures were read, in order
+    OrderCopy m_order;
+    bool m_orderKept = false;
+    std::unique_ptr<ThumbnailThread> m_job;  // the sheet-picture job, until it is started
 };

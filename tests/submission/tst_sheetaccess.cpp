@@ -1,12 +1,60 @@
 // What a sheet page may load: its own folder's files, the service's http(s) pictures
-// and self-contained data, nothing else of the machine.
+// and self-contained data, nothing else of the machine; and the sheet pictures
+// themselves: what a printout reads, which data: addresses a page keeps, which photos get
+// a sheet picture.
+#include "fifofeeder.h"
+#include "fixtures.h"
 #include "submission/sheetaccess.h"
+#include "submission/sheetpicture.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray png(const QSize& size, QImage::Format format = QImage::Format_RGB32, const QColor& color = Qt::red) {
+    QImage image(size, format);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString dataAddress(const QByteArray& bytes, const char* type = "image/png") {
+    return QStringLiteral("data:%1;base64,").arg(QLatin1String(type)) + QString::fromLatin1(bytes.toBase64());
+}
+
+// A small PNG followed by padding: a picture that decodes, with more bytes than a sheet picture.
+QByteArray paddedPng() {
+    static const QByteArray bytes = png(QSize(41, 31)) + QByteArray(int(SheetPicture::kMaxBytes), '\0');
+    return bytes;
+}
+
+// A PNG of 5000 x 5000 black pixels: a few kilobytes that decode to 25 megapixels.
+QByteArray pixelBomb() {
+    static const QByteArray bytes = png(QSize(5000, 5000), QImage::Format_Grayscale8, Qt::black);
+    return bytes;
+}
+
+// A string's characters written as decimal character references.
+QString asReferences(const QString& text) {
+    QString out;
+    for (const QChar c : text)
+        out += QStringLiteral("&#%1;").arg(c.unicode());
+    return out;
+}
+
+}  // namespace
 
 class TstSheetAccess : public QObject {
     Q_OBJECT
@@ -92,6 +140,208 @@ private slots:
         QVERIFY(!SheetAccess::mayLoad(expand("file://@P1.jpg"), folder));
         QVERIFY(!SheetAccess::mayLoad(QUrl("file:///"), folder));
         QVERIFY(SheetAccess::mayLoad(QUrl("http://studio.example.com/a.png"), folder));
+    }
+
+    // Which data: addresses a page keeps: each one that holds a small picture stays as it
+    // is, any other is emptied, wherever the markup hides it; the page's text stays.
+    void capDataAddresses_data() {
+        QTest::addColumn<QString>("html");  // %1: the address
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("kept");
+        const QString small = dataAddress(png(QSize(40, 30)));
+        const QString bomb = dataAddress(pixelBomb());
+        const QString img = QStringLiteral("<p>x</p><img src=\"%1\"><p>y</p>");
+        QTest::newRow("small picture") << img << small << true;
+        QTest::newRow("small picture, percent-encoded")
+            << img << QString("data:image/png," + QString::fromLatin1(png(QSize(8, 8)).toPercentEncoding())) << true;
+        QTest::newRow("small picture, upper-case scheme") << img << QString(small).replace(0, 4, "DATA") << true;
+        QTest::newRow("too many pixels") << img << bomb << false;
+        QTest::newRow("too many bytes") << img << dataAddress(paddedPng()) << false;
+        QTest::newRow("header beyond any camera")
+            << img << dataAddress(fixtures::headerBomb(60000, 60000), "image/jpeg") << false;
+        QTest::newRow("a page, not a picture")
+            << "<iframe src=\"%1\"></iframe>" << dataAddress("<img src='" + bomb.toLatin1() + "'>", "text/html")
+            << false;
+        QTest::newRow("a vector picture") << img << dataAddress("<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml")
+                                          << false;
+        QTest::newRow("single quotes") << "<img src='%1'>" << bomb << false;
+        QTest::newRow("unquoted") << "<img src=%1>" << bomb << false;
+        QTest::newRow("blank before, lines inside") << "<img src=\"  %1\">" << QString(bomb).insert(40, "\n ") << false;
+        QTest::newRow("srcset") << "<img srcset=\"a.png 1x, %1 2x\">" << bomb << false;
+        QTest::newRow("style attribute") << "<div style=\"background:url(%1)\"></div>" << bomb << false;
+        QTest::newRow("style attribute, quoted by reference")
+            << "<div style=\"background:url(&quot;%1&quot;)\"></div>" << bomb << false;
+        QTest::newRow("style sheet") << "<style>td{background-image:url('%1')}</style><td>x</td>" << bomb << false;
+        QTest::newRow("scheme as character references")
+            << img << asReferences("data:") + bomb.mid(5) << false;
+        QTest::newRow("scheme as hexadecimal references") << img << "&#x64;&#x61;ta&colon;" + bomb.mid(5) << false;
+        QTest::newRow("scheme as CSS escapes") << "<div style=\"background:url(%1)\"></div>"
+                                               << "\\64 \\61 ta:" + bomb.mid(5) << false;
+        QTest::newRow("in the page's text") << "<p>metadata: %1</p>" << bomb << true;
+        QTest::newRow("in a comment") << "<!-- %1 --><p>x</p>" << bomb << true;
+        QTest::newRow("word ending in data") << "<img alt=\"metadata:%1\" src=\"a.png\">" << bomb.mid(5) << true;
+    }
+
+    void capDataAddresses() {
+        QFETCH(QString, html);
+        QFETCH(QString, address);
+        QFETCH(bool, kept);
+        const QString page = html.arg(address);
+        const QString capped = SheetPicture::capDataAddresses(page);
+        if (kept) {
+            QCOMPARE(capped, page);
+            return;
+        }
+        QCOMPARE(capped, html.arg(QStringLiteral("data:,")));
+    }
+
+    // What a printout reads: a data: address or a file of the sheet folder holding a small
+    // picture; nothing else, and never by waiting on a FIFO or reading a huge file.
+    void loadForPrint_data() {
+        QTest::addColumn<QString>("file");  // in the sheet folder unless "^" (the folder above) starts it
+        QTest::addColumn<QByteArray>("content");  // "fifo": a FIFO; "sparse": a 512 MB sparse file
+        QTest::addColumn<QString>("address");     // "@": the file's address; else as given
+        QTest::addColumn<QSize>("shown");         // invalid: a lost picture
+        const QByteArray picture = png(QSize(37, 29));
+        QTest::newRow("sheet picture") << "own.png" << picture << "@" << QSize(37, 29);
+        QTest::newRow("sheet picture with a .jpg name") << "qrcode/1.jpg" << picture << "@" << QSize(37, 29);
+        QTest::newRow("file outside") << "^victim.png" << picture << "@" << QSize();
+        QTest::newRow("path up out of the folder") << "^victim.png" << picture << "up" << QSize();
+        QTest::newRow("link to a file outside") << "link.png" << picture << "@" << QSize();
+        QTest::newRow("FIFO in the folder") << "pipe.png" << QByteArray("fifo") << "@" << QSize();
+        QTest::newRow("FIFO outside") << "^pipe.png" << QByteArray("fifo") << "@" << QSize();
+        QTest::newRow("512 MB sparse file") << "sparse.png" << QByteArray("sparse") << "@" << QSize();
+        QTest::newRow("too many pixels") << "bomb.png" << pixelBomb() << "@" << QSize();
+        QTest::newRow("not a picture") << "page.html" << QByteArray("<p>text</p>") << "@" << QSize();
+        QTest::newRow("data: picture") << "" << QByteArray() << dataAddress(picture) << QSize(37, 29);
+        QTest::newRow("data: too many pixels") << "" << QByteArray() << dataAddress(pixelBomb()) << QSize();
+        QTest::newRow("data: too many bytes") << "" << QByteArray() << dataAddress(paddedPng()) << QSize();
+        QTest::newRow("qrc resource") << "" << QByteArray()
+                                      << "qrc:/qt-project.org/styles/commonstyle/images/file-16.png" << QSize();
+        QTest::newRow("relative name") << "" << QByteArray() << "own.png" << QSize();
+    }
+
+    void loadForPrint() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, address);
+        QFETCH(QSize, shown);
+        QTemporaryDir root;
+        const QString sheet = root.path() + "/1700000000000/";
+        QVERIFY(QDir().mkpath(sheet + "qrcode"));
+        QVERIFY(fixtures::putFile(root.path() + "/victim.png", png(QSize(37, 29))));
+        QVERIFY(QFile::link(root.path() + "/victim.png", sheet + "link.png"));
+        const QString path = file.startsWith('^') ? root.path() + "/" + file.mid(1) : sheet + file;
+        std::unique_ptr<FifoFeeder> fifo;
+        if (content == "fifo") {
+            fifo = std::make_unique<FifoFeeder>(path, png(QSize(37, 29)));
+            QVERIFY(fifo->isMade());
+        } else if (content == "sparse") {
+            QFile sparse(path);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.write(png(QSize(37, 29))) > 0);
+            QVERIFY(sparse.resize(512 * 1024 * 1024));
+        } else if (!file.isEmpty() && !QFileInfo(path).isSymLink()) {
+            QVERIFY(fixtures::putFile(path, content));
+        }
+        QUrl url;
+        if (address == "@")
+            url = QUrl::fromLocalFile(path);
+        else if (address == "up")
+            url = QUrl::fromLocalFile(sheet + "qrcode/../../" + QFileInfo(path).fileName());
+        else
+            url = QUrl(address);
+        QElapsedTimer clock;
+        clock.start();
+        const QImage picture = SheetPicture::loadForPrint(url, sheet);
+        // Held, not merely slow on a busy machine: a FIFO or a huge file would take far longer.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        if (shown.isValid())
+            QCOMPARE(picture.size(), shown);
+        else
+            QVERIFY2(picture.isNull(), "a lost picture");
+        if (fifo)
+            QVERIFY(!fifo->wasOpened());
+    }
+
+    // Measuring a marked photo on the share never waits on a FIFO nor follows a link.
+    void headerSizeOfUntrustedFiles() {
+        QTemporaryDir root;
+        QVERIFY(fixtures::writeJpeg(root.path() + "/a.jpg", QSize(320, 240)));
+        QCOMPARE(SheetPicture::headerSize(root.path() + "/a.jpg"), QSize(320, 240));
+        QVERIFY(QFile::link(root.path() + "/a.jpg", root.path() + "/link.jpg"));
+        QVERIFY(!SheetPicture::headerSize(root.path() + "/link.jpg").isValid());
+        QVERIFY(!SheetPicture::headerSize(root.path()).isValid());
+        QVERIFY(!SheetPicture::headerSize(root.path() + "/missing.jpg").isValid());
+        FifoFeeder fifo(root.path() + "/pipe.jpg", fixtures::jpegBytes(QSize(64, 48)));
+        QVERIFY(fifo.isMade());
+        QVERIFY(!SheetPicture::headerSize(root.path() + "/pipe.jpg").isValid());
+        QVERIFY(!fifo.wasOpened());
+    }
+
+    void isPlainName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("photo") << "DSC_0012.jpg" << true;
+        QTest::newRow("Chinese with blanks") << "新娘 外景.jpg" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("up and out") << "../../victim.png" << false;
+        QTest::newRow("dot-dot alone") << ".." << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("subfolder") << "marks/a.jpg" << false;
+        QTest::newRow("Windows path") << "..\\..\\a.jpg" << false;
+    }
+
+    void isPlainName() {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(SheetPicture::isPlainName(name), plain);
+    }
+
+    // The photos with a sheet picture: the finished album, then the photos products use
+    // that are not in it, taken from the rejected album, each once.
+    void sheetPhotos_data() {
+        QTest::addColumn<QStringList>("finished");
+        QTest::addColumn<QStringList>("submitted");  // photos of a submitted product; "child:" a sub-product's
+        QTest::addColumn<QStringList>("listed");     // photos of a product of the order's list
+        QTest::addColumn<QStringList>("expected");   // name/album
+        QTest::newRow("all finished") << QStringList{"A.jpg", "B.jpg"} << QStringList{"A.jpg"} << QStringList{"B.jpg"}
+                                      << QStringList{"A.jpg/1", "B.jpg/1"};
+        QTest::newRow("kept in the rejected album")
+            << QStringList{"A.jpg"} << QStringList{"A.jpg", "DSC_0012.JPG"} << QStringList{}
+            << QStringList{"A.jpg/1", "DSC_0012.jpg/2"};
+        QTest::newRow("sub-product and the order's list, once each")
+            << QStringList{} << QStringList{"child:R1.jpg", "R2.jpg"} << QStringList{"R1.jpg", "R3.jpg"}
+            << QStringList{"R2.jpg/2", "R1.jpg/2", "R3.jpg/2"};
+        QTest::newRow("a path is no photo") << QStringList{} << QStringList{"sub/R1.jpg", "..\\x.jpg"}
+                                            << QStringList{} << QStringList{"R1.jpg/2"};
+    }
+
+    void sheetPhotos() {
+        QFETCH(QStringList, finished);
+        QFETCH(QStringList, submitted);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, expected);
+        QList<Image> album;
+        for (const QString& name : finished) {
+            Image photo;
+            photo.setType(SELE);
+            photo.setName(name);
+            album << photo;
+        }
+        Product submittedProduct, child, listedProduct;
+        for (const QString& name : submitted) {
+            if (name.startsWith("child:"))
+                child.picpath << name.mid(6);
+            else
+                submittedProduct.picpath << name;
+        }
+        submittedProduct.children << child;
+        listedProduct.picpath = listed;
+        QStringList got;
+        for (const Image& photo : SheetPicture::sheetPhotos(album, {submittedProduct}, {listedProduct}))
+            got << photo.getName() + "/" + QString::number(photo.getType());
+        QCOMPARE(got, expected);
     }
 };
 

@@ -2,10 +2,13 @@
 // and reply, its whole chain on a fixture order (thumbnails, mark and design copies,
 // barcode and QR pictures, renders, title), lost pictures and failed requests, two
 // windows side by side, print and save with their file types, the ready-made sheet's
-// script, both forms, and the express-fee sheet with its barcode.
+// script, both forms, and the express-fee sheet with its barcode; what a printed or PDF
+// sheet reads, oversized data: pictures, the window keeping its own order when another
+// is opened, and a used photo kept in the rejected album.
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
+#include "fifofeeder.h"
 #include "fileoperation.h"
 #include "fixtures.h"
 #include "httprequest.h"
@@ -14,12 +17,14 @@
 #include "orderpaths.h"
 #include "products/productdata.h"
 #include "session.h"
+#include "stallprobe.h"
 #include "standinfixture.h"
 #include "submission/printemsinfo.h"
 #include "submission/sheetaccess.h"
 #include "submission/sheetdownload.h"
 #include "submission/sheetfolders.h"
 #include "submission/sheetoutput.h"
+#include "submission/sheetpicture.h"
 #include "submission/webviewwindow.h"
 
 #include <QBuffer>
@@ -27,6 +32,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonDocument>
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -107,6 +113,53 @@ QStringList filesBelow(const QString& folder) {
     out.sort();
     return out;
 }
+
+// The pictures a PDF holds, by their size in pixels (pdfimages lists masks apart).
+QList<QSize> pdfPictures(const QString& file) {
+    QList<QSize> sizes;
+    for (const QString& line : run("pdfimages", {"-list", file}).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        if (words.size() > 4 && words.at(2) == QLatin1String("image"))
+            sizes << QSize(words.at(3).toInt(), words.at(4).toInt());
+    }
+    return sizes;
+}
+
+// A product of the order with its photos, as the products panel hands it to the sheet.
+Product sheetProduct(const QString& id, const QString& name, const QStringList& photos) {
+    Product product;
+    product.id = id;
+    product.goodname = name;
+    product.isurgent = QStringLiteral("0");
+    product.isPrint = true;
+    product.isPrintThumb = true;
+    product.picpath = photos;
+    return product;
+}
+
+// The service list of one selection whose normal products are the given ids.
+QString serviceWith(const QStringList& ids) {
+    QJsonArray goods;
+    for (const QString& id : ids)
+        goods.append(QJsonObject{{"id", id}});
+    return QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{"goods", goods},
+                                                                   {"urgentgoods", QJsonArray()},
+                                                                   {"order_sample_infoservicetimes", "1"},
+                                                                   {"role12name", "李选片"}}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+// Restores the program-wide product lists and order values a test changed.
+struct OrderValuesGuard {
+    QList<Product> submitProducts = ProductData::m_submitProducts;
+    QList<Product> products = ProductData::m_products;
+    QString photoType = Config::photoType;
+    ~OrderValuesGuard() {
+        ProductData::m_submitProducts = submitProducts;
+        ProductData::m_products = products;
+        Config::photoType = photoType;
+    }
+};
 
 const char kQrPath[] = "/pay/qr.png";
 
@@ -937,6 +990,257 @@ private slots:
         const QString shown = viewOf(&window)->page()->mainFrame()->toPlainText();
         QVERIFY(shown.contains(QStringLiteral("快递服务收费单")));
         QVERIFY(shown.contains(QStringLiteral("DD20240001-1")));
+    }
+
+    // ---- what a printed or PDF sheet reads ----
+
+    // A picture named by the sheet that is no file of the window's sheet folder is never
+    // read by a printout or a PDF: nothing of it reaches the output, and a FIFO or a huge
+    // file never holds the GUI thread.
+    void printedSheetReadsOnlyItsOwnPictures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("pdf");
+        for (const char* kind : {"file address", "absolute path", "up out of a folder", "marked photo up and out",
+                                 "FIFO", "512 MB sparse file"}) {
+            QTest::addRow("%s, printed", kind) << QString(kind) << false;
+            QTest::addRow("%s, PDF", kind) << QString(kind) << true;
+        }
+    }
+
+    void printedSheetReadsOnlyItsOwnPictures() {
+        QFETCH(QString, kind);
+        QFETCH(bool, pdf);
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        QVERIFY(OrderPaths::makeTempDir());
+        // The victim: a picture of a size no sheet picture has.
+        const QSize victimSize(37, 29);
+        const QByteArray victim = pictureBytes(QColor(200, 30, 160), victimSize, "PNG");
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        QString file = m_root.path() + "/victim-" + pid + ".png";
+        QString address = QUrl::fromLocalFile(file).toString();
+        std::unique_ptr<FifoFeeder> fifo;
+        if (kind == "FIFO") {
+            file = m_root.path() + "/pipe-" + pid + ".png";
+            fifo = std::make_unique<FifoFeeder>(file, victim);
+            QVERIFY(fifo->isMade());
+            address = QUrl::fromLocalFile(file).toString();
+        } else if (kind == "512 MB sparse file") {
+            file = m_root.path() + "/sparse-" + pid + ".png";
+            QFile sparse(file);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QCOMPARE(sparse.write(victim), qint64(victim.size()));
+            QVERIFY(sparse.resize(512 * 1024 * 1024));
+            address = QUrl::fromLocalFile(file).toString();
+        } else if (kind == "up out of a folder" || kind == "marked photo up and out") {
+            file = OrderPaths::tempDir() + "victim-" + pid + ".png";
+            QVERIFY(fixtures::putFile(file, victim));
+            // A folder beside the sheet folders, so that the way up out of it exists.
+            const QString beside = OrderPaths::tempDir() + "beside-" + pid + "/";
+            QVERIFY(QDir().mkpath(beside));
+            address = "file://" + beside + "../" + QFileInfo(file).fileName();
+        } else {
+            QVERIFY(fixtures::putFile(file, victim));
+            if (kind == "absolute path")
+                address = file;
+        }
+        if (kind == "marked photo up and out") {
+            // The sheet folder's "marks/" is two levels below the temporary folder.
+            server().script("order", "getorderpic",
+                            Reply::ok({{"orderpicdescr",
+                                        QJsonArray{QJsonObject{{"picname", "../../" + QFileInfo(file).fileName()},
+                                                               {"mark", QJsonArray{"1,2,3,4-0-1-#ff0000-提亮"}}}}}}));
+        } else {
+            server().script("order", "getorderpic",
+                            Reply::ok({{"html", "<html><body><p>现成制作单 DD20240001</p><img src=\"" + address +
+                                                    "\"><p>尾</p></body></html>"}}));
+        }
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QThreadPool::globalInstance()->waitForDone();
+
+        QTemporaryDir out;
+        const QString output = out.filePath("sheet.pdf");
+        SheetOutput::setPrintDialogHook([&](QWidget*, QPrinter* printer) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            return true;
+        });
+        SheetOutput::setSaveDialogHook(
+            [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
+        GuiStallProbe probe;
+        probe.start();
+        window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+        probe.stop();
+        // Laying a small sheet out takes well under a second; reading a huge file or waiting
+        // on a FIFO holds the GUI thread far longer, even on a busy machine.
+        QVERIFY2(probe.longestMs() < 8000, qPrintable(QString::number(probe.longestMs())));
+        QVERIFY(fixtures::readFile(output).startsWith("%PDF"));
+        const QString text = run("pdftotext", {"-enc", "UTF-8", output, "-"});
+        QVERIFY2(text.contains("DD20240001"), qPrintable(text));
+        const QList<QSize> pictures = pdfPictures(output);
+        QVERIFY2(!pictures.contains(victimSize), "the victim's picture is in the output");
+        if (fifo)
+            QVERIFY(!fifo->wasOpened());
+        if (kind != "FIFO")
+            QFile::remove(file);
+        QDir(OrderPaths::tempDir() + "beside-" + pid).removeRecursively();
+    }
+
+    // A data: picture beyond a sheet picture's bytes or pixels is a lost picture on screen,
+    // in print and in the PDF alike; a small one shows everywhere.
+    void oversizedDataPicturesAreLost_data() {
+        QTest::addColumn<QByteArray>("big");
+        QTest::addColumn<QSize>("bigSize");
+        QByteArray padded = pictureBytes(Qt::green, QSize(41, 31), "PNG");
+        padded.append(QByteArray(int(SheetPicture::kMaxBytes), '\0'));
+        QImage bomb(5000, 5000, QImage::Format_Grayscale8);
+        bomb.fill(0);
+        QByteArray bombBytes;
+        QBuffer buffer(&bombBytes);
+        buffer.open(QIODevice::WriteOnly);
+        bomb.save(&buffer, "PNG");
+        QTest::newRow("too many pixels") << bombBytes << QSize(5000, 5000);
+        QTest::newRow("too many bytes") << padded << QSize(41, 31);
+    }
+
+    void oversizedDataPicturesAreLost() {
+        QFETCH(QByteArray, big);
+        QFETCH(QSize, bigSize);
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        const QSize smallSize(40, 30);
+        const QString small = "data:image/png;base64," + pictureBytes(Qt::blue, smallSize, "PNG").toBase64();
+        const QString bigAddress = "data:image/png;base64," + big.toBase64();
+        big.clear();
+        server().script("order", "getorderpic",
+                        Reply::ok({{"html", "<html><body><p>现成制作单 DD20240001</p><img id=\"small\" src=\"" + small +
+                                                "\"><img id=\"big\" src=\"" + bigAddress + "\"></body></html>"}}));
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QWebFrame* frame = viewOf(window.get())->page()->mainFrame();
+        QTRY_COMPARE_WITH_TIMEOUT(frame->findFirstElement("#small").geometry().size(), smallSize, 20000);
+        const QSize shownBig = frame->findFirstElement("#big").geometry().size();
+        QVERIFY2(shownBig != bigSize && shownBig.width() < 100, qPrintable(QString("%1x%2").arg(shownBig.width()).arg(shownBig.height())));
+
+        QTemporaryDir out;
+        for (bool pdf : {true, false}) {
+            const QString output = out.filePath(pdf ? "saved.pdf" : "printed.pdf");
+            SheetOutput::setPrintDialogHook([&](QWidget*, QPrinter* printer) {
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(output);
+                return true;
+            });
+            SheetOutput::setSaveDialogHook(
+                [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
+            window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            const QList<QSize> pictures = pdfPictures(output);
+            QVERIFY2(pictures.contains(smallSize), qPrintable(output));
+            QVERIFY2(!pictures.contains(bigSize), qPrintable(output));
+        }
+    }
+
+    // ---- the window's own order ----
+
+    // A sheet window opened for one order, then another order opened before its marked
+    // photos came: its pictures, its page, its print and its PDF are still of its order.
+    void keepsItsOwnOrderWhenAnotherIsOpened() {
+        OrderValuesGuard guard;
+        makeOrder({"A1.jpg", "A2.jpg"});
+        ProductData::m_submitProducts = {sheetProduct("501", QStringLiteral("甲的相册"), {"A1.jpg", "A2.jpg"})};
+        ProductData::m_products = ProductData::m_submitProducts;
+        Config::photoType = QStringLiteral("1");
+        scriptPictures();
+        server().script("order", "getorderpic", Reply::ok().heldUntil("pic"));
+        auto window = newSheet();
+        window->setServiceTimes(serviceWith({"501"}));
+        window->bname = QStringLiteral("甲宝宝");
+        const QString first = OrderPaths::orderBase();
+        QTRY_COMPARE(server().heldCount(), 1);
+
+        // The user opens another order meanwhile.
+        makeOrder({"B1.jpg"});
+        QVERIFY(OrderPaths::orderBase() != first);
+        ProductData::m_submitProducts = {sheetProduct("501", QStringLiteral("乙的相框"), {"B1.jpg"})};
+        ProductData::m_products = ProductData::m_submitProducts;
+        Config::photoType = QStringLiteral("0");
+        server().release("pic");
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QThreadPool::globalInstance()->waitForDone();
+
+        const QStringList files = filesBelow(window->sheetDir());
+        QVERIFY2(files.contains("A1.jpg") && files.contains("A2.jpg") && files.contains("marks/A1.jpg"),
+                 qPrintable(files.join(' ')));
+        QVERIFY2(!files.contains("B1.jpg") && !files.contains("marks/B1.jpg"), qPrintable(files.join(' ')));
+        // The PDF's text may break a cell's words over lines: blanks do not count.
+        const auto isFirstOrder = [](QString text) {
+            text.remove(QRegularExpression(QStringLiteral("\\s")));
+            return text.contains(QStringLiteral("甲的相册")) && text.contains("A2.jpg") &&
+                   text.contains(QStringLiteral("甲宝宝")) && !text.contains(QStringLiteral("乙的相框")) &&
+                   !text.contains("B1.jpg");
+        };
+        const QString shown = viewOf(window.get())->page()->mainFrame()->toPlainText();
+        QVERIFY2(isFirstOrder(shown), qPrintable(shown));
+        QVERIFY(isFirstOrder(window->getHTMLString()));
+
+        QTemporaryDir out;
+        for (bool pdf : {true, false}) {
+            const QString output = out.filePath(pdf ? "saved.pdf" : "printed.pdf");
+            SheetOutput::setPrintDialogHook([&](QWidget*, QPrinter* printer) {
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(output);
+                return true;
+            });
+            SheetOutput::setSaveDialogHook(
+                [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
+            window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            const QString text = run("pdftotext", {"-enc", "UTF-8", output, "-"});
+            QVERIFY2(isFirstOrder(text), qPrintable(text));
+        }
+    }
+
+    // A photo a product uses, kept in the rejected album on purpose, is on the sheet like
+    // any other product photo: its sheet picture is made from the rejected album and
+    // shows on screen and in the PDF.
+    void usedPhotoInTheRejectedAlbumIsShown() {
+        OrderValuesGuard guard;
+        makeOrder({"C1.jpg"});
+        QVERIFY(fixtures::writeJpeg(OrderPaths::rejectedDir() + "DSC_0012.JPG", QSize(320, 240), 0, false,
+                                    QColor(220, 180, 40)));
+        ImageData::getInstance()->importImage(1);
+        ProductData::m_submitProducts = {
+            sheetProduct("7002", QStringLiteral("实木框画 24寸"), {"C1.jpg", "DSC_0012.jpg"})};
+        ProductData::m_products = ProductData::m_submitProducts;
+        scriptPictures();
+        auto window = std::make_unique<WebViewWindow>();
+        window->orderpayforkey = QStringLiteral("DD20240001");
+        window->printFinishedArea = false;
+        window->setServiceTimes(serviceWith({"7002"}));
+        window->show();
+        PageLoads loads(viewOf(window.get()));
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QThreadPool::globalInstance()->waitForDone();
+
+        QCOMPARE(QImageReader(window->sheetDir() + "DSC_0012.jpg").size(), QSize(88, 88));
+        QTRY_COMPARE_WITH_TIMEOUT(loads.endOf("/DSC_0012.jpg"), int(QNetworkReply::NoError), 20000);
+        int shown = 0;
+        for (const QWebElement& img : viewOf(window.get())->page()->mainFrame()->findAllElements("img")) {
+            if (QUrl(img.attribute("src")).fileName() == QLatin1String("DSC_0012.jpg")) {
+                QCOMPARE(img.attribute("width"), QStringLiteral("83"));
+                // Shown at its width, give or take a rounding pixel: a picture, not a lost one.
+                QTRY_VERIFY(qAbs(img.geometry().width() - 83) <= 1);
+                ++shown;
+            }
+        }
+        QCOMPARE(shown, 1);
+
+        QTemporaryDir out;
+        const QString output = out.filePath("sheet.pdf");
+        SheetOutput::setSaveDialogHook(
+            [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
+        window->findChild<QPushButton*>("saveButton")->click();
+        // Both photos of the product: their sheet pictures, not a lost-picture icon.
+        QCOMPARE(pdfPictures(output).count(QSize(88, 88)), 2);
     }
 
     // ---- the demo answers ----
