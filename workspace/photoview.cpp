@@ -289,7 +289,9 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
     // 7. Progress of "全部转正".
     m_progress = new ProgressWindow(nullptr);
     m_progress->setWindowModality(Qt::ApplicationModal);
-    m_turnRecords = new TurnRecords(this);
+    // Not the view's child: a turn under way when the view closes is still followed.
+    m_turnRecords = new TurnRecords(nullptr);
+    connect(m_turnRecords, &TurnRecords::frameTurned, this, &PhotoView::takeTurnedFrame);
 
     // 8. The number label on the top-level window.
     m_numberLabel = new QLabel(window());
@@ -315,6 +317,9 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
 PhotoView::~PhotoView() {
     m_playTimer.stop();
     clearQueue();
+    // A running "全部转正" turns no further photo; the photo being turned and the records
+    // already on their way are carried through without the view.
+    m_turnRecords->leave();
     // A turn save being written ends before the view goes (its result is then dropped).
     m_rotateFuture.waitForFinished();
     delete m_progress;
@@ -1172,10 +1177,7 @@ void PhotoView::on_BottomButton_CommitClip_clicked() {
 }
 
 void PhotoView::cropPreviewFailed(QString name) {
-    MsgBox::warning(
-        nullptr, QStringLiteral("警告"),
-        QStringLiteral("照片") + name + QStringLiteral("的裁剪预览图保存失败，请检查磁盘空间后重新裁剪"),
-        QMessageBox::Yes, QMessageBox::Yes);
+    TurnRecords::tellCropPreviewFailed(name);
 }
 
 void PhotoView::on_BottomButton_CancelClip_clicked() {
@@ -1272,14 +1274,12 @@ void PhotoView::rotateImgFinishSlot() {
         emit sendUpdateRotateImg(turn.name);
 }
 
-bool PhotoView::followTurn(const QString& name, int album, int degrees, const QSize& before) {
+Image PhotoView::turnedRecordOf(const QString& name, int album) {
     // Crop records and marks belong to finished photos, which keep them when rejected; a
     // raw or design photo of the same name is another photo.
-    if (name.isEmpty() || (album != SELE && album != UNUSED) || TurnMap::normalised(degrees) == 0 ||
-        before.isEmpty())
-        return false;
-    ImageData* store = ImageData::getInstance();
-    Image record = album == SELE ? store->findImage(name, SeleAll) : Image();
+    if (album != SELE && album != UNUSED)
+        return Image();
+    Image record = album == SELE ? ImageData::getInstance()->findImage(name, SeleAll) : Image();
     if (record.getName().isEmpty()) {
         // A rejected photo's frame and summary are kept with the service's records.
         for (const Image& described : qAsConst(ImageData::m_orderPicDescr)) {
@@ -1287,6 +1287,14 @@ bool PhotoView::followTurn(const QString& name, int album, int degrees, const QS
                 record = described;
         }
     }
+    return record;
+}
+
+bool PhotoView::followTurn(const QString& name, int album, int degrees, const QSize& before) {
+    if (name.isEmpty() || (album != SELE && album != UNUSED) || TurnMap::normalised(degrees) == 0 ||
+        before.isEmpty())
+        return false;
+    const Image record = turnedRecordOf(name, album);
     TurnRecords::Turned turned;
     turned.name = name;
     turned.album = album;
@@ -1298,22 +1306,22 @@ bool PhotoView::followTurn(const QString& name, int album, int degrees, const QS
     if (turned.framed) {
         turned.frame = TurnMap::cropFrame(record.getRect(), before, degrees);
         turned.ellipse = record.getShape();
-        storeCropEverywhere(name, turned.frame, turned.ellipse);
-        Image preview;
-        preview.setName(name);
-        preview.setType(album);
-        preview.setRect(turned.frame, turned.ellipse);
-        ThumbnailThread::start(nullptr, new ThumbnailThread(preview, this, 88));
     }
     m_turnRecords->follow(turned);
     return turned.framed;
+}
+
+void PhotoView::takeTurnedFrame(const QString& name, const QRect& frame, bool ellipse) {
+    storeCropEverywhere(name, frame, ellipse);
+    if (m_uprightDone < m_uprightTotal)
+        m_uprightFramed = true;
 }
 
 // ---------------------------------------------------------------- all upright
 
 // The upright and crop-preview jobs tell the view of photos turned, refused or left
 // without a preview only through these slots: renaming one must not end the reports.
-static_assert(ThumbReports::Turned<PhotoView>::value && ThumbReports::Refused<PhotoView>::value &&
+static_assert(ThumbReports::Turned<TurnRecords>::value && ThumbReports::Refused<PhotoView>::value &&
                   ThumbReports::CropFailure<PhotoView>::value,
               "the view takes the upright job's and the crop preview job's reports");
 
@@ -1326,9 +1334,21 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     // The job walks the album's list as it is now; each of its replies is about the
     // next photo of this list, whatever the store holds by then.
     m_uprightNames.clear();
-    for (const Image& image : store->getCurrentSubList(SeleAll))
-        m_uprightNames.append(image.getName());
     m_uprightAlbum = store->getType();
+    // The records to turn with the photos, as they are now: the job may outlive the view
+    // and the photo store's records.
+    QHash<QString, TurnRecords::Kept> kept;
+    QHash<QString, Image> described;
+    if (m_uprightAlbum == UNUSED) {
+        for (const Image& record : qAsConst(ImageData::m_orderPicDescr))
+            described.insert(record.getName(), record);
+    }
+    for (const Image& image : store->getCurrentSubList(SeleAll)) {
+        m_uprightNames.append(image.getName());
+        const Image record = m_uprightAlbum == SELE ? image : described.value(image.getName());
+        if (ImageOperation::hasCropFrame(record.getRect()) || !record.getRemark().isEmpty())
+            kept.insert(image.getName(), TurnRecords::Kept{record.getRemark(), record.getRect(), record.getShape()});
+    }
     m_uprightDone = 0;
     m_uprightTotal = m_uprightNames.size();
     m_uprightChanged = false;
@@ -1337,19 +1357,16 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     m_progress->show();
     m_progress->setProgress(m_uprightTotal, 0);
     if (m_uprightTotal > 0) {
-        // What does not follow the batch's turns is told once, after its last photo.
-        m_turnRecords->hold();
-        ThumbnailThread::start(nullptr, new ThumbnailThread(ThumbJobKind::UprightAllJob, this));
+        // One photo at a time, each turn with its records; what does not follow is told
+        // once, after the job's end.
+        auto* job = new ThumbnailThread(ThumbJobKind::UprightAllJob, this);
+        job->pacedBy(m_turnRecords, m_turnRecords->beginBatch(m_uprightAlbum, kept));
+        ThumbnailThread::start(nullptr, job);
     }
 }
 
 void PhotoView::uprightRefusedSlot(QString text) {
     m_uprightRefusals.append(text);
-}
-
-void PhotoView::uprightTurnedSlot(QString name, int degrees, QSize before) {
-    if (followTurn(name, m_uprightAlbum, degrees, before))
-        m_uprightFramed = true;
 }
 
 void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
@@ -1366,7 +1383,6 @@ void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
         m_progress->hide();
         if (m_uprightFramed)
             emit sendTurnedCrops();
-        m_turnRecords->release();
         if (m_uprightChanged)
             dropPictures();
         refreshCurrentPhoto();

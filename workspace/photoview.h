@@ -207,9 +207,6 @@ public slots:
     void phototoupOneFinishSlot(bool ischange, QPixmap pic);
     // A photo the upright job refused to turn, with the reason; shown once the batch ends.
     void uprightRefusedSlot(QString text);
-    // The upright job turned the photo called name by degrees clockwise; before is its
-    // size before the turn. Comes before that photo's phototoupOneFinishSlot.
-    void uprightTurnedSlot(QString name, int degrees, QSize before);
     // The crop preview of the named photo could not be written.
     void cropPreviewFailed(QString name);
     void rotateImgFinishSlot();
@@ -280,6 +277,12 @@ private:
     // it in every record of the store (and its crop preview is made again), and its
     // records on the web service follow. True when it had a crop frame.
     bool followTurn(const QString& name, int album, int degrees, const QSize& before);
+    // A photo's records on this machine as "全部转正" and "旋转保存" turn them: the
+    // finished album's record, or for a rejected photo the one kept with the service's
+    // records; an empty record for any other album.
+    static Image turnedRecordOf(const QString& name, int album);
+    // A turned photo's frame, as the follow-up of its turn hands it over.
+    void takeTurnedFrame(const QString& name, const QRect& frame, bool ellipse);
     // The deletion tip shared by showCryLabel and showCryLabelNew; its end calls onEnd.
     void showDeleteTip(void (PhotoView::*onEnd)());
     // The refusal tip over the photo area.
@@ -327,6 +330,7 @@ private:
     bool m_uprightChanged = false;
     QStringList m_uprightRefusals;
     bool m_uprightFramed = false;  // a crop frame was turned in the batch
+    // Lives on after the view until the turns it follows are carried through.
     TurnRecords* m_turnRecords = nullptr;
     int m_rotateDirection = 0;
     QPointer<QLabel> m_numberLabel;
