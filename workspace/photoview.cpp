@@ -727,6 +727,7 @@ void PhotoView::setBottomButtonsState(int state) {
                                                                   : QKeySequence());
     if (Config::isLocked)
         setEditing(false);
+    applyTurnLock();
 }
 
 void PhotoView::on_menu_Triggered(QAction* action) {
@@ -966,6 +967,14 @@ void PhotoView::setEditButtonsEnabled(bool enabled) {
 
 void PhotoView::applyLockState() {
     setEditButtonsEnabled(!Config::isLocked);
+    applyTurnLock();
+}
+
+void PhotoView::applyTurnLock() {
+    // A locked order's photos are only looked at: no turn is written to them.
+    ui->rotateSaveBtn->setEnabled(!Config::isLocked && !m_rotateSaving);
+    ui->BottomButton_AllPhotoForward->setEnabled(!Config::isLocked);
+    m_uprightAction->setEnabled(!Config::isLocked);
 }
 
 void PhotoView::setProductAddEnabled(bool enabled) {
@@ -1232,7 +1241,7 @@ void PhotoView::on_BottomButton_RotateClockWise_clicked() {
 }
 
 void PhotoView::on_rotateSaveBtn_clicked() {
-    if (m_rotateSaving)
+    if (m_rotateSaving || Config::isLocked)
         return;
     // The photo on screen now is the one turned, whatever is current when the task runs.
     const QList<Image>& list = shownList();
@@ -1259,7 +1268,7 @@ void PhotoView::rotateImgFinishSlot() {
         m_rotateFuture.resultCount() > 0 ? m_rotateFuture.result() : PhotoTurn::Saved();
     m_rotateFuture = QFuture<PhotoTurn::Saved>();
     ui->rotateSaveBtn->setText(QStringLiteral("旋转保存"));
-    ui->rotateSaveBtn->setEnabled(true);
+    applyTurnLock();
     if (!turn.error.isEmpty())
         MsgBox::warning(nullptr, QStringLiteral("警告"), turn.error, QMessageBox::Yes, QMessageBox::Yes);
     // The frame and the marks turn with the photo, before the view and its icon show it.
@@ -1326,8 +1335,8 @@ static_assert(ThumbReports::Turned<TurnRecords>::value && ThumbReports::Refused<
               "the view takes the upright job's and the crop preview job's reports");
 
 void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
-    if (m_uprightDone < m_uprightTotal)
-        return;  // a batch is still running
+    if (m_uprightDone < m_uprightTotal || Config::isLocked)
+        return;  // a batch is still running, or the order's photos are only looked at
     ImageData* store = ImageData::getInstance();
     // The job rewrites originals: a turn being saved is written first.
     store->waitForPendingWrite();

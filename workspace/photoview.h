@@ -283,6 +283,8 @@ private:
     static Image turnedRecordOf(const QString& name, int album);
     // A turned photo's frame, as the follow-up of its turn hands it over.
     void takeTurnedFrame(const QString& name, const QRect& frame, bool ellipse);
+    // "旋转保存" and "全部转正" rest while the order is locked, as the crop and the marks do.
+    void applyTurnLock();
     // The deletion tip shared by showCryLabel and showCryLabelNew; its end calls onEnd.
     void showDeleteTip(void (PhotoView::*onEnd)());
     // The refusal tip over the photo area.

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -195,6 +196,8 @@ private slots:
     void turnedRecordsThatDoNotFollowAreNamed_data();
     void turnedRecordsThatDoNotFollowAreNamed();
     void uprightAllEmptyAlbum();
+    void lockedOrderTurnsNoPhoto_data();
+    void lockedOrderTurnsNoPhoto();
     void closingDuringUprightStopsBeforeTheNextPhoto();
     void uprightIconsFollowInPanel_data();
     void uprightIconsFollowInPanel();
@@ -1368,6 +1371,72 @@ void TestPhotoViewEdit::uprightAllEmptyAlbum() {
     QVERIFY(view.progressWindow()->isHidden());
     // No batch runs, so none holds back what a later turn has to report.
     QVERIFY(!view.turnRecords()->isHeld());
+}
+
+void TestPhotoViewEdit::lockedOrderTurnsNoPhoto_data() {
+    QTest::addColumn<bool>("lockedLater");  // locked while the view is open (after a submit)
+    QTest::addColumn<QString>("how");       // "旋转保存" or "全部转正"
+    QTest::newRow("locked at open, 旋转保存") << false << "旋转保存";
+    QTest::newRow("locked at open, 全部转正") << false << "全部转正";
+    QTest::newRow("locked later, 旋转保存") << true << "旋转保存";
+    QTest::newRow("locked later, 全部转正") << true << "全部转正";
+}
+
+// A locked order's photos are only looked at: "旋转保存" and "全部转正" rest like the crop
+// and the marks, in the tool bar and in the more menu, and pressed all the same they
+// rewrite no file.
+void TestPhotoViewEdit::lockedOrderTurnsNoPhoto() {
+    QFETCH(bool, lockedLater);
+    QFETCH(QString, how);
+    QDir(m_order + "成品").removeRecursively();
+    pvfix::writePhoto(m_order, "成品", "u1.jpg", 6);
+    pvfix::writePhoto(m_order, "成品", "u2.jpg", 0);
+    Config::isLocked = !lockedLater;
+    auto view = openView(SELE);
+    if (lockedLater) {
+        QVERIFY(button(view.get(), "rotateSaveBtn")->isEnabled());
+        Config::isLocked = true;
+        view->applyLockState();
+    }
+    QStringList files;
+    for (const QString& folder : QStringList{"成品", "成品缩略图", "成品缩略图2250"}) {
+        for (const QString& name : QStringList{"u1.jpg", "u2.jpg"})
+            files << m_order + folder + "/" + name;
+    }
+    QList<QByteArray> before;
+    for (const QString& file : qAsConst(files))
+        before << QCryptographicHash::hash(bytesOf(file), QCryptographicHash::Md5);
+
+    QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
+    QVERIFY(!button(view.get(), "BottomButton_AllPhotoForward")->isEnabled());
+    QVERIFY(!button(view.get(), "BottomButton_Clip")->isEnabled());
+    for (QAction* action : view->moreMenu()->actions()) {
+        if (action->text() == "全部转正")
+            QVERIFY(!action->isEnabled());
+    }
+    // A photo shown again keeps them resting.
+    view->on_BottomButton_Next_clicked();
+    pvfix::waitLoads(view.get());
+    QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
+    QVERIFY(!button(view.get(), "BottomButton_AllPhotoForward")->isEnabled());
+
+    if (how == "旋转保存") {
+        view->on_BottomButton_RotateClockWise_clicked();
+        view->on_rotateSaveBtn_clicked();
+        QVERIFY(!view->isRotateSaving());
+    } else {
+        view->on_BottomButton_AllPhotoForward_clicked();
+        QCOMPARE(view->uprightTotal(), 0);
+        QVERIFY(view->progressWindow()->isHidden());
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(view->savePool()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+    for (int i = 0; i < files.size(); ++i)
+        QVERIFY2(QCryptographicHash::hash(bytesOf(files.at(i)), QCryptographicHash::Md5) == before.at(i),
+                 qPrintable(files.at(i)));
+    QCOMPARE(ImageOperation::getDirection(m_order + "成品/u1.jpg"), 6);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 // The view closes while "全部转正" waits for the first photo's marks to be saved again:
