@@ -305,11 +305,9 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
 
     // Pictures load on the view's own pool, which only the view clears.
     m_viewPool = new QThreadPool(this);
-    // A turn save is never dropped: it has a pool of its own, one save at a time.
-    m_savePool = new QThreadPool(this);
-    m_savePool->setMaxThreadCount(1);
-    m_rotateWatcher = new QFutureWatcher<PhotoTurn::Saved>(this);
-    connect(m_rotateWatcher, &QFutureWatcherBase::finished, this, &PhotoView::rotateImgFinishSlot);
+    // A turn save is never dropped: it runs on the follow-up's own pool, one save at a
+    // time, and comes back here once its records are on their way.
+    connect(m_turnRecords, &TurnRecords::saveFollowed, this, &PhotoView::rotateImgFinishSlot);
     m_loadSink = new PhotoViewLoadSink(this);
     m_loads = std::make_shared<PhotoViewLoads>();
 }
@@ -317,16 +315,18 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
 PhotoView::~PhotoView() {
     m_playTimer.stop();
     clearQueue();
-    // A running "全部转正" turns no further photo; the photo being turned and the records
-    // already on their way are carried through without the view.
+    // A running "全部转正" turns no further photo; the photo being turned, a turn being
+    // saved and the records already on their way are carried through without the view.
     m_turnRecords->leave();
-    // A turn save being written ends before the view goes (its result is then dropped).
-    m_rotateFuture.waitForFinished();
     delete m_progress;
     // The two labels live on the top-level window, which may outlive the pane.
     delete m_loadingLabel.data();
     delete m_numberLabel.data();
     delete ui;
+}
+
+QThreadPool* PhotoView::savePool() const {
+    return m_turnRecords->savePool();
 }
 
 void PhotoView::arrangeForScreenWidth(int width) {
@@ -1256,8 +1256,14 @@ void PhotoView::on_rotateSaveBtn_clicked() {
     ui->rotateSaveBtn->setText(QStringLiteral("处理中..."));
     ui->rotateSaveBtn->setEnabled(false);
     m_rotateSaving = true;
-    m_rotateFuture = QtConcurrent::run(m_savePool, &PhotoTurn::save, PhotoFiles(list.at(index)), angle);
-    m_rotateWatcher->setFuture(m_rotateFuture);
+    m_rotateFramed = false;
+    // The records that turn with the photo, as they are now: the save may end after the
+    // view and the photo store's records are gone.
+    const Image record = turnedRecordOf(list.at(index).getName(), m_rotateAlbum);
+    m_rotateFuture =
+        QtConcurrent::run(m_turnRecords->savePool(), &PhotoTurn::save, PhotoFiles(list.at(index)), angle);
+    m_turnRecords->followSave(m_rotateFuture, m_rotateAlbum,
+                              TurnRecords::Kept{record.getRemark(), record.getRect(), record.getShape()});
     // Every move and delete waits for it in the photo store, and so does "全部转正".
     ImageData::getInstance()->setPendingWrite(m_rotateFuture);
 }
@@ -1271,9 +1277,11 @@ void PhotoView::rotateImgFinishSlot() {
     applyTurnLock();
     if (!turn.error.isEmpty())
         MsgBox::warning(nullptr, QStringLiteral("警告"), turn.error, QMessageBox::Yes, QMessageBox::Yes);
-    // The frame and the marks turn with the photo, before the view and its icon show it.
-    if (turn.written && followTurn(turn.name, m_rotateAlbum, turn.degrees, turn.before))
+    // The frame and the marks have turned with the photo (the frame is in the store's
+    // records already), before the view and its icon show it.
+    if (turn.written && m_rotateFramed)
         emit sendTurnedCrops();
+    m_rotateFramed = false;
     // The photo's files have changed: what was loaded of them is stale.
     dropPictures();
     refreshCurrentPhoto();
@@ -1299,31 +1307,12 @@ Image PhotoView::turnedRecordOf(const QString& name, int album) {
     return record;
 }
 
-bool PhotoView::followTurn(const QString& name, int album, int degrees, const QSize& before) {
-    if (name.isEmpty() || (album != SELE && album != UNUSED) || TurnMap::normalised(degrees) == 0 ||
-        before.isEmpty())
-        return false;
-    const Image record = turnedRecordOf(name, album);
-    TurnRecords::Turned turned;
-    turned.name = name;
-    turned.album = album;
-    turned.degrees = degrees;
-    turned.before = before;
-    turned.remark = record.getRemark();
-    turned.framed = ImageOperation::hasCropFrame(record.getRect());
-    turned.marked = !turned.remark.isEmpty();
-    if (turned.framed) {
-        turned.frame = TurnMap::cropFrame(record.getRect(), before, degrees);
-        turned.ellipse = record.getShape();
-    }
-    m_turnRecords->follow(turned);
-    return turned.framed;
-}
-
 void PhotoView::takeTurnedFrame(const QString& name, const QRect& frame, bool ellipse) {
     storeCropEverywhere(name, frame, ellipse);
     if (m_uprightDone < m_uprightTotal)
         m_uprightFramed = true;
+    else
+        m_rotateFramed = true;
 }
 
 // ---------------------------------------------------------------- all upright

@@ -14,10 +14,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QNetworkReply>
+#include <QThreadPool>
 
-TurnRecords::TurnRecords(QObject* parent) : QObject(parent) {}
+TurnRecords::TurnRecords(QObject* parent) : QObject(parent), m_savePool(new QThreadPool(this)) {
+    m_savePool->setMaxThreadCount(1);
+}
 
 TurnRecords::~TurnRecords() {
     // A job still paced by this object never waits for it again.
@@ -64,6 +68,40 @@ std::shared_ptr<UprightGate> TurnRecords::beginBatch(int album, const QHash<QStr
     m_batchWaits = false;
     hold();
     return m_gate;
+}
+
+void TurnRecords::followSave(const QFuture<PhotoTurn::Saved>& save, int album, const Kept& kept) {
+    hold();
+    auto* watcher = new QFutureWatcher<PhotoTurn::Saved>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, album, kept]() {
+        watcher->deleteLater();
+        const QFuture<PhotoTurn::Saved> done = watcher->future();
+        const PhotoTurn::Saved turn = done.resultCount() > 0 ? done.result() : PhotoTurn::Saved();
+        const bool framed = ImageOperation::hasCropFrame(kept.frame);
+        // Crop records and marks belong to finished photos, which keep them when rejected.
+        if (turn.written && (album == SELE || album == UNUSED) && (framed || !kept.remark.isEmpty()) &&
+            TurnMap::normalised(turn.degrees) != 0 && !turn.before.isEmpty()) {
+            Turned turned;
+            turned.name = turn.name;
+            turned.album = album;
+            turned.degrees = turn.degrees;
+            turned.before = turn.before;
+            turned.remark = kept.remark;
+            turned.framed = framed;
+            turned.marked = !kept.remark.isEmpty();
+            if (framed) {
+                turned.frame = TurnMap::cropFrame(kept.frame, turn.before, turn.degrees);
+                turned.ellipse = kept.ellipse;
+            }
+            follow(turned);
+        }
+        // Once the window has gone, a save refused is told with the report.
+        if (m_left && !turn.error.isEmpty())
+            m_problems.append(turn.error);
+        emit saveFollowed();
+        release();
+    });
+    watcher->setFuture(save);
 }
 
 void TurnRecords::leave() {

@@ -26,7 +26,9 @@
 #pragma once
 
 #include "imageoperation.h"
+#include "phototurn.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -38,6 +40,7 @@
 #include <memory>
 
 class QNetworkReply;
+class QThreadPool;
 class UprightGate;
 
 class TurnRecords : public QObject {
@@ -78,8 +81,17 @@ public:
     // records of its photos that have a crop frame or marks. Returns the gate the batch's
     // job is paced by (ThumbnailThread::pacedBy with this object as the follower).
     std::shared_ptr<UprightGate> beginBatch(int album, const QHash<QString, Kept>& kept);
+    // A turn being saved ("旋转保存", running on savePool()) of a photo of the album whose
+    // records are kept: once it is written, its records follow, and then saveFollowed()
+    // tells the window. The report waits for it.
+    void followSave(const QFuture<PhotoTurn::Saved>& save, int album, const Kept& kept);
+    // The pool turn saves run on, one at a time. It lives with this object, so a save
+    // still being written when the window goes is neither waited for nor dropped.
+    QThreadPool* savePool() const { return m_savePool; }
+
     // The window goes: a running batch turns no further photo, and this object goes once
-    // every follow-up started has been answered and the batch's job has ended.
+    // every follow-up started has been answered, the batch's job has ended and the turn
+    // being saved is written and followed.
     void leave();
 
     // The crop preview failed to be written: the box that says so.
@@ -98,6 +110,8 @@ signals:
     void settled();
     // A photo's crop frame turned with it; the records on this machine take it.
     void frameTurned(QString name, QRect frame, bool ellipse);
+    // The turn save handed to followSave has ended, its records on their way.
+    void saveFollowed();
 
 private:
     void postFrame(const Turned& photo);
@@ -122,4 +136,5 @@ private:
     QHash<QString, Kept> m_batch;
     bool m_batchWaits = false;  // the job waits for the photo last turned
     bool m_left = false;        // the window has gone
+    QThreadPool* m_savePool = nullptr;
 };

@@ -199,6 +199,7 @@ private slots:
     void lockedOrderTurnsNoPhoto_data();
     void lockedOrderTurnsNoPhoto();
     void closingDuringUprightStopsBeforeTheNextPhoto();
+    void closingDuringTurnSaveFollowsItsRecords();
     void uprightIconsFollowInPanel_data();
     void uprightIconsFollowInPanel();
     void turnedIconsFollowTheirPhotos_data();
@@ -1519,6 +1520,48 @@ void TestPhotoViewEdit::closingDuringUprightStopsBeforeTheNextPhoto() {
         QCOMPARE(marks->value(name), markText);
     }
     QCOMPARE(m_service->requests("getorderpicmark").size(), 1);
+}
+
+// The view closes while "旋转保存" is still writing the turned photo: the close does not
+// wait for it, and once the photo is written its crop frame, its marks, its marked
+// picture and its crop preview follow the turn all the same.
+void TestPhotoViewEdit::closingDuringTurnSaveFollowsItsRecords() {
+    const QRect frame = cropAndMarkOnePhoto(0);
+    QVERIFY(!frame.isEmpty());
+    auto view = openView(SELE);
+    QPointer<TurnRecords> records = view->turnRecords();
+    // The save waits behind a job that holds the save's one thread (for 5 s at most).
+    auto gate = std::make_shared<QSemaphore>();
+    auto started = std::make_shared<QSemaphore>();
+    view->savePool()->start([gate, started]() {
+        started->release();
+        gate->tryAcquire(1, 5000);
+    });
+    started->acquire();
+    view->on_BottomButton_RotateClockWise_clicked();
+    view->on_rotateSaveBtn_clicked();
+    QVERIFY(view->isRotateSaving());
+
+    QElapsedTimer closing;
+    closing.start();
+    view.reset();
+    const qint64 closeMs = closing.elapsed();
+    QVERIFY2(closeMs < 50, qPrintable(QString::number(closeMs)));
+    gate->release();
+
+    QTRY_VERIFY_WITH_TIMEOUT(records.isNull(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_boxes->texts(), QStringList());
+    const QImage turned = ImageOperation::loadImage(m_order + "成品/u1.jpg");
+    QCOMPARE(turned.size(), pvfix::originalSize().transposed());
+    QCOMPARE(m_service->requests("updateorderpic").size(), 1);
+    QVERIFY(fixtures::nearRect(postedFrame(m_service->requests("updateorderpic").first()),
+                               fixtures::redArea(ImageOperation::scaledToFit(turned, 1000)), 3));
+    QCOMPARE(m_service->requests("updateorderpicmark").size(), 1);
+    QCOMPARE(QImageReader(m_order + "marks/u1.jpg").size(),
+             TurnMap::fittedRect(turned.size(), addFrontDlg::pictureLabelSize()).size());
+    QVERIFY(QFileInfo(m_order + "crops/u1.jpg").isFile());
 }
 
 void TestPhotoViewEdit::turnedIconsFollowTheirPhotos_data() {
