@@ -28,8 +28,8 @@
 //
 // An UprightAllJob paced by a follower (ThumbnailThread::pacedBy) tells the follower, not
 // the receiver, of each photo turned (uprightTurnedSlot) and of its own end
-// (uprightEndedSlot()), so that a photo's records follow its turn also once the receiver
-// is gone.
+// (uprightEndedSlot, with the job's gate), so that a photo's records follow its turn also
+// once the receiver is gone.
 //
 // A window that drops its pending jobs (QThreadPool::clear) starts them on a pool of its
 // own and clears only that one; the global pool is never cleared.
@@ -215,7 +215,7 @@ public:
     }
 
     // UprightAllJob: the reports of photos turned go to follower's uprightTurnedSlot
-    // instead of the receiver's, and uprightEndedSlot() follows the job's last report,
+    // instead of the receiver's, and uprightEndedSlot(gate) follows the job's last report,
     // whether it went through the album or was stopped. After each photo turned the job
     // waits at gate until the follower calls goOn(); it turns no photo once the gate is
     // stopped. The follower must outlive the job, or stop the gate when it goes.
@@ -226,7 +226,7 @@ public:
         m_turnedReply = [follower](const QString& name, int degrees, const QSize& before) {
             follower->uprightTurnedSlot(name, degrees, before);
         };
-        m_endedReply = [follower]() { follower->uprightEndedSlot(); };
+        m_endedReply = [follower, gate = m_gate]() { follower->uprightEndedSlot(gate); };
     }
 
     // Starts a job on pool (the global pool when null) with priority 0. The pool owns

@@ -137,9 +137,11 @@ void TurnRecords::uprightTurnedSlot(QString name, int degrees, QSize before) {
     letBatchGoOn();
 }
 
-void TurnRecords::uprightEndedSlot() {
-    m_batch.clear();
-    m_batchWaits = false;
+void TurnRecords::uprightEndedSlot(std::shared_ptr<UprightGate> gate) {
+    if (gate == m_gate) {
+        m_batch.clear();
+        m_batchWaits = false;
+    }
     release();
 }
 

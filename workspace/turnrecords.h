@@ -101,8 +101,9 @@ public slots:
     // From the batch's job: the photo called name was turned by degrees clockwise; before
     // is its size before the turn.
     void uprightTurnedSlot(QString name, int degrees, QSize before);
-    // From the batch's job: it ended, having gone through the album or been stopped.
-    void uprightEndedSlot();
+    // From a batch's job, paced by gate: it ended, having gone through the album or been
+    // stopped. (It may come after the next batch has begun.)
+    void uprightEndedSlot(std::shared_ptr<UprightGate> gate);
     void cropPreviewFailed(QString name);
 
 signals:
