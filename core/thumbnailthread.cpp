@@ -372,6 +372,9 @@ void ThumbnailThread::saveThumbs() {
 
 void ThumbnailThread::uprightAll() {
     for (const PhotoFiles& photo : qAsConst(m_images)) {
+        // Stopped (its window closed): the photos not begun stay as they are.
+        if (m_gate && m_gate->isStopped())
+            break;
         bool changed = false;
         QImage icon;
         // Only a photo that needs a turn is checked, decoded and rewritten; every other
@@ -393,11 +396,13 @@ void ThumbnailThread::uprightAll() {
                 false, iconSize, &icon);
             changed = refusal.isEmpty();
             if (changed) {
-                // Before its reply: the receiver turns the photo's records with it.
+                // Before its reply: the receiver (or the follower) turns the photo's
+                // records with it.
                 if (m_turnedReply)
-                    deliver([reply = m_turnedReply, name = photo.name, degrees, before]() {
-                        reply(name, degrees, before);
-                    });
+                    QueuedCall::toReceiver(m_gate ? m_follower : m_receiver,
+                                           [reply = m_turnedReply, name = photo.name, degrees, before]() {
+                                               reply(name, degrees, before);
+                                           });
             } else {
                 qCDebug(lcCore) << "转正保存失败" << photo.name;
                 if (m_refusedReply)
@@ -407,7 +412,12 @@ void ThumbnailThread::uprightAll() {
         deliver([reply = m_uprightReply, changed, icon]() {
             reply(changed, changed ? QPixmap::fromImage(icon) : QPixmap());
         });
+        // A photo turned and its records go together: the next photo waits for them.
+        if (changed && m_gate && !m_gate->waitToGoOn())
+            break;
     }
+    if (m_endedReply)
+        QueuedCall::toReceiver(m_follower, m_endedReply);
 }
 
 // ---- BaseThumbnailThread ----

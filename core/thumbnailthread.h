@@ -26,6 +26,11 @@
 //   uprightRefusedSlot(QString text)                                  UprightAllJob, a photo it
 //                                                                     refused to turn
 //
+// An UprightAllJob paced by a follower (ThumbnailThread::pacedBy) tells the follower, not
+// the receiver, of each photo turned (uprightTurnedSlot) and of its own end
+// (uprightEndedSlot, with the job's gate), so that a photo's records follow its turn also
+// once the receiver is gone.
+//
 // A window that drops its pending jobs (QThreadPool::clear) starts them on a pool of its
 // own and clears only that one; the global pool is never cleared.
 #pragma once
@@ -39,12 +44,15 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRunnable>
+#include <QSemaphore>
 #include <QSize>
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -91,6 +99,31 @@ struct Refused : std::false_type {};
 template <class R>
 struct Refused<R, std::void_t<decltype(std::declval<R&>().uprightRefusedSlot(QString()))>> : std::true_type {};
 }  // namespace ThumbReports
+
+// Paces an UprightAllJob (ThumbnailThread::pacedBy): after each photo it turned, the job
+// waits until its follower lets it go on, so a photo's turn on disk and its records are
+// done one photo at a time; once stopped, the job turns no further photo. Shared between
+// the GUI thread and the job's thread.
+class UprightGate {
+public:
+    // No photo is turned after the one being turned now; a waiting job ends.
+    void stop() {
+        m_stopped = true;
+        m_go.release();
+    }
+    bool isStopped() const { return m_stopped; }
+    // The follower is done with the photo last turned: the job may turn the next one.
+    void goOn() { m_go.release(); }
+    // The job's side, after a photo turned: waits for goOn() or stop(); false once stopped.
+    bool waitToGoOn() {
+        m_go.acquire();
+        return !m_stopped;
+    }
+
+private:
+    std::atomic<bool> m_stopped{false};
+    QSemaphore m_go;
+};
 
 class ThumbnailThread : public QRunnable {
 public:
@@ -181,6 +214,21 @@ public:
             m_refusedReply = [receiver](const QString& text) { receiver->uprightRefusedSlot(text); };
     }
 
+    // UprightAllJob: the reports of photos turned go to follower's uprightTurnedSlot
+    // instead of the receiver's, and uprightEndedSlot(gate) follows the job's last report,
+    // whether it went through the album or was stopped. After each photo turned the job
+    // waits at gate until the follower calls goOn(); it turns no photo once the gate is
+    // stopped. The follower must outlive the job, or stop the gate when it goes.
+    template <class Follower>
+    void pacedBy(Follower* follower, std::shared_ptr<UprightGate> gate) {
+        m_follower = follower;
+        m_gate = std::move(gate);
+        m_turnedReply = [follower](const QString& name, int degrees, const QSize& before) {
+            follower->uprightTurnedSlot(name, degrees, before);
+        };
+        m_endedReply = [follower, gate = m_gate]() { follower->uprightEndedSlot(gate); };
+    }
+
     // Starts a job on pool (the global pool when null) with priority 0. The pool owns
     // and deletes the job.
     static void start(QThreadPool* pool, ThumbnailThread* job);
@@ -251,6 +299,10 @@ private:
     std::function<void(bool ischange, const QPixmap& pic)> m_uprightReply;
     std::function<void(const QString& name, int degrees, const QSize& before)> m_turnedReply;
     std::function<void(const QString& text)> m_refusedReply;
+    // An upright job paced by a follower (pacedBy).
+    QPointer<QObject> m_follower;
+    std::shared_ptr<UprightGate> m_gate;
+    std::function<void()> m_endedReply;
 };
 
 // Loads one picture on a thread of its own and emits it once with finishScale, scaled

@@ -24,7 +24,6 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScreen>
 #include <QSet>
@@ -68,7 +67,6 @@ addFrontDlg::addFrontDlg(QWidget* parent) : QDialog(parent), ui(new Ui::addFront
     setMaximumSize(size);
     resize(size);
 
-    m_manager = new QNetworkAccessManager(this);
     buildToolColumn();
     setSaveEnabled();
 }
@@ -177,26 +175,31 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
     showPicture(image);
     m_name = name;
 
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlGetOrderPicMark, marksQueryBody(m_name));
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() {
-        reply->deleteLater();
-        // Without an answer the tools and "保存" stay off: a save would replace marks
-        // nobody has seen.
-        if (reply->error() != QNetworkReply::NoError) {
-            qCDebug(lcWorkspace) << "network error:" << reply->error() << Net::errorText(reply);
-            MsgBox::networkError(Net::httpStatusText(reply));
-            return;
-        }
-        QJsonObject obj;
-        if (!ReplyCheck::parseObject(reply->readAll(), &obj)) {
-            MsgBox::information(this, QStringLiteral("提示"),
-                                QStringLiteral("读取标注失败，请关闭后重新打开"));
-            return;
-        }
-        // The answer's code is not looked at here: the service may answer a photo without marks
-        // with another code, and what "mark" holds is what is stored.
-        replyGetMarks(obj);
-    });
+    QNetworkReply* reply =
+        Net::postForm(Net::managerOf(this), Config::urlGetOrderPicMark, marksQueryBody(m_name));
+    // The marks answer for the photo they were asked for; a later picture's question
+    // supersedes them.
+    const QString asked = m_name;
+    m_marksRead.send(
+        reply, this, [this, asked]() { return m_name == asked; },
+        [this](QNetworkReply* answer) {
+            // Without an answer the tools and "保存" stay off: a save would replace marks
+            // nobody has seen.
+            const ReplyCheck::Reading reading = ReplyCheck::read(answer);
+            if (reading.outcome == ReplyCheck::NetworkError) {
+                qCDebug(lcWorkspace) << "network error:" << answer->error() << Net::errorText(answer);
+                ReplyCheck::showNetworkError(answer);
+                return;
+            }
+            if (reading.outcome == ReplyCheck::NotJson) {
+                MsgBox::information(this, QStringLiteral("提示"),
+                                    QStringLiteral("读取标注失败，请关闭后重新打开"));
+                return;
+            }
+            // The answer's code is not looked at here: the service may answer a photo
+            // without marks with another code, and what "mark" holds is what is stored.
+            replyGetMarks(reading.object);
+        });
 }
 
 QString addFrontDlg::markSummary() const {

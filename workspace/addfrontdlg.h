@@ -10,6 +10,8 @@
 // dialog open with its changes.
 #pragma once
 
+#include "currentreply.h"
+
 #include "formbody.h"
 #include "markstring.h"
 
@@ -25,7 +27,6 @@
 class QAction;
 class QActionGroup;
 class QFrame;
-class QNetworkAccessManager;
 class QToolBar;
 class QVBoxLayout;
 class ZKMarkEdit;
@@ -123,7 +124,7 @@ private:
     bool writeMarkedPicture();
 
     Ui::addFrontDlg* ui;
-    QNetworkAccessManager* m_manager = nullptr;  // reads the stored marks
+    CurrentReply m_marksRead;  // the stored marks of the photo shown
     QString m_name;
     QVBoxLayout* m_toolLayout = nullptr;
     QToolBar* m_toolBar = nullptr;

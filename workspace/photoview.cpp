@@ -289,7 +289,9 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
     // 7. Progress of "全部转正".
     m_progress = new ProgressWindow(nullptr);
     m_progress->setWindowModality(Qt::ApplicationModal);
-    m_turnRecords = new TurnRecords(this);
+    // Not the view's child: a turn under way when the view closes is still followed.
+    m_turnRecords = new TurnRecords(nullptr);
+    connect(m_turnRecords, &TurnRecords::frameTurned, this, &PhotoView::takeTurnedFrame);
 
     // 8. The number label on the top-level window.
     m_numberLabel = new QLabel(window());
@@ -303,11 +305,9 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
 
     // Pictures load on the view's own pool, which only the view clears.
     m_viewPool = new QThreadPool(this);
-    // A turn save is never dropped: it has a pool of its own, one save at a time.
-    m_savePool = new QThreadPool(this);
-    m_savePool->setMaxThreadCount(1);
-    m_rotateWatcher = new QFutureWatcher<PhotoTurn::Saved>(this);
-    connect(m_rotateWatcher, &QFutureWatcherBase::finished, this, &PhotoView::rotateImgFinishSlot);
+    // A turn save is never dropped: it runs on the follow-up's own pool, one save at a
+    // time, and comes back here once its records are on their way.
+    connect(m_turnRecords, &TurnRecords::saveFollowed, this, &PhotoView::rotateImgFinishSlot);
     m_loadSink = new PhotoViewLoadSink(this);
     m_loads = std::make_shared<PhotoViewLoads>();
 }
@@ -315,13 +315,18 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
 PhotoView::~PhotoView() {
     m_playTimer.stop();
     clearQueue();
-    // A turn save being written ends before the view goes (its result is then dropped).
-    m_rotateFuture.waitForFinished();
+    // A running "全部转正" turns no further photo; the photo being turned, a turn being
+    // saved and the records already on their way are carried through without the view.
+    m_turnRecords->leave();
     delete m_progress;
     // The two labels live on the top-level window, which may outlive the pane.
     delete m_loadingLabel.data();
     delete m_numberLabel.data();
     delete ui;
+}
+
+QThreadPool* PhotoView::savePool() const {
+    return m_turnRecords->savePool();
 }
 
 void PhotoView::arrangeForScreenWidth(int width) {
@@ -722,6 +727,7 @@ void PhotoView::setBottomButtonsState(int state) {
                                                                   : QKeySequence());
     if (Config::isLocked)
         setEditing(false);
+    applyTurnLock();
 }
 
 void PhotoView::on_menu_Triggered(QAction* action) {
@@ -961,6 +967,14 @@ void PhotoView::setEditButtonsEnabled(bool enabled) {
 
 void PhotoView::applyLockState() {
     setEditButtonsEnabled(!Config::isLocked);
+    applyTurnLock();
+}
+
+void PhotoView::applyTurnLock() {
+    // A locked order's photos are only looked at: no turn is written to them.
+    ui->rotateSaveBtn->setEnabled(!Config::isLocked && !m_rotateSaving);
+    ui->BottomButton_AllPhotoForward->setEnabled(!Config::isLocked);
+    m_uprightAction->setEnabled(!Config::isLocked);
 }
 
 void PhotoView::setProductAddEnabled(bool enabled) {
@@ -1172,10 +1186,7 @@ void PhotoView::on_BottomButton_CommitClip_clicked() {
 }
 
 void PhotoView::cropPreviewFailed(QString name) {
-    MsgBox::warning(
-        nullptr, QStringLiteral("警告"),
-        QStringLiteral("照片") + name + QStringLiteral("的裁剪预览图保存失败，请检查磁盘空间后重新裁剪"),
-        QMessageBox::Yes, QMessageBox::Yes);
+    TurnRecords::tellCropPreviewFailed(name);
 }
 
 void PhotoView::on_BottomButton_CancelClip_clicked() {
@@ -1230,7 +1241,7 @@ void PhotoView::on_BottomButton_RotateClockWise_clicked() {
 }
 
 void PhotoView::on_rotateSaveBtn_clicked() {
-    if (m_rotateSaving)
+    if (m_rotateSaving || Config::isLocked)
         return;
     // The photo on screen now is the one turned, whatever is current when the task runs.
     const QList<Image>& list = shownList();
@@ -1245,8 +1256,14 @@ void PhotoView::on_rotateSaveBtn_clicked() {
     ui->rotateSaveBtn->setText(QStringLiteral("处理中..."));
     ui->rotateSaveBtn->setEnabled(false);
     m_rotateSaving = true;
-    m_rotateFuture = QtConcurrent::run(m_savePool, &PhotoTurn::save, PhotoFiles(list.at(index)), angle);
-    m_rotateWatcher->setFuture(m_rotateFuture);
+    m_rotateFramed = false;
+    // The records that turn with the photo, as they are now: the save may end after the
+    // view and the photo store's records are gone.
+    const Image record = turnedRecordOf(list.at(index).getName(), m_rotateAlbum);
+    m_rotateFuture =
+        QtConcurrent::run(m_turnRecords->savePool(), &PhotoTurn::save, PhotoFiles(list.at(index)), angle);
+    m_turnRecords->followSave(m_rotateFuture, m_rotateAlbum,
+                              TurnRecords::Kept{record.getRemark(), record.getRect(), record.getShape()});
     // Every move and delete waits for it in the photo store, and so does "全部转正".
     ImageData::getInstance()->setPendingWrite(m_rotateFuture);
 }
@@ -1257,12 +1274,14 @@ void PhotoView::rotateImgFinishSlot() {
         m_rotateFuture.resultCount() > 0 ? m_rotateFuture.result() : PhotoTurn::Saved();
     m_rotateFuture = QFuture<PhotoTurn::Saved>();
     ui->rotateSaveBtn->setText(QStringLiteral("旋转保存"));
-    ui->rotateSaveBtn->setEnabled(true);
+    applyTurnLock();
     if (!turn.error.isEmpty())
         MsgBox::warning(nullptr, QStringLiteral("警告"), turn.error, QMessageBox::Yes, QMessageBox::Yes);
-    // The frame and the marks turn with the photo, before the view and its icon show it.
-    if (turn.written && followTurn(turn.name, m_rotateAlbum, turn.degrees, turn.before))
+    // The frame and the marks have turned with the photo (the frame is in the store's
+    // records already), before the view and its icon show it.
+    if (turn.written && m_rotateFramed)
         emit sendTurnedCrops();
+    m_rotateFramed = false;
     // The photo's files have changed: what was loaded of them is stale.
     dropPictures();
     refreshCurrentPhoto();
@@ -1272,14 +1291,12 @@ void PhotoView::rotateImgFinishSlot() {
         emit sendUpdateRotateImg(turn.name);
 }
 
-bool PhotoView::followTurn(const QString& name, int album, int degrees, const QSize& before) {
+Image PhotoView::turnedRecordOf(const QString& name, int album) {
     // Crop records and marks belong to finished photos, which keep them when rejected; a
     // raw or design photo of the same name is another photo.
-    if (name.isEmpty() || (album != SELE && album != UNUSED) || TurnMap::normalised(degrees) == 0 ||
-        before.isEmpty())
-        return false;
-    ImageData* store = ImageData::getInstance();
-    Image record = album == SELE ? store->findImage(name, SeleAll) : Image();
+    if (album != SELE && album != UNUSED)
+        return Image();
+    Image record = album == SELE ? ImageData::getInstance()->findImage(name, SeleAll) : Image();
     if (record.getName().isEmpty()) {
         // A rejected photo's frame and summary are kept with the service's records.
         for (const Image& described : qAsConst(ImageData::m_orderPicDescr)) {
@@ -1287,48 +1304,49 @@ bool PhotoView::followTurn(const QString& name, int album, int degrees, const QS
                 record = described;
         }
     }
-    TurnRecords::Turned turned;
-    turned.name = name;
-    turned.album = album;
-    turned.degrees = degrees;
-    turned.before = before;
-    turned.remark = record.getRemark();
-    turned.framed = ImageOperation::hasCropFrame(record.getRect());
-    turned.marked = !turned.remark.isEmpty();
-    if (turned.framed) {
-        turned.frame = TurnMap::cropFrame(record.getRect(), before, degrees);
-        turned.ellipse = record.getShape();
-        storeCropEverywhere(name, turned.frame, turned.ellipse);
-        Image preview;
-        preview.setName(name);
-        preview.setType(album);
-        preview.setRect(turned.frame, turned.ellipse);
-        ThumbnailThread::start(nullptr, new ThumbnailThread(preview, this, 88));
-    }
-    m_turnRecords->follow(turned);
-    return turned.framed;
+    return record;
+}
+
+void PhotoView::takeTurnedFrame(const QString& name, const QRect& frame, bool ellipse) {
+    storeCropEverywhere(name, frame, ellipse);
+    if (m_uprightDone < m_uprightTotal)
+        m_uprightFramed = true;
+    else
+        m_rotateFramed = true;
 }
 
 // ---------------------------------------------------------------- all upright
 
 // The upright and crop-preview jobs tell the view of photos turned, refused or left
 // without a preview only through these slots: renaming one must not end the reports.
-static_assert(ThumbReports::Turned<PhotoView>::value && ThumbReports::Refused<PhotoView>::value &&
+static_assert(ThumbReports::Turned<TurnRecords>::value && ThumbReports::Refused<PhotoView>::value &&
                   ThumbReports::CropFailure<PhotoView>::value,
               "the view takes the upright job's and the crop preview job's reports");
 
 void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
-    if (m_uprightDone < m_uprightTotal)
-        return;  // a batch is still running
+    if (m_uprightDone < m_uprightTotal || Config::isLocked)
+        return;  // a batch is still running, or the order's photos are only looked at
     ImageData* store = ImageData::getInstance();
     // The job rewrites originals: a turn being saved is written first.
     store->waitForPendingWrite();
     // The job walks the album's list as it is now; each of its replies is about the
     // next photo of this list, whatever the store holds by then.
     m_uprightNames.clear();
-    for (const Image& image : store->getCurrentSubList(SeleAll))
-        m_uprightNames.append(image.getName());
     m_uprightAlbum = store->getType();
+    // The records to turn with the photos, as they are now: the job may outlive the view
+    // and the photo store's records.
+    QHash<QString, TurnRecords::Kept> kept;
+    QHash<QString, Image> described;
+    if (m_uprightAlbum == UNUSED) {
+        for (const Image& record : qAsConst(ImageData::m_orderPicDescr))
+            described.insert(record.getName(), record);
+    }
+    for (const Image& image : store->getCurrentSubList(SeleAll)) {
+        m_uprightNames.append(image.getName());
+        const Image record = m_uprightAlbum == SELE ? image : described.value(image.getName());
+        if (ImageOperation::hasCropFrame(record.getRect()) || !record.getRemark().isEmpty())
+            kept.insert(image.getName(), TurnRecords::Kept{record.getRemark(), record.getRect(), record.getShape()});
+    }
     m_uprightDone = 0;
     m_uprightTotal = m_uprightNames.size();
     m_uprightChanged = false;
@@ -1337,19 +1355,16 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
     m_progress->show();
     m_progress->setProgress(m_uprightTotal, 0);
     if (m_uprightTotal > 0) {
-        // What does not follow the batch's turns is told once, after its last photo.
-        m_turnRecords->hold();
-        ThumbnailThread::start(nullptr, new ThumbnailThread(ThumbJobKind::UprightAllJob, this));
+        // One photo at a time, each turn with its records; what does not follow is told
+        // once, after the job's end.
+        auto* job = new ThumbnailThread(ThumbJobKind::UprightAllJob, this);
+        job->pacedBy(m_turnRecords, m_turnRecords->beginBatch(m_uprightAlbum, kept));
+        ThumbnailThread::start(nullptr, job);
     }
 }
 
 void PhotoView::uprightRefusedSlot(QString text) {
     m_uprightRefusals.append(text);
-}
-
-void PhotoView::uprightTurnedSlot(QString name, int degrees, QSize before) {
-    if (followTurn(name, m_uprightAlbum, degrees, before))
-        m_uprightFramed = true;
 }
 
 void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
@@ -1366,7 +1381,6 @@ void PhotoView::phototoupOneFinishSlot(bool ischange, QPixmap pic) {
         m_progress->hide();
         if (m_uprightFramed)
             emit sendTurnedCrops();
-        m_turnRecords->release();
         if (m_uprightChanged)
             dropPictures();
         refreshCurrentPhoto();

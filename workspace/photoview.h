@@ -24,7 +24,6 @@
 #include "workspace/trimdlg.h"
 
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -170,8 +169,8 @@ public:
     QMenu* moreMenu() const { return m_moreMenu; }
     ProgressWindow* progressWindow() const { return m_progress; }
     QThreadPool* viewPool() const { return m_viewPool; }
-    // The pool the turn save runs on.
-    QThreadPool* savePool() const { return m_savePool; }
+    // The pool the turn save runs on (the follow-up's, which outlives the view).
+    QThreadPool* savePool() const;
     // The pictures held for the photos around the current one, by file path.
     QStringList cachedPaths() const { return m_cache.keys(); }
 
@@ -207,9 +206,6 @@ public slots:
     void phototoupOneFinishSlot(bool ischange, QPixmap pic);
     // A photo the upright job refused to turn, with the reason; shown once the batch ends.
     void uprightRefusedSlot(QString text);
-    // The upright job turned the photo called name by degrees clockwise; before is its
-    // size before the turn. Comes before that photo's phototoupOneFinishSlot.
-    void uprightTurnedSlot(QString name, int degrees, QSize before);
     // The crop preview of the named photo could not be written.
     void cropPreviewFailed(QString name);
     void rotateImgFinishSlot();
@@ -276,10 +272,14 @@ private:
     // Every record of the photo in the store (the current album's and the finished
     // album's lists and filter lists) gets this crop frame and shape.
     void storeCropEverywhere(const QString& name, const QRect& rect, bool ellipse);
-    // The photo called name of that album was turned on disk: its crop frame turns with
-    // it in every record of the store (and its crop preview is made again), and its
-    // records on the web service follow. True when it had a crop frame.
-    bool followTurn(const QString& name, int album, int degrees, const QSize& before);
+    // A photo's records on this machine as "全部转正" and "旋转保存" turn them: the
+    // finished album's record, or for a rejected photo the one kept with the service's
+    // records; an empty record for any other album.
+    static Image turnedRecordOf(const QString& name, int album);
+    // A turned photo's frame, as the follow-up of its turn hands it over.
+    void takeTurnedFrame(const QString& name, const QRect& frame, bool ellipse);
+    // "旋转保存" and "全部转正" rest while the order is locked, as the crop and the marks do.
+    void applyTurnLock();
     // The deletion tip shared by showCryLabel and showCryLabelNew; its end calls onEnd.
     void showDeleteTip(void (PhotoView::*onEnd)());
     // The refusal tip over the photo area.
@@ -327,6 +327,7 @@ private:
     bool m_uprightChanged = false;
     QStringList m_uprightRefusals;
     bool m_uprightFramed = false;  // a crop frame was turned in the batch
+    // Lives on after the view until the turns it follows are carried through.
     TurnRecords* m_turnRecords = nullptr;
     int m_rotateDirection = 0;
     QPointer<QLabel> m_numberLabel;
@@ -348,10 +349,10 @@ private:
     QString m_clipName;      // the photo the crop frame was laid on
     int m_rotateAlbum = -1;  // the album of the photo being turned and saved
 
-    // ---- the turn save: PhotoTurn::save on the view's own pool, never cleared, whose
-    // result the watcher brings back to rotateImgFinishSlot ----
-    QThreadPool* m_savePool = nullptr;
+    // ---- the turn save: PhotoTurn::save on the follow-up's pool, never cleared, whose
+    // result the follow-up brings back to rotateImgFinishSlot once the photo's records
+    // are on their way ----
     QFuture<PhotoTurn::Saved> m_rotateFuture;
-    QFutureWatcher<PhotoTurn::Saved>* m_rotateWatcher = nullptr;
     bool m_rotateSaving = false;  // from the start of a save until its result is handled
+    bool m_rotateFramed = false;  // the saved turn's crop frame was turned with it
 };

@@ -23,7 +23,6 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSplitter>
 
@@ -33,8 +32,6 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
         MsgBox::information(nullptr, QStringLiteral("警告"),
                             QStringLiteral("该订单已锁定，仅能查看选片结果，如需修改请先解锁"),
                             QMessageBox::Yes, QMessageBox::Yes);
-
-    m_manager = new QNetworkAccessManager(this);
 
     m_outerSplitter = new QSplitter(Qt::Horizontal, this);
     m_outerSplitter->setHandleWidth(0);
@@ -117,8 +114,6 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
 }
 
 SelectPhotoView::~SelectPhotoView() {
-    delete m_manager;
-    m_manager = nullptr;
     delete m_productDlg;
     delete m_photoView;
     delete m_familyDlg;
@@ -136,7 +131,7 @@ void SelectPhotoView::queryAllReq() {
     const FormBody body = FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
                                               OrderField::CompanyId, OrderField::OrderSampleInfoId});
     QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlGetOrderDescr, body, "orderDesc url:", "orderDesc paras:");
+        Net::postForm(Net::managerOf(this), Config::urlGetOrderDescr, body, "orderDesc url:", "orderDesc paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryAllReqCallBack(reply); });
 }
 
@@ -156,7 +151,7 @@ void SelectPhotoView::queryFamilyPicPath() {
     const FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::CompanyId,
                                               OrderField::OrderPhotoId, OrderField::OrderSampleInfoId});
     QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlSystemGetPicPath, body, "homePath url:", "homePath paras:");
+        Net::postForm(Net::managerOf(this), Config::urlSystemGetPicPath, body, "homePath url:", "homePath paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryFamilyPicPathCallBack(reply); });
 }
 

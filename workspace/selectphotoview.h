@@ -19,7 +19,6 @@ class FamilyDlg;
 class PhotoOperation;
 class PhotoView;
 class ProductDlg;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QSplitter;
 
@@ -85,9 +84,6 @@ private slots:
 
 private:
     bool m_familyShown = false;
-    // The requests of the window go through one manager, which lives as long as the
-    // window; each reply is released once handled.
-    QNetworkAccessManager* m_manager = nullptr;
     QSplitter* m_outerSplitter = nullptr;
     QSplitter* m_middleSplitter = nullptr;
     QSplitter* m_leftSplitter = nullptr;

@@ -9,7 +9,6 @@
 #include <QModelIndex>
 #include <QString>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QShortcut;
 

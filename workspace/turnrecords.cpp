@@ -1,31 +1,50 @@
 #include "turnrecords.h"
 
 #include "config.h"
-#include "fileoperation.h"
 #include "httprequest.h"
 #include "image.h"
-#include "imageoperation.h"
 #include "logging.h"
 #include "markstring.h"
 #include "msgbox.h"
+#include "thumbnailthread.h"
 #include "turnmap.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/photooperation.h"
+#include "workspace/zkmarker.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonArray>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThreadPool>
 
-TurnRecords::TurnRecords(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+TurnRecords::TurnRecords(QObject* parent) : QObject(parent), m_savePool(new QThreadPool(this)) {
+    m_savePool->setMaxThreadCount(1);
+}
+
+TurnRecords::~TurnRecords() {
+    // A job still paced by this object never waits for it again.
+    if (m_gate)
+        m_gate->stop();
+}
 
 void TurnRecords::follow(const Turned& photo) {
-    if (photo.framed)
+    // The photo's files and its marked picture as they are named now: an answer that
+    // comes after the window has gone writes where the follow-up began.
+    Image image;
+    image.setName(photo.name);
+    image.setType(photo.album);
+    const PhotoFiles files(image);
+    const QString markedPath = addFrontDlg::markedPicturePath(photo.name);
+    if (photo.framed) {
+        emit frameTurned(photo.name, photo.frame, photo.ellipse);
+        image.setRect(photo.frame, photo.ellipse);
+        ThumbnailThread::start(nullptr, new ThumbnailThread(image, this, 88));
         postFrame(photo);
+    }
     if (photo.marked)
-        readMarks(photo);
+        readMarks(photo, files, markedPath);
 }
 
 void TurnRecords::hold() {
@@ -38,16 +57,128 @@ void TurnRecords::release() {
     reportWhenSettled();
 }
 
-QString TurnRecords::failureOf(QNetworkReply* reply, QJsonObject* obj) {
-    if (reply->error() != QNetworkReply::NoError) {
-        qCDebug(lcWorkspace) << "network error:" << reply->error() << Net::errorText(reply);
-        return (QStringLiteral("网络请求错误 ") + Net::httpStatusText(reply)).trimmed();
+std::shared_ptr<UprightGate> TurnRecords::beginBatch(int album, const QHash<QString, Kept>& kept) {
+    if (m_gate)
+        m_gate->stop();  // a job of an earlier batch still paced by this object ends
+    m_gate = std::make_shared<UprightGate>();
+    if (m_left)
+        m_gate->stop();
+    m_batchAlbum = album;
+    m_batch = kept;
+    m_batchWaits = false;
+    hold();
+    return m_gate;
+}
+
+void TurnRecords::followSave(const QFuture<PhotoTurn::Saved>& save, int album, const Kept& kept) {
+    hold();
+    auto* watcher = new QFutureWatcher<PhotoTurn::Saved>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, album, kept]() {
+        watcher->deleteLater();
+        const QFuture<PhotoTurn::Saved> done = watcher->future();
+        const PhotoTurn::Saved turn = done.resultCount() > 0 ? done.result() : PhotoTurn::Saved();
+        const bool framed = ImageOperation::hasCropFrame(kept.frame);
+        // Crop records and marks belong to finished photos, which keep them when rejected.
+        if (turn.written && (album == SELE || album == UNUSED) && (framed || !kept.remark.isEmpty()) &&
+            TurnMap::normalised(turn.degrees) != 0 && !turn.before.isEmpty()) {
+            Turned turned;
+            turned.name = turn.name;
+            turned.album = album;
+            turned.degrees = turn.degrees;
+            turned.before = turn.before;
+            turned.remark = kept.remark;
+            turned.framed = framed;
+            turned.marked = !kept.remark.isEmpty();
+            if (framed) {
+                turned.frame = TurnMap::cropFrame(kept.frame, turn.before, turn.degrees);
+                turned.ellipse = kept.ellipse;
+            }
+            follow(turned);
+        }
+        // Once the window has gone, a save refused is told with the report.
+        if (m_left && !turn.error.isEmpty())
+            m_problems.append(turn.error);
+        emit saveFollowed();
+        release();
+    });
+    watcher->setFuture(save);
+}
+
+void TurnRecords::leave() {
+    m_left = true;
+    setParent(nullptr);
+    if (m_gate)
+        m_gate->stop();
+    if (m_pending == 0 && m_holds == 0)
+        deleteLater();
+}
+
+void TurnRecords::uprightTurnedSlot(QString name, int degrees, QSize before) {
+    const Kept kept = m_batch.take(name);
+    const bool framed = ImageOperation::hasCropFrame(kept.frame);
+    // Crop records and marks belong to finished photos, which keep them when rejected.
+    if ((m_batchAlbum == SELE || m_batchAlbum == UNUSED) && (framed || !kept.remark.isEmpty()) &&
+        TurnMap::normalised(degrees) != 0 && !before.isEmpty()) {
+        Turned turned;
+        turned.name = name;
+        turned.album = m_batchAlbum;
+        turned.degrees = degrees;
+        turned.before = before;
+        turned.remark = kept.remark;
+        turned.framed = framed;
+        turned.marked = !kept.remark.isEmpty();
+        if (framed) {
+            turned.frame = TurnMap::cropFrame(kept.frame, before, degrees);
+            turned.ellipse = kept.ellipse;
+        }
+        follow(turned);
     }
-    if (!ReplyCheck::parseObject(reply->readAll(), obj))
-        return QStringLiteral("服务器的回复无法识别");
-    if (!ReplyCheck::isSuccess(*obj)) {
-        const QString message = obj->value(QStringLiteral("message")).toString();
-        return message.isEmpty() ? QStringLiteral("服务器拒绝") : message;
+    m_batchWaits = true;
+    letBatchGoOn();
+}
+
+void TurnRecords::uprightEndedSlot(std::shared_ptr<UprightGate> gate) {
+    if (gate == m_gate) {
+        m_batch.clear();
+        m_batchWaits = false;
+    }
+    release();
+}
+
+void TurnRecords::letBatchGoOn() {
+    if (!m_batchWaits || m_pending > 0 || !m_gate)
+        return;
+    m_batchWaits = false;
+    m_gate->goOn();
+}
+
+void TurnRecords::tellCropPreviewFailed(const QString& name) {
+    MsgBox::warning(
+        nullptr, QStringLiteral("警告"),
+        QStringLiteral("照片") + name + QStringLiteral("的裁剪预览图保存失败，请检查磁盘空间后重新裁剪"),
+        QMessageBox::Yes, QMessageBox::Yes);
+}
+
+void TurnRecords::cropPreviewFailed(QString name) {
+    tellCropPreviewFailed(name);
+}
+
+QString TurnRecords::failureOf(QNetworkReply* reply, QJsonObject* obj, bool refusalCounts) {
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    switch (reading.outcome) {
+        case ReplyCheck::NetworkError:
+            qCDebug(lcWorkspace) << "network error:" << reply->error() << Net::errorText(reply);
+            return (QStringLiteral("网络请求错误 ") + Net::httpStatusText(reply)).trimmed();
+        case ReplyCheck::NotJson:
+            return QStringLiteral("服务器的回复无法识别");
+        case ReplyCheck::Refused:
+            *obj = reading.object;
+            if (!refusalCounts)
+                return QString();
+            return reading.message().isEmpty() ? QStringLiteral("服务器拒绝") : reading.message();
+        case ReplyCheck::Ok:
+            *obj = reading.object;
+            return QString();
     }
     return QString();
 }
@@ -55,12 +186,11 @@ QString TurnRecords::failureOf(QNetworkReply* reply, QJsonObject* obj) {
 void TurnRecords::postFrame(const Turned& photo) {
     ++m_pending;
     QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlUpdateOrderPic,
+        Net::postForm(Net::managerOf(this), Config::urlUpdateOrderPic,
                       PhotoOperation::picInfoBody(photo.name, photo.remark, photo.frame, photo.ellipse),
                       "裁剪的接口：", "postData:");
     const QString name = photo.name;
     connect(reply, &QNetworkReply::finished, this, [this, reply, name]() {
-        reply->deleteLater();
         QJsonObject obj;
         const QString failure = failureOf(reply, &obj);
         answered(failure.isEmpty()
@@ -70,19 +200,18 @@ void TurnRecords::postFrame(const Turned& photo) {
     });
 }
 
-void TurnRecords::readMarks(const Turned& photo) {
+void TurnRecords::readMarks(const Turned& photo, const PhotoFiles& files, const QString& markedPath) {
     ++m_pending;
     QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlGetOrderPicMark, addFrontDlg::marksQueryBody(photo.name));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, photo]() {
-        reply->deleteLater();
+        Net::postForm(Net::managerOf(this), Config::urlGetOrderPicMark, addFrontDlg::marksQueryBody(photo.name));
+    const QString order = Config::orderPhotoId;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, photo, files, markedPath, order]() {
         QJsonObject obj;
-        QString failure;
-        if (reply->error() != QNetworkReply::NoError)
-            failure = failureOf(reply, &obj);
-        else if (!ReplyCheck::parseObject(reply->readAll(), &obj))
-            failure = QStringLiteral("服务器的回复无法识别");
         // As in the mark tool, the answer's code is not looked at here: "mark" is what is stored.
+        QString failure = failureOf(reply, &obj, false);
+        // The save would go out with the order now open: another order is never written.
+        if (failure.isEmpty() && Config::orderPhotoId != order)
+            failure = QStringLiteral("订单已关闭");
         if (!failure.isEmpty()) {
             answered(QStringLiteral(
                          "照片%1已旋转，但它的标注未能读取（%2），请打开调修要求，把标注移到原来的位置后保存")
@@ -102,25 +231,29 @@ void TurnRecords::readMarks(const Turned& photo) {
                 continue;
             }
             any = true;
-            texts.append(MarkString(TurnMap::markRect(mark.rect(), label, photo.before, photo.degrees),
-                                    mark.shape(), mark.number(), mark.colour(), mark.note())
+            // What a marker marks is its outline: that turns with the photo, and the
+            // number label and the margins are laid around it again.
+            const QRect outline = ZKMarker::outlineIn(mark.rect(), mark.number(), mark.shape());
+            const QRect turned = TurnMap::markRect(outline, label, photo.before, photo.degrees);
+            texts.append(MarkString(ZKMarker::frameAround(turned, mark.number(), mark.shape()), mark.shape(),
+                                    mark.number(), mark.colour(), mark.note())
                              .toString());
         }
         if (!any) {
             answered(QString());
             return;
         }
-        saveMarks(photo, texts);
+        saveMarks(photo, texts, files, markedPath);
         answered(QString());
     });
 }
 
-void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts) {
+void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts, const PhotoFiles& files,
+                            const QString& markedPath) {
     ++m_pending;
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlUpdateOrderPicMark,
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlUpdateOrderPicMark,
                                          addFrontDlg::marksSaveBody(photo.name, texts));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, photo, texts]() {
-        reply->deleteLater();
+    connect(reply, &QNetworkReply::finished, this, [this, reply, photo, texts, files, markedPath]() {
         QJsonObject obj;
         const QString failure = failureOf(reply, &obj);
         if (!failure.isEmpty()) {
@@ -132,10 +265,6 @@ void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts) {
         }
         // The marked picture, as the tool makes it once its save has been answered: the
         // turned photo with the turned markers.
-        Image image;
-        image.setName(photo.name);
-        image.setType(photo.album);
-        const PhotoFiles files(image);
         QImage picture = ImageOperation::loadImage(files.thumbPath);
         if (picture.isNull())
             picture = ImageOperation::loadImageToFit(
@@ -146,11 +275,10 @@ void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts) {
             if (mark.isValid())
                 marks.append(mark);
         }
-        const QString path = addFrontDlg::markedPicturePath(photo.name);
-        const QString folder = QFileInfo(path).absolutePath();
+        const QString folder = QFileInfo(markedPath).absolutePath();
         const bool written =
             !picture.isNull() && (QDir(folder).exists() || QDir().mkpath(folder)) &&
-            ImageOperation::saveImage(addFrontDlg::markedPicture(picture, marks), path, "JPG", 100);
+            ImageOperation::saveImage(addFrontDlg::markedPicture(picture, marks), markedPath, "JPG", 100);
         answered(
             written ? QString()
                     : QStringLiteral(
@@ -166,6 +294,7 @@ void TurnRecords::answered(const QString& problem) {
         m_problems.append(problem);
     }
     --m_pending;
+    letBatchGoOn();
     reportWhenSettled();
 }
 
@@ -178,4 +307,6 @@ void TurnRecords::reportWhenSettled() {
         MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes, QMessageBox::Yes);
     }
     emit settled();
+    if (m_left)
+        deleteLater();
 }

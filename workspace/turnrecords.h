@@ -2,11 +2,20 @@
 // retouch marks turn with it on the web service, through the requests the crop and the
 // mark tool save with:
 //   - the crop record (updateorderpic) with the turned frame and the photo's summary;
-//   - the marks, read back (getorderpicmark), each rectangle turned with the photo on
-//     the mark tool's picture label, saved (updateorderpicmark), and then the marked
-//     picture in "marks/" made again from the turned photo, as the tool makes it.
-// The frame is turned by the caller, which keeps it in the photo store; the marks live
-// on the web service only.
+//   - the marks, read back (getorderpicmark), each marker's outline turned with the
+//     photo on the mark tool's picture label and its frame built again around it, saved
+//     (updateorderpicmark), and then the marked picture in "marks/" made again from the
+//     turned photo, as the tool makes it;
+//   - the crop preview in "crops/", made again with the turned frame.
+// The marks live on the web service only; the turned frame is handed to the photo
+// store's records by the window (frameTurned).
+//
+// "全部转正" turns one photo at a time: its job waits after each photo it turned until
+// that photo's records have been answered (see UprightGate). When the window goes
+// (leave()), the job turns no further photo, while the photo being turned and every
+// follow-up already started are still carried through: this object outlives the window
+// until all of them have been answered, so no photo is left turned on disk with its
+// records unturned on the web service.
 //
 // A follow-up that fails leaves the photo turned and its frame on this machine turned;
 // the web service keeps what it had. That is never silent: once every follow-up started
@@ -16,15 +25,23 @@
 // Runs on the GUI thread; replies come back there.
 #pragma once
 
+#include "imageoperation.h"
+#include "phototurn.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
-class QJsonObject;
-class QNetworkAccessManager;
+#include <memory>
+
 class QNetworkReply;
+class QThreadPool;
+class UprightGate;
 
 class TurnRecords : public QObject {
     Q_OBJECT
@@ -41,8 +58,15 @@ public:
         bool ellipse = false;
         bool marked = false;  // the photo has marks to turn
     };
+    // A photo's records as they stood when a batch began, the frame not turned.
+    struct Kept {
+        QString remark;
+        QRect frame;
+        bool ellipse = false;
+    };
 
     explicit TurnRecords(QObject* parent = nullptr);
+    ~TurnRecords() override;
 
     // Starts the follow-up of one turned photo.
     void follow(const Turned& photo);
@@ -53,22 +77,65 @@ public:
     // Follow-ups started and not yet answered.
     int pending() const { return m_pending; }
 
+    // A batch of the album begins, holding the report until its job ends: kept holds the
+    // records of its photos that have a crop frame or marks. Returns the gate the batch's
+    // job is paced by (ThumbnailThread::pacedBy with this object as the follower).
+    std::shared_ptr<UprightGate> beginBatch(int album, const QHash<QString, Kept>& kept);
+    // A turn being saved ("旋转保存", running on savePool()) of a photo of the album whose
+    // records are kept: once it is written, its records follow, and then saveFollowed()
+    // tells the window. The report waits for it.
+    void followSave(const QFuture<PhotoTurn::Saved>& save, int album, const Kept& kept);
+    // The pool turn saves run on, one at a time. It lives with this object, so a save
+    // still being written when the window goes is neither waited for nor dropped.
+    QThreadPool* savePool() const { return m_savePool; }
+
+    // The window goes: a running batch turns no further photo, and this object goes once
+    // every follow-up started has been answered, the batch's job has ended and the turn
+    // being saved is written and followed.
+    void leave();
+
+    // The crop preview failed to be written: the box that says so.
+    static void tellCropPreviewFailed(const QString& name);
+
+public slots:
+    // From the batch's job: the photo called name was turned by degrees clockwise; before
+    // is its size before the turn.
+    void uprightTurnedSlot(QString name, int degrees, QSize before);
+    // From a batch's job, paced by gate: it ended, having gone through the album or been
+    // stopped. (It may come after the next batch has begun.)
+    void uprightEndedSlot(std::shared_ptr<UprightGate> gate);
+    void cropPreviewFailed(QString name);
+
 signals:
     // Every follow-up started has been answered and the report, if any, shown.
     void settled();
+    // A photo's crop frame turned with it; the records on this machine take it.
+    void frameTurned(QString name, QRect frame, bool ellipse);
+    // The turn save handed to followSave has ended, its records on their way.
+    void saveFollowed();
 
 private:
     void postFrame(const Turned& photo);
-    void readMarks(const Turned& photo);
-    void saveMarks(const Turned& photo, const QStringList& texts);
+    void readMarks(const Turned& photo, const PhotoFiles& files, const QString& markedPath);
+    void saveMarks(const Turned& photo, const QStringList& texts, const PhotoFiles& files,
+                   const QString& markedPath);
     // One follow-up answered; problem is its line of the report ("" when it went well).
     void answered(const QString& problem);
     void reportWhenSettled();
-    // The reason a reply failed, for the report ("" when it is a success); obj gets the reply.
-    static QString failureOf(QNetworkReply* reply, QJsonObject* obj);
+    // The batch's job may turn its next photo once nothing is left to answer.
+    void letBatchGoOn();
+    // The reason a reply failed, for the report ("" when it is a success); obj gets the
+    // answer. A refusal counts only when refusals count (the marks' read takes any code).
+    static QString failureOf(QNetworkReply* reply, QJsonObject* obj, bool refusalCounts = true);
 
-    QNetworkAccessManager* m_manager = nullptr;
     int m_pending = 0;
     int m_holds = 0;
     QStringList m_problems;
+    // The batch running, if any.
+    std::shared_ptr<UprightGate> m_gate;
+    int m_batchAlbum = -1;
+    QHash<QString, Kept> m_batch;
+    bool m_batchWaits = false;  // the job waits for the photo last turned
+    bool m_left = false;        // the window has gone
+    QThreadPool* m_savePool = nullptr;
 };

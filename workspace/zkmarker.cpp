@@ -28,6 +28,25 @@ ZKMarker::ZKMarker(int number, int type, QColor colour, QWidget* parent)
     m_layout->addWidget(m_shape);
 }
 
+QRect ZKMarker::outlineIn(const QRect& frame, int number, int type) {
+    // Laid out as the tool lays it out; a frame below the layout's least size grows, as
+    // it does on the picture label.
+    ZKMarker marker(number, type, Qt::red);
+    marker.setGeometry(frame);
+    marker.layout()->activate();
+    return marker.m_shape->geometry().translated(marker.geometry().topLeft());
+}
+
+QRect ZKMarker::frameAround(const QRect& outline, int number, int type) {
+    // What the frame adds around the outline, measured on a frame wide and high enough
+    // for the number label, where the outline takes whatever the label leaves.
+    const QRect probe(0, 0, outline.width() + 1000, outline.height() + 1000);
+    const QRect inner = outlineIn(probe, number, type);
+    const QRect frame = outline.adjusted(-inner.left(), -inner.top(), probe.right() - inner.right(),
+                                         probe.bottom() - inner.bottom());
+    return frame;
+}
+
 void ZKMarker::setSelected(bool selected) {
     m_selected = selected;
     if (selected) {

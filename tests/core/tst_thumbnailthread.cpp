@@ -21,6 +21,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // Every call any receiver got, across receivers (a destroyed one must add nothing).
@@ -85,6 +87,34 @@ public slots:
     void onFinishLoadCmpImage(QImage img, int index) { record(QStringLiteral("compare"), {img, index}); }
     void phototoupOneFinishSlot(bool ischange, QPixmap pic) {
         record(QStringLiteral("upright"), {ischange, pic});
+    }
+};
+
+// Follows a paced upright job: records the photos it is told of and answers each as the
+// case asks, by letting the job go on or by stopping it.
+class Follower : public QObject {
+    Q_OBJECT
+
+public:
+    std::shared_ptr<UprightGate> gate;
+    int stopAfter = -1;  // stops the job once this many photos were reported
+    QStringList turned;
+    int ended = 0;
+    int turnedBeforeEnd = -1;
+
+    void uprightTurnedSlot(QString name, int degrees, QSize before) {
+        Q_UNUSED(degrees);
+        Q_UNUSED(before);
+        turned << name;
+        if (turned.size() == stopAfter)
+            gate->stop();
+        else
+            gate->goOn();
+    }
+    void uprightEndedSlot(std::shared_ptr<UprightGate> endedGate) {
+        QVERIFY(endedGate == gate);
+        ++ended;
+        turnedBeforeEnd = turned.size();
     }
 };
 
@@ -404,6 +434,46 @@ private slots:
         for (const Call& call : qAsConst(receiver->calls))
             QCOMPARE(call.args.at(0).toBool(), false);
         delete receiver;
+    }
+
+    // A paced job turns one photo, tells its follower, and turns the next only once the
+    // follower lets it; stopped, it turns no further photo. Its end is told once, after
+    // the last photo it reported.
+    void pacedUprightJob_data() {
+        QTest::addColumn<int>("stopAfter");  // -1: the follower lets every photo go on
+        QTest::addColumn<bool>("stoppedFirst");
+        QTest::addColumn<int>("turnedCount");
+        QTest::newRow("each photo let go on") << -1 << false << 3;
+        QTest::newRow("stopped after the first photo") << 1 << false << 1;
+        QTest::newRow("stopped before it began") << -1 << true << 0;
+    }
+    void pacedUprightJob() {
+        QFETCH(int, stopAfter);
+        QFETCH(bool, stoppedFirst);
+        QFETCH(int, turnedCount);
+        newOrder();
+        const QStringList names{QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p3.jpg")};
+        for (const QString& name : names)
+            QVERIFY(fixtures::writeJpeg(OrderPaths::originalDir() + name, QSize(64, 48), 6));
+        ImageData::getInstance()->importImage(All);
+        Receiver receiver;
+        Follower follower;
+        follower.gate = std::make_shared<UprightGate>();
+        follower.stopAfter = stopAfter;
+        if (stoppedFirst)
+            follower.gate->stop();
+        QThreadPool pool;
+        auto* job = new ThumbnailThread(ThumbJobKind::UprightAllJob, &receiver);
+        job->pacedBy(&follower, follower.gate);
+        ThumbnailThread::start(&pool, job);
+        QTRY_COMPARE_WITH_TIMEOUT(follower.ended, 1, 20000);
+        deliverPosted(pool);
+        QCOMPARE(follower.ended, 1);
+        QCOMPARE(follower.turned, names.mid(0, turnedCount));
+        QCOMPARE(follower.turnedBeforeEnd, turnedCount);
+        QCOMPARE(receiver.calls.size(), turnedCount);
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(ImageOperation::getDirection(OrderPaths::originalDir() + names.at(i)), i < turnedCount ? 1 : 6);
     }
 
     void uprightJobOfOtherValueDoesNothing() {

@@ -406,6 +406,8 @@ void TestPhotoView::heldKeyEndsOnCurrentPhoto() {
         else
             view->on_BottomButton_Next_clicked();
         const QString shownBefore = view->editor()->name();
+        // Jitter, not a wait for anything: a key's repeats come 0 to 3 ms apart, and
+        // whatever results came in meanwhile are delivered between them.
         if (press % 2 == 0)
             QTest::qWait(press % 4);
         const QString shown = view->editor()->name();

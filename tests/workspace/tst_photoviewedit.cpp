@@ -22,13 +22,17 @@
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/turnrecords.h"
+#include "workspace/zkmarker.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImageReader>
 #include <QJsonDocument>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -187,9 +191,15 @@ private slots:
     void uprightAll();
     void turnCarriesFrameAndMarks_data();
     void turnCarriesFrameAndMarks();
+    void turnedMarkCoversItsBlock_data();
+    void turnedMarkCoversItsBlock();
     void turnedRecordsThatDoNotFollowAreNamed_data();
     void turnedRecordsThatDoNotFollowAreNamed();
     void uprightAllEmptyAlbum();
+    void lockedOrderTurnsNoPhoto_data();
+    void lockedOrderTurnsNoPhoto();
+    void closingDuringUprightStopsBeforeTheNextPhoto();
+    void closingDuringTurnSaveFollowsItsRecords();
     void uprightIconsFollowInPanel_data();
     void uprightIconsFollowInPanel();
     void turnedIconsFollowTheirPhotos_data();
@@ -379,7 +389,9 @@ void TestPhotoViewEdit::deleteActsOnShownPhotoAndStopsShow() {
     view->on_BottomButton_Play_Stop_clicked();
     QVERIFY(view->isPlaying());
     const QString first = current();
-    QTRY_VERIFY(current() != first);  // the show has stepped on by itself
+    // The show has stepped on by itself, and the photo it stepped to is on screen (until
+    // it is, the key acts on the one before it); no event runs from here to the key.
+    QTRY_VERIFY(current() != first && view->editor()->name() == current());
     const QString shown = view->currentName();
     QTest::keyClick(view.get(), Qt::Key_Delete);
     QVERIFY(!view->isPlaying());
@@ -1193,13 +1205,93 @@ void TestPhotoViewEdit::turnCarriesFrameAndMarks() {
     QCOMPARE(marks.first().note(), QString("去痘"));
     QCOMPARE(marks.first().number(), 1);
     const QSize label = addFrontDlg::pictureLabelSize();
-    const QRect expectedMark = fixtures::redArea(fixtures::shownOnLabel(turned, label));
-    QVERIFY(fixtures::nearRect(marks.first().rect(), expectedMark, 3));
-
+    // Where the turned mark lies on the turned photo: turnedMarkCoversItsBlock.
     // The marked picture is made again from the turned photo, as the tool lays it out.
     const QImage markedPicture(m_order + "marks/u1.jpg");
     QCOMPARE(markedPicture.size(), TurnMap::fittedRect(turned.size(), label).size());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_order + "crops/u1.jpg"), 10000);
+}
+
+void TestPhotoViewEdit::turnedMarkCoversItsBlock_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("angle");
+    // The red block, in fractions of the stored photo: big enough on the tool's label for
+    // a marker's least size, with room for the number label to the left of it both before
+    // and after the turn.
+    QTest::addColumn<QRectF>("block");
+    const QRectF forQuarter(0.40, 0.22, 0.50, 0.51);
+    const QRectF forHalf(0.28, 0.25, 0.44, 0.51);
+    const QRectF forThreeQuarters(0.40, 0.26, 0.50, 0.51);
+    QTest::newRow("全部转正, tag 6") << "upright" << 6 << 0 << forQuarter;
+    QTest::newRow("全部转正, tag 3") << "upright" << 3 << 0 << forHalf;
+    QTest::newRow("全部转正, tag 8") << "upright" << 8 << 0 << forThreeQuarters;
+    QTest::newRow("旋转保存, right") << "save" << 0 << 90 << forQuarter;
+    QTest::newRow("旋转保存, half") << "save" << 0 << 180 << forHalf;
+    QTest::newRow("旋转保存, left") << "save" << 0 << -90 << forThreeQuarters;
+}
+
+// A marker drawn over a coloured block of the photo: once the photo is turned, what the
+// marker marks (its outline, beside the number label) covers the same block of the
+// turned photo, and its frame is laid around that outline again.
+void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
+    QFETCH(QString, how);
+    QFETCH(int, orientation);
+    QFETCH(int, angle);
+    QFETCH(QRectF, block);
+    QDir(m_order + "成品").removeRecursively();
+    QImage photo(pvfix::originalSize(), QImage::Format_RGB32);
+    photo.fill(QColor(128, 128, 128));
+    {
+        QPainter painter(&photo);
+        const QSizeF size(photo.size());
+        painter.fillRect(QRectF(block.x() * size.width(), block.y() * size.height(), block.width() * size.width(),
+                                block.height() * size.height()),
+                         Qt::red);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(photo.save(&buffer, "JPG", 95));
+    if (orientation > 1)
+        bytes = standin::withExifOrientation(bytes, orientation);
+    QVERIFY(fixtures::putFile(m_order + "成品/u1.jpg", bytes));
+
+    const QSize label = addFrontDlg::pictureLabelSize();
+    const QRect outline = fixtures::redArea(fixtures::shownOnLabel(photo, label));
+    const QRect frame = ZKMarker::frameAround(outline, 1, MarkString::Square);
+    // The marker as the tool would store it: its outline over the block.
+    QVERIFY2(frame.x() >= 0 && ZKMarker::outlineIn(frame, 1, MarkString::Square) == outline,
+             "the block leaves no room for a marker on this screen");
+    const QString markText = MarkString(frame, MarkString::Square, 1, "#ff0000", "去痘").toString();
+    m_service->standIn->route("order", "getorderpicmark", [markText](const standin::Request&) {
+        return standin::Reply::ok({{"mark", QJsonArray{markText}}});
+    });
+    Image described;
+    described.setName("u1.jpg");
+    described.setRemark("已有1个标注");
+    ImageData::m_orderPicDescr = {described};
+
+    auto view = openView(SELE);
+    turnOnePhoto(view.get(), how, angle);
+    QCOMPARE(m_boxes->texts(), QStringList());
+
+    QCOMPARE(m_service->requests("updateorderpicmark").size(), 1);
+    const QList<MarkString> marks = postedMarks(m_service->requests("updateorderpicmark").first());
+    QCOMPARE(marks.size(), 1);
+    const QImage turned = ImageOperation::loadImage(m_order + "成品/u1.jpg");
+    const QRect expected = fixtures::redArea(fixtures::shownOnLabel(turned, label));
+    const QRect turnedOutline = ZKMarker::outlineIn(marks.first().rect(), 1, marks.first().shape());
+    QVERIFY2(fixtures::nearRect(turnedOutline, expected, 3),
+             qPrintable(QString("outline %1,%2 %3x%4, block %5,%6 %7x%8")
+                            .arg(turnedOutline.x())
+                            .arg(turnedOutline.y())
+                            .arg(turnedOutline.width())
+                            .arg(turnedOutline.height())
+                            .arg(expected.x())
+                            .arg(expected.y())
+                            .arg(expected.width())
+                            .arg(expected.height())));
 }
 
 void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed_data() {
@@ -1280,6 +1372,196 @@ void TestPhotoViewEdit::uprightAllEmptyAlbum() {
     QVERIFY(view.progressWindow()->isHidden());
     // No batch runs, so none holds back what a later turn has to report.
     QVERIFY(!view.turnRecords()->isHeld());
+}
+
+void TestPhotoViewEdit::lockedOrderTurnsNoPhoto_data() {
+    QTest::addColumn<bool>("lockedLater");  // locked while the view is open (after a submit)
+    QTest::addColumn<QString>("how");       // "旋转保存" or "全部转正"
+    QTest::newRow("locked at open, 旋转保存") << false << "旋转保存";
+    QTest::newRow("locked at open, 全部转正") << false << "全部转正";
+    QTest::newRow("locked later, 旋转保存") << true << "旋转保存";
+    QTest::newRow("locked later, 全部转正") << true << "全部转正";
+}
+
+// A locked order's photos are only looked at: "旋转保存" and "全部转正" rest like the crop
+// and the marks, in the tool bar and in the more menu, and pressed all the same they
+// rewrite no file.
+void TestPhotoViewEdit::lockedOrderTurnsNoPhoto() {
+    QFETCH(bool, lockedLater);
+    QFETCH(QString, how);
+    QDir(m_order + "成品").removeRecursively();
+    pvfix::writePhoto(m_order, "成品", "u1.jpg", 6);
+    pvfix::writePhoto(m_order, "成品", "u2.jpg", 0);
+    Config::isLocked = !lockedLater;
+    auto view = openView(SELE);
+    if (lockedLater) {
+        QVERIFY(button(view.get(), "rotateSaveBtn")->isEnabled());
+        Config::isLocked = true;
+        view->applyLockState();
+    }
+    QStringList files;
+    for (const QString& folder : QStringList{"成品", "成品缩略图", "成品缩略图2250"}) {
+        for (const QString& name : QStringList{"u1.jpg", "u2.jpg"})
+            files << m_order + folder + "/" + name;
+    }
+    QList<QByteArray> before;
+    for (const QString& file : qAsConst(files))
+        before << QCryptographicHash::hash(bytesOf(file), QCryptographicHash::Md5);
+
+    QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
+    QVERIFY(!button(view.get(), "BottomButton_AllPhotoForward")->isEnabled());
+    QVERIFY(!button(view.get(), "BottomButton_Clip")->isEnabled());
+    for (QAction* action : view->moreMenu()->actions()) {
+        if (action->text() == "全部转正")
+            QVERIFY(!action->isEnabled());
+    }
+    // A photo shown again keeps them resting.
+    view->on_BottomButton_Next_clicked();
+    pvfix::waitLoads(view.get());
+    QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
+    QVERIFY(!button(view.get(), "BottomButton_AllPhotoForward")->isEnabled());
+
+    if (how == "旋转保存") {
+        view->on_BottomButton_RotateClockWise_clicked();
+        view->on_rotateSaveBtn_clicked();
+        QVERIFY(!view->isRotateSaving());
+    } else {
+        view->on_BottomButton_AllPhotoForward_clicked();
+        QCOMPARE(view->uprightTotal(), 0);
+        QVERIFY(view->progressWindow()->isHidden());
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(view->savePool()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+    for (int i = 0; i < files.size(); ++i)
+        QVERIFY2(QCryptographicHash::hash(bytesOf(files.at(i)), QCryptographicHash::Md5) == before.at(i),
+                 qPrintable(files.at(i)));
+    QCOMPARE(ImageOperation::getDirection(m_order + "成品/u1.jpg"), 6);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+// The view closes while "全部转正" waits for the first photo's marks to be saved again:
+// the close does not wait for it, no further photo is turned, and the first photo's
+// records are carried through after the close, so that every photo turned on disk has
+// its records turned on the web service and every other photo keeps both as they were.
+void TestPhotoViewEdit::closingDuringUprightStopsBeforeTheNextPhoto() {
+    QDir(m_order + "成品").removeRecursively();
+    QStringList names;
+    QList<Image> described;
+    const QRect frame = fixtures::redArea(ImageOperation::scaledToFit(markedPhoto(), 1000));
+    const QString markText = MarkString(QRect(100, 100, 140, 118), 1, 1, "#ff0000", "去痘").toString();
+    for (int i = 1; i <= 8; ++i) {
+        const QString name = QString("p%1.jpg").arg(i);
+        QVERIFY(writeMarkedPhoto(m_order + "成品/" + name, 6));
+        names << name;
+        Image record;
+        record.setName(name);
+        record.setRemark("已有1个标注");
+        record.setRect(frame, false);
+        described << record;
+    }
+    ImageData::m_orderPicDescr = described;
+    // The marks as the service keeps them, per photo; the first photo's marks saved again
+    // are held until the test lets them go.
+    auto marks = std::make_shared<QMap<QString, QString>>();
+    auto mutex = std::make_shared<QMutex>();
+    for (const QString& name : qAsConst(names))
+        marks->insert(name, markText);
+    standin::Server& server = m_service->standIn.server();
+    server.route("order", "getorderpicmark", [marks, mutex](const standin::Request& r) {
+        QMutexLocker lock(mutex.get());
+        return standin::Reply::ok({{"mark", QJsonArray{marks->value(r.field("picname"))}}});
+    });
+    server.route("order", "updateorderpicmark", [marks, mutex](const standin::Request& r) {
+        QMutexLocker lock(mutex.get());
+        const QJsonArray saved = QJsonDocument::fromJson(r.field("mark").toUtf8()).array();
+        marks->insert(r.field("picname"), saved.first().toString());
+        standin::Reply reply = standin::Reply::ok();
+        if (r.field("picname") == "p1.jpg")
+            reply.heldUntil("resend");
+        return reply;
+    });
+
+    auto view = openView(SELE);
+    QPointer<TurnRecords> records = view->turnRecords();
+    view->on_BottomButton_AllPhotoForward_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(), 1, 20000);
+    // One photo at a time: the next one waits for the first one's records.
+    QCOMPARE(ImageOperation::getDirection(m_order + "成品/p2.jpg"), 6);
+
+    // The close holds the GUI thread only as long as it takes itself.
+    QElapsedTimer closing;
+    closing.start();
+    view.reset();
+    const qint64 closeMs = closing.elapsed();
+    QVERIFY2(closeMs < 50, qPrintable(QString::number(closeMs)));
+    const int requestsAtClose = server.requests().size();
+
+    server.release("resend");
+    QTRY_VERIFY_WITH_TIMEOUT(records.isNull(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_boxes->texts(), QStringList());
+    // No request after the close: the first photo's were on their way already.
+    QCOMPARE(server.requests().size(), requestsAtClose);
+
+    // The first photo: turned, its frame and its marks turned on the service, its marked
+    // picture made again. Every other photo: as it was, on disk and on the service.
+    QCOMPARE(ImageOperation::getDirection(m_order + "成品/p1.jpg"), 1);
+    QCOMPARE(sizeOf(m_order + "成品/p1.jpg"), pvfix::originalSize().transposed());
+    QCOMPARE(m_service->requests("updateorderpic").size(), 1);
+    QCOMPARE(m_service->requests("updateorderpic").first().field("picname"), QString("p1.jpg"));
+    QVERIFY(postedFrame(m_service->requests("updateorderpic").first()) != frame);
+    QVERIFY(marks->value("p1.jpg") != markText);
+    QVERIFY(QFileInfo(m_order + "marks/p1.jpg").isFile());
+    for (const QString& name : names.mid(1)) {
+        QCOMPARE(ImageOperation::getDirection(m_order + "成品/" + name), 6);
+        QCOMPARE(sizeOf(m_order + "成品/" + name), pvfix::originalSize());
+        QCOMPARE(marks->value(name), markText);
+    }
+    QCOMPARE(m_service->requests("getorderpicmark").size(), 1);
+}
+
+// The view closes while "旋转保存" is still writing the turned photo: the close does not
+// wait for it, and once the photo is written its crop frame, its marks, its marked
+// picture and its crop preview follow the turn all the same.
+void TestPhotoViewEdit::closingDuringTurnSaveFollowsItsRecords() {
+    const QRect frame = cropAndMarkOnePhoto(0);
+    QVERIFY(!frame.isEmpty());
+    auto view = openView(SELE);
+    QPointer<TurnRecords> records = view->turnRecords();
+    // The save waits behind a job that holds the save's one thread (for 5 s at most).
+    auto gate = std::make_shared<QSemaphore>();
+    auto started = std::make_shared<QSemaphore>();
+    view->savePool()->start([gate, started]() {
+        started->release();
+        gate->tryAcquire(1, 5000);
+    });
+    started->acquire();
+    view->on_BottomButton_RotateClockWise_clicked();
+    view->on_rotateSaveBtn_clicked();
+    QVERIFY(view->isRotateSaving());
+
+    QElapsedTimer closing;
+    closing.start();
+    view.reset();
+    const qint64 closeMs = closing.elapsed();
+    QVERIFY2(closeMs < 50, qPrintable(QString::number(closeMs)));
+    gate->release();
+
+    QTRY_VERIFY_WITH_TIMEOUT(records.isNull(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_boxes->texts(), QStringList());
+    const QImage turned = ImageOperation::loadImage(m_order + "成品/u1.jpg");
+    QCOMPARE(turned.size(), pvfix::originalSize().transposed());
+    QCOMPARE(m_service->requests("updateorderpic").size(), 1);
+    QVERIFY(fixtures::nearRect(postedFrame(m_service->requests("updateorderpic").first()),
+                               fixtures::redArea(ImageOperation::scaledToFit(turned, 1000)), 3));
+    QCOMPARE(m_service->requests("updateorderpicmark").size(), 1);
+    QCOMPARE(QImageReader(m_order + "marks/u1.jpg").size(),
+             TurnMap::fittedRect(turned.size(), addFrontDlg::pictureLabelSize()).size());
+    QVERIFY(QFileInfo(m_order + "crops/u1.jpg").isFile());
 }
 
 void TestPhotoViewEdit::turnedIconsFollowTheirPhotos_data() {
