@@ -522,9 +522,15 @@ void SearchOrder::takeSearchReply(quint64 ticket, const QString& shopId, const S
     Config::showIdPhoto = text(obj, "showidphoto");
     Config::photoSort = text(obj, "photo_sort") == QLatin1String("0") ? 0 : 2;
 
+    // The list shown so far is released on a worker: a hundred thousand records take a
+    // while to free.
+    QList<OrderRecord> previous = m_orderList;
     m_orderList = reply.orders;
     m_listShopId = shopId;
     fillOrderTable();
+    if (previous.size() > 1000)
+        QThreadPool::globalInstance()->start(
+            [previous = std::move(previous)]() mutable { previous.clear(); });
     setSearching(false);
     if (m_orderList.isEmpty())
         MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("提示"),
@@ -543,7 +549,7 @@ void SearchOrder::fillOrderTable() {
 void SearchOrder::measureColumns(int first, int serial) {
     // Measuring a column reads the texts of up to a thousand rows: for a long list the
     // columns are measured a few at a time, so no turn of the event loop takes long.
-    constexpr int kTurnMs = 10;
+    constexpr int kTurnMs = 5;
     QElapsedTimer turn;
     turn.start();
     for (int c = first; c < m_neededWidths.size(); ++c) {

@@ -441,6 +441,8 @@ void TestSearchOrder::shopSwitchFailures() {
     child<QPushButton>(w, "searchButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->requests("switch_shop").size(), 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), boxes, 5000);
+    // 检索 is off until the switch has been answered, and comes back when it failed.
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(w, "searchButton")->isEnabled(), 5000);
     QCOMPARE(Config::managerId, QString("old"));
     // A second switch that succeeds leads to exactly one search: the failed one posted none.
     pressSearch(w, 0);
@@ -1080,12 +1082,14 @@ void TestSearchOrder::longOrderList() {
     QVERIFY(QTest::qWaitForWindowExposed(w));
     pressSearch(w, 0);  // the first search sets up what every later one reuses
     settle(w);
-    (*m_standIn)->route("order", "ordermessage", [](const standin::Request&) {
-        QJsonArray orders;
-        for (int i = 0; i < kOrders; ++i)
-            orders.append(studioOrder(i));
-        return standin::Reply::ok({{"order", orders}});
-    });
+    // The answer is made before the search, so only the window's work is measured.
+    QJsonArray orders;
+    for (int i = 0; i < kOrders; ++i)
+        orders.append(studioOrder(i));
+    const standin::Reply answer = standin::Reply::ok({{"order", orders}});
+    orders = QJsonArray();
+    QVERIFY(answer.body.size() < Net::kReplyLimit);
+    (*m_standIn)->route("order", "ordermessage", [answer](const standin::Request&) { return answer; });
     (*m_standIn)->route("order", "lockchange", [](const standin::Request&) { return standin::Reply::ok(); });
 
     const qint64 before = heapInUse();
