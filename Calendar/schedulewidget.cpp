@@ -140,8 +140,12 @@ void ScheduleDialog::monthChangedAction(int year, int month) {
     body.add("timestamp", m_monthTimestamp).add("month", QStringLiteral("%1-%2").arg(year).arg(month));
     qCDebug(lcCalendar) << "monthUrl==" << FormBody::masked(m_monthUrl);
     qCDebug(lcCalendar) << "postData==" << body.debugText();
+    const quint64 ticket = m_month.begin();
     HttpRequest* request = HttpRequest::startNetRequest(m_monthUrl, body, false, this);
-    connect(request, &HttpRequest::netSuccessInfo, this, &ScheduleDialog::replyMonthSchedule);
+    connect(request, &HttpRequest::netSuccessInfo, this, [this, ticket](QJsonObject jsonInfo) {
+        if (m_month.answers(ticket))
+            replyMonthSchedule(jsonInfo);
+    });
 }
 
 void ScheduleDialog::replyMonthSchedule(QJsonObject jsonInfo) {
@@ -168,6 +172,9 @@ void ScheduleDialog::dayChangedAction(QDate date) {
     m_dateLabel->setText(QLocale().toString(date, QLocale::LongFormat));
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     m_selected.date = day;
+    // The slots shown are another day's until this day's arrive: none of them can be
+    // picked or confirmed for this date meanwhile.
+    m_table->setEnabled(false);
 
     FormBody body = FormBody::forOrder({OrderField::ShopId});
     body.add("day", day)
@@ -177,22 +184,23 @@ void ScheduleDialog::dayChangedAction(QDate date) {
     qCDebug(lcCalendar) << "dayUrl==" << FormBody::masked(m_dayUrl);
     qCDebug(lcCalendar) << "postData==" << body.debugText();
 
-    const int requestNo = ++m_dayRequestCount;
+    const quint64 ticket = m_day.begin();
+    const auto current = [this, ticket, day]() { return m_day.answers(ticket) && m_selected.date == day; };
     HttpRequest* request = HttpRequest::startNetRequest(m_dayUrl, body, false, this);
     auto answered = std::make_shared<bool>(false);
-    connect(request, &HttpRequest::netSuccessInfo, this, [this, requestNo, answered](QJsonObject jsonInfo) {
+    connect(request, &HttpRequest::netSuccessInfo, this, [this, current, answered](QJsonObject jsonInfo) {
         *answered = true;
         // A late answer for a day clicked earlier would put that day's daySlots under
         // the date now chosen.
-        if (requestNo != m_dayRequestCount)
+        if (!current())
             return;
         replyDaySchedule(jsonInfo);
     });
     // A network error, or an answer that is no JSON object (which the request reports
     // with no signal at all): the request goes away unanswered, the daySlots of the
     // chosen day are unknown, and the table and the kept slot must not stand for them.
-    connect(request, &QObject::destroyed, this, [this, requestNo, answered]() {
-        if (*answered || requestNo != m_dayRequestCount)
+    connect(request, &QObject::destroyed, this, [this, current, answered]() {
+        if (*answered || !current())
             return;
         showNoSlots();
     });
@@ -226,14 +234,18 @@ void ScheduleDialog::showNoSlots() {
     m_model->setTimeSchedules(QList<TimeScheModel>());
     m_table->setRowCount(0);
     m_table->clearContents();
+    m_table->setEnabled(true);
     m_shownSlots.clear();
+    m_slotsDate.clear();
     clearKeptSlot();
 }
 
 void ScheduleDialog::refreshTimeSchedule(QList<TimeScheModel> list) {
     m_table->setRowCount(0);
     m_table->setRowCount(list.size());
+    m_table->setEnabled(true);
     m_shownSlots = list;
+    m_slotsDate = m_selected.date;
     for (int i = 0; i < list.size(); ++i) {
         const TimeScheModel& slot = list.at(i);
         auto* radio = new QRadioButton(m_table);
@@ -302,8 +314,20 @@ void ScheduleDialog::radioSelected(bool checked) {
     qCDebug(lcCalendar) << "selected schedule info:" << m_selected.name << "--" << m_selected.id;
 }
 
+bool ScheduleDialog::keptSlotShown() const {
+    if (m_selected.id.isEmpty() || m_slotsDate != m_selected.date)
+        return false;
+    for (const TimeScheModel& slot : m_shownSlots) {
+        if (slot.id == m_selected.id)
+            return true;
+    }
+    return false;
+}
+
 void ScheduleDialog::didBtnAction() {
-    if (m_selected.id.isEmpty()) {
+    // While the chosen day's slots are on their way, the slot kept is another day's (or
+    // a preset not yet found on this day): it is never confirmed under this date.
+    if (!keptSlotShown()) {
         MsgBox::information(this, QStringLiteral("警告"), QStringLiteral("请选择档期时间段"));
         return;
     }

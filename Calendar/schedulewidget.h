@@ -6,6 +6,7 @@
 // closes. The dialog deletes itself when closed.
 #pragma once
 
+#include "currentreply.h"
 #include "schecalendar.h"
 #include "schedulemodel.h"
 #include "timeschedule.h"
@@ -52,6 +53,8 @@ private:
     void clickFirstCell();
     void clearKeptSlot();
     void showNoSlots();
+    // The kept slot is one of the slots shown for the kept date.
+    bool keptSlotShown() const;
 
     QString m_monthUrl;
     QString m_dayUrl;
@@ -71,8 +74,11 @@ private:
 
     int m_monthRequestCount = 0;
     QString m_monthTimestamp;
-    // Day replies carry nothing that names their day, so each request is numbered and
-    // only the answer to the newest one is applied.
-    int m_dayRequestCount = 0;
+    CurrentReply m_month;
+    // Day replies carry nothing that names their day: only the answer to the newest
+    // request is applied, and only while its day is still the one chosen.
+    CurrentReply m_day;
+    // The day whose slots the table shows; empty while none are.
+    QString m_slotsDate;
     bool m_reselect = true;
 };

@@ -59,7 +59,6 @@ Login::Login(QWidget* parent) : QDialog(parent), ui(new Ui::Login) {
     ui->lb_version->setStyleSheet(QStringLiteral("color: white"));
 
     connect(ui->okButton, &QPushButton::clicked, this, &Login::clickLogin);
-    m_manager = new QNetworkAccessManager(this);
 
     ui->password->setPlaceholderText(QStringLiteral("密码"));
     ui->ceshiLb->setVisible(Config::indexUrl.contains(testServerPrefix()));
@@ -106,7 +105,8 @@ void Login::loginPost() {
                               .add("password", m_sentPassword)
                               .add("version", Config::version)
                               .add("token", Config::token);
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlLoginNew, body, "url==", "postData==");
+    QNetworkReply* reply =
+        Net::postForm(Net::managerOf(this), Config::urlLoginNew, body, "url==", "postData==");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { finishedSlot(reply); });
 }
 
@@ -236,7 +236,8 @@ void Login::loadRememberedUser() {
 
 void Login::checkUpdate() {
     qCDebug(lcSignin) << "sslversion: " << QSslSocket::sslLibraryVersionString();
-    qCDebug(lcSignin) << m_manager->supportedSchemes();
+    // The update check below goes through this same manager.
+    qCDebug(lcSignin) << Net::managerOf(this)->supportedSchemes();
     qCDebug(lcSignin) << QSslSocket::supportsSsl();
 
     FormBody body;

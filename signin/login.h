@@ -11,7 +11,6 @@
 #include <QPoint>
 #include <QString>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace Ui {
@@ -76,7 +75,6 @@ private:
     void backToIdle();
 
     Ui::Login* ui;
-    QNetworkAccessManager* m_manager = nullptr;
     // What the running sign-in sent: the remembered user file keeps these, not what
     // the fields hold by the time the answer comes.
     QString m_sentName;

@@ -13,31 +13,28 @@
 #include "msgbox.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "n8/n8thread.h"
+#include "searchordermodel.h"
+#include "searchorderreply.h"
 #include "signin/workspacewindow.h"
 
 #include <QDate>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QStandardItemModel>
+#include <QPointer>
+#include <QSharedPointer>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtMath>
 
-namespace {
+// The type of a reply's download buffer (QNetworkRequest::DownloadBufferAttribute).
+Q_DECLARE_METATYPE(QSharedPointer<char>)
 
-const QStringList& allHeaders() {
-    static const QStringList headers{
-        QStringLiteral("预约单号"), QStringLiteral("锁定状态"),     QStringLiteral("所属门店"),
-        QStringLiteral("服务次数"), QStringLiteral("客人姓名"),     QStringLiteral("电话"),
-        QStringLiteral("套系"),     QStringLiteral("套系金额"),     QStringLiteral("选片日期"),
-        QStringLiteral("选片时段"), QStringLiteral("选片完成日期"), QStringLiteral("选片师"),
-        QStringLiteral("摄影师"),   QStringLiteral("化妆师"),       QStringLiteral("样前对比片"),
-        QStringLiteral("样后修片"), QStringLiteral("精修"),         QStringLiteral("设计")};
-    return headers;
-}
+namespace {
 
 using JsonField::flag;
 using JsonField::text;
@@ -91,13 +88,11 @@ SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOr
     // A plain top-level window with the usual title-bar buttons.
     setWindowFlags(Qt::Window);
 
-    m_model = new QStandardItemModel(this);
-    m_model->setHorizontalHeaderLabels(allHeaders());
+    m_model = new SearchOrderModel(this);
     ui->tableView->setModel(m_model);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    m_manager = new QNetworkAccessManager(this);
     connect(ui->searchButton, &QPushButton::clicked, this, &SearchOrder::clickSearch);
     // A click in the lock column locks or unlocks; a double click opens the order
     // (on_tableView_doubleClicked, connected by name).
@@ -114,9 +109,23 @@ SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOr
         const int current = ui->comboBox_shops->currentIndex();
         Config::shopId = current >= 0 && current < m_shopIds.size() ? m_shopIds.at(current) : QString();
     }
+    // A list handed over with the window was found in the shop current now.
+    m_listShopId = Config::shopId;
+
+    // What a search on its way answers goes with these; the named slots of the two
+    // combo boxes stay as they are.
+    connect(ui->comboBox_shops, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SearchOrder::criteriaChanged);
+    connect(ui->comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SearchOrder::criteriaChanged);
+    connect(ui->orderNumber, &QLineEdit::textChanged, this, &SearchOrder::criteriaChanged);
+    connect(ui->calendar, &QCalendarWidget::selectionChanged, this, &SearchOrder::criteriaChanged);
 }
 
 SearchOrder::~SearchOrder() {
+    // A reply still being read on a worker is read for nobody.
+    if (m_readingStop)
+        m_readingStop->store(true);
     // A store check still running for this window is stopped and waited for (at most
     // one folder test), so it never reports to a window that is gone.
     const QList<QThread*> threads = findChildren<QThread*>();
@@ -137,22 +146,70 @@ void SearchOrder::clickSearch() {
     if (index >= 0 && index < m_shopIds.size())
         Config::shopId = m_shopIds.at(index);
 
+    // This search supersedes any on its way; until it is done or fails, the button is
+    // off, so no second switch goes out while the session of this one is not in.
+    dropSearch();
+    m_asked = shownCriteria();
+    setSearching(true);
+
     const FormBody body =
         FormBody::forOrder({OrderField::Token}).add("uid", Config::uid).add(OrderField::ShopId);
     QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlSwitchShop, body, "swith Url:", "swith Paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPersonCallBack(reply); });
+        Net::postForm(Net::managerOf(this), Config::urlSwitchShop, body, "swith Url:", "swith Paras:");
+    // The session is loaded only from the answer for the shop still chosen, with the
+    // criteria pressed for still shown.
+    const QString shop = Config::shopId;
+    const Asked asked = m_asked;
+    m_switch.send(
+        reply, this, [this, shop, asked]() { return Config::shopId == shop && shownCriteria() == asked; },
+        [this](QNetworkReply* r) { queryPersonCallBack(r); });
 }
 
 void SearchOrder::queryPersonCallBack(QNetworkReply* reply) {
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询订单错误："), &obj);
-    if (outcome == ReplyCheck::NetworkError)
+    if (outcome != ReplyCheck::Ok) {
         setSearching(false);
-    if (outcome != ReplyCheck::Ok)
         return;
+    }
     loadSession(obj);
     startSearch();
+}
+
+SearchOrder::Asked SearchOrder::shownCriteria() const {
+    Asked asked;
+    const int shop = ui->comboBox_shops->currentIndex();
+    asked.shopId = shop >= 0 && shop < m_shopIds.size() ? m_shopIds.at(shop) : Config::shopId;
+    asked.mode = ui->comboBox->currentIndex();
+    const bool byText = asked.mode == 0 || asked.mode == 5 || asked.mode == 6;
+    asked.input = byText ? ui->orderNumber->text()
+                         : ui->calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return asked;
+}
+
+void SearchOrder::criteriaChanged() {
+    if (shownCriteria() == m_asked)
+        return;
+    if (!m_switch.isOpen() && !m_search.isOpen() && !m_readingStop)
+        return;
+    // The answer would list orders for criteria no longer shown: the user searches
+    // again when done changing them.
+    dropSearch();
+    setSearching(false);
+}
+
+void SearchOrder::dropSearch() {
+    m_switch.drop();
+    m_search.drop();
+    dropReading();
+}
+
+void SearchOrder::dropReading() {
+    m_reading.drop();
+    if (m_readingStop) {
+        m_readingStop->store(true);
+        m_readingStop.reset();
+    }
 }
 
 void SearchOrder::loadSession(const QJsonObject& reply) {
@@ -253,9 +310,10 @@ void SearchOrder::startSearch() {
     const QString date = ui->calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QString input = ui->orderNumber->text().trimmed();
     const int mode = ui->comboBox->currentIndex();
-    const auto refuseEmpty = [&input](const char* what) {
+    const auto refuseEmpty = [this, &input](const char* what) {
         if (!input.isEmpty())
             return false;
+        setSearching(false);
         MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"), QString::fromUtf8(what),
                      QMessageBox::Yes, QMessageBox::Yes);
         return true;
@@ -289,6 +347,7 @@ void SearchOrder::startSearch() {
             searchByPhone(input);
             break;
         default:
+            setSearching(false);
             return;
     }
     setSearching(true);
@@ -362,13 +421,27 @@ void SearchOrder::searchByPhone(const QString& text) {
 
 void SearchOrder::postDataFunc(QByteArray& body) {
     m_postData = body;
-    QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlOrderMessage, body, "searchOrder Url:", "searchOrder Paras:");
+    // A reply of an earlier search still being read is superseded by this search.
+    dropReading();
+    // A search may list a hundred thousand orders, tens of megabytes: the network thread
+    // writes the reply into one buffer that the reading worker takes whole, so none of
+    // it is copied on the GUI thread (where fresh memory costs most).
+    QNetworkRequest request = Net::formRequest(Config::urlOrderMessage, body.size());
+    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, Net::kReplyLimit);
+    QNetworkReply* reply = Net::managerOf(this)->post(request, body);
+    Net::limitReply(reply);
+    qCDebug(lcSignin).noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
+    qCDebug(lcSignin).noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
+
     const QString shop = Config::shopId;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, shop]() {
-        m_replyShopId = shop;
-        queryCallBack(reply);
-    });
+    m_asked = shownCriteria();
+    const Asked asked = m_asked;
+    m_search.send(
+        reply, this, [this, shop, asked]() { return Config::shopId == shop && shownCriteria() == asked; },
+        [this, shop](QNetworkReply* r) {
+            m_replyShopId = shop;
+            queryCallBack(r);
+        });
 }
 
 void SearchOrder::repeatSearch() {
@@ -376,15 +449,62 @@ void SearchOrder::repeatSearch() {
 }
 
 void SearchOrder::queryCallBack(QNetworkReply* reply) {
-    QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询订单错误："), &obj);
-    if (outcome == ReplyCheck::NetworkError)
+    if (!ReplyCheck::checkNetwork(reply)) {
         qCDebug(lcSignin) << "search order 返回数据报错了";
-    if (outcome != ReplyCheck::Ok) {
+        setSearching(false);
+        return;
+    }
+    // The reply may list a hundred thousand orders: it is parsed and turned into
+    // records on a worker while the window stays responsive, and shown only if no other
+    // search has started and the criteria are unchanged by the time it is read. The
+    // body is the buffer the network thread wrote, shared rather than copied; a reply
+    // that came without its length was kept in pieces and is read out here.
+    QSharedPointer<char> whole =
+        reply->attribute(QNetworkRequest::DownloadBufferAttribute).value<QSharedPointer<char>>();
+    const qint64 size = whole ? reply->bytesAvailable() : 0;
+    QByteArray pieces = whole ? QByteArray() : reply->readAll();
+    const quint64 ticket = m_reading.begin();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_readingStop = stop;
+    QPointer<SearchOrder> self(this);
+    const QString shop = m_replyShopId;
+    QThreadPool::globalInstance()->start([self, ticket, shop, stop, whole, size, pieces]() mutable {
+        std::shared_ptr<SearchOrderReply> read;
+        {
+            const QByteArray body = whole ? QByteArray::fromRawData(whole.data(), int(size)) : pieces;
+            read = std::make_shared<SearchOrderReply>(SearchOrderReply::read(body, stop.get()));
+        }
+        // The body goes as soon as it is read, not with the task.
+        whole.reset();
+        pieces = QByteArray();
+        if (read->cancelled)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, ticket, shop, read]() {
+                if (self)
+                    self->takeSearchReply(ticket, shop, *read);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SearchOrder::takeSearchReply(quint64 ticket, const QString& shopId, const SearchOrderReply& reply) {
+    if (!m_reading.answers(ticket))
+        return;
+    m_readingStop.reset();
+    if (reply.outcome == ReplyCheck::NotJson) {
+        qCDebug(lcSignin) << "search reply is not a JSON object:" << reply.parseError;
+        setSearching(false);
+        return;
+    }
+    if (reply.outcome != ReplyCheck::Ok) {
+        ReplyCheck::showRefusal(QStringLiteral("查询订单错误："), reply.object);
         setSearching(false);
         return;
     }
 
+    const QJsonObject& obj = reply.object;
     m_replyJson = obj;
     Config::showFurnitureButton = text(obj, "showfurniturebutton");
     Config::showFabricationButton = text(obj, "showfabricationbutton");
@@ -402,12 +522,15 @@ void SearchOrder::queryCallBack(QNetworkReply* reply) {
     Config::showIdPhoto = text(obj, "showidphoto");
     Config::photoSort = text(obj, "photo_sort") == QLatin1String("0") ? 0 : 2;
 
-    m_orderList.clear();
-    m_listShopId = m_replyShopId;
-    const QJsonArray orders = obj.value(QLatin1String("order")).toArray();
-    for (const QJsonValue& order : orders)
-        m_orderList.append(OrderRecord::fromJson(order.toObject()));
+    // The list shown so far is released on a worker: a hundred thousand records take a
+    // while to free.
+    QList<OrderRecord> previous = m_orderList;
+    m_orderList = reply.orders;
+    m_listShopId = shopId;
     fillOrderTable();
+    if (previous.size() > 1000)
+        QThreadPool::globalInstance()->start(
+            [previous = std::move(previous)]() mutable { previous.clear(); });
     setSearching(false);
     if (m_orderList.isEmpty())
         MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("提示"),
@@ -417,43 +540,30 @@ void SearchOrder::queryCallBack(QNetworkReply* reply) {
 void SearchOrder::fillOrderTable() {
     const bool comboName = text(m_replyJson, "iscomboname") == QLatin1String("1");
     const bool comboPrice = text(m_replyJson, "iscomboprice") == QLatin1String("1");
+    // The rows are the records of m_orderList themselves, so row r is element r.
+    m_model->setOrders(m_orderList, comboName, comboPrice);
+    m_neededWidths.fill(0, m_model->columnCount());
+    measureColumns(0, ++m_widthSerial);
+}
 
-    QStringList headers = allHeaders();
-    if (!comboPrice)
-        headers.removeAt(7);
-    if (!comboName)
-        headers.removeAt(6);
-
-    auto* model = new QStandardItemModel(this);
-    model->setHorizontalHeaderLabels(headers);
-    for (const OrderRecord& r : qAsConst(m_orderList)) {
-        QStringList cells{r.orderpayforkey, r.islock ? QStringLiteral("已锁定") : QStringLiteral("去锁定"),
-                          r.storesname,     r.servicetimes,
-                          r.customerName,   r.phone};
-        if (comboName)
-            cells << r.comboid;
-        if (comboPrice)
-            cells << r.order_price;
-        cells << r.sampledate << r.sampletime << r.role12finish << r.role12 << r.role1 << r.role2 << r.role7
-              << r.role8 << r.role9 << r.role10;
-        QList<QStandardItem*> row;
-        for (const QString& cell : qAsConst(cells)) {
-            auto* item = new QStandardItem(cell);
-            item->setTextAlignment(Qt::AlignCenter);
-            row << item;
+void SearchOrder::measureColumns(int first, int serial) {
+    // Measuring a column reads the texts of up to a thousand rows: for a long list the
+    // columns are measured a few at a time, so no turn of the event loop takes long.
+    constexpr int kTurnMs = 5;
+    QElapsedTimer turn;
+    turn.start();
+    for (int c = first; c < m_neededWidths.size(); ++c) {
+        m_neededWidths[c] = ColumnFit::neededWidth(ui->tableView, c);
+        if (turn.elapsed() >= kTurnMs && c + 1 < m_neededWidths.size()) {
+            QTimer::singleShot(0, this, [this, c, serial]() {
+                if (serial == m_widthSerial)
+                    measureColumns(c + 1, serial);
+            });
+            update();
+            return;
         }
-        row.at(1)->setForeground(QColor(30, 144, 255));
-        model->appendRow(row);
     }
-
-    QItemSelectionModel* oldSelection = ui->tableView->selectionModel();
-    ui->tableView->setModel(model);
-    delete oldSelection;
-    delete m_model;
-    m_model = model;
-    m_neededWidths.clear();
-    for (int c = 0; c < model->columnCount(); ++c)
-        m_neededWidths.append(ColumnFit::neededWidth(ui->tableView, c));
+    update();
 }
 
 QVector<QPair<int, int>> SearchOrder::columnWidths(int w) {
@@ -534,8 +644,8 @@ void SearchOrder::postQueryOrderDoLock(bool locked, QString orderPhotoId) {
                               .add(OrderField::Uid)
                               .add("islock", locked ? "0" : "1");
     m_lockRequesting = true;
-    QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlLockChange, body, "url_query_orderstorck=", "postData=");
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlLockChange, body,
+                                         "url_query_orderstorck=", "postData=");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryLockedInfoCallBack(reply); });
 }
 
@@ -615,8 +725,8 @@ void SearchOrder::req_syncToN8Path() {
     m_n8Requesting = true;
     const FormBody body =
         FormBody().add("token", Config::token).add("shopid", Config::shopId).add("uid", Config::uid);
-    QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlGetN8Set, body, "获取需要导入N8的员工和产品 url==", "postData==");
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlGetN8Set, body,
+                                         "获取需要导入N8的员工和产品 url==", "postData==");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { query_storesn8paths(reply); });
 }
 

@@ -4,8 +4,15 @@
 // reply brings the shop's feature switches and the orders shown in the table. From the
 // table an order is locked or unlocked (a click in the lock column) and opened in the
 // workspace (a double click), which hands back a new search window when it closes.
+//
+// A search answers the shop and criteria shown when it left: 检索 shows "检索中..." and
+// stays off from the press until the orders are shown or the search failed, only the
+// latest shop switch and search are answered, and changing the shop, the mode or its
+// input meanwhile drops them (the button comes back). A long reply is read on a worker;
+// the table is a model over the order list, so it costs no item per cell.
 #pragma once
 
+#include "currentreply.h"
 #include "orderrecord.h"
 
 #include <QByteArray>
@@ -17,9 +24,12 @@
 #include <QStringList>
 #include <QVector>
 
-class QNetworkAccessManager;
+#include <atomic>
+#include <memory>
+
 class QNetworkReply;
-class QStandardItemModel;
+class SearchOrderModel;
+struct SearchOrderReply;
 
 namespace Ui {
 class SearchOrder;
@@ -103,6 +113,27 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a search answers: the shop, the mode and the input the mode reads (the text
+    // for the order number, the name and the phone, the date for the others).
+    struct Asked {
+        QString shopId;
+        int mode = -1;
+        QString input;
+        bool operator==(const Asked& o) const {
+            return shopId == o.shopId && mode == o.mode && input == o.input;
+        }
+        bool operator!=(const Asked& o) const { return !(*this == o); }
+    };
+    Asked shownCriteria() const;
+    // The shop, the mode or its input changed: a switch or search on its way no longer
+    // answers what the window shows and is dropped.
+    void criteriaChanged();
+    // Drops the shop switch, the search and the reading of its reply, if on their way.
+    void dropSearch();
+    void dropReading();
+    // The search reply read on a worker: shown if it still answers the latest search.
+    void takeSearchReply(quint64 ticket, const QString& shopId, const SearchOrderReply& reply);
+
     void startSearch();
     void setSearching(bool searching);
     // False when the listed orders were found in another shop than the one the session
@@ -112,16 +143,28 @@ private:
     bool listMatchesShop();
 
     Ui::SearchOrder* ui;
-    QStandardItemModel* m_model = nullptr;
+    SearchOrderModel* m_model = nullptr;
     // The width each column's header and texts need, taken when the table is filled: a
     // column narrower than that by the window's rule is widened to it (paintEvent).
     QVector<int> m_neededWidths;
-    QNetworkAccessManager* m_manager = nullptr;
+    int m_widthSerial = 0;  // the fill whose columns are being measured
+    // Measures the columns from first on, within a short turn; the rest follow in later
+    // turns unless another fill has begun.
+    void measureColumns(int first, int serial);
+    // The last search reply's top-level values, without its order array.
     QJsonObject m_replyJson;
     bool m_lockRequesting = false;  // a lock change is on its way; further lock clicks wait
-    // The shop whose search filled m_orderList; empty for a list handed over with the
-    // window (the workspace's, found in the shop still current).
+    // The shop whose search filled m_orderList; for a list handed over with the window
+    // (the workspace's), the shop current when the window was made.
     QString m_listShopId;
     QString m_replyShopId;        // the shop of the search reply being handled
     bool m_n8Requesting = false;  // the stores' N8 request is on its way
+
+    // What the shop switch or search on its way answers.
+    Asked m_asked;
+    CurrentReply m_switch;   // the shop switch
+    CurrentReply m_search;   // the order search
+    CurrentReply m_reading;  // the reading of the search reply on a worker
+    // Tells that reading to stop; set while it runs.
+    std::shared_ptr<std::atomic<bool>> m_readingStop;
 };

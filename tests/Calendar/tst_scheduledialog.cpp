@@ -103,6 +103,8 @@ private slots:
     void monthRepliesNeedNewestTimestamp_data();
     void monthRepliesNeedNewestTimestamp();
     void staleDayReplyDropped();
+    void slotOfAnotherDayNeverConfirmed_data();
+    void slotOfAnotherDayNeverConfirmed();
     void keptSlotOnChosenDay_data();
     void keptSlotOnChosenDay();
     void slotIdFollowsToNextDay_data();
@@ -310,6 +312,56 @@ void TestScheduleDialog::staleDayReplyDropped() {
     QCOMPARE(m_receiver.got.at(0).date, other.toString("yyyy-MM-dd"));
     QCOMPARE(m_receiver.got.at(0).name, QString("18:00-20:00"));
     QCOMPARE(m_receiver.got.at(0).id, QString("7"));
+}
+
+void TestScheduleDialog::slotOfAnotherDayNeverConfirmed_data() {
+    QTest::addColumn<bool>("preset");  // Friday's slot 13 kept from a preset, else picked by hand
+    QTest::newRow("slot picked") << false;
+    QTest::newRow("slot preset") << true;
+}
+
+// Friday's slot 13 is chosen; the user clicks Monday, whose slots are still on their way,
+// and presses 确定. Monday has no slot 13: nothing may be confirmed for Monday until its
+// own slots are shown, and then only one of them.
+void TestScheduleDialog::slotOfAnotherDayNeverConfirmed() {
+    QFETCH(bool, preset);
+    const QDate friday(2024, 3, 8);
+    const QDate monday(2024, 3, 11);
+    routeCalendar({{friday.toString("yyyy-MM-dd"),
+                    QJsonArray{slotJson("12", "09:00-12:00"), slotJson("13", "18:30-20:30")}}});
+    if (preset)
+        open("2024-03-08", "18:30-20:30", "13");
+    else
+        open("2024-03-08", "09:00-12:00", "12");
+    auto* table = m_dialog->findChild<QTableWidget*>("slotTable");
+    auto* ok = m_dialog->findChild<QPushButton*>("okButton");
+    QTRY_COMPARE(checkedRow(table), preset ? 1 : 0);
+    if (!preset) {
+        qobject_cast<QRadioButton*>(table->cellWidget(1, 0))->click();
+        QCOMPARE(checkedRow(table), 1);
+    }
+
+    m_service->server().script(
+        "Getphoto", "get_kanban_day",
+        Reply::ok({{"levelDuty", QJsonArray{slotJson("21", "10:00-11:00"), slotJson("22", "15:00-16:00")}}})
+            .heldUntil("monday"));
+    emit m_dialog->findChild<ScheCalendar*>()->clicked(monday);
+    QTRY_COMPARE(m_service->server().heldCount(), 1);
+    ok->click();
+    QCOMPARE(m_receiver.got.size(), 0);
+    QCOMPARE(m_boxes->texts(), QStringList{"请选择档期时间段"});
+    // Friday's slots are still on show; none of them can be taken for Monday.
+    QVERIFY(!table->isEnabled());
+
+    m_service->server().release("monday");
+    QTRY_COMPARE(column(table, 1), QStringList({"10:00-11:00", "15:00-16:00"}));
+    QVERIFY(table->isEnabled());
+    ok->click();
+    QCOMPARE(m_receiver.got.size(), 1);
+    QCOMPARE(checkedRow(table), 0);
+    QCOMPARE(m_receiver.got.at(0).date, QString("2024-03-11"));
+    QCOMPARE(m_receiver.got.at(0).name, QString("10:00-11:00"));
+    QCOMPARE(m_receiver.got.at(0).id, QString("21"));
 }
 
 void TestScheduleDialog::keptSlotOnChosenDay_data() {

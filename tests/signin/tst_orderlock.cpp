@@ -15,7 +15,6 @@
 #include "workspace/selectphotoview.h"
 
 #include <QComboBox>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
@@ -192,7 +191,7 @@ void TestOrderLock::lockClick() {
 
     if (islock.isEmpty()) {
         // A request would have been posted at once: no reply is pending.
-        QCOMPARE(w->findChild<QNetworkAccessManager*>()->findChildren<QNetworkReply*>().size(), 0);
+        QCOMPARE(w->findChildren<QNetworkReply*>().size(), 0);
         QCOMPARE((*m_standIn)->requestCount(), 0);
         return;
     }
@@ -233,9 +232,10 @@ void TestOrderLock::lockReply() {
 
     (*m_standIn)->script("order", "lockchange", reply);
     SearchOrder* w = makeWindow({record("501", true)});
-    QSignalSpy handled(w->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
     emit table(w)->clicked(table(w)->model()->index(0, 1));
-    QVERIFY(handled.wait(5000));
+    // Handled once the window holds no reply: the lock reply is released after its
+    // handler, and a refresh it starts goes out at once.
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChildren<QNetworkReply*>().isEmpty(), 5000);
     if (refreshed)
         QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->requests("ordermessage").size(), 1, 5000);
     else

@@ -1,6 +1,7 @@
 // The order search window against the stand-in: the shop switch and the session it
 // loads into Config, the hot keys, the seven search bodies, the order table, the
-// repeated search of a reopened window, and the sample studio's answers.
+// repeated search of a reopened window, answers that come after the user went on, a
+// search of a hundred thousand orders, and the sample studio's answers.
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
@@ -8,6 +9,8 @@
 #include "signin/login.h"
 #include "signin/orderrecord.h"
 #include "signin/searchorder.h"
+#include "signin/searchorderreply.h"
+#include "stallprobe.h"
 #include "standinfixture.h"
 
 #include <QCalendarWidget>
@@ -15,12 +18,16 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <malloc.h>
 
 #include <functional>
 #include <memory>
@@ -190,6 +197,13 @@ private slots:
     void columnWidths();
     void n8ControlsAreEnabled();
 
+    void criteriaChangedWhileAsking_data();
+    void criteriaChangedWhileAsking();
+    void lateSwitchOfAnotherShop();
+    void replyReading_data();
+    void replyReading();
+    void longOrderList();
+
     void demoStudio_data();
     void demoStudio();
 
@@ -201,6 +215,9 @@ private:
     }
     // Presses 检索 and waits until the search it leads to has been answered.
     void pressSearch(SearchOrder* w, int searchesBefore);
+    // Waits until every reply the window asked for is gone and every reply read on a
+    // worker has been handed to it: an answer still to come would have come by then.
+    void settle(SearchOrder* w);
 
     std::unique_ptr<StandInFixture> m_standIn;
     std::unique_ptr<BoxRecorder> m_boxes;
@@ -424,6 +441,8 @@ void TestSearchOrder::shopSwitchFailures() {
     child<QPushButton>(w, "searchButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->requests("switch_shop").size(), 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), boxes, 5000);
+    // 检索 is off until the switch has been answered, and comes back when it failed.
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(w, "searchButton")->isEnabled(), 5000);
     QCOMPARE(Config::managerId, QString("old"));
     // A second switch that succeeds leads to exactly one search: the failed one posted none.
     pressSearch(w, 0);
@@ -826,6 +845,278 @@ void TestSearchOrder::n8ControlsAreEnabled() {
     QVERIFY(child<QPushButton>(w, "pb_n8sync")->isEnabled());
     QVERIFY(child<QGroupBox>(w, "gb_n8")->isEnabled());
     QCOMPARE(child<QPushButton>(w, "pb_n8sync")->text(), QString("同步全部员工/产品到N8"));
+}
+
+// ---- answers that come after the user went on ----
+
+void TestSearchOrder::settle(SearchOrder* w) {
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChildren<QNetworkReply*>().isEmpty(), 5000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+}
+
+void TestSearchOrder::criteriaChangedWhileAsking_data() {
+    QTest::addColumn<QString>("held");    // the answer held while the user goes on
+    QTest::addColumn<QString>("change");  // what the user changes meanwhile
+    QTest::addColumn<QString>("next");    // what the next search lists; empty: the held one goes on
+    QTest::newRow("number typed while searching") << "ordermessage"
+                                                  << "text"
+                                                  << "DDB002|1|12";
+    QTest::newRow("number typed while switching") << "switch_shop"
+                                                  << "text"
+                                                  << "DDB002|1|12";
+    QTest::newRow("mode changed while searching") << "ordermessage"
+                                                  << "mode"
+                                                  << "DDA001|6|12";
+    QTest::newRow("shop chosen while switching") << "switch_shop"
+                                                 << "shop"
+                                                 << "DDA001|1|15";
+    QTest::newRow("shop chosen while searching") << "ordermessage"
+                                                 << "shop"
+                                                 << "DDA001|1|15";
+    // The order number mode reads no date: a date picked meanwhile changes nothing.
+    QTest::newRow("date picked in the order number mode") << "ordermessage"
+                                                          << "date"
+                                                          << "";
+}
+
+// The user presses 检索 for DDA001 and, while its answer is on the way, changes what
+// is searched. The answer must not list DDA001's orders (nor load its session) under
+// the criteria now shown; 检索 comes back at once, and the next press lists what is shown.
+void TestSearchOrder::criteriaChangedWhileAsking() {
+    QFETCH(QString, held);
+    QFETCH(QString, change);
+    QFETCH(QString, next);
+    // Each search lists one order named after what it asked: number|type|shop.
+    (*m_standIn)->route("order", "ordermessage", [](const standin::Request& r) {
+        const QString asked = r.field("orderpayforkey") + "|" + r.field("type") + "|" + r.field("shopid");
+        return standin::Reply::ok({{"order", QJsonArray{orderJson(asked, false)}}});
+    });
+    if (held == "switch_shop") {
+        (*m_standIn)
+            ->script("loginnew", "switch_shop",
+                     standin::Reply::ok({{"user", QJsonObject{{"MANAGER_ID", "5512"}}}}).heldUntil("first"));
+    } else {
+        (*m_standIn)
+            ->script("order", "ordermessage",
+                     standin::Reply::ok({{"order", QJsonArray{orderJson("DDA001|1|12", false)}}})
+                         .heldUntil("first"));
+    }
+    Config::managerId = "old";
+    SearchOrder* w = makeWindow();
+    auto* button = child<QPushButton>(w, "searchButton");
+    auto* table = child<QTableView>(w, "tableView");
+    child<QComboBox>(w, "comboBox")->setCurrentIndex(0);
+    child<QLineEdit>(w, "orderNumber")->setText("DDA001");
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->heldCount(), 1, 5000);
+    // No second search can go out before this one is done.
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(button->text(), QString("检索中..."));
+
+    if (change == "text")
+        child<QLineEdit>(w, "orderNumber")->setText("DDB002");
+    else if (change == "mode")
+        child<QComboBox>(w, "comboBox")->setCurrentIndex(5);
+    else if (change == "shop")
+        child<QComboBox>(w, "comboBox_shops")->setCurrentIndex(1);
+    else
+        child<QCalendarWidget>(w, "calendar")->setSelectedDate(QDate(2024, 5, 20));
+
+    if (next.isEmpty()) {
+        QVERIFY(!button->isEnabled());
+        (*m_standIn)->release("first");
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+        QCOMPARE(column(table, 0), QStringList{"DDA001|1|12"});
+        return;
+    }
+    QVERIFY(button->isEnabled());
+    QCOMPARE(button->text(), QString("检索"));
+    (*m_standIn)->release("first");
+    settle(w);
+    QCOMPARE(table->model()->rowCount(), 0);
+    QVERIFY(w->m_orderList.isEmpty());
+    QCOMPARE(Config::managerId, held == "switch_shop" ? QString("old") : QString("5501"));
+    QCOMPARE((*m_standIn)->requests("ordermessage").size(), held == "switch_shop" ? 0 : 1);
+    QCOMPARE(m_boxes->count(), 0);
+
+    const int searches = (*m_standIn)->requests("ordermessage").size();
+    pressSearch(w, searches);
+    QCOMPARE(column(table, 0), QStringList{next});
+    QCOMPARE(Config::managerId, QString("5501"));
+}
+
+// Shop 12's switch answers late, after the user chose shop 15 and listed its orders:
+// the session (staff, company, lock right) must stay shop 15's, so a lock click goes
+// out for shop 15 with shop 15's ids and right.
+void TestSearchOrder::lateSwitchOfAnotherShop() {
+    const auto session = [](const QString& shop) {
+        const bool first = shop == "12";
+        return QJsonObject{{"user", QJsonObject{{"companyid", first ? "3012" : "3015"},
+                                                {"MANAGER_ID", first ? "5512" : "5515"},
+                                                {"xuanyangislock", first ? "0" : "1"}}}};
+    };
+    (*m_standIn)->route("loginnew", "switch_shop", [session](const standin::Request& r) {
+        return standin::Reply::ok(session(r.field("shopid")));
+    });
+    (*m_standIn)->script("loginnew", "switch_shop", standin::Reply::ok(session("12")).heldUntil("late"));
+    (*m_standIn)->route("order", "lockchange", [](const standin::Request&) { return standin::Reply::ok(); });
+    SearchOrder* w = makeWindow();
+    auto* shops = child<QComboBox>(w, "comboBox_shops");
+    shops->setCurrentIndex(0);
+    child<QPushButton>(w, "searchButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->heldCount(), 1, 5000);
+
+    shops->setCurrentIndex(1);
+    pressSearch(w, 0);
+    QCOMPARE(m_standIn->last("ordermessage").field("shopid"), QString("15"));
+    (*m_standIn)->release("late");
+    settle(w);
+    QCOMPARE(Config::shopId, QString("15"));
+    QCOMPARE(Config::managerId, QString("5515"));
+    QCOMPARE(Config::companyId, QString("3015"));
+    QCOMPARE(Config::xuanyangIsLock, QString("1"));
+    QCOMPARE((*m_standIn)->requests("ordermessage").size(), 1);
+
+    auto* table = child<QTableView>(w, "tableView");
+    emit table->clicked(table->model()->index(0, 1));
+    QCOMPARE(m_boxes->texts(), QStringList{"当前订单未锁定，去锁定！"});
+    QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->requests("lockchange").size(), 1, 5000);
+    const standin::Request lock = m_standIn->last("lockchange");
+    QCOMPARE(lock.field("shopid"), QString("15"));
+    QCOMPARE(lock.field("superid"), QString("3015"));
+    QCOMPARE(lock.field("uid"), QString("5515"));
+}
+
+void TestSearchOrder::replyReading_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("orders");
+    QTest::addColumn<QString>("message");
+    const QJsonArray two{orderJson("DD1", false), orderJson("DD2", true)};
+    QTest::newRow("orders")
+        << QJsonDocument(QJsonObject{{"code", "1"}, {"iscomboname", "1"}, {"order", two}}).toJson()
+        << int(ReplyCheck::Ok) << QStringList{"DD1", "DD2"} << "";
+    QTest::newRow("order not an array") << QByteArray(R"({"code":"1","order":{"orderpayforkey":"DD1"}})")
+                                        << int(ReplyCheck::Ok) << QStringList{} << "";
+    QTest::newRow("refused") << QByteArray(
+                                    R"({"code":"0","message":"没有权限","order":[{"orderpayforkey":"X"}]})")
+                             << int(ReplyCheck::Refused) << QStringList{} << "没有权限";
+    QTest::newRow("numeric code") << QByteArray(R"({"code":1,"message":"m"})") << int(ReplyCheck::Refused)
+                                  << QStringList{} << "m";
+    QTest::newRow("array") << QByteArray("[1,2]") << int(ReplyCheck::NotJson) << QStringList{} << "";
+    QTest::newRow("cut short") << QByteArray(R"({"code":"1","order":[)") << int(ReplyCheck::NotJson)
+                               << QStringList{} << "";
+}
+
+// What the worker hands to the window: the outcome, the records in order, the
+// top-level values without the order array, and one string for a text orders share.
+void TestSearchOrder::replyReading() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, orders);
+    QFETCH(QString, message);
+    const SearchOrderReply reply = SearchOrderReply::read(body);
+    QCOMPARE(int(reply.outcome), outcome);
+    QStringList numbers;
+    for (const OrderRecord& r : reply.orders)
+        numbers << r.orderpayforkey;
+    QCOMPARE(numbers, orders);
+    QVERIFY(!reply.object.contains("order"));
+    QCOMPARE(reply.object.value("message").toString(), message);
+    if (orders.size() == 2) {
+        QCOMPARE(reply.object.value("iscomboname").toString(), QString("1"));
+        QVERIFY(reply.orders[1].islock);
+        QCOMPARE(reply.orders[1].customerName, QString("王-李"));
+        QVERIFY(reply.orders[0].storesname.constData() == reply.orders[1].storesname.constData());
+    }
+    // Told to stop, it hands nothing on.
+    std::atomic<bool> stop{true};
+    QJsonArray many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(orderJson(QString::number(i), false));
+    const SearchOrderReply stopped =
+        SearchOrderReply::read(QJsonDocument(QJsonObject{{"code", "1"}, {"order", many}}).toJson(), &stop);
+    QVERIFY(stopped.cancelled);
+    QVERIFY(stopped.orders.isEmpty());
+}
+
+namespace {
+// Bytes the process has taken from the heap and not given back, all threads.
+qint64 heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+// A studio's order as the search lists it: its own number, ids, customer and phone;
+// shop, staff, dates and slots from the studio's few.
+QJsonObject studioOrder(int i) {
+    const QStringList staff{"张敏", "李强", "王芳", "赵磊", "陈静", "刘洋", "杨帆", "黄丽"};
+    const QStringList times{"09:00", "11:00", "14:00", "16:00"};
+    const QString day = QDate(2024, 5, 1).addDays(i % 60).toString("yyyy-MM-dd");
+    return QJsonObject{{"orderpayforkey", QString("DD%1").arg(i, 7, 10, QChar('0'))},
+                       {"order_photo_id", QString::number(700000 + i)},
+                       {"orderid", QString::number(900000 + i)},
+                       {"islock", i % 3 ? "0" : "1"},
+                       {"storesname", i % 2 ? "样片旗舰店" : "城东分店"},
+                       {"servicetimes", QString::number(1 + i % 3)},
+                       {"bname", QString("客%1").arg(i)},
+                       {"mphone", QString("138%1").arg(i, 8, 10, QChar('0'))},
+                       {"sampledate", day},
+                       {"sampletime", times.at(i % 4)},
+                       {"role12", staff.at(i % 8)},
+                       {"role1", staff.at((i + 1) % 8)},
+                       {"role2", staff.at((i + 2) % 8)},
+                       {"role9", staff.at((i + 3) % 8)}};
+}
+}  // namespace
+
+// A search that lists a hundred thousand orders keeps the window responsive and costs
+// well under a kilobyte per order; the table shows every order, and a click on its
+// last row acts on that order.
+void TestSearchOrder::longOrderList() {
+    constexpr int kOrders = 100000;
+    SearchOrder* w = makeWindow();
+    w->resize(1200, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    pressSearch(w, 0);  // the first search sets up what every later one reuses
+    settle(w);
+    // The answer is made before the search, so only the window's work is measured.
+    QJsonArray orders;
+    for (int i = 0; i < kOrders; ++i)
+        orders.append(studioOrder(i));
+    const standin::Reply answer = standin::Reply::ok({{"order", orders}});
+    orders = QJsonArray();
+    QVERIFY(answer.body.size() < Net::kReplyLimit);
+    (*m_standIn)->route("order", "ordermessage", [answer](const standin::Request&) { return answer; });
+    (*m_standIn)->route("order", "lockchange", [](const standin::Request&) { return standin::Reply::ok(); });
+
+    const qint64 before = heapInUse();
+    GuiStallProbe probe;
+    probe.start();
+    auto* button = child<QPushButton>(w, "searchButton");
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 60000);
+    settle(w);
+    w->repaint();
+    probe.stop();
+
+    auto* table = child<QTableView>(w, "tableView");
+    QCOMPARE(table->model()->rowCount(), kOrders);
+    QCOMPARE(w->m_orderList.size(), kOrders);
+    const qint64 perOrder = (heapInUse() - before) / kOrders;
+    qInfo() << "longest GUI stall" << probe.longestMs() << "ms;" << perOrder << "bytes per order";
+    QVERIFY2(probe.longestMs() < 100, qPrintable(QString::number(probe.longestMs())));
+    QVERIFY2(perOrder < 1024, qPrintable(QString::number(perOrder)));
+
+    const int last = kOrders - 1;
+    QCOMPARE(row(table, last).mid(0, 6),
+             QStringList({"DD0099999", "已锁定", "样片旗舰店", "1", "客99999", "13800099999"}));
+    emit table->clicked(table->model()->index(last, 1));
+    QCOMPARE(m_boxes->texts(), QStringList{"当前订单已锁定，去解锁！"});
+    QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->requests("lockchange").size(), 1, 5000);
+    QCOMPARE(m_standIn->last("lockchange").field("order_photo_id"), QString::number(700000 + last));
 }
 
 // ---- the sample studio ----
