@@ -27,11 +27,37 @@ public:
     // checked against what was written, and only then does the file take path's place in one step.
     // False when anything failed (fill returning false, a full disk, even in the last buffered write):
     // the temporary file is removed and the file that was at path stays whole. Permissions, when
-    // given, are set on the new file before it takes its place.
+    // given, are set on the new file before it takes its place; otherwise a regular file being
+    // replaced passes its permissions on. A symbolic link standing at path is replaced as a link:
+    // the new file takes the link's place and whatever the link points to is never opened.
     static bool writeFile(const QString& path, const std::function<bool(QIODevice*)>& fill,
                           QFileDevice::Permissions permissions = QFileDevice::Permissions());
     static bool writeFile(const QString& path, const QByteArray& data,
                           QFileDevice::Permissions permissions = QFileDevice::Permissions());
+
+    // ---- inside a folder someone else controls ----
+    // An order folder, an N8 folder or the sheet folder lies on a share where anyone may plant a
+    // symbolic link, at a file or at a folder on the way to it. The operations below act only on
+    // what really lies inside root: the target's folder, once every link on the way is resolved,
+    // must be root's real folder or lie under it. A link at the target itself is never followed.
+
+    // Whether the folder of path, every link resolved, is root's real folder or lies under it. A
+    // folder not made yet counts as the nearest folder above it that exists. False for an empty
+    // path or a root that does not exist.
+    static bool isInside(const QString& root, const QString& path);
+
+    // writeFile, refused (false, nothing written) unless path lies inside root. The folder is
+    // checked once it is open, and the file is made and renamed into place within that very folder,
+    // so a folder swapped for a link meanwhile cannot lead the write out.
+    static bool writeFileInside(const QString& root, const QString& path,
+                                const std::function<bool(QIODevice*)>& fill,
+                                QFileDevice::Permissions permissions = QFileDevice::Permissions());
+    static bool writeFileInside(const QString& root, const QString& path, const QByteArray& data,
+                                QFileDevice::Permissions permissions = QFileDevice::Permissions());
+    // deleteFile, refused (false, nothing removed) unless path lies inside root.
+    static bool deleteFileInside(const QString& root, const QString& path);
+    // moveFile, refused (false, both files as they were) unless both src and dst lie inside root.
+    static bool moveFileInside(const QString& root, const QString& src, const QString& dst, bool overwrite);
 
     // Moves src to dst, creating the target's folder chain, and stamps the moved file with the current
     // time. The same file on both sides succeeds and changes nothing; on a case-insensitive file system

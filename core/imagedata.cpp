@@ -652,6 +652,7 @@ QStringList ImageData::moveImages(const QStringList& names, int source, int targ
     QList<Image>& sourceList = mainList(source);
     const QString sourceFolder = OrderPaths::albumDir(source);
     const QString targetFolder = OrderPaths::albumDir(target);
+    const QString base = OrderPaths::orderBase();
     QStringList moved;
     for (const QString& name : names) {
         const int index = indexOfName(sourceList, name);
@@ -664,6 +665,13 @@ QStringList ImageData::moveImages(const QStringList& names, int source, int targ
         const QString diskName = QFileInfo(sourcePath).fileName();
         const QString targetPath = FileOperation::resolveCaseInsensitive(targetFolder, diskName);
 
+        // A move never leaves the order's folder: an album folder that is a link planted
+        // on the share is not looked into, and the move fails.
+        if (!FileOperation::isInside(base, sourcePath) || !FileOperation::isInside(base, targetPath)) {
+            MsgBox::information(nullptr, QStringLiteral("警告"), sourceWord + name + failText,
+                                QMessageBox::Yes, QMessageBox::Yes);
+            continue;
+        }
         // A different photo under the same name in any letter case (IMG_1.jpg beside
         // IMG_1.JPG on a case-sensitive disk) is never overwritten: both stay.
         const QString twin = FileOperation::moveConflict(sourcePath, targetPath);
@@ -678,7 +686,7 @@ QStringList ImageData::moveImages(const QStringList& names, int source, int targ
         // Done only when this move put the file there: a photo already lying in the
         // target folder proves nothing.
         ++m_folderChanges;
-        const bool done = FileOperation::moveFile(sourcePath, targetPath, true) &&
+        const bool done = FileOperation::moveFileInside(base, sourcePath, targetPath, true) &&
                           !QFileInfo::exists(sourcePath) && FileOperation::isFile(targetPath);
         if (done) {
             if (syncUnused) {
@@ -717,8 +725,6 @@ QStringList ImageData::deleteDesignImage(const QStringList& names) {
     qCDebug(lcCore) << "要删除的图片是：" << moved;
 
     // The web service is told whatever happened to the moves; its answer changes nothing.
-    if (!m_manager)
-        m_manager = new QNetworkAccessManager();
     FormBody body = FormBody::forOrder({OrderField::Uid, OrderField::CompanyId, OrderField::ShopId});
     body.add("imgs_name", moved.join(QLatin1Char(',')))
         .add(OrderField::OrderId)
@@ -726,7 +732,8 @@ QStringList ImageData::deleteDesignImage(const QStringList& names) {
         .add(OrderField::OrderSampleInfoId)
         .add(OrderField::Version)
         .add(OrderField::Token);
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlDelPhoto, body, "del_img_url==", "postData==");
+    QNetworkReply* reply =
+        Net::postForm(Net::managerOf(this), Config::urlDelPhoto, body, "del_img_url==", "postData==");
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     return moved;
 }
@@ -740,13 +747,15 @@ void ImageData::deleteImage(const QStringList& names) {
         const Image image = m_allImages.at(index);
         const QString path = FileOperation::resolveCaseInsensitive(OrderPaths::originalDir(), name);
         ++m_folderChanges;
-        FileOperation::deleteFile(path);
+        // Nothing is removed through a folder linked out of the order.
+        const QString order = OrderPaths::orderBase();
+        FileOperation::deleteFileInside(order, path);
         for (const QString& thumb : {image.thumbPath(), image.thumb100Path(), image.thumb2250Path()}) {
             const QFileInfo info(thumb);
             const QString thumbPath =
                 FileOperation::resolveCaseInsensitive(info.path() + QLatin1Char('/'), name);
             if (FileOperation::isFile(thumbPath))
-                FileOperation::deleteFile(thumbPath);
+                FileOperation::deleteFileInside(order, thumbPath);
         }
         if (!QFileInfo::exists(path)) {
             removeRecord(m_allImages, index, false);
@@ -758,14 +767,31 @@ void ImageData::deleteImage(const QStringList& names) {
     }
 }
 
+namespace {
+
+// A folder of the order as the upload names its files: by its real path when it really lies
+// inside the order's folder, otherwise (a link planted on the share) as it was named.
+QString uploadFolder(const QString& folder) {
+    // The check takes the folder of a path: that of a name inside this folder.
+    if (!FileOperation::isInside(OrderPaths::orderBase(), folder + QStringLiteral("name")))
+        return folder;
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return real.isEmpty() ? folder : real + QLatin1Char('/');
+}
+
+}  // namespace
+
 QStringList ImageData::uploadFileList() const {
     QStringList files;
     // The 1000-pixel copy of each finished photo, named by the photo's key.
+    const QString fineThumbs = uploadFolder(OrderPaths::fineThumbDir());
     for (const QString& entry : listJpegs(OrderPaths::fineDir()))
-        files.append(OrderPaths::fineThumbDir() + FileOperation::fileNameLowerSuffix(entry));
+        files.append(fineThumbs + FileOperation::fileNameLowerSuffix(entry));
+    const QString marks = uploadFolder(OrderPaths::marksDir());
     for (const QString& entry : listJpegs(OrderPaths::marksDir()))
-        files.append(OrderPaths::marksDir() + entry);
+        files.append(marks + entry);
+    const QString crops = uploadFolder(OrderPaths::cropsDir());
     for (const QString& entry : listJpegs(OrderPaths::cropsDir()))
-        files.append(OrderPaths::cropsDir() + entry);
+        files.append(crops + entry);
     return files;
 }

@@ -16,10 +16,9 @@
 
 #include <QFuture>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-
-class QNetworkAccessManager;
 
 // The MD5 digest of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
 QString md5Key(const QString& text);
@@ -49,7 +48,9 @@ struct AlbumScan {
     quint64 folderChanges = 0;
 };
 
-class ImageData {
+// A QObject only to own its network manager (Net::managerOf), which the store asks for
+// at each post and which goes once idle: the store lives as long as the program.
+class ImageData : public QObject {
 public:
     static ImageData* getInstance();
 
@@ -157,7 +158,10 @@ public:
     // Deletes raw photos for good, with their three thumbnails.
     void deleteImage(const QStringList& names);
     // The files the photo upload sends: the 1000-pixel copies of the finished photos,
-    // then the marked and the cropped copies.
+    // then the marked and the cropped copies. A folder that really lies inside the order's
+    // folder is named by its real path, so the upload can read its files with
+    // UntrustedFile::RealFolders; a folder linked elsewhere keeps the path it was named by,
+    // and such a read refuses its files: nothing outside the order is ever sent.
     QStringList uploadFileList() const;
 
     // A photo file being rewritten in the background (a rotation save). Every move and
@@ -179,13 +183,13 @@ private:
     bool isCurrentList(const QList<Image>& list) const;
     void removeRecord(QList<Image>& list, int index, bool fullScreenRepair);
     // Moves the named photos between album folders; a failed one is told in a box that
-    // names both albums, with failNote after it.
+    // names both albums, with failNote after it. A move never leaves the order's folder:
+    // an album folder linked elsewhere makes the move fail, both files as they were.
     QStringList moveImages(const QStringList& names, int source, int target, const QString& failNote,
                            bool syncUnused, bool fullScreenRepair);
 
     static ImageData* m_instance;
 
-    QNetworkAccessManager* m_manager = nullptr;
     QList<Image> m_allImages;
     QList<Image> m_seleImages;
     QList<Image> m_seleUsedImages;

@@ -126,14 +126,30 @@ bool jpegComplete(const QByteArray& bytes) {
     return end >= 4 && bytes.at(end - 2) == '\xff' && bytes.at(end - 1) == '\xd9';
 }
 
+// Whether a copy of the photo is there to be read: a file, not a link, whose folder really
+// lies in the order's folder. A link planted on the share, at the copy or at its folder, is
+// no copy of this order: it is never read, and the copy is made again in its place.
+bool copyThere(const PhotoFiles& photo, const QString& copy) {
+    const QFileInfo info(copy);
+    return info.isFile() && !info.isSymLink() && FileOperation::isInside(photo.orderDir, copy);
+}
+
+// The photo's own file when it really lies in the order's folder; empty when its album
+// folder is a link leading out of it, so that no picture of this workstation is shown or
+// printed as the photo.
+QString originalInside(const PhotoFiles& photo) {
+    const QString path = photo.filePath();
+    return FileOperation::isInside(photo.orderDir, path) ? path : QString();
+}
+
 // Writes the 2250-pixel copy, the 1000-pixel copy scaled from it and the 200-pixel copy
 // scaled from that, and returns the icon.
 QImage writeThumbnailChain(const QImage& large, const PhotoFiles& photo, int size) {
-    ImageOperation::saveImage(large, photo.thumb2250Path);
+    ImageOperation::saveImageInside(photo.orderDir, large, photo.thumb2250Path);
     const QImage medium = ImageOperation::scaledToFit(large, ImageOperation::mediumSide);
-    ImageOperation::saveImage(medium, photo.thumbPath);
+    ImageOperation::saveImageInside(photo.orderDir, medium, photo.thumbPath);
     const QImage small = ImageOperation::scaledToFit(medium, ImageOperation::smallSide);
-    ImageOperation::saveImage(small, photo.thumb100Path);
+    ImageOperation::saveImageInside(photo.orderDir, small, photo.thumb100Path);
     return ImageOperation::drawOverlay(small, photo.cropRect, size, photo.cropShape, photo.useCount);
 }
 
@@ -255,7 +271,7 @@ QPixmap ImageOperation::makeThumbnails(const Image& image, int size) {
 }
 
 QImage ImageOperation::makeThumbnailsImage(const PhotoFiles& photo, int size) {
-    const QString source = photo.filePath();
+    const QString source = originalInside(photo);
     if (!FileOperation::isFile(source))
         return QImage();
     const QImage large = loadImageToFit(source, QSize(largeSide, largeSide));
@@ -317,25 +333,27 @@ QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<Q
     // The copies go first: should the program end before the original is in place, the
     // copies are made again from whatever original is there.
     QList<QPair<QString, QImage>> copies;
+    // A copy is read and removed only inside the order's folder: a copy folder linked
+    // elsewhere is left as it is.
     for (const QString& copy : {photo.thumb2250Path, photo.thumbPath, photo.thumb100Path}) {
-        if (turnCopies && FileOperation::isFile(copy)) {
+        if (turnCopies && copyThere(photo, copy)) {
             const QImage kept = loadImage(copy);
             if (!kept.isNull())
                 copies.append({copy, kept});
         }
-        FileOperation::deleteFile(copy);
+        FileOperation::deleteFileInside(photo.orderDir, copy);
     }
-    if (!FileOperation::writeFile(path, encoded)) {
+    if (!FileOperation::writeFileInside(photo.orderDir, path, encoded)) {
         // The original is as it was: so are its copies.
         for (const auto& copy : qAsConst(copies))
-            saveImage(copy.second, copy.first);
+            saveImageInside(photo.orderDir, copy.second, copy.first);
         if (!turnCopies)
             makeThumbnailsFrom(picture, photo, iconSize);
         return refused + QStringLiteral("保存失败，原图未改变");
     }
     if (turnCopies) {
         for (const auto& copy : qAsConst(copies))
-            saveImage(turn(copy.second), copy.first);
+            saveImageInside(photo.orderDir, turn(copy.second), copy.first);
         return QString();
     }
     const QImage made = makeThumbnailsFrom(turned, photo, iconSize);
@@ -350,25 +368,25 @@ QPixmap ImageOperation::getThumb(const Image& image, int size) {
 
 QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size) {
     QImage picture;
-    if (FileOperation::isFile(photo.thumb100Path))
+    if (copyThere(photo, photo.thumb100Path))
         picture = loadImage(photo.thumb100Path);
     if (picture.isNull()) {
         // Missing (or unreadable) small copy: decode the photo once, at the size of the
         // largest copy that is missing, and derive the smaller copies from it.
-        const QString source = photo.filePath();
+        const QString source = originalInside(photo);
         qCDebug(lcCore) << "sizesizesizesize" << size << photo.name << "来自原图";
-        if (!FileOperation::isFile(photo.thumb2250Path)) {
+        if (!copyThere(photo, photo.thumb2250Path)) {
             picture = loadImageToFit(source, QSize(largeSide, largeSide));
-            saveImage(picture, photo.thumb2250Path);
+            saveImageInside(photo.orderDir, picture, photo.thumb2250Path);
         }
-        if (!FileOperation::isFile(photo.thumbPath)) {
+        if (!copyThere(photo, photo.thumbPath)) {
             picture = picture.isNull() ? loadImageToFit(source, QSize(mediumSide, mediumSide))
                                        : scaledToFit(picture, mediumSide);
-            saveImage(picture, photo.thumbPath);
+            saveImageInside(photo.orderDir, picture, photo.thumbPath);
         }
         picture = picture.isNull() ? loadImageToFit(source, QSize(smallSide, smallSide))
                                    : scaledToFit(picture, smallSide);
-        saveImage(picture, photo.thumb100Path);
+        saveImageInside(photo.orderDir, picture, photo.thumb100Path);
     }
     return drawOverlay(picture, photo.cropRect, size, photo.cropShape, photo.useCount);
 }
@@ -381,11 +399,11 @@ QImage ImageOperation::getWebViewThumbImage(const PhotoFiles& photo, int size) {
     if (photo.type != SELE)
         qCDebug(lcCore) << "出错：网页中的照片不是来自成品！" << photo.name;
     QImage picture;
-    if (FileOperation::isFile(photo.thumbPath))
+    if (copyThere(photo, photo.thumbPath))
         picture = loadImage(photo.thumbPath);
     if (picture.isNull()) {
-        picture = loadImageToFit(photo.filePath(), QSize(mediumSide, mediumSide));
-        saveImage(picture, photo.thumbPath);
+        picture = loadImageToFit(originalInside(photo), QSize(mediumSide, mediumSide));
+        saveImageInside(photo.orderDir, picture, photo.thumbPath);
     }
     return drawOverlay(picture, photo.cropRect, size, photo.cropShape, 0);
 }
@@ -495,17 +513,35 @@ QImage ImageOperation::shadeOutsideCrop(int album, const QImage& image, const QR
 
 // ---- files ----
 
+namespace {
+
+// The picture's format: the one given, else the path's suffix, else JPEG.
+QByteArray formatFor(const QString& path, const char* format) {
+    QByteArray fmt = format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1();
+    return fmt.isEmpty() ? QByteArrayLiteral("jpg") : fmt;
+}
+
+std::function<bool(QIODevice*)> encoder(const QImage& image, const QByteArray& format, int quality) {
+    return [&image, format, quality](QIODevice* out) {
+        QImageWriter writer(out, format);
+        writer.setQuality(quality);
+        return writer.write(image);
+    };
+}
+
+}  // namespace
+
 bool ImageOperation::saveImage(const QImage& image, const QString& path, const char* format, int quality) {
     if (image.isNull() || path.isEmpty())
         return false;
-    QByteArray fmt = format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1();
-    if (fmt.isEmpty())
-        fmt = "jpg";
-    return FileOperation::writeFile(path, [&](QIODevice* out) {
-        QImageWriter writer(out, fmt);
-        writer.setQuality(quality);
-        return writer.write(image);
-    });
+    return FileOperation::writeFile(path, encoder(image, formatFor(path, format), quality));
+}
+
+bool ImageOperation::saveImageInside(const QString& root, const QImage& image, const QString& path,
+                                     const char* format, int quality) {
+    if (image.isNull() || path.isEmpty())
+        return false;
+    return FileOperation::writeFileInside(root, path, encoder(image, formatFor(path, format), quality));
 }
 
 QImage ImageOperation::scaledToFit(const QImage& image, int side, Qt::TransformationMode mode) {

@@ -91,8 +91,10 @@ public:
 
     // Writes the photo's three thumbnail files (2250, then 1000 from it, then 200 from
     // that; JPEG quality 100, each file replaced whole) and returns its icon of the given
-    // size. A null result, and nothing written, when the photo's file is missing or
-    // unreadable.
+    // size. A null result, and nothing written, when the photo's file is missing,
+    // unreadable or not really in the order's folder (its album folder a link leading
+    // out). Every copy is written only inside the order's folder: a copy folder
+    // that is a link leading out of it gets nothing (and no word, as for any copy).
     static QPixmap makeThumbnails(const Image& image, int size);
     static QImage makeThumbnailsImage(const PhotoFiles& photo, int size);
     // The same from a picture already in memory (the photo's full picture).
@@ -106,13 +108,16 @@ public:
     // decoder warning, or a JPEG without its end-of-image marker, as a file cut off or
     // still being copied in). The colour profile is kept. The old copies go before the
     // original is replaced, so a copy never shows a turn its original lacks; when the
-    // original cannot be written it stays whole and so do the copies. Returns an empty
+    // original cannot be written it stays whole and so do the copies. Copies are read,
+    // removed and written only inside the order's folder. Returns an empty
     // text on success, otherwise the message naming the photo.
     static QString turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
                              bool turnCopies, int iconSize = 0, QImage* icon = nullptr);
 
     // The photo's icon from its 200-pixel copy; missing copies are made first from the
-    // photo's file.
+    // photo's file. A copy whose folder lies outside the order's folder (a linked copy
+    // folder) counts as missing: it is neither read nor written, and the icon comes from
+    // the photo's file.
     static QPixmap getThumb(const Image& image, int size);
     static QImage getThumbImage(const PhotoFiles& photo, int size);
 
@@ -154,6 +159,12 @@ public:
     // one. The format comes from the suffix unless given; false when nothing was written.
     static bool saveImage(const QImage& image, const QString& path, const char* format = nullptr,
                           int quality = 100);
+    // The same for a file of a folder someone else controls (the order's folder): refused,
+    // nothing written, unless the file's folder really lies inside root
+    // (FileOperation::writeFileInside). The photo's copies, its marked picture and its crop
+    // preview are written this way.
+    static bool saveImageInside(const QString& root, const QImage& image, const QString& path,
+                                const char* format = nullptr, int quality = 100);
 
     // The picture scaled to fit inside side x side (smooth), sizes as QSize::scaled.
     static QImage scaledToFit(const QImage& image, int side,

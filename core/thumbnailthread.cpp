@@ -305,7 +305,7 @@ void ThumbnailThread::saveCropPreview() {
     if (!FileOperation::dirExists(m_cropsDir))
         FileOperation::makeDir(m_cropsDir);
     const QImage picture = ImageOperation::getWebViewThumbImage(m_image, m_size);
-    if (ImageOperation::saveImage(picture, m_cropsDir + m_image.name))
+    if (ImageOperation::saveImageInside(m_image.orderDir, picture, m_cropsDir + m_image.name))
         return;
     // The preview is what the production sheet prints: its loss is told.
     const QString name = m_image.name;

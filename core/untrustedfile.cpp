@@ -1,6 +1,9 @@
 #include "untrustedfile.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <climits>
 
 #include <cerrno>
 
@@ -43,6 +46,19 @@ UntrustedFile::Version versionOf(const struct stat& st) {
     return v;
 }
 
+// The real path of an open file as the kernel opened it; empty when it cannot be told.
+QString realPathOf(int fd) {
+    char buffer[PATH_MAX + 1];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
+    return n > 0 ? QFile::decodeName(QByteArray(buffer, int(n))) : QString();
+}
+
+QString absoluteClean(const QString& path) {
+    return QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path
+                                                             : QDir::currentPath() + QLatin1Char('/') + path);
+}
+
 UntrustedFile::Result failed(UntrustedFile::Status status) {
     UntrustedFile::Result out;
     out.status = status;
@@ -51,7 +67,7 @@ UntrustedFile::Result failed(UntrustedFile::Status status) {
 
 }  // namespace
 
-UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes) {
+UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes, Folders folders) {
     if (path.isEmpty())
         return failed(Missing);
     maxBytes = qBound<qint64>(0, maxBytes, kLargestLimit);
@@ -82,6 +98,9 @@ UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes) 
     if (::fstat(file.get(), &opened) != 0)
         return failed(Unreadable);
     if (!S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
+        return failed(NotRegular);
+    // Where the kernel really found the file: a folder link on the way shows as another path.
+    if (folders == RealFolders && realPathOf(file.get()) != absoluteClean(path))
         return failed(NotRegular);
     if (opened.st_size > maxBytes)
         return failed(TooLarge);

@@ -55,10 +55,17 @@ public:
     // when nothing regular stands there.
     static Version versionAt(const QString& path);
 
+    // Which links on the way to the file a read accepts: the rule above refuses a link at the
+    // file itself; with RealFolders a link at any folder of the path is refused too (NotRegular),
+    // as the path must be the file's real path. That is for a path formed from the real folder of
+    // a share's folder (see ImageData::uploadFileList): a folder of it that has since been
+    // replaced by a link, or one that always was a link leading elsewhere, gets nothing read.
+    enum Folders { AnyFolders, RealFolders };
+
     // Reads the file at a local path whole under the rule above; maxBytes is the largest size
     // accepted (a file of exactly maxBytes is read); a limit above 1 GiB counts as 1 GiB. An empty
     // path is Missing.
-    static Result read(const QString& path, qint64 maxBytes);
+    static Result read(const QString& path, qint64 maxBytes, Folders folders = AnyFolders);
 };
 
 #endif  // KESTRIMO_CORE_UNTRUSTEDFILE_H

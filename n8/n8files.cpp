@@ -22,6 +22,25 @@ bool entryExists(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// The folder above a local path's folder, by its name alone (links are for the caller's
+// check to resolve); empty when there is none.
+QString parentOf(const QString& path) {
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const int slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : folder.left(slash);
+}
+
+// The N8 share of an exchange folder: the folder that holds the order's N8 folder. The order's
+// folder and the exchange folder inside it must really lie there; either may be a link planted
+// on the share that leads elsewhere.
+QString shareOf(const QString& exchangeFolder) {
+    return parentOf(parentOf(exchangeFolder));
+}
+
 QString element(const char* tag, const QString& value) {
     const QString name = QString::fromLatin1(tag);
     return QLatin1Char('<') + name + QLatin1Char('>') + N8Files::xmlEscaped(value) + QStringLiteral("</") +
@@ -128,13 +147,17 @@ bool N8Files::createFile(const QString& dir, const QString& filePath) {
     // An exchange folder that is a link would put the file wherever it points.
     if (QFileInfo(dir).isSymLink())
         return false;
+    // An order folder linked out of the share: nothing is made there, and the write is left to
+    // writeProductList, which refuses it, so the hand-over tells the failure.
+    if (!FileOperation::isInside(shareOf(dir), dir + QStringLiteral("/") + QFileInfo(filePath).fileName()))
+        return true;
     if (!FileOperation::dirExists(dir) && !FileOperation::makeDir(dir))
         return false;
     return !entryExists(filePath);
 }
 
 bool N8Files::writeProductList(const QString& filePath, const QJsonArray& goods) {
-    return FileOperation::writeFile(filePath, productListDocument(goods));
+    return FileOperation::writeFileInside(shareOf(parentOf(filePath)), filePath, productListDocument(goods));
 }
 
 // ---- the read-back ----

@@ -67,9 +67,15 @@ public:
     static QByteArray productListDocument(const QJsonArray& goods);
     // Makes dir (one level) when it is missing. True when filePath does not exist and dir
     // is there to write it into; false when the file exists (the tool may have filled it)
-    // or the folder cannot be made or is a link. Creates no file.
+    // or the folder cannot be made or is a link. Creates no file. dir is the exchange folder
+    // inside the order's N8 folder: when it does not really lie in the folder above the
+    // order's (the order's folder is a link leading elsewhere), nothing is made and the
+    // result is true, so that writeProductList is asked and refuses.
     static bool createFile(const QString& dir, const QString& filePath);
     // Writes VgProduct.data whole through the client's write path; false leaves no file.
+    // Refused (false, nothing written) unless the file's folder really lies in the folder
+    // that holds the order's N8 folder: a link at the file is replaced, never followed, and
+    // an order or exchange folder linked elsewhere gets nothing.
     static bool writeProductList(const QString& filePath, const QJsonArray& goods);
 
     // ---- the read-back ----

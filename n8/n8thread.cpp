@@ -114,8 +114,9 @@ void N8thread::writeToFile() {
         } else if (!folderInfo.isWritable()) {
             errors += QLatin1Char('\n') + name + QStringLiteral("n8路径没有写入权限：") + serverFolder;
         } else if (fileInfo.isSymLink() || (fileInfo.exists() && !fileInfo.isFile()) ||
-                   !FileOperation::writeFile(file, data)) {
-            // A list file that is a link is not written: the write would land where it points.
+                   !FileOperation::writeFileInside(local, file, data)) {
+            // A list file that is a link is not written: the write would land where it points;
+            // nor is one whose "产品" folder is a link leading out of the store's folder.
             const QString reason = QStringLiteral("无法写入 ") + N8Files::join(serverFolder, fileName);
             qCDebug(lcN8).noquote() << "文件打开失败，错误原因：" << reason;
             errors += QLatin1Char('\n') + name + QStringLiteral(" 文件打开失败，错误原因：") + reason;

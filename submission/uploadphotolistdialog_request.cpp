@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QUrl>
@@ -146,7 +147,7 @@ UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
     UploadSnapshot s;
     s.path = path;
     // No link followed, and a pipe or device named like a photo cannot hold the read.
-    const UntrustedFile::Result file = UntrustedFile::read(path, limit);
+    const UntrustedFile::Result file = UntrustedFile::read(path, limit, UntrustedFile::RealFolders);
     if (file.status == UntrustedFile::TooLarge) {
         s.result = UploadSnapshot::Result::TooLarge;
         return s;
@@ -207,10 +208,12 @@ bool generateCopies(const CopyJob& job) {
     const QString folder = job.target.left(cut + 1);
     if (!folder.isEmpty() && !FileOperation::dirExists(folder))
         FileOperation::makeDir(folder);
-    if (!ImageOperation::saveImage(medium, job.target, nullptr, 100))
+    if (!ImageOperation::saveImageInside(QDir::cleanPath(job.fineDir + QStringLiteral("/..")), medium,
+                                         job.target, nullptr, 100))
         return false;
     if (FileOperation::makeDir(job.thumb100Dir))
-        ImageOperation::saveImage(ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
-                                  job.thumb100Dir + job.fileName, nullptr, 100);
+        ImageOperation::saveImageInside(QDir::cleanPath(job.fineDir + QStringLiteral("/..")),
+                                        ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
+                                        job.thumb100Dir + job.fileName, nullptr, 100);
     return true;
 }

@@ -434,13 +434,14 @@ bool addFrontDlg::writeMarkedPicture() {
     if (m_savedNoteCount == 0) {
         // No marks left: no marked picture either.
         if (QFileInfo::exists(path))
-            return FileOperation::deleteFile(path);
+            return FileOperation::deleteFileInside(OrderPaths::orderBase(), path);
         return true;
     }
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         return false;
     qCDebug(lcWorkspace) << "marksImg Path:" << path;
-    return ImageOperation::saveImage(m_savedPicture.toImage(), path, "JPG", 100);
+    return ImageOperation::saveImageInside(OrderPaths::orderBase(), m_savedPicture.toImage(), path, "JPG",
+                                           100);
 }
 
 void addFrontDlg::replyPostMarks(QJsonObject jsonInfo) {

@@ -3,6 +3,7 @@
 #include "fileoperation.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -84,6 +85,12 @@ private slots:
     void resolveCaseInsensitive();
 
     void returnKeyValue_data();
+    void isInside_data();
+    void isInside();
+    void insideOperations_data();
+    void insideOperations();
+    void writeReplacesLinkAtTarget_data();
+    void writeReplacesLinkAtTarget();
     void returnKeyValue();
 
 private:
@@ -635,6 +642,187 @@ void TestFileOperation::returnKeyValue() {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^FX=== %1$").arg(key)));
     }
     QCOMPARE(::returnKeyValue(text), key);
+}
+
+// The one rule for a share's folder: the target's folder, every link on the way resolved,
+// must be the root's real folder or lie under it. "@" is the temporary folder: the order
+// folder "@/order" holds "照片/" and "in" (a link to "照片"); "out" is a link to "@/home", a
+// folder of this workstation, and "dangling" a link to nothing.
+void TestFileOperation::isInside_data() {
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("file in the root") << "@/order"
+                                      << "@/order/a.jpg" << true;
+    QTest::newRow("root given with a slash") << "@/order/"
+                                             << "@/order/照片/a.jpg" << true;
+    QTest::newRow("file in a folder of the root") << "@/order"
+                                                  << "@/order/照片/a.jpg" << true;
+    QTest::newRow("folder not made yet") << "@/order"
+                                         << "@/order/marks/new/a.jpg" << true;
+    QTest::newRow("link to a folder inside") << "@/order"
+                                             << "@/order/in/a.jpg" << true;
+    QTest::newRow("link at the file itself") << "@/order"
+                                             << "@/order/照片/linked.jpg" << true;
+    QTest::newRow("folder linked out") << "@/order"
+                                       << "@/order/out/a.jpg" << false;
+    QTest::newRow("folder under a linked folder") << "@/order"
+                                                  << "@/order/out/sub/a.jpg" << false;
+    QTest::newRow("missing folder under a linked one") << "@/order"
+                                                       << "@/order/out/new/a.jpg" << false;
+    QTest::newRow("dangling folder link") << "@/order"
+                                          << "@/order/dangling/a.jpg" << false;
+    QTest::newRow("climbing out") << "@/order"
+                                  << "@/order/照片/../../home/a.jpg" << false;
+    // Read as text, "out/../home" would be a folder "home" inside the order.
+    QTest::newRow("climbing out through a link") << "@/order"
+                                                 << "@/order/out/../home/a.jpg" << false;
+    QTest::newRow("sibling with the root's name as prefix") << "@/order"
+                                                            << "@/order2/a.jpg" << false;
+    QTest::newRow("outside altogether") << "@/order"
+                                        << "@/home/a.jpg" << false;
+    QTest::newRow("root reached through a link") << "@/orderlink"
+                                                 << "@/order/照片/a.jpg" << true;
+    QTest::newRow("missing root") << "@/gone"
+                                  << "@/gone/a.jpg" << false;
+    QTest::newRow("empty root") << ""
+                                << "@/order/a.jpg" << false;
+    QTest::newRow("empty path") << "@/order"
+                                << "" << false;
+}
+
+void TestFileOperation::isInside() {
+    QFETCH(QString, root);
+    QFETCH(QString, path);
+    QTemporaryDir tmp;
+    const QString t = tmp.path();
+    QVERIFY(QDir().mkpath(t + "/order/照片"));
+    QVERIFY(QDir().mkpath(t + "/order2"));
+    QVERIFY(QDir().mkpath(t + "/home/sub"));
+    QVERIFY(QFile::link(t + "/order/照片", t + "/order/in"));
+    QVERIFY(QFile::link(t + "/home", t + "/order/out"));
+    QVERIFY(QFile::link(t + "/nothing", t + "/order/dangling"));
+    QVERIFY(QFile::link(t + "/home/a.jpg", t + "/order/照片/linked.jpg"));
+    QVERIFY(QFile::link(t + "/order", t + "/orderlink"));
+    root.replace('@', t);
+    path.replace('@', t);
+    QTEST(FileOperation::isInside(root, path), "inside");
+}
+
+// The confined write, delete and move inside an order folder one of whose folders is a link
+// to a folder of this workstation: nothing there is read, written, removed or added, and the
+// same operation inside the order goes through.
+void TestFileOperation::insideOperations_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("path");  // in the order; "out" is the linked folder
+    QTest::addColumn<bool>("done");
+    QTest::newRow("write inside") << "write"
+                                  << "照片/a.jpg" << true;
+    QTest::newRow("write through a linked folder") << "write"
+                                                   << "out/a.jpg" << false;
+    QTest::newRow("write to a new file through a linked folder") << "write"
+                                                                 << "out/new.jpg" << false;
+    QTest::newRow("write into a folder under a linked one") << "write"
+                                                            << "out/sub/a.jpg" << false;
+    QTest::newRow("delete inside") << "delete"
+                                   << "照片/a.jpg" << true;
+    QTest::newRow("delete through a linked folder") << "delete"
+                                                    << "out/a.jpg" << false;
+    QTest::newRow("move inside") << "move"
+                                 << "汰片/a.jpg" << true;
+    QTest::newRow("move into a linked folder") << "move"
+                                               << "out/a.jpg" << false;
+    QTest::newRow("move into a new folder under a linked one") << "move"
+                                                               << "out/new/a.jpg" << false;
+    QTest::newRow("move out of a linked folder") << "move back"
+                                                 << "out/a.jpg" << false;
+}
+
+void TestFileOperation::insideOperations() {
+    QFETCH(QString, operation);
+    QFETCH(QString, path);
+    QFETCH(bool, done);
+    QTemporaryDir tmp;
+    const QString order = tmp.path() + "/order/";
+    const QString home = tmp.path() + "/home/";
+    QVERIFY(writeFile(order + "照片/a.jpg", "studio photo"));
+    QVERIFY(QDir().mkpath(order + "汰片"));
+    QVERIFY(writeFile(home + "a.jpg", "the user's own file"));
+    QVERIFY(writeFile(home + "sub/a.jpg", "another own file"));
+    QVERIFY(QFile::link(tmp.path() + "/home", order + "out"));
+    const auto homeFiles = [&home]() {
+        QStringList out;
+        QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            out << f + "=" + QString::fromUtf8(readFile(f));
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList before = homeFiles();
+
+    bool result = false;
+    if (operation == "write")
+        result = FileOperation::writeFileInside(order, order + path, QByteArray("new bytes"));
+    else if (operation == "delete")
+        result = FileOperation::deleteFileInside(order, order + path);
+    else if (operation == "move")
+        result = FileOperation::moveFileInside(order, order + "照片/a.jpg", order + path, true);
+    else
+        result = FileOperation::moveFileInside(order, order + path, order + "汰片/a.jpg", true);
+    QCOMPARE(result, done);
+    if (done) {
+        if (operation == "write")
+            QCOMPARE(readFile(order + path), QByteArray("new bytes"));
+        else
+            QVERIFY(!QFileInfo::exists(order + "照片/a.jpg"));
+        if (operation == "move")
+            QCOMPARE(readFile(order + path), QByteArray("studio photo"));
+        return;
+    }
+    QCOMPARE(homeFiles(), before);
+    QCOMPARE(readFile(order + "照片/a.jpg"), QByteArray("studio photo"));
+    QVERIFY(!QFileInfo::exists(order + "汰片/a.jpg"));
+}
+
+// A link planted at the target is replaced by the new file; whatever it points to (a file of
+// this workstation, a folder, nothing) is never written. Both forms of the write path.
+void TestFileOperation::writeReplacesLinkAtTarget_data() {
+    QTest::addColumn<QString>("pointsTo");  // file, folder, dangling
+    QTest::addColumn<bool>("confined");
+    for (bool confined : {false, true}) {
+        for (const char* to : {"file", "folder", "dangling"})
+            QTest::addRow("%s, %s", to, confined ? "inside the order" : "anywhere")
+                << QString(to) << confined;
+    }
+}
+
+void TestFileOperation::writeReplacesLinkAtTarget() {
+    QFETCH(QString, pointsTo);
+    QFETCH(bool, confined);
+    QTemporaryDir tmp;
+    const QString order = tmp.path() + "/order/";
+    const QString victim = tmp.path() + "/home/own.txt";
+    QVERIFY(writeFile(victim, "the user's own file"));
+    QVERIFY(QDir().mkpath(order + "marks"));
+    const QString target = order + "marks/a.jpg";
+    const QString to = pointsTo == "file"     ? victim
+                       : pointsTo == "folder" ? tmp.path() + "/home"
+                                              : tmp.path() + "/gone";
+    QVERIFY(QFile::link(to, target));
+
+    const bool written = confined ? FileOperation::writeFileInside(order, target, QByteArray("new bytes"))
+                                  : FileOperation::writeFile(target, QByteArray("new bytes"));
+    QVERIFY(written);
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QCOMPARE(readFile(target), QByteArray("new bytes"));
+    QCOMPARE(readFile(victim), QByteArray("the user's own file"));
+    QCOMPARE(QDir(tmp.path() + "/home").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"own.txt"});
+    QVERIFY(!QFileInfo::exists(tmp.path() + "/gone"));
+    QCOMPARE(QDir(order + "marks").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"a.jpg"});
 }
 
 QTEST_GUILESS_MAIN(TestFileOperation)

@@ -23,6 +23,8 @@ class TestUntrustedFile : public QObject {
 private slots:
     void read_data();
     void read();
+    void readRealFolders_data();
+    void readRealFolders();
 };
 
 void TestUntrustedFile::read_data() {
@@ -98,6 +100,34 @@ void TestUntrustedFile::read() {
     QTEST(result.status, "status");
     QTEST(result.data, "data");
     QCOMPARE(QFile(target).size(), qint64(text.size()));  // the linked file is left alone
+}
+
+// A read that asks for the file's real path refuses a path on which any folder is a link,
+// whether it leads out of the share or not; a path without links reads as before.
+void TestUntrustedFile::readRealFolders_data() {
+    QTest::addColumn<QString>("path");  // under the temporary folder; "out" links to "home"
+    QTest::addColumn<UntrustedFile::Status>("real");
+    QTest::addColumn<UntrustedFile::Status>("any");
+    using S = UntrustedFile::Status;
+    QTest::newRow("no link on the way") << "order/marks/a.jpg" << S::Ok << S::Ok;
+    QTest::newRow("written with a dot and a double slash") << "order/./marks//a.jpg" << S::Ok << S::Ok;
+    QTest::newRow("folder linked out") << "order/out/a.jpg" << S::NotRegular << S::Ok;
+    QTest::newRow("linked folder further up") << "order/out/sub/a.jpg" << S::NotRegular << S::Ok;
+    QTest::newRow("link at the file") << "order/marks/link.jpg" << S::NotRegular << S::NotRegular;
+    QTest::newRow("missing") << "order/marks/gone.jpg" << S::Missing << S::Missing;
+}
+
+void TestUntrustedFile::readRealFolders() {
+    QFETCH(QString, path);
+    QTemporaryDir tmp;
+    const QString t = QFileInfo(tmp.path()).canonicalFilePath();
+    QVERIFY(fixtures::putFile(t + "/order/marks/a.jpg", "studio"));
+    QVERIFY(fixtures::putFile(t + "/home/a.jpg", "own"));
+    QVERIFY(fixtures::putFile(t + "/home/sub/a.jpg", "own"));
+    QVERIFY(QFile::link(t + "/home", t + "/order/out"));
+    QVERIFY(QFile::link(t + "/home/a.jpg", t + "/order/marks/link.jpg"));
+    QTEST(UntrustedFile::read(t + "/" + path, 1024, UntrustedFile::RealFolders).status, "real");
+    QTEST(UntrustedFile::read(t + "/" + path, 1024).status, "any");
 }
 
 QTEST_GUILESS_MAIN(TestUntrustedFile)

@@ -146,6 +146,8 @@ private slots:
     void readBackRefusesLinksAndSpecialFiles();
     void unusableN8Folder_data();
     void unusableN8Folder();
+    void linkedN8Folder_data();
+    void linkedN8Folder();
 };
 
 void TestN8ShareFaults::init() {
@@ -367,6 +369,39 @@ void TestN8ShareFaults::unusableN8Folder() {
     QVERIFY(!FullScreenLoading::find(panel.get()));
     QCOMPARE(count("syncgoods"), 0);
     QCOMPARE(submitted.count(), 0);
+}
+
+// The order's N8 folder, or its exchange folder, is a link to a folder of this workstation:
+// the hand-over writes no product list there, starts no tool and says it cannot write.
+void TestN8ShareFaults::linkedN8Folder_data() {
+    QTest::addColumn<QString>("linked");  // below the N8 share
+    QTest::newRow("order's N8 folder") << "A01";
+    QTest::newRow("exchange folder") << "A01/选版结果";
+}
+
+void TestN8ShareFaults::linkedN8Folder() {
+    QFETCH(QString, linked);
+    const QString home = m_dir->path() + "/home";
+    QVERIFY(fixtures::putFile(home + "/notes.txt", "本机笔记"));
+    QVERIFY(QDir().mkpath(home + "/选版结果"));
+    const QString link = m_root + "/" + linked;
+    QVERIFY(QDir(link).removeRecursively());
+    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+    QVERIFY(QFile::link(home, link));
+    const auto homeBefore = snapshot(home);
+    const QStringList homeEntries =
+        QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    auto panel = openPanel();
+    panel->clickN8Photo();
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 1, 10000);
+    QCOMPARE(m_boxes->last().title, QString("提醒"));
+    QCOMPARE(m_boxes->last().text, QString("N8选版文件VgProduct.data不能写入"));
+    QCOMPARE(snapshot(home), homeBefore);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), homeEntries);
+    QVERIFY(QDir(home + "/选版结果").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(!QFileInfo::exists(m_dir->path() + "/args.txt"));  // the tool not started
+    QCOMPARE(count("syncgoods"), 0);
 }
 
 QTEST_MAIN(TestN8ShareFaults)

@@ -107,6 +107,7 @@ private slots:
     void cancelDropsPendingList();
     void cancelWhileWritingKeepsWrittenPrefix();
     void storeFoldersAreChecked();
+    void storeListNotWrittenThroughLink_data();
     void storeListNotWrittenThroughLink();
 };
 
@@ -421,19 +422,44 @@ void TestN8Transfer::storeFoldersAreChecked() {
 }
 
 // A list file in a store's folder that is a link to a local file is not written through.
+// A link at the store's list file, or a "产品" folder that is a link to a folder of this
+// workstation: nothing there is written, the store is reported as failed and the dialog
+// does not tell it as imported.
+void TestN8Transfer::storeListNotWrittenThroughLink_data() {
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("list file") << "file";
+    QTest::newRow("产品 folder") << "folder";
+}
+
 void TestN8Transfer::storeListNotWrittenThroughLink() {
+    QFETCH(QString, linked);
     const QString local = m_dir->path() + "/home/notes.txt";
     QVERIFY(fixtures::putFile(local, "本机笔记"));
-    QVERIFY(QDir().mkpath(m_dir->path() + "/S/产品"));
-    QVERIFY(QFile::link(local, m_dir->path() + "/S/产品/VgStaff.xml"));
+    const QString link = linked == "file" ? m_dir->path() + "/S/产品/VgStaff.xml" : m_dir->path() + "/S/产品";
+    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+    QVERIFY(QFile::link(linked == "file" ? local : m_dir->path() + "/home", link));
     const QJsonArray stores{store("S", m_dir->path() + "/S")};
 
     Receiver receiver;
     staffTransfer(&receiver, stores);
     QTRY_VERIFY(finished(receiver));
     QVERIFY(receiver.reports.last().value("errormsg").toString().startsWith("\nS 文件打开失败，错误原因："));
+    QCOMPARE(receiver.reports.last().value("written").toArray(), QJsonArray());
     QCOMPARE(fixtures::readFile(local), QString("本机笔记").toUtf8());
-    QVERIFY(QFileInfo(m_dir->path() + "/S/产品/VgStaff.xml").isSymLink());
+    QCOMPARE(QDir(m_dir->path() + "/home").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"notes.txt"});
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    // The dialog tells the failure, never "导入N8成功".
+    auto dialog = openDialog(stores);
+    dialog->show();
+    m_boxes->clear();
+    button(dialog.get(), "pb_syncpeo")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRequesting(), 10000);
+    QCOMPARE(label(dialog.get()), QString("员工数据导入N8失败！"));
+    QCOMPARE(m_boxes->count(), 1);
+    QVERIFY(m_boxes->last().text.contains("S 文件打开失败"));
+    QCOMPARE(fixtures::readFile(local), QString("本机笔记").toUtf8());
 }
 
 QTEST_MAIN(TestN8Transfer)
