@@ -354,7 +354,8 @@ void TestChangeProducts::changeRequests() {
     click(table(tableName.toUtf8().constData()), row, column);
     QTRY_COMPARE(m_standIn->server().requests(action).size(), 1);
     QStringList sent;
-    for (const auto& f : m_standIn->last(action).fields)
+    const Request change = m_standIn->last(action);
+    for (const auto& f : change.fields)
         sent << f.first + "=" + f.second;
     QCOMPARE(sent, fields);
     QCOMPARE(ProductData::m_pendingPicNames, pending);
