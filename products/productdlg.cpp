@@ -980,8 +980,13 @@ void ProductDlg::fillPhotoItems(const QStringList& names) {
 }
 
 void ProductDlg::startIconJob(ProductIconSink* sink, int index, const QString& entry) {
-    // A name the finished album lacks keeps its item without an icon.
-    const Image photo = ImageData::getInstance()->findImage(ProductPhotos::key(entry), SeleAll);
+    // The picture comes from wherever the photo lies: the finished album, or the
+    // rejected one, where a photo a product still uses may be kept. A name neither
+    // album holds keeps its item without an icon.
+    const QString key = ProductPhotos::key(entry);
+    Image photo = ImageData::getInstance()->findImage(key, SeleAll);
+    if (photo.getName().isEmpty())
+        photo = ImageData::getInstance()->findInAlbum(key, UNUSED);
     if (photo.getName().isEmpty())
         return;
     sink->expect(index, entry);

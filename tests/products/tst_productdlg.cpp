@@ -144,7 +144,8 @@ void TestProductDlg::initTestCase() {
     const QString base = fixtures::makeOrderFolder(
         m_dir->path() + "/order", {{"成品",
                                     {"DSC_0001.jpg", "DSC_0002.jpg", "DSC_0003.jpg", "DSC_0004.jpg",
-                                     "DSC_0005.JPG", "婚纱 & 一.jpg"}}});
+                                     "DSC_0005.JPG", "婚纱 & 一.jpg"}},
+                                   {"汰片", {"DSC_0009.jpg"}}});
     QVERIFY(fixtures::makeAlbumFolders(base));
     ImageData::getInstance()->importImage(SELE);
     QCOMPARE(ImageData::getInstance()->getSeleImages().size(), 6);
@@ -759,17 +760,18 @@ void TestProductDlg::deleteOrCutWithoutRow() {
     QCOMPARE(picPosts().size(), 0);
 }
 
-// Known photos get their icons, found by key; a name the finished album lacks keeps an
-// item without one.
+// Known photos get their icons, found by key, in the finished album or in the rejected
+// one (a used photo may be kept there); a name neither holds keeps an item without one.
 void TestProductDlg::iconsAndUnknownNames() {
     QJsonObject album = m_goods.at(0).toObject();
-    album.insert("picpath", "DSC_0005.JPG|DSC_0099.jpg|DSC_0001.jpg");
+    album.insert("picpath", "DSC_0005.JPG|DSC_0099.jpg|DSC_0001.jpg|DSC_0009.jpg");
     m_goods.replace(0, album);
     newPanel();
     click(Album, 0);
-    QCOMPARE(m_panel->photoList()->count(), 3);
+    QCOMPARE(m_panel->photoList()->count(), 4);
     QTRY_VERIFY(!m_panel->photoList()->item(0)->icon().isNull());
     QTRY_VERIFY(!m_panel->photoList()->item(2)->icon().isNull());
+    QTRY_VERIFY(!m_panel->photoList()->item(3)->icon().isNull());
     m_panel->iconPool()->waitForDone();
     QCoreApplication::processEvents();
     QVERIFY(m_panel->photoList()->item(1)->icon().isNull());
