@@ -68,7 +68,8 @@ void AddNewProducts::postDataFunc(const FormBody& body) {
     // Answers the type asked for, and only while no later search was asked.
     const QString type = m_goodTypeId;
     m_search.send(
-        reply, this, [this, type]() { return m_goodTypeId == type; }, [this](QNetworkReply* r) { queryCallBack(r); });
+        reply, this, [this, type]() { return m_goodTypeId == type; },
+        [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
 void AddNewProducts::queryCallBack(QNetworkReply* reply) {
@@ -180,8 +181,8 @@ void AddNewProducts::postAddGoods(QString ids) {
 
 void AddNewProducts::submitpostDataFunc(const FormBody& body) {
     ++m_addsInFlight;
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlAddGoodsPost, body, "add prod Url:", "add prod paras:");
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlAddGoodsPost, body,
+                                         "add prod Url:", "add prod paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { submitQueryCallBack(reply); });
 }
 

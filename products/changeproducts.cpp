@@ -183,8 +183,8 @@ void ChangeProducts::queryProducts() {
 }
 
 void ChangeProducts::postDataFunc(const FormBody& body) {
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlOrderGoods2, body, "url_query_order_allproduct==", "postData==");
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlOrderGoods2, body,
+                                         "url_query_order_allproduct==", "postData==");
     m_lists.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 

@@ -7,8 +7,7 @@
 
 #include <QNetworkReply>
 
-ConsumptionRemark::ConsumptionRemark(QWidget* parent)
-    : QWidget(parent), ui(new Ui::ConsumptionRemark) {
+ConsumptionRemark::ConsumptionRemark(QWidget* parent) : QWidget(parent), ui(new Ui::ConsumptionRemark) {
     ui->setupUi(this);
     // Nothing reads the window after it closes: each fetch opens a new one.
     setAttribute(Qt::WA_DeleteOnClose);

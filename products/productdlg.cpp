@@ -307,11 +307,10 @@ bool ProductDlg::applyProductsReply(QNetworkReply* reply) {
     ProductRows::keepPrintChoices(products, ProductData::m_products);
     // Photos assigned or removed and express flags set while the reload was out stand,
     // so the list shown and the next post carry them.
-    m_localEdits.keepLocal(products, ProductData::m_products, reload,
-                           [this](const QString& id, LocalEdits::Kind kind) {
-                               return kind == LocalEdits::Photos &&
-                                      m_posts.busy(QStringLiteral("picpath:") + id);
-                           });
+    m_localEdits.keepLocal(
+        products, ProductData::m_products, reload, [this](const QString& id, LocalEdits::Kind kind) {
+            return kind == LocalEdits::Photos && m_posts.busy(QStringLiteral("picpath:") + id);
+        });
     setProducts(products);
     applyLockState();
     return true;

@@ -7,8 +7,8 @@
 #include "product.h"
 
 #include <QHash>
-#include <QPair>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -130,7 +130,8 @@ public:
     // Makes fresh, the answer of reload, keep from shown (found by order-goods id) the
     // photo lists and express flags changed after reload left or whose post pending
     // says is unanswered; then counts fresh as the list shown.
-    void keepLocal(QList<Product>& fresh, const QList<Product>& shown, quint64 reload, const Pending& pending);
+    void keepLocal(QList<Product>& fresh, const QList<Product>& shown, quint64 reload,
+                   const Pending& pending);
 
 private:
     quint64 m_sent = 0;

@@ -68,8 +68,8 @@ void ReplaceOldProduct::clickSearch() {
 }
 
 void ReplaceOldProduct::postDataFunc(const FormBody& body) {
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlSearchGood, body, "search prods url:", "search prods paras:");
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlSearchGood, body,
+                                         "search prods url:", "search prods paras:");
     m_search.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 

@@ -79,8 +79,9 @@ SetUrgency::~SetUrgency() {
 // ---------------------------------------------------------------- the two loads
 
 void SetUrgency::queryProducts() {
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlOrderGoods, ProductRequests::orderGoods(),
-                                         "urgent req prods url:", "urgent req prods paras:");
+    QNetworkReply* reply =
+        Net::postForm(Net::managerOf(this), Config::urlOrderGoods, ProductRequests::orderGoods(),
+                      "urgent req prods url:", "urgent req prods paras:");
     m_productQuery.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
@@ -89,7 +90,8 @@ void SetUrgency::postQueryOrderInfo() {
                                          "urgent req orders url:", "urgent req orders paras:");
     // The kept date answers only while the user has not chosen another.
     m_detailQuery.send(
-        reply, this, [this]() { return !m_datePicked; }, [this](QNetworkReply* r) { queryOrderInfoCallBack(r); });
+        reply, this, [this]() { return !m_datePicked; },
+        [this](QNetworkReply* r) { queryOrderInfoCallBack(r); });
 }
 
 void SetUrgency::queryCallBack(QNetworkReply* reply) {

@@ -419,7 +419,8 @@ void TestSetProExpress::columnsShowTheirTexts() {
     QVERIFY(w);
     QTableView* view = w->findChild<QTableView*>("tableView");
     const QList<int> freeText{2, 15, 18, 19};
-    const int set[20] = {40, 150, 150, 60, 60, 60, 100, 100, 80, 150, 40, 40, 40, 40, 40, 150, 40, 40, 150, 150};
+    const int set[20] = {40, 150, 150, 60, 60, 60,  100, 100, 80,  150,
+                         40, 40,  40,  40, 40, 150, 40,  40,  150, 150};
     for (int c = 0; c < 20; ++c) {
         const int needed = ColumnFit::neededWidth(view, c);
         if (freeText.contains(c))
@@ -454,9 +455,9 @@ void TestSetProExpress::deliveryChangeIsTold() {
         QCOMPARE(topLevels<SetExpressAddress>().size(), 1);
         emit topLevels<SetExpressAddress>().first()->emit_reloadpro();
     } else if (!action.isEmpty()) {
-        m_service->server().script("Order", "set_order_goods_ems",
-                                   action == "oneself" ? Reply::ok({{"message", "已设为自取"}})
-                                                       : Reply::fail("已发件"));
+        m_service->server().script(
+            "Order", "set_order_goods_ems",
+            action == "oneself" ? Reply::ok({{"message", "已设为自取"}}) : Reply::fail("已发件"));
         press(w, "pb_oneself");
         QTRY_COMPARE(count("set_order_goods_ems"), 1);
     }

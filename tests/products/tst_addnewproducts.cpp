@@ -225,7 +225,7 @@ void TestAddNewProducts::lateSearchAnswerIsDropped_data() {
     QTest::newRow(">> twice") << "2/"
                               << "第3页/";
     QTest::newRow("a type, then 全部") << "1/12"
-                                    << "第1页/";
+                                       << "第1页/";
 }
 
 void TestAddNewProducts::lateSearchAnswerIsDropped() {
@@ -240,8 +240,10 @@ void TestAddNewProducts::lateSearchAnswerIsDropped() {
             {{"isstock", "1"},
              {"total_page", asked == held ? 9 : 3},
              {"goodtype", object(kPage).value("goodtype")},
-             {"goods", QJsonArray{QJsonObject{
-                           {"id", "30001"}, {"goodname", "第" + r.field("page") + "页/" + r.field("goodtypeid")}, {"stock", "5"}}}}});
+             {"goods",
+              QJsonArray{QJsonObject{{"id", "30001"},
+                                     {"goodname", "第" + r.field("page") + "页/" + r.field("goodtypeid")},
+                                     {"stock", "5"}}}}});
         if (asked == held)
             reply.heldUntil("late");
         return reply;
@@ -252,7 +254,8 @@ void TestAddNewProducts::lateSearchAnswerIsDropped() {
     QTRY_COMPARE(table->rowCount(), 1);
     QListWidget* types = child<QListWidget>("typeListWidget");
     auto clickType = [types](int row) {
-        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(types->item(row)).center());
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {},
+                          types->visualItemRect(types->item(row)).center());
     };
     if (held.startsWith("2/"))
         QTest::mouseClick(child<QPushButton>("pb_nextpage"), Qt::LeftButton);

@@ -142,10 +142,10 @@ void TestProductDlg::initTestCase() {
     m_dir.reset(new QTemporaryDir());
     QVERIFY(m_dir->isValid());
     const QString base = fixtures::makeOrderFolder(
-        m_dir->path() + "/order", {{"成品",
-                                    {"DSC_0001.jpg", "DSC_0002.jpg", "DSC_0003.jpg", "DSC_0004.jpg",
-                                     "DSC_0005.JPG", "婚纱 & 一.jpg"}},
-                                   {"汰片", {"DSC_0009.jpg"}}});
+        m_dir->path() + "/order",
+        {{"成品",
+          {"DSC_0001.jpg", "DSC_0002.jpg", "DSC_0003.jpg", "DSC_0004.jpg", "DSC_0005.JPG", "婚纱 & 一.jpg"}},
+         {"汰片", {"DSC_0009.jpg"}}});
     QVERIFY(fixtures::makeAlbumFolders(base));
     ImageData::getInstance()->importImage(SELE);
     QCOMPARE(ImageData::getInstance()->getSeleImages().size(), 6);

@@ -5,6 +5,7 @@
 // studio's stock check.
 #include "boxrecorder.h"
 #include "config.h"
+#include "express/setproexpress.h"
 #include "fixtures.h"
 #include "imagedata.h"
 #include "products/droplistwidget.h"
@@ -13,7 +14,6 @@
 #include "samplesession.h"
 #include "session.h"
 #include "standinfixture.h"
-#include "express/setproexpress.h"
 #include "submission/SubmitandPrint.h"
 #include "submission/uploadphotolistdialog.h"
 

@@ -243,10 +243,10 @@ void TestReplaceOldProduct::doubleClickSendsOne() {
 // A search answered while the user went on (searched again, selected a row): the table
 // shows the search last asked, and 提交 sends the product the user selected or none.
 void TestReplaceOldProduct::lateSearchKeepsTheSelection_data() {
-    QTest::addColumn<QString>("before");    // searched and answered first, its row selected
+    QTest::addColumn<QString>("before");  // searched and answered first, its row selected
     QTest::addColumn<int>("beforeRow");
-    QTest::addColumn<QString>("held");      // searched next, answered late
-    QTest::addColumn<QString>("later");     // searched while held, answered, its row selected
+    QTest::addColumn<QString>("held");   // searched next, answered late
+    QTest::addColumn<QString>("later");  // searched while held, answered, its row selected
     QTest::addColumn<int>("laterRow");
     QTest::addColumn<QString>("firstRow");  // the product shown first at the end
     QTest::addColumn<QString>("goodid");    // what 提交 sends, empty when it is refused
@@ -258,8 +258,8 @@ void TestReplaceOldProduct::lateSearchKeepsTheSelection_data() {
                                                                << "" << -1 << "702"
                                                                << "702";
     QTest::newRow("the selected product is not in the new result") << "甲" << 0 << "乙"
-                                                                    << "" << -1 << "701"
-                                                                    << "";
+                                                                   << "" << -1 << "701"
+                                                                   << "";
 }
 
 void TestReplaceOldProduct::lateSearchKeepsTheSelection() {
@@ -279,7 +279,8 @@ void TestReplaceOldProduct::lateSearchKeepsTheSelection() {
             std::reverse(ids.begin(), ids.end());
         QJsonArray goods;
         for (const QString& id : ids)
-            goods.append(QJsonObject{{"id", id}, {"goodnumber", id}, {"goodname", keyword + "产品" + id.right(1)}});
+            goods.append(
+                QJsonObject{{"id", id}, {"goodnumber", id}, {"goodname", keyword + "产品" + id.right(1)}});
         Reply reply = Reply::ok({{"goods", goods}});
         if (keyword == held)
             reply.heldUntil("late");

@@ -635,13 +635,15 @@ void TestSetUrgency::lateLoadsKeepTheUsersChoice_data() {
 
     const QStringList all{"11:1", "12:1", "13:1", "14:1"};
     QTest::newRow("all and a new date before both loads")
-        << "all+date" << "" << QStringList{"1", "11,12,13,14", day(7), "22"} << all;
+        << "all+date"
+        << "" << QStringList{"1", "11,12,13,14", day(7), "22"} << all;
     // Cleared in the calendar: only the sent product stays urgent, and it needs a slot.
     QTest::newRow("the calendar's clear before both loads")
         << "all+clear" << QStringLiteral("请选择加急日期和时间段") << QStringList()
         << QStringList{"11:0", "12:0", "13:1", "14:0"};
     QTest::newRow("boxes ticked during a reload")
-        << "reload+boxes" << "" << QStringList{"1", "11,12,13,14", day(5), "21"} << all;
+        << "reload+boxes"
+        << "" << QStringList{"1", "11,12,13,14", day(5), "21"} << all;
 }
 
 void TestSetUrgency::lateLoadsKeepTheUsersChoice() {
@@ -679,7 +681,8 @@ void TestSetUrgency::lateLoadsKeepTheUsersChoice() {
     QTableWidget* table = m_window->findChild<QTableWidget*>("tableWidget");
     QCOMPARE(table->rowCount(), 4);
     for (int row = 0; row < 4; ++row)
-        QCOMPARE(table->item(row, 0)->checkState(), marks.at(row).endsWith(":1") ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(table->item(row, 0)->checkState(),
+                 marks.at(row).endsWith(":1") ? Qt::Checked : Qt::Unchecked);
     if (action != "reload+boxes") {
         const QString field = action == "all+date" ? day(7) + " 13:30-17:30" : QStringLiteral(" ");
         QCOMPARE(m_window->findChild<QLineEdit*>("lineEdit")->text(), field);
