@@ -543,6 +543,12 @@ Image ImageData::findImage(const QString& name, int filter) const {
     return i < 0 ? Image() : list.at(i);
 }
 
+Image ImageData::findInAlbum(const QString& name, int album) const {
+    const QList<Image>& list = mainList(album);
+    const int i = indexOfName(list, name);
+    return i < 0 ? Image() : list.at(i);
+}
+
 Image* ImageData::iteratorAt(int index, int filter) {
     QList<Image>& list = filterList(filter);
     if (index < 0 || index >= list.size())

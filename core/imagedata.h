@@ -122,6 +122,9 @@ public:
     // A copy of the finished photo of that name in the filter's list (exact match on
     // the key); an empty record when there is none.
     Image findImage(const QString& name, int filter = SeleAll) const;
+    // A copy of the photo of that name (exact match on the key) in an album's main list
+    // (a PHOTOTYPE value); an empty record when there is none.
+    Image findInAlbum(const QString& name, int album) const;
     // The record at index of the filter's list of the finished album; nullptr outside it.
     Image* iteratorAt(int index, int filter);
 

@@ -1,5 +1,6 @@
 #include "setproexpress.h"
 
+#include "columnfit.h"
 #include "config.h"
 #include "deliveryproducts.h"
 #include "expressui.h"
@@ -50,6 +51,7 @@ void SetProExpress::initTable() {
          {"P数", 40},        {"加P数", 40},       {"张数", 40},        {"制作要求", 150},
          {"加急", 40},       {"发件", 40},        {"替换备注", 150},   {"授权备注(对外)", 150}});
     ExpressUi::setUpTable(ui->tableView, model, columns);
+    ui->tableView->setItemDelegate(new CutTextToolTipDelegate(ui->tableView));
     connect(ui->tableView, &QTableView::clicked, this, &SetProExpress::tabSelectRow);
 }
 
@@ -116,6 +118,18 @@ void SetProExpress::fillTable() {
         model->setItem(i, 19, new QStandardItem(p.auth_remark));
     }
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fitColumns();
+}
+
+void SetProExpress::fitColumns() {
+    static const QList<int> freeText{2, 15, 18, 19};
+    QTableView* view = ui->tableView;
+    for (int c = 0; c < columns.size(); ++c) {
+        int width = ColumnFit::neededWidth(view, c);
+        if (freeText.contains(c))
+            width = qMin(width, int(columns.at(c).value(QStringLiteral("width")).toInt() * g_uiScale));
+        view->setColumnWidth(c, width);
+    }
 }
 
 void SetProExpress::setMark(int row, bool checked) {
@@ -177,6 +191,8 @@ void SetProExpress::on_pb_express_clicked() {
 }
 
 void SetProExpress::slt_proReload() {
+    // The address book assigned an address: the products are now sent by express.
+    emit deliveryChanged();
     getProDatas();
 }
 
@@ -203,5 +219,6 @@ void SetProExpress::setOneselfPickUpCallBack(QJsonObject obj) {
     }
     MsgBox::show(nullptr, QMessageBox::NoIcon, QStringLiteral("成功"), message, QMessageBox::Ok,
                  QMessageBox::Ok);
+    emit deliveryChanged();
     getProDatas();
 }

@@ -30,6 +30,11 @@ public:
     explicit SetProExpress(QWidget* parent = nullptr);
     ~SetProExpress() override;
 
+signals:
+    // Products were set to express or to self pick-up at the service: whoever shows
+    // the order's products shows the new delivery.
+    void deliveryChanged();
+
 private slots:
     void queryProDatasCallBack(QNetworkReply* reply);
     void tabSelectRow(QModelIndex index);
@@ -44,6 +49,9 @@ private:
     void init();
     void initTable();
     void fillTable();
+    // Each column as wide as its header and cells need; the free texts (name,
+    // requirement, remarks) take at most their set width and show whole in a tool tip.
+    void fitColumns();
     void getProDatas();
     void setMark(int row, bool checked);
 

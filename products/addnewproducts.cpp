@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QListWidgetItem>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QScroller>
@@ -29,7 +28,6 @@ const char* const kBusy = "提交中...";
 
 AddNewProducts::AddNewProducts(QWidget* parent) : QWidget(parent), ui(new Ui::AddNewProducts) {
     ui->setupUi(this);
-    m_manager = new QNetworkAccessManager(this);
 
     ui->typeListWidget->setFlow(QListView::LeftToRight);
     ui->typeListWidget->setWrapping(false);
@@ -65,9 +63,13 @@ void AddNewProducts::clickSearch() {
 }
 
 void AddNewProducts::postDataFunc(const FormBody& body) {
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlSearchGood, body,
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlSearchGood, body,
                                          "search new prod url:", "search new prod paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+    // Answers the type asked for, and only while no later search was asked.
+    const QString type = m_goodTypeId;
+    m_search.send(
+        reply, this, [this, type]() { return m_goodTypeId == type; },
+        [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
 void AddNewProducts::queryCallBack(QNetworkReply* reply) {
@@ -179,8 +181,8 @@ void AddNewProducts::postAddGoods(QString ids) {
 
 void AddNewProducts::submitpostDataFunc(const FormBody& body) {
     ++m_addsInFlight;
-    QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlAddGoodsPost, body, "add prod Url:", "add prod paras:");
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlAddGoodsPost, body,
+                                         "add prod Url:", "add prod paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { submitQueryCallBack(reply); });
 }
 

@@ -5,6 +5,7 @@
 // Not modal; everything runs on the GUI thread.
 #pragma once
 
+#include "core/currentreply.h"
 #include "formbody.h"
 #include "product.h"
 
@@ -15,7 +16,6 @@
 #include <QWidget>
 
 class QCloseEvent;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QShortcut;
 
@@ -69,7 +69,6 @@ private:
 
     Ui::AddNewProducts* ui;
     QShortcut* m_returnShortcut = nullptr;
-    QNetworkAccessManager* m_manager = nullptr;
     QList<Product> m_goodsList;
     bool m_isStock = false;
     int m_totalPage = 0;
@@ -80,4 +79,7 @@ private:
     // ---- beyond the members named for the window ----
     int m_addsInFlight = 0;
     bool m_closed = false;
+    // The latest search (page, type, keyword): an earlier one still on its way is
+    // aborted, so the table always shows the page the field names.
+    CurrentReply m_search;
 };

@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -67,7 +66,6 @@ ChangeProducts::ChangeProducts(QWidget* parent) : QWidget(parent), ui(new Ui::Ch
                     Qt::WindowMinMaxButtonsHint) &
                    ~Qt::WindowCloseButtonHint);
     resize(int(Config::screenWidth * 0.85), int(Config::screenHeight * 0.8));
-    m_manager = new QNetworkAccessManager(this);
 
     ProductTable::setUp(ui->tableWidget,
                         {{"编号", 80}, {"服务次数", 80}, {"产品名称", 150}, {"产品类别", 100},
@@ -185,9 +183,9 @@ void ChangeProducts::queryProducts() {
 }
 
 void ChangeProducts::postDataFunc(const FormBody& body) {
-    QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlOrderGoods2, body, "url_query_order_allproduct==", "postData==");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlOrderGoods2, body,
+                                         "url_query_order_allproduct==", "postData==");
+    m_lists.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
 void ChangeProducts::queryCallBack(QNetworkReply* reply) {
@@ -322,7 +320,7 @@ void ChangeProducts::postChange(const QString& url, const FormBody& body, const 
     if (m_changeBusy)
         return;
     m_changeBusy = true;
-    QNetworkReply* reply = Net::postForm(m_manager, url, body, urlLabel, bodyLabel);
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), url, body, urlLabel, bodyLabel);
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryChangeProdCallBack(reply); });
 }
 

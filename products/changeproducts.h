@@ -8,6 +8,7 @@
 // button; everything runs on the GUI thread.
 #pragma once
 
+#include "core/currentreply.h"
 #include "packagechange.h"
 #include "product.h"
 
@@ -23,7 +24,6 @@ class QCloseEvent;
 class QFrame;
 class QGridLayout;
 class QLabel;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QTableWidget;
 class QTableWidgetItem;
@@ -123,9 +123,11 @@ private:
     QPointer<ProductRequirement> m_markEditor;
     int m_markRow = -1;
     int m_markColumn = -1;
-    QNetworkAccessManager* m_manager = nullptr;
     QPointer<AddNewProducts> m_addWindow;
 
     // ---- beyond the members named for the window ----
     bool m_handedOver = false;  // changeAllProducts was emitted
+    // The latest load of the three lists: an earlier one still on its way is aborted,
+    // so an older list never replaces a newer one.
+    CurrentReply m_lists;
 };

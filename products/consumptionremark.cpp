@@ -5,11 +5,9 @@
 #include "productrows.h"
 #include "ui_consumptionremark.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-ConsumptionRemark::ConsumptionRemark(QWidget* parent)
-    : QWidget(parent), ui(new Ui::ConsumptionRemark), m_manager(new QNetworkAccessManager(this)) {
+ConsumptionRemark::ConsumptionRemark(QWidget* parent) : QWidget(parent), ui(new Ui::ConsumptionRemark) {
     ui->setupUi(this);
     // Nothing reads the window after it closes: each fetch opens a new one.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -34,7 +32,7 @@ void ConsumptionRemark::on_pb_submit_clicked() {
     if (m_isSubmitting)
         return;
     m_isSubmitting = true;
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlUpdateConsumptionStatement,
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlUpdateConsumptionStatement,
                                          ProductRequests::consumptionStatement(ui->te->toPlainText()),
                                          "消费说明 url:", "消费说明 paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryConsumRemarkCallBack(reply); });

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace Ui {
@@ -36,5 +35,4 @@ private:
     Ui::ConsumptionRemark* ui;
     QMap<QString, QString> m_info;
     bool m_isSubmitting = false;
-    QNetworkAccessManager* m_manager = nullptr;
 };

@@ -31,7 +31,6 @@
 #include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QMenu>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollBar>
@@ -149,7 +148,6 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
     // Narrow margins: the pane's width goes to the product table's columns.
     ui->gridLayout->setContentsMargins(4, 4, 4, 4);
 
-    m_manager = new QNetworkAccessManager(this);
     m_iconPool = new QThreadPool(this);
     m_sinks = new QObject(this);
 
@@ -263,17 +261,32 @@ void ProductDlg::openWindow(QWidget* window) {
 
 QNetworkReply* ProductDlg::postDataFunc(const QString& url, const FormBody& body, const char* urlLabel,
                                         const char* bodyLabel) {
-    return Net::postForm(m_manager, url, body, urlLabel, bodyLabel);
+    return Net::postForm(Net::managerOf(this), url, body, urlLabel, bodyLabel);
 }
 
+namespace {
+const char* const kReloadProperty = "reloadNumber";
+}  // namespace
+
 QNetworkReply* ProductDlg::sendProductsQuery() {
-    return postDataFunc(Config::urlOrderGoods, ProductRequests::orderGoods(),
-                        "prod info url:", "prod info paras:");
+    QNetworkReply* reply = postDataFunc(Config::urlOrderGoods, ProductRequests::orderGoods(),
+                                        "prod info url:", "prod info paras:");
+    reply->setProperty(kReloadProperty, m_localEdits.reloadSent());
+    return reply;
 }
 
 void ProductDlg::queryProducts() {
+    // Each reload goes to the service (the urgency window asks for two in a row); only
+    // the answer of the one asked last is read.
+    const quint64 ticket = m_reloads.begin();
     QNetworkReply* reply = sendProductsQuery();
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, ticket]() {
+        if (!m_reloads.answers(ticket)) {
+            reply->deleteLater();
+            return;
+        }
+        queryCallBack(reply);
+    });
 }
 
 void ProductDlg::queryCallBack(QNetworkReply* reply) {
@@ -287,8 +300,17 @@ bool ProductDlg::applyProductsReply(QNetworkReply* reply) {
     const QJsonArray goods =
         obj.value(QLatin1String("order")).toObject().value(QLatin1String("ordergoods3")).toArray();
     qCDebug(lcProducts).noquote() << "orderGoods3" << QJsonDocument(goods).toJson(QJsonDocument::Compact);
+    const quint64 reload = reply->property(kReloadProperty).toULongLong();
+    if (!m_localEdits.isNewer(reload))
+        return true;
     QList<Product> products = readProductList(goods, ProductListKind::Current);
     ProductRows::keepPrintChoices(products, ProductData::m_products);
+    // Photos assigned or removed and express flags set while the reload was out stand,
+    // so the list shown and the next post carry them.
+    m_localEdits.keepLocal(
+        products, ProductData::m_products, reload, [this](const QString& id, LocalEdits::Kind kind) {
+            return kind == LocalEdits::Photos && m_posts.busy(QStringLiteral("picpath:") + id);
+        });
     setProducts(products);
     applyLockState();
     return true;
@@ -425,6 +447,7 @@ void ProductDlg::selectRowR(QModelIndex index) {
     if (p.hasParent || p.isSentToFactory)
         return;
     p.isems = !p.isems;
+    m_localEdits.edited(p.id, LocalEdits::Express);
     m_model->setItem(m_currentRow, ColExpress, checkItem(p.isems));
     partEmsProduct(p.id, p.isems ? QStringLiteral("1") : QStringLiteral("2"));
 }
@@ -956,8 +979,13 @@ void ProductDlg::fillPhotoItems(const QStringList& names) {
 }
 
 void ProductDlg::startIconJob(ProductIconSink* sink, int index, const QString& entry) {
-    // A name the finished album lacks keeps its item without an icon.
-    const Image photo = ImageData::getInstance()->findImage(ProductPhotos::key(entry), SeleAll);
+    // The picture comes from wherever the photo lies: the finished album, or the
+    // rejected one, where a photo a product still uses may be kept. A name neither
+    // album holds keeps its item without an icon.
+    const QString key = ProductPhotos::key(entry);
+    Image photo = ImageData::getInstance()->findImage(key, SeleAll);
+    if (photo.getName().isEmpty())
+        photo = ImageData::getInstance()->findInAlbum(key, UNUSED);
     if (photo.getName().isEmpty())
         return;
     sink->expect(index, entry);
@@ -1106,6 +1134,7 @@ void ProductDlg::postProPic() {
 
 void ProductDlg::sendPicPath(const QString& productId) {
     const QString key = QStringLiteral("picpath:") + productId;
+    m_localEdits.edited(productId, LocalEdits::Photos);
     // The list is read when the post goes, so a waiting post sends the newest list.
     m_posts.post(key, [this, key, productId]() {
         const int row = rowOfProduct(productId);

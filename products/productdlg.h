@@ -6,6 +6,7 @@
 // A QDialog used as an embedded pane; everything runs on the GUI thread.
 #pragma once
 
+#include "core/currentreply.h"
 #include "product.h"
 #include "productrows.h"
 
@@ -28,7 +29,6 @@ class ProductDlg;
 class QAction;
 class QListWidgetItem;
 class QMenu;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QStandardItem;
 class QStandardItemModel;
@@ -237,9 +237,11 @@ private:
     // Sends through the queue: reply goes to slot, then the key's waiting post goes.
     void postQueued(const QString& key, const QString& url, const FormBody& body, const char* urlLabel,
                     const char* bodyLabel, void (ProductDlg::*slot)(QNetworkReply*));
-    // Posts the products query; the caller connects its reply.
+    // Posts the products query, numbered in m_localEdits; the caller connects its reply.
     QNetworkReply* sendProductsQuery();
-    // Applies a products reply to the table; false when it failed or was refused.
+    // Applies a products reply to the table, keeping what the user changed since it was
+    // asked; false when it failed or was refused. An answer older than the list shown
+    // changes nothing and counts as applied.
     bool applyProductsReply(QNetworkReply* reply);
     // A hand-over starts: false when one is already under way.
     bool beginHandOver();
@@ -263,7 +265,6 @@ private:
     QStringList m_picNames;
     std::function<QStringList()> m_selectionProvider;
     QStringList m_cutPicNames;
-    QNetworkAccessManager* m_manager = nullptr;
     bool m_consumRequestBusy = false;
     bool m_handOverBusy = false;
     // The upload list opened last.
@@ -282,4 +283,6 @@ private:
     QThreadPool* m_iconPool = nullptr;   // the icon jobs; cleared when the list is refilled
     QObject* m_sinks = nullptr;          // parent of the icon batches of the list's current fill
     PostQueue m_posts;                   // photo-list and field posts, one at a time per key
+    CurrentReply m_reloads;              // the plain reloads of the products: the latest is read
+    LocalEdits m_localEdits;             // photo and express changes against the reloads
 };

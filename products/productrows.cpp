@@ -228,3 +228,37 @@ void PostQueue::done(const QString& key) {
     m_waiting.erase(it);
     post(key, std::move(next));
 }
+
+void LocalEdits::edited(const QString& productId, Kind kind) {
+    m_edits.insert(qMakePair(productId, int(kind)), m_sent);
+}
+
+void LocalEdits::keepLocal(QList<Product>& fresh, const QList<Product>& shown, quint64 reload,
+                           const Pending& pending) {
+    QHash<QString, const Product*> byId;
+    for (const Product& p : shown) {
+        if (!p.id.isEmpty())
+            byId.insert(p.id, &p);
+    }
+    auto stands = [&](const QString& id, Kind kind) {
+        const auto it = m_edits.constFind(qMakePair(id, int(kind)));
+        return (it != m_edits.constEnd() && it.value() >= reload) || (pending && pending(id, kind));
+    };
+    for (Product& p : fresh) {
+        const Product* local = byId.value(p.id, nullptr);
+        if (!local)
+            continue;
+        if (stands(p.id, Photos))
+            p.picpath = local->picpath;
+        if (stands(p.id, Express))
+            p.isems = local->isems;
+    }
+    m_shown = reload;
+    // A change made before this reload left is in its answer, or still pending.
+    for (auto it = m_edits.begin(); it != m_edits.end();) {
+        if (it.value() < reload)
+            it = m_edits.erase(it);
+        else
+            ++it;
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,8 @@ FormBody isEms(const QString& productId, const QString& typeId);
 // still replaces the waiting one, so the service ends with the value sent last.
 class PostQueue {
 public:
+    // A post of key is unanswered or waiting.
+    bool busy(const QString& key) const { return m_inFlight.contains(key); }
     using Send = std::function<void()>;
     // Runs send now when nothing of key is in flight, else keeps it as key's waiting post.
     void post(const QString& key, Send send);
@@ -106,4 +109,33 @@ public:
 private:
     QSet<QString> m_inFlight;
     QHash<QString, Send> m_waiting;
+};
+
+// The user's changes to the panel's products (a product's photo list, its express
+// flag) measured against the reloads of the list: a reload's answer tells what the
+// service held when it was asked, so a change the user made after that, or one whose
+// post is still unanswered, stands over it. Reloads are numbered as they leave; an
+// answer older than the list already shown is not shown.
+class LocalEdits {
+public:
+    enum Kind { Photos, Express };
+    using Pending = std::function<bool(const QString& productId, Kind kind)>;
+
+    // A reload leaves: its number.
+    quint64 reloadSent() { return ++m_sent; }
+    // The user changed this product's photos or express flag just now.
+    void edited(const QString& productId, Kind kind);
+    // Whether the answer of this reload is newer than the list shown.
+    bool isNewer(quint64 reload) const { return reload > m_shown; }
+    // Makes fresh, the answer of reload, keep from shown (found by order-goods id) the
+    // photo lists and express flags changed after reload left or whose post pending
+    // says is unanswered; then counts fresh as the list shown.
+    void keepLocal(QList<Product>& fresh, const QList<Product>& shown, quint64 reload,
+                   const Pending& pending);
+
+private:
+    quint64 m_sent = 0;
+    quint64 m_shown = 0;
+    // (product id, kind) -> the number of the last reload sent before the change.
+    QHash<QPair<QString, int>, quint64> m_edits;
 };

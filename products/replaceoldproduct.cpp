@@ -11,7 +11,6 @@
 
 #include <QHeaderView>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QShortcut>
@@ -35,7 +34,6 @@ int columnWidth(int column) {
 
 ReplaceOldProduct::ReplaceOldProduct(QWidget* parent) : QDialog(parent), ui(new Ui::ReplaceOldProduct) {
     ui->setupUi(this);
-    m_manager = new QNetworkAccessManager(this);
 
     QTableWidget* table = ui->tableWidget;
     ProductTable::setUp(table, columns());
@@ -70,9 +68,9 @@ void ReplaceOldProduct::clickSearch() {
 }
 
 void ReplaceOldProduct::postDataFunc(const FormBody& body) {
-    QNetworkReply* reply =
-        Net::postForm(m_manager, Config::urlSearchGood, body, "search prods url:", "search prods paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlSearchGood, body,
+                                         "search prods url:", "search prods paras:");
+    m_search.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
 void ReplaceOldProduct::queryCallBack(QNetworkReply* reply) {
@@ -85,8 +83,29 @@ void ReplaceOldProduct::queryCallBack(QNetworkReply* reply) {
         MsgBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("没有查询到任何产品"));
         return;
     }
+    // The product the user selected meanwhile stays selected when the new result holds
+    // it; otherwise nothing is selected, so 提交 never sends a product the user did not
+    // choose.
+    QTableWidget* table = ui->tableWidget;
+    const QTableWidgetItem* item = table->currentItem();
+    const int row = table->currentRow();
+    const QString chosen = item && item->isSelected() && row >= 0 && row < m_goodsList.size()
+                               ? m_goodsList.at(row).goodid
+                               : QString();
     m_goodsList = goods;
     fillTable();
+    int again = -1;
+    for (int i = 0; i < m_goodsList.size() && !chosen.isEmpty(); ++i) {
+        if (m_goodsList.at(i).goodid == chosen) {
+            again = i;
+            break;
+        }
+    }
+    table->clearSelection();
+    if (again >= 0)
+        table->selectRow(again);
+    else
+        table->setCurrentItem(nullptr);
 }
 
 void ReplaceOldProduct::fillTable() {
@@ -126,7 +145,7 @@ void ReplaceOldProduct::submitpostDataFunc(const FormBody& body) {
     // Off from the click until the answer is handled: one replacement per product.
     m_replacing = true;
     ui->submitButton->setEnabled(false);
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlReplaceGood, body,
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlReplaceGood, body,
                                          "submit replace prod url:", "submit replace prod paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { submitQueryCallBack(reply); });
 }

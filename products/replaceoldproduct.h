@@ -4,6 +4,7 @@
 // and closes the dialog. Modal; everything runs on the GUI thread.
 #pragma once
 
+#include "core/currentreply.h"
 #include "formbody.h"
 #include "product.h"
 
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QString>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QShortcut;
 
@@ -46,9 +46,11 @@ public slots:
 private:
     Ui::ReplaceOldProduct* ui;
     QShortcut* m_returnShortcut = nullptr;
-    QNetworkAccessManager* m_manager = nullptr;
     QList<Product> m_goodsList;
 
     // ---- beyond the members named for the dialog ----
     bool m_replacing = false;  // a replacement is unanswered; 提交 is off meanwhile
+    // The latest search: an earlier one still on its way is aborted, so only the
+    // answer to the search last asked fills the table.
+    CurrentReply m_search;
 };

@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPalette>
 #include <QShortcut>
@@ -49,7 +48,6 @@ void showFieldText(QLineEdit* field, const QString& text) {
 SetUrgency::SetUrgency(QWidget* parent) : QWidget(parent, Qt::WindowFlags()), ui(new Ui::SetUrgency) {
     ui->setupUi(this);
     ui->pushButton->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;border-width:0px;}"));
-    m_manager = new QNetworkAccessManager(this);
 
     ProductTable::setUp(ui->tableWidget, {{"加急", 40}, {"编号", 80}, {"名称", 150}, {"类别", 80}, {"数量", 80},
                                           {"P数", 60}, {"制作要求", 220}});
@@ -81,15 +79,19 @@ SetUrgency::~SetUrgency() {
 // ---------------------------------------------------------------- the two loads
 
 void SetUrgency::queryProducts() {
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlOrderGoods, ProductRequests::orderGoods(),
-                                         "urgent req prods url:", "urgent req prods paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
+    QNetworkReply* reply =
+        Net::postForm(Net::managerOf(this), Config::urlOrderGoods, ProductRequests::orderGoods(),
+                      "urgent req prods url:", "urgent req prods paras:");
+    m_productQuery.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
 void SetUrgency::postQueryOrderInfo() {
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlOrderDetail, Urgency::orderDetail(),
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlOrderDetail, Urgency::orderDetail(),
                                          "urgent req orders url:", "urgent req orders paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryOrderInfoCallBack(reply); });
+    // The kept date answers only while the user has not chosen another.
+    m_detailQuery.send(
+        reply, this, [this]() { return !m_datePicked; },
+        [this](QNetworkReply* r) { queryOrderInfoCallBack(r); });
 }
 
 void SetUrgency::queryCallBack(QNetworkReply* reply) {
@@ -97,10 +99,13 @@ void SetUrgency::queryCallBack(QNetworkReply* reply) {
     if (ReplyCheck::check(reply, QStringLiteral("查询产品信息错误："), &obj) != ReplyCheck::Ok)
         return;
     qCDebug(lcProducts).noquote() << "prod Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
-    const QList<Product> products = Urgency::readProducts(obj);
+    QList<Product> products = Urgency::readProducts(obj);
     // An empty list leaves the table and the window's list as they are.
-    if (!products.isEmpty())
-        fillTable(products);
+    if (products.isEmpty())
+        return;
+    // What the user marked while the list was on its way stands.
+    Urgency::replay(products, m_edits);
+    fillTable(products);
 }
 
 void SetUrgency::queryOrderInfoCallBack(QNetworkReply* reply) {
@@ -155,6 +160,7 @@ void SetUrgency::on_allUrgencyButton_clicked() {
     // their value, so the list may still be only partly urgent afterwards.
     const bool mark = urgencyState() != UrgencyState::All;
     ui->allUrgencyButton->setText(Urgency::allButtonText(mark ? UrgencyState::All : UrgencyState::None));
+    m_edits.append({QString(), mark});
     QList<Product> products = m_products;
     Urgency::markAll(products, mark);
     fillTable(products);
@@ -167,7 +173,9 @@ void SetUrgency::on_tableWidget_itemClicked(QTableWidgetItem* item) {
     if (row < 0 || row >= m_products.size() || m_products.at(row).isSentToFactory)
         return;
     // The table has already applied the click to the box.
-    m_products[row].isurgent = item->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+    const bool urgent = item->checkState() == Qt::Checked;
+    m_products[row].isurgent = urgent ? QStringLiteral("1") : QStringLiteral("0");
+    m_edits.append({m_products.at(row).id, urgent});
     ui->allUrgencyButton->setText(Urgency::allButtonText(UrgencyState::Value(urgencyState())));
 }
 
@@ -187,6 +195,9 @@ void SetUrgency::on_pushButton_clicked() {
 }
 
 void SetUrgency::selJiajiSchedule(TimeSchedule schedule) {
+    // The user's date stands: a kept date still on its way is no longer wanted.
+    m_datePicked = true;
+    m_detailQuery.drop();
     m_urgentDate = schedule.date;
     m_urgentAreaText = schedule.name;
     m_urgentAreaId = schedule.id;
@@ -194,6 +205,7 @@ void SetUrgency::selJiajiSchedule(TimeSchedule schedule) {
     if (m_urgentDate.isEmpty() && m_urgentAreaId.isEmpty()) {
         // The calendar's "清除": no product is urgent any more, except those already
         // gone to the factory, which nothing here changes.
+        m_edits.append({QString(), false});
         QList<Product> products = m_products;
         Urgency::markAll(products, false);
         fillTable(products);
@@ -224,7 +236,7 @@ void SetUrgency::on_confirmButton_clicked() {
     ProductData::m_urgentDate = m_urgentDate;
     const FormBody body =
         Urgency::post(state == UrgencyState::All, m_urgentDate, m_urgentIds, m_urgentAreaId);
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlUpdateGoodStatus2, body,
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlUpdateGoodStatus2, body,
                                          "post urgent info url:", "post urgent info paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostUrgencyCallBack(reply); });
 }

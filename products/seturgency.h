@@ -6,7 +6,9 @@
 #pragma once
 
 #include "Calendar/schedulewidget.h"
+#include "core/currentreply.h"
 #include "product.h"
+#include "urgencyrules.h"
 
 #include <QList>
 #include <QPointer>
@@ -14,7 +16,6 @@
 #include <QWidget>
 
 class QCloseEvent;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QShortcut;
 class QTableWidgetItem;
@@ -65,7 +66,6 @@ protected:
 private:
     QShortcut* m_returnShortcut = nullptr;
     Ui::SetUrgency* ui;
-    QNetworkAccessManager* m_manager = nullptr;
     QString m_urgentIds;
     QPointer<ScheduleDialog> m_scheduleDialog;
     QString m_urgentDate;
@@ -77,4 +77,10 @@ private:
     // replaced by a non-empty "ordergoods0".
     QList<Product> m_products;
     bool m_posting = false;  // the urgency post is unanswered
+    // The two loads. A late package list gets the user's box changes made again on it
+    // (m_edits); the kept date is not taken once the user has chosen one.
+    CurrentReply m_productQuery;
+    CurrentReply m_detailQuery;
+    QList<Urgency::UrgencyEdit> m_edits;
+    bool m_datePicked = false;
 };

@@ -10,6 +10,7 @@ class QDialog;
 
 // The upload list; its upLoadSuccess() reaches ProductDlg::uploadSuccessedSlot.
 QDialog* makeUploadList(ProductDlg* panel);
-// The submit form; its sendSetLocked() reaches ProductDlg::onSetLocked and its
-// rejectedPhotosRemoved() is passed on as the panel's own signal.
+// The submit form; its sendSetLocked() reaches ProductDlg::onSetLocked, its
+// rejectedPhotosRemoved() is passed on as the panel's own signal, and its
+// deliveryChanged() reloads the panel's products.
 QDialog* makeSubmitForm(ProductDlg* panel);

@@ -25,6 +25,19 @@ void markAll(QList<Product>& products, bool urgent) {
     }
 }
 
+void replay(QList<Product>& products, const QList<UrgencyEdit>& edits) {
+    for (const UrgencyEdit& edit : edits) {
+        if (edit.id.isEmpty()) {
+            markAll(products, edit.urgent);
+            continue;
+        }
+        for (Product& p : products) {
+            if (p.id == edit.id && !p.isSentToFactory)
+                p.isurgent = edit.urgent ? QStringLiteral("1") : QStringLiteral("0");
+        }
+    }
+}
+
 QString allButtonText(UrgencyState::Value state) {
     return state == UrgencyState::All ? QStringLiteral("取消加急") : QStringLiteral("全套加急");
 }

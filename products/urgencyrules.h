@@ -22,6 +22,19 @@ QList<Product> readProducts(const QJsonObject& reply);
 // factory; a product sent keeps its value, whatever asks for the change.
 void markAll(QList<Product>& products, bool urgent);
 
+// One change of the urgent marks made by the user: a product's box (id set), or every
+// product at once (id empty: the all/none button, the calendar's clear).
+struct UrgencyEdit {
+    QString id;
+    bool urgent = false;
+};
+
+// Makes the user's changes, in the order they were made, on a list that came after
+// them (the window's own load answering late), so what the user ticked stands. A box
+// change for a product the list does not hold, or one sent to the factory, changes
+// nothing.
+void replay(QList<Product>& products, const QList<UrgencyEdit>& edits);
+
 // The all/none button's label: "取消加急" once every product is urgent, else "全套加急".
 QString allButtonText(UrgencyState::Value state);
 

@@ -118,6 +118,8 @@ signals:
     // Files of the rejected folder were removed after a submit: the rejected album no
     // longer holds them.
     void rejectedPhotosRemoved();
+    // The delivery setting changed products to express or self pick-up.
+    void deliveryChanged();
 
 private slots:
     void queryOrderInfoCallBack(QNetworkReply* reply);

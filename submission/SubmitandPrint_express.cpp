@@ -40,6 +40,7 @@ void warn(const QString& message) {
 
 void SubmitandPrint::on_radioButton_isEMS_clicked() {
     auto* delivery = OwnedWindow::open(new SetProExpress(nullptr), this);
+    connect(delivery, &SetProExpress::deliveryChanged, this, &SubmitandPrint::deliveryChanged);
     delivery->setMinimumSize(int(1000 * g_uiScale), int(600 * g_uiScale));
     delivery->setModal(true);
     delivery->show();

@@ -14,5 +14,7 @@ QDialog* makeSubmitForm(ProductDlg* panel) {
     auto* form = new SubmitandPrint(nullptr);
     QObject::connect(form, &SubmitandPrint::sendSetLocked, panel, &ProductDlg::onSetLocked);
     QObject::connect(form, &SubmitandPrint::rejectedPhotosRemoved, panel, &ProductDlg::rejectedPhotosRemoved);
+    // Its delivery setting changed the products' 快递: the panel shows the service's list again.
+    QObject::connect(form, &SubmitandPrint::deliveryChanged, panel, &ProductDlg::queryProducts);
     return form;
 }

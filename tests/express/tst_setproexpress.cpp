@@ -4,6 +4,7 @@
 // a reload keeps, late loads, and 设为自取 with its reload. Also the reading of rows
 // and the print choices directly.
 #include "boxrecorder.h"
+#include "columnfit.h"
 #include "config.h"
 #include "demostudio.h"
 #include "express/deliveryproducts.h"
@@ -20,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
@@ -102,6 +104,9 @@ private slots:
     void sampleStudioRoad();
     void loadFailures_data();
     void loadFailures();
+    void columnsShowTheirTexts();
+    void deliveryChangeIsTold_data();
+    void deliveryChangeIsTold();
 
 private:
     std::unique_ptr<StandInFixture> m_service;
@@ -397,6 +402,69 @@ void TestSetProExpress::loadFailures() {
     QCOMPARE(model(w)->rowCount(), 7);
     QCOMPARE(checkedRows(w), QList<int>{1});
     QCOMPARE(ProductData::m_products.size(), 7);
+}
+
+// A long factory number and address show whole; the code, with room to spare, gives
+// it back; the free texts keep at most their set width.
+void TestSetProExpress::columnsShowTheirTexts() {
+    QJsonObject farAway = kAddress;
+    farAway.insert("address", "文三路 90 号东部软件园创新大厦 B 座 1203 室");
+    QJsonArray goods = fixtureGoods();
+    QJsonObject album = goods.at(0).toObject();
+    album.insert("factorykeyx", "F-XC-3030-0001");
+    album.insert("orderaddress", farAway);
+    album.insert("descr", QString("封面用全家福，内页按时间顺序排列，烫金字").repeated(3));
+    goods.replace(0, album);
+    QPointer<SetProExpress> w = open(goods);
+    QVERIFY(w);
+    QTableView* view = w->findChild<QTableView*>("tableView");
+    const QList<int> freeText{2, 15, 18, 19};
+    const int set[20] = {40, 150, 150, 60, 60, 60,  100, 100, 80,  150,
+                         40, 40,  40,  40, 40, 150, 40,  40,  150, 150};
+    for (int c = 0; c < 20; ++c) {
+        const int needed = ColumnFit::neededWidth(view, c);
+        if (freeText.contains(c))
+            QCOMPARE(view->columnWidth(c), qMin(needed, set[c]));
+        else
+            QCOMPARE(view->columnWidth(c), needed);
+    }
+    QVERIFY(view->columnWidth(4) > 60);
+    QVERIFY(view->columnWidth(9) > 150);
+    QVERIFY(view->columnWidth(1) < 150);
+    QCOMPARE(view->columnWidth(15), 150);  // the long requirement is cut, whole in its tool tip
+}
+
+void TestSetProExpress::deliveryChangeIsTold_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("told");
+    QTest::newRow("opened") << "" << 0;
+    QTest::newRow("an address assigned in the book") << "express" << 1;
+    QTest::newRow("set to self pick-up") << "oneself" << 1;
+    QTest::newRow("self pick-up refused") << "refused" << 0;
+}
+
+// Whoever shows the order's products learns of a change of delivery made here.
+void TestSetProExpress::deliveryChangeIsTold() {
+    QFETCH(QString, action);
+    QPointer<SetProExpress> w = open(fixtureGoods());
+    QVERIFY(w);
+    QSignalSpy changes(w.data(), &SetProExpress::deliveryChanged);
+    click(w, 0);
+    if (action == "express") {
+        press(w, "pb_express");
+        QCOMPARE(topLevels<SetExpressAddress>().size(), 1);
+        emit topLevels<SetExpressAddress>().first()->emit_reloadpro();
+    } else if (!action.isEmpty()) {
+        m_service->server().script(
+            "Order", "set_order_goods_ems",
+            action == "oneself" ? Reply::ok({{"message", "已设为自取"}}) : Reply::fail("已发件"));
+        press(w, "pb_oneself");
+        QTRY_COMPARE(count("set_order_goods_ems"), 1);
+    }
+    QTRY_COMPARE(count("ordergoods"), 1 + (action == "express" || action == "oneself" ? 1 : 0));
+    QVERIFY(settled(w));
+    QFETCH(int, told);
+    QCOMPARE(changes.count(), told);
 }
 
 void TestSetProExpress::sampleStudioRoad() {

@@ -60,6 +60,8 @@ private slots:
     void paging_data();
     void paging();
     void typeClickKeepsThePage();
+    void lateSearchAnswerIsDropped_data();
+    void lateSearchAnswerIsDropped();
     void reading();
     void stockRuleKeptWithoutIsstock();
     void emptyResult();
@@ -213,6 +215,69 @@ void TestAddNewProducts::typeClickKeepsThePage() {
     QCOMPARE(m_window->goodTypeId(), QStringLiteral("12"));
     page("pb_firstpage");
     QCOMPARE(searches().last().field("goodtypeid"), QStringLiteral("12"));
+}
+
+// A search answered late, after the user asked for another page or type: the table,
+// the page total and the types show the latest search, never the late one.
+void TestAddNewProducts::lateSearchAnswerIsDropped_data() {
+    QTest::addColumn<QString>("held");  // the search held at the stand-in: page/type
+    QTest::addColumn<QString>("shown");
+    QTest::newRow(">> twice") << "2/"
+                              << "第3页/";
+    QTest::newRow("a type, then 全部") << "1/12"
+                                       << "第1页/";
+}
+
+void TestAddNewProducts::lateSearchAnswerIsDropped() {
+    QFETCH(QString, held);
+    QFETCH(QString, shown);
+
+    // One product per answer, named after the page and type it answers; the held
+    // search's answer also claims another page total.
+    m_standIn->server().route("order", "searchgood", [held](const Request& r) {
+        const QString asked = r.field("page") + "/" + r.field("goodtypeid");
+        Reply reply = Reply::ok(
+            {{"isstock", "1"},
+             {"total_page", asked == held ? 9 : 3},
+             {"goodtype", object(kPage).value("goodtype")},
+             {"goods",
+              QJsonArray{QJsonObject{{"id", "30001"},
+                                     {"goodname", "第" + r.field("page") + "页/" + r.field("goodtypeid")},
+                                     {"stock", "5"}}}}});
+        if (asked == held)
+            reply.heldUntil("late");
+        return reply;
+    });
+    m_window = new AddNewProducts(nullptr);
+    m_window->show();
+    QTableWidget* table = child<QTableWidget>("tableWidget");
+    QTRY_COMPARE(table->rowCount(), 1);
+    QListWidget* types = child<QListWidget>("typeListWidget");
+    auto clickType = [types](int row) {
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {},
+                          types->visualItemRect(types->item(row)).center());
+    };
+    if (held.startsWith("2/"))
+        QTest::mouseClick(child<QPushButton>("pb_nextpage"), Qt::LeftButton);
+    else
+        clickType(2);
+    QTRY_COMPARE(m_standIn->server().heldCount(), 1);
+    if (held.startsWith("2/"))
+        QTest::mouseClick(child<QPushButton>("pb_nextpage"), Qt::LeftButton);
+    else
+        clickType(0);
+    QTRY_COMPARE(searches().size(), 3);
+    QTRY_COMPARE(table->item(0, 1)->text(), shown);
+    m_standIn->server().release("late");
+    QTRY_COMPARE(m_standIn->server().heldCount(), 0);
+    QTRY_VERIFY(m_window->findChildren<QNetworkReply*>().isEmpty());
+
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 1)->text(), shown);
+    QCOMPARE(child<QLabel>("lb_allpage")->text(), QStringLiteral("/3"));
+    QCOMPARE(child<QLineEdit>("le_numpage")->text(), shown.mid(1, 1));
+    QCOMPARE(m_window->goodTypeId(), QString());
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestAddNewProducts::reading() {

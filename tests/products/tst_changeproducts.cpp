@@ -105,6 +105,7 @@ private slots:
     void changeRequests();
     void busyGuard();
     void refusedChangeAllowsTheNext();
+    void lateListsDropped();
     void handOver_data();
     void handOver();
     void remarkArrivesWhole();
@@ -354,7 +355,8 @@ void TestChangeProducts::changeRequests() {
     click(table(tableName.toUtf8().constData()), row, column);
     QTRY_COMPARE(m_standIn->server().requests(action).size(), 1);
     QStringList sent;
-    for (const auto& f : m_standIn->last(action).fields)
+    const Request change = m_standIn->last(action);
+    for (const auto& f : change.fields)
         sent << f.first + "=" + f.second;
     QCOMPARE(sent, fields);
     QCOMPARE(ProductData::m_pendingPicNames, pending);
@@ -400,6 +402,27 @@ void TestChangeProducts::refusedChangeAllowsTheNext() {
     click(table("tableWidget"), 0, 5);
     QTRY_COMPARE(m_standIn->server().requests("changegoods").size(), 2);
     QTRY_COMPARE(loads(), 2);
+}
+
+// A load of the lists answered after a later one (the catalogue and the replace window
+// each ask for one): the tables keep the later lists.
+void TestChangeProducts::lateListsDropped() {
+    open();
+    m_holdReload = true;
+    m_window->on_newProducts();
+    QTRY_COMPARE(m_standIn->server().heldCount(), 1);
+    m_holdReload = false;
+    QJsonObject later = object(kLists);
+    later.insert("ordergoods0", QJsonArray{later.value("ordergoods0").toArray().at(0)});
+    setLists(later);
+    m_window->on_newProducts();
+    QTRY_COMPARE(table("tableWidget")->rowCount(), 1);
+    m_standIn->server().release("reload");
+    QTRY_COMPARE(m_standIn->server().heldCount(), 0);
+    QTRY_VERIFY(m_window->findChildren<QNetworkReply*>().isEmpty());
+    QCOMPARE(table("tableWidget")->rowCount(), 1);
+    QCOMPARE(cellText(table("tableWidget"), 0, 0), QString("XC-30"));
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestChangeProducts::handOver_data() {

@@ -99,6 +99,8 @@ private slots:
     void hotKey_data();
     void hotKey();
     void lockState();
+    void lateReloadKeepsTheUsersChanges_data();
+    void lateReloadKeepsTheUsersChanges();
 
     // ---- the photo list ----
     void dropAppendsAndPosts();
@@ -132,6 +134,7 @@ private:
     std::unique_ptr<BoxRecorder> m_boxes;
     QPointer<ProductDlg> m_panel;
     QJsonArray m_goods;
+    QString m_holdGoods;  // the products reply is held under this key when set
 };
 
 void TestProductDlg::initTestCase() {
@@ -139,9 +142,10 @@ void TestProductDlg::initTestCase() {
     m_dir.reset(new QTemporaryDir());
     QVERIFY(m_dir->isValid());
     const QString base = fixtures::makeOrderFolder(
-        m_dir->path() + "/order", {{"成品",
-                                    {"DSC_0001.jpg", "DSC_0002.jpg", "DSC_0003.jpg", "DSC_0004.jpg",
-                                     "DSC_0005.JPG", "婚纱 & 一.jpg"}}});
+        m_dir->path() + "/order",
+        {{"成品",
+          {"DSC_0001.jpg", "DSC_0002.jpg", "DSC_0003.jpg", "DSC_0004.jpg", "DSC_0005.JPG", "婚纱 & 一.jpg"}},
+         {"汰片", {"DSC_0009.jpg"}}});
     QVERIFY(fixtures::makeAlbumFolders(base));
     ImageData::getInstance()->importImage(SELE);
     QCOMPARE(ImageData::getInstance()->getSeleImages().size(), 6);
@@ -154,8 +158,14 @@ void TestProductDlg::init() {
     ProductData::m_products.clear();
     ProductData::m_pendingPicNames.clear();
     m_goods = goods();
+    m_holdGoods.clear();
     QVERIFY(openSampleSession(m_standIn, m_boxes, false));
-    m_standIn->server().route("order", "ordergoods", [this](const Request&) { return goodsReply(m_goods); });
+    m_standIn->server().route("order", "ordergoods", [this](const Request&) {
+        Reply reply = goodsReply(m_goods);
+        if (!m_holdGoods.isEmpty())
+            reply.heldUntil(m_holdGoods);
+        return reply;
+    });
     m_standIn->server().route("order", "updategoodpicpath", [](const Request&) { return Reply::ok(); });
     m_standIn->server().route("ordernew", "updateisems", [](const Request&) { return Reply::ok(); });
 }
@@ -476,6 +486,87 @@ void TestProductDlg::lockState() {
     m_panel->tableMenu()->close();
 }
 
+// A reload answered with the service's list as it was before the user went on: the
+// photos assigned or removed and the express flag set meanwhile stand, in the panel
+// and in the next post of the product's photos.
+void TestProductDlg::lateReloadKeepsTheUsersChanges_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("shown");  // the product's photos after the late answer
+    QTest::addColumn<QString>("next");   // the photo-list post after one more drop
+
+    QTest::newRow("two photos dropped") << "drop" << int(Framed) << "DSC_0002.jpg|DSC_0004.jpg|婚纱 & 一.jpg"
+                                        << "DSC_0002.jpg|DSC_0004.jpg|婚纱 & 一.jpg|DSC_0003.jpg";
+    // The reload leaves after the drop, but the service has not answered its post yet.
+    QTest::newRow("two photos dropped, their post unanswered")
+        << "drop, post held" << int(Framed) << "DSC_0002.jpg|DSC_0004.jpg|婚纱 & 一.jpg"
+        << "DSC_0002.jpg|DSC_0004.jpg|婚纱 & 一.jpg|DSC_0003.jpg";
+    QTest::newRow("a photo deleted") << "delete" << int(Album) << "DSC_0005.JPG"
+                                     << "DSC_0005.JPG|DSC_0003.jpg";
+    QTest::newRow("express set off") << "express" << int(Framed) << "DSC_0002.jpg"
+                                     << "DSC_0002.jpg|DSC_0003.jpg";
+}
+
+void TestProductDlg::lateReloadKeepsTheUsersChanges() {
+    QFETCH(QString, action);
+    QFETCH(int, row);
+    QFETCH(QString, shown);
+    QFETCH(QString, next);
+
+    newPanel();
+    if (action == "drop, post held") {
+        m_standIn->server().script("order", "updategoodpicpath", Reply::ok().heldUntil("post"));
+        click(row, 0);
+        drop({"DSC_0004.jpg", "婚纱 & 一.jpg"});
+        QTRY_COMPARE(m_standIn->server().heldCount(), 1);
+        m_panel->on_newUrgency();
+        QTRY_COMPARE(m_standIn->server().requests("ordergoods").size(), 2);
+        QTRY_COMPARE(m_panel->findChildren<QNetworkReply*>().size(), 1);  // the post alone
+        QCOMPARE(ProductData::m_products.at(row).picpath.join('|'), shown);
+        m_standIn->server().release("post");
+        QTRY_COMPARE(m_standIn->server().heldCount(), 0);
+        QCOMPARE(picPosts().first().field("picpath"), shown);
+    } else {
+        m_holdGoods = "reload";
+        m_panel->on_newUrgency();
+        QTRY_COMPARE(m_standIn->server().heldCount(), 1);
+    }
+    if (action == "express") {
+        click(row, 13);
+        QTRY_COMPARE(m_standIn->server().requests("updateisems").size(), 1);
+    } else if (action != "drop, post held") {
+        click(row, 0);
+        if (action == "drop") {
+            drop({"DSC_0004.jpg", "婚纱 & 一.jpg"});
+        } else {
+            m_panel->photoList()->item(0)->setSelected(true);
+            m_panel->deleteAction()->trigger();
+        }
+        QTRY_COMPARE(picPosts().size(), 1);
+        QCOMPARE(picPosts().first().field("picpath"), shown);
+    }
+    m_holdGoods.clear();
+    m_standIn->server().release("reload");
+    QTRY_COMPARE(m_standIn->server().heldCount(), 0);
+    QTRY_VERIFY(m_panel->findChildren<QNetworkReply*>().isEmpty());
+
+    QCOMPARE(ProductData::m_products.at(row).picpath.join('|'), shown);
+    QCOMPARE(m_panel->model()->item(row, 1)->text().count('('), 1);
+    QVERIFY(m_panel->model()->item(row, 1)->text().endsWith(QString("(%1)").arg(shown.split('|').size())));
+    // The express flag: 框画 came with it set; the user's click took it off.
+    QCOMPARE(ProductData::m_products.at(Framed).isems, action != "express");
+    QCOMPARE(m_panel->model()->item(Framed, 13)->checkState(),
+             action == "express" ? Qt::Unchecked : Qt::Checked);
+
+    // The next assignment sends the user's list with it.
+    const int posts = picPosts().size();
+    click(row, 0);
+    QCOMPARE(m_panel->photoList()->count(), shown.split('|').size());
+    drop({"DSC_0003.jpg"});
+    QTRY_COMPARE(picPosts().size(), posts + 1);
+    QCOMPARE(picPosts().last().field("picpath"), next);
+}
+
 // ---------------------------------------------------------------- the photo list
 
 void TestProductDlg::dropAppendsAndPosts() {
@@ -669,17 +760,18 @@ void TestProductDlg::deleteOrCutWithoutRow() {
     QCOMPARE(picPosts().size(), 0);
 }
 
-// Known photos get their icons, found by key; a name the finished album lacks keeps an
-// item without one.
+// Known photos get their icons, found by key, in the finished album or in the rejected
+// one (a used photo may be kept there); a name neither holds keeps an item without one.
 void TestProductDlg::iconsAndUnknownNames() {
     QJsonObject album = m_goods.at(0).toObject();
-    album.insert("picpath", "DSC_0005.JPG|DSC_0099.jpg|DSC_0001.jpg");
+    album.insert("picpath", "DSC_0005.JPG|DSC_0099.jpg|DSC_0001.jpg|DSC_0009.jpg");
     m_goods.replace(0, album);
     newPanel();
     click(Album, 0);
-    QCOMPARE(m_panel->photoList()->count(), 3);
+    QCOMPARE(m_panel->photoList()->count(), 4);
     QTRY_VERIFY(!m_panel->photoList()->item(0)->icon().isNull());
     QTRY_VERIFY(!m_panel->photoList()->item(2)->icon().isNull());
+    QTRY_VERIFY(!m_panel->photoList()->item(3)->icon().isNull());
     m_panel->iconPool()->waitForDone();
     QCoreApplication::processEvents();
     QVERIFY(m_panel->photoList()->item(1)->icon().isNull());

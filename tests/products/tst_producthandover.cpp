@@ -5,6 +5,7 @@
 // studio's stock check.
 #include "boxrecorder.h"
 #include "config.h"
+#include "express/setproexpress.h"
 #include "fixtures.h"
 #include "imagedata.h"
 #include "products/droplistwidget.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -91,6 +93,7 @@ private slots:
     void layoutHandOver_data();
     void layoutHandOver();
     void sampleStudioStock();
+    void deliverySettingReachesThePanel();
 
 private:
     ProductDlg* newPanel();
@@ -418,6 +421,35 @@ void TestProductHandOver::sampleStudioStock() {
     QTRY_VERIFY(!m_panel->handOverBusy());
     QVERIFY(topLevels<UploadPhotoListDialog>().isEmpty());
     QVERIFY(topLevels<SubmitandPrint>().isEmpty());
+}
+
+// 设为快递 or 设为自取 in the submit form's delivery setting: the panel's 快递 column
+// shows the service's new flags without waiting for another reload.
+void TestProductHandOver::deliverySettingReachesThePanel() {
+    newPanel();
+    QCOMPARE(m_panel->model()->item(Framed, 13)->checkState(), Qt::Unchecked);
+    submit();
+    QTRY_COMPARE(topLevels<SubmitandPrint>().size(), 1);
+    SubmitandPrint* form = topLevels<SubmitandPrint>().first();
+    const int before = m_standIn->server().requests("ordergoods").size();
+    QTest::mouseClick(form->findChild<QRadioButton*>("radioButton_isEMS"), Qt::LeftButton);
+    QCOMPARE(topLevels<SetProExpress>().size(), 1);
+    QPointer<SetProExpress> delivery = topLevels<SetProExpress>().first();
+    // The setting's own load.
+    QTRY_COMPARE(m_standIn->server().requests("ordergoods").size(), before + 1);
+    QTRY_VERIFY(delivery->findChildren<QNetworkReply*>().isEmpty());
+    const int loads = before + 1;
+
+    // The address book has set 框画 to express at the service.
+    QJsonObject framed = m_goods.at(Framed).toObject();
+    framed.insert("isems", "1");
+    m_goods.replace(Framed, framed);
+    emit delivery->deliveryChanged();
+    QTRY_COMPARE(m_standIn->server().requests("ordergoods").size(), loads + 1);
+    QTRY_COMPARE(m_panel->model()->item(Framed, 13)->checkState(), Qt::Checked);
+    QVERIFY(ProductData::m_products.at(Framed).isems);
+    QCOMPARE(m_panel->model()->item(Album, 13)->checkState(), Qt::Unchecked);
+    delete delivery;
 }
 
 QTEST_MAIN(TestProductHandOver)

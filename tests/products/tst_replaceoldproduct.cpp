@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using standin::Reply;
@@ -53,6 +54,8 @@ private slots:
     void noRowSelected();
     void refusalKeepsItOpen();
     void doubleClickSendsOne();
+    void lateSearchKeepsTheSelection_data();
+    void lateSearchKeepsTheSelection();
 
 private:
     ReplaceOldProduct* open();
@@ -125,7 +128,8 @@ void TestReplaceOldProduct::search() {
     child<QComboBox>("comboBox")->setCurrentIndex(1);
     searchFor("XC-0&1+相册");
     QStringList sent;
-    for (const auto& f : searches().first().fields)
+    const QList<Request> sentSearches = searches();
+    for (const auto& f : sentSearches.first().fields)
         sent << f.first + "=" + f.second;
     QCOMPARE(sent,
              QStringList({"token=" + Config::token, "shopid=12", "companyid=301", "order_photo_id=88001",
@@ -183,7 +187,8 @@ void TestReplaceOldProduct::replace() {
     QCOMPARE(refresh.count(), 1);
     QCOMPARE(replacements().size(), 1);
     QStringList sent;
-    for (const auto& f : replacements().first().fields)
+    const QList<Request> sentReplacements = replacements();
+    for (const auto& f : sentReplacements.first().fields)
         sent << f.first + "=" + f.second;
     QCOMPARE(sent, QStringList({"token=" + Config::token, "order_photo_id=88001", "shopid=12", "goodid=30001",
                                 "oid=7001", "uid=5501", "companyid=301", "order_sample_infoid=178001"}));
@@ -233,6 +238,84 @@ void TestReplaceOldProduct::doubleClickSendsOne() {
     QTRY_VERIFY(!m_dialog);
     QCOMPARE(replacements().size(), 1);
     QCOMPARE(refresh.count(), 1);
+}
+
+// A search answered while the user went on (searched again, selected a row): the table
+// shows the search last asked, and 提交 sends the product the user selected or none.
+void TestReplaceOldProduct::lateSearchKeepsTheSelection_data() {
+    QTest::addColumn<QString>("before");  // searched and answered first, its row selected
+    QTest::addColumn<int>("beforeRow");
+    QTest::addColumn<QString>("held");   // searched next, answered late
+    QTest::addColumn<QString>("later");  // searched while held, answered, its row selected
+    QTest::addColumn<int>("laterRow");
+    QTest::addColumn<QString>("firstRow");  // the product shown first at the end
+    QTest::addColumn<QString>("goodid");    // what 提交 sends, empty when it is refused
+
+    QTest::newRow("a later search answered first") << "" << -1 << "甲"
+                                                   << "乙" << 0 << "701"
+                                                   << "701";
+    QTest::newRow("the selected product comes back elsewhere") << "乙" << 1 << "乙2"
+                                                               << "" << -1 << "702"
+                                                               << "702";
+    QTest::newRow("the selected product is not in the new result") << "甲" << 0 << "乙"
+                                                                   << "" << -1 << "701"
+                                                                   << "";
+}
+
+void TestReplaceOldProduct::lateSearchKeepsTheSelection() {
+    QFETCH(QString, before);
+    QFETCH(int, beforeRow);
+    QFETCH(QString, held);
+    QFETCH(QString, later);
+    QFETCH(int, laterRow);
+    QFETCH(QString, firstRow);
+    QFETCH(QString, goodid);
+
+    // Two products per keyword, numbered as their ids; "乙2" lists 乙's in reverse.
+    m_standIn->server().route("order", "searchgood", [held](const Request& r) {
+        const QString keyword = r.field("keyword");
+        QStringList ids = keyword == "甲" ? QStringList{"601", "602"} : QStringList{"701", "702"};
+        if (keyword == "乙2")
+            std::reverse(ids.begin(), ids.end());
+        QJsonArray goods;
+        for (const QString& id : ids)
+            goods.append(
+                QJsonObject{{"id", id}, {"goodnumber", id}, {"goodname", keyword + "产品" + id.right(1)}});
+        Reply reply = Reply::ok({{"goods", goods}});
+        if (keyword == held)
+            reply.heldUntil("late");
+        return reply;
+    });
+    open();
+    QTableWidget* table = child<QTableWidget>("tableWidget");
+    if (!before.isEmpty()) {
+        searchFor(before);
+        selectRow(beforeRow);
+    }
+    child<QLineEdit>("lineEdit")->setText(held);
+    QTest::mouseClick(child<QPushButton>("searchButton"), Qt::LeftButton);
+    QTRY_COMPARE(m_standIn->server().heldCount(), 1);
+    if (!later.isEmpty()) {
+        child<QLineEdit>("lineEdit")->setText(later);
+        QTest::mouseClick(child<QPushButton>("searchButton"), Qt::LeftButton);
+        QTRY_VERIFY(table->rowCount() == 2 && table->item(0, 1)->text().startsWith(later));
+        selectRow(laterRow);
+    }
+    m_standIn->server().release("late");
+    QTRY_COMPARE(m_standIn->server().heldCount(), 0);
+    QTRY_VERIFY(m_dialog->findChildren<QNetworkReply*>().isEmpty());
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, 0)->text(), firstRow);
+
+    QTest::mouseClick(child<QPushButton>("submitButton"), Qt::LeftButton);
+    if (goodid.isEmpty()) {
+        QCOMPARE(m_boxes->texts(), QStringList({"请选择要替换的产品！"}));
+        QCOMPARE(replacements().size(), 0);
+        return;
+    }
+    QTRY_COMPARE(replacements().size(), 1);
+    QCOMPARE(replacements().first().field("goodid"), goodid);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 QTEST_MAIN(TestReplaceOldProduct)

@@ -112,6 +112,8 @@ private slots:
     void emptyPackageList();
     void failures_data();
     void failures();
+    void lateLoadsKeepTheUsersChoice_data();
+    void lateLoadsKeepTheUsersChoice();
     void successClosesAndReloadsTwice();
     void returnDuringPostPostsOnce();
     void calendar();
@@ -138,6 +140,7 @@ private:
     QPointer<SetUrgency> m_window;
     QPointer<ProductDlg> m_panel;
     QJsonArray m_package;
+    QString m_holdList;  // the package list is held under this key when set
 };
 
 void TestSetUrgency::initTestCase() {
@@ -149,13 +152,17 @@ void TestSetUrgency::init() {
     ProductData::m_products.clear();
     ProductData::m_urgentDate.clear();
     m_package = array(kPackage);
+    m_holdList.clear();
     QVERIFY(openSampleSession(m_standIn, m_boxes, false));
     standin::Server& s = m_standIn->server();
     s.route("order", "ordergoods", [this](const Request&) {
-        return Reply::ok({{"order", QJsonObject{{"ordergoods0", m_package},
-                                                {"ordergoods1", QJsonArray()},
-                                                {"ordergoods2", QJsonArray()},
-                                                {"ordergoods3", array(kCurrent)}}}});
+        Reply reply = Reply::ok({{"order", QJsonObject{{"ordergoods0", m_package},
+                                                       {"ordergoods1", QJsonArray()},
+                                                       {"ordergoods2", QJsonArray()},
+                                                       {"ordergoods3", array(kCurrent)}}}});
+        if (!m_holdList.isEmpty())
+            reply.heldUntil(m_holdList);
+        return reply;
     });
     s.route("order", "orderdetail", [](const Request&) { return detailReply(day(5), "09:00-12:00", "21"); });
     s.route("order", "updategoodstatus2", [](const Request&) { return Reply::ok(); });
@@ -616,6 +623,85 @@ void TestSetUrgency::failures() {
     QTest::mouseClick(m_window->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
     QTRY_COMPARE(posts().size(), 2);
     QTRY_VERIFY(!m_window);
+}
+
+// The package list and the kept date answer late, after the user went on: the boxes the
+// user set and the date chosen stand, in the table and in what 确定 posts.
+void TestSetUrgency::lateLoadsKeepTheUsersChoice_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("box");       // the refusal, empty when the post goes out
+    QTest::addColumn<QStringList>("sent");  // isall, ids, urgentdate, urgentdateareaid
+    QTest::addColumn<QStringList>("marks");
+
+    const QStringList all{"11:1", "12:1", "13:1", "14:1"};
+    QTest::newRow("all and a new date before both loads")
+        << "all+date"
+        << "" << QStringList{"1", "11,12,13,14", day(7), "22"} << all;
+    // Cleared in the calendar: only the sent product stays urgent, and it needs a slot.
+    QTest::newRow("the calendar's clear before both loads")
+        << "all+clear" << QStringLiteral("请选择加急日期和时间段") << QStringList()
+        << QStringList{"11:0", "12:0", "13:1", "14:0"};
+    QTest::newRow("boxes ticked during a reload")
+        << "reload+boxes"
+        << "" << QStringList{"1", "11,12,13,14", day(5), "21"} << all;
+}
+
+void TestSetUrgency::lateLoadsKeepTheUsersChoice() {
+    QFETCH(QString, action);
+    QFETCH(QString, box);
+    QFETCH(QStringList, marks);
+
+    ProductData::m_products = {product("11", "0"), product("12", "0")};
+    standin::Server& s = m_standIn->server();
+    if (action == "reload+boxes") {
+        open();
+        m_holdList = "list";
+        m_window->queryProducts();
+        QTRY_COMPARE(s.heldCount(), 1);
+        clickBox(0);
+        clickBox(3);
+    } else {
+        m_holdList = "list";
+        s.script("order", "orderdetail", detailReply(day(5), "09:00-12:00", "21").heldUntil("detail"));
+        m_window = new SetUrgency(nullptr);
+        m_window->setAttribute(Qt::WA_DeleteOnClose);
+        m_window->show();
+        QTRY_COMPARE(s.heldCount(), 2);
+        QTest::mouseClick(m_window->findChild<QPushButton*>("allUrgencyButton"), Qt::LeftButton);
+        if (action == "all+date")
+            m_window->selJiajiSchedule(TimeSchedule{day(7), "13:30-17:30", "22"});
+        else
+            m_window->selJiajiSchedule(TimeSchedule{"", "", ""});
+        s.release("detail");
+    }
+    s.release("list");
+    waitWindowQuiet();
+
+    QCOMPARE(ids(m_window->products()), marks);
+    QTableWidget* table = m_window->findChild<QTableWidget*>("tableWidget");
+    QCOMPARE(table->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(table->item(row, 0)->checkState(),
+                 marks.at(row).endsWith(":1") ? Qt::Checked : Qt::Unchecked);
+    if (action != "reload+boxes") {
+        const QString field = action == "all+date" ? day(7) + " 13:30-17:30" : QStringLiteral(" ");
+        QCOMPARE(m_window->findChild<QLineEdit*>("lineEdit")->text(), field);
+    }
+
+    m_boxes->clear();
+    QTest::mouseClick(m_window->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    if (!box.isEmpty()) {
+        QCOMPARE(m_boxes->texts(), QStringList{box});
+        QCOMPARE(posts().size(), 0);
+        return;
+    }
+    QFETCH(QStringList, sent);
+    QTRY_COMPARE(posts().size(), 1);
+    const Request post = posts().first();
+    QCOMPARE(QStringList({post.field("isall"), post.field("ids"), post.field("urgentdate"),
+                          post.field("urgentdateareaid")}),
+             sent);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestSetUrgency::successClosesAndReloadsTwice() {
