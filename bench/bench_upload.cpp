@@ -19,6 +19,7 @@
 #include "orderpaths.h"
 #include "standin.h"
 #include "submission/uploadphotolistdialog.h"
+#include "tcpnodelay.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -320,6 +321,8 @@ int main(int argc, char** argv) {
         return makePhotos(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                           QByteArray(argv[4]).toLongLong());
     }
+    // The client's connections, as its start-up sets them: without Nagle's delay.
+    TcpNoDelay::install();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The debug line of every stored file would time the terminal.

@@ -12,41 +12,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#if defined(__linux__)
-#include <dlfcn.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
-#if defined(__linux__)
-// Every TCP connection this program opens sends without Nagle's delay. Qt's HTTP client
-// writes a request's headers and its body in separate pieces and leaves the option off,
-// with no way to set it per request: the body's first and last pieces then wait for the
-// server's delayed acknowledgement of the piece before, several milliseconds a request,
-// which makes an upload of many photos a third slower than the wire. The process's own
-// connect() sets TCP_NODELAY on stream sockets and hands over to the C library's; other
-// sockets (local, datagram) pass unchanged. It is the executable's definition, so the
-// Qt libraries' calls reach it.
-extern "C" int connect(int fd, const struct sockaddr* address, socklen_t length) {
-    using Connect = int (*)(int, const struct sockaddr*, socklen_t);
-    static const Connect libcConnect = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "connect"));
-    if (address && (address->sa_family == AF_INET || address->sa_family == AF_INET6)) {
-        int type = 0;
-        socklen_t typeLength = sizeof type;
-        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM) {
-            const int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        }
-    }
-    if (!libcConnect)
-        return static_cast<int>(syscall(SYS_connect, fd, address, length));
-    return libcConnect(fd, address, length);
-}
-#endif
-
 namespace Net {
 
 namespace {

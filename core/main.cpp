@@ -5,6 +5,7 @@
 #include "logging.h"
 #include "singleapplication.h"
 #include "startwindow.h"
+#include "tcpnodelay.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     // icons arrive in bursts. Keep up to 64 MB of freed heap for reuse instead.
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
+    // Requests and uploads go out without Nagle's delay, from the first connection on.
+    TcpNoDelay::install();
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     SingleApplication app(argc, argv);
     setDefaultLoggingRules();

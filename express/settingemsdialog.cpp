@@ -107,27 +107,27 @@ void SettingEMSDialog::fillForm() {
 }
 
 void SettingEMSDialog::getCitys() {
-    const int request = ++m_cityRequest;
+    const quint64 request = m_cityList.begin();
     FormBody body;
     body.add("provinceid", provinceid);
     qCDebug(lcExpress).noquote() << "query city Url:" << FormBody::masked(Config::urlGetCitys);
     qCDebug(lcExpress).noquote() << "query city Paras:" << QString::fromUtf8(body.toByteArray());
     HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetCitys, body, false, this);
     connect(req, &HttpRequest::netSuccessInfo, this, [this, request](QJsonObject obj) {
-        if (request == m_cityRequest)
+        if (m_cityList.answers(request))
             httpCityInfo(obj);
     });
 }
 
 void SettingEMSDialog::getDistricts() {
-    const int request = ++m_districtRequest;
+    const quint64 request = m_districtList.begin();
     FormBody body;
     body.add("cityid", cityid);
     qCDebug(lcExpress).noquote() << "query region Url:" << FormBody::masked(Config::urlGetCitys2);
     qCDebug(lcExpress).noquote() << "query region Paras:" << QString::fromUtf8(body.toByteArray());
     HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetCitys2, body, false, this);
     connect(req, &HttpRequest::netSuccessInfo, this, [this, request](QJsonObject obj) {
-        if (request == m_districtRequest)
+        if (m_districtList.answers(request))
             httpRegionInfo(obj);
     });
 }
@@ -138,8 +138,8 @@ void SettingEMSDialog::selectProvAction(QString provName) {
     countyid.clear();
     m_districtsAfterCities = false;
     // Whatever city or district list is still on its way answers another choice.
-    ++m_cityRequest;
-    ++m_districtRequest;
+    m_cityList.drop();
+    m_districtList.drop();
     resetPicker(ui->combCity);
     resetPicker(ui->combRegi);
     if (!provinceid.isEmpty())
@@ -150,7 +150,7 @@ void SettingEMSDialog::selectCityAction(QString cityName) {
     cityid = ExpressData::areaIdByName(cityMap, cityName);
     countyid.clear();
     m_districtsAfterCities = false;
-    ++m_districtRequest;
+    m_districtList.drop();
     resetPicker(ui->combRegi);
     if (!cityid.isEmpty())
         getDistricts();
@@ -165,7 +165,7 @@ void SettingEMSDialog::httpCityInfo(QJsonObject obj) {
     const QList<AreaEntry> cities = ExpressData::readAreas(obj.value(QStringLiteral("data")));
     cityMap = ExpressData::areaMap(cities);
     districtMap.clear();
-    ++m_districtRequest;
+    m_districtList.drop();
     fillPicker(ui->combCity, cities);
     if (!cityid.isEmpty())
         makeCurrent(ui->combCity, cityMap.value(cityid));
@@ -201,25 +201,21 @@ void SettingEMSDialog::getPhoneExpressInfoReq() {
     // the reply fills nothing in, so a late answer never replaces what the user typed.
     QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlXpSelectMember, body,
                                          "phone expressinfo url:", "phone expressinfo paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, phone, reply]() {
-        if (ui->lineEdit_photonumber->text() != phone) {
-            reply->deleteLater();
-            return;
-        }
-        getPhoneExpressInfo(reply);
-    });
+    m_memberLookup.send(
+        reply, this, [this, phone]() { return ui->lineEdit_photonumber->text() == phone; },
+        [this](QNetworkReply* r) { getPhoneExpressInfo(r); });
 }
 
 void SettingEMSDialog::getPhoneExpressInfo(QNetworkReply* reply) {
     // A lookup that finds nothing is no error for the user: nothing is shown.
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    if (reading.outcome == ReplyCheck::NetworkError) {
         qCDebug(lcExpress) << "error" << reply->error();
         return;
     }
-    QJsonObject obj;
-    if (!ReplyCheck::parseObject(reply->readAll(), &obj) || !ReplyCheck::isSuccess(obj))
+    if (reading.outcome != ReplyCheck::Ok)
         return;
+    const QJsonObject& obj = reading.object;
     qCDebug(lcExpress).noquote() << "phone expressinfo:"
                                  << QJsonDocument(obj).toJson(QJsonDocument::Indented);
     const QJsonObject result = obj.value(QStringLiteral("result")).toObject();
@@ -232,8 +228,8 @@ void SettingEMSDialog::getPhoneExpressInfo(QNetworkReply* reply) {
     countyid = text("areaid");
     // The member's lists replace whatever city or district list is still on its way.
     m_districtsAfterCities = false;
-    ++m_cityRequest;
-    ++m_districtRequest;
+    m_cityList.drop();
+    m_districtList.drop();
 
     if (ExpressData::isAreaSet(provinceid))
         makeCurrent(ui->combProv, text("provincename"));

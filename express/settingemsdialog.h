@@ -3,6 +3,7 @@
 // and a member lookup by phone number that pre-fills the address.
 #pragma once
 
+#include "currentreply.h"
 #include "expressaddress.h"
 
 #include <QDialog>
@@ -72,11 +73,14 @@ private:
     AreaMap provinceMap;
     AreaMap cityMap;
     AreaMap districtMap;
-    // Each city or district request is numbered; a reply is applied only while it
-    // answers the latest one, so a late reply of an earlier choice never replaces the
-    // list of the current one.
-    int m_cityRequest = 0;
-    int m_districtRequest = 0;
+    // A city or district list is applied only while it answers the latest request of
+    // its kind, so a late reply of an earlier choice never replaces the list of the
+    // current one.
+    CurrentReply m_cityList;
+    CurrentReply m_districtList;
+    // The member lookup: its answer fills the form only while the field holds the
+    // number asked, and a later lookup supersedes it.
+    CurrentReply m_memberLookup;
     // An edited address asks for its districts once its cities are shown, since the
     // city reply empties the district picker.
     bool m_districtsAfterCities = false;

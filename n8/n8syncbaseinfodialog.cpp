@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringList>
 
@@ -27,7 +26,6 @@ N8SyncBaseInfoDialog::N8SyncBaseInfoDialog(QWidget* parent)
     ui->pb_retry->hide();
     ui->pb_cancel->hide();
     ui->progressBar->setMaximum(10);
-    m_manager = new QNetworkAccessManager(this);
     m_thread = new N8thread(this, this);
     m_thread->m_serial = ++m_workers;
     m_requesting = false;
@@ -95,8 +93,9 @@ void N8SyncBaseInfoDialog::req_datas() {
     qCDebug(lcN8) << "进度条的最大值" << ui->progressBar->maximum();
     const FormBody body =
         FormBody().add("token", Config::token).add("shopid", m_shopId).add("uid", Config::uid);
-    QNetworkReply* reply = Net::postForm(m_manager, staff ? Config::urlGetPersons : Config::urlGetGoods, body,
-                                         "获取需要导入N8的分店员工和产品 url==", "postData==");
+    QNetworkReply* reply =
+        Net::postForm(Net::managerOf(this), staff ? Config::urlGetPersons : Config::urlGetGoods, body,
+                      "获取需要导入N8的分店员工和产品 url==", "postData==");
     m_pending = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { query_shopdatas(reply); });
 }

@@ -10,7 +10,6 @@
 #include <QString>
 
 class N8thread;
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace Ui {
@@ -52,7 +51,6 @@ private:
     // Back to the first state: the two sync buttons.
     void showIdleButtons();
 
-    QNetworkAccessManager* m_manager = nullptr;
     int m_dataType = 0;
     QString m_lastError;
     N8thread* m_thread = nullptr;

@@ -9,7 +9,6 @@
 
 #include <QDebug>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -20,8 +19,7 @@ const char* const kRefusalPrefix = "照片备注获取异常：";
 
 }  // namespace
 
-VideoRemark::VideoRemark(QWidget* parent)
-    : QWidget(parent), ui(new Ui::VideoRemark), m_manager(new QNetworkAccessManager(this)) {
+VideoRemark::VideoRemark(QWidget* parent) : QWidget(parent), ui(new Ui::VideoRemark) {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -56,17 +54,18 @@ void VideoRemark::requestRemark() {
         .add("type", m_type)
         .add("superid", m_companyId)
         .add("videoname", m_videoName);
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlQueryVideoRemark, body);
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryVideoRemarkReply(reply); });
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlQueryVideoRemark, body);
+    // The stored remark fills the box only while the user has not typed in it: a late
+    // answer never replaces what was typed (which "确定" then sends as it is), and is
+    // dropped unread.
+    m_storedRemark.send(
+        reply, this, [this]() { return !ui->textEdit->document()->isModified(); },
+        [this](QNetworkReply* r) { queryVideoRemarkReply(r); });
 }
 
 void VideoRemark::queryVideoRemarkReply(QNetworkReply* reply) {
     QJsonObject obj;
     if (ReplyCheck::check(reply, QString::fromUtf8(kRefusalPrefix), &obj) != ReplyCheck::Ok)
-        return;
-    // The stored remark fills the box only while the user has not typed in it: a late
-    // answer never replaces what was typed (which "确定" then sends as it is).
-    if (ui->textEdit->document()->isModified())
         return;
     const QJsonValue remark = obj.value(QStringLiteral("remark"));
     // Shown as the text it is: markup in a remark is neither rendered nor lost.
@@ -92,7 +91,7 @@ void VideoRemark::postRemark() {
         .add("content", ui->textEdit->toPlainText())
         .add("type", m_type)
         .add("superid", m_companyId);
-    QNetworkReply* reply = Net::postForm(m_manager, Config::urlPostVideoRemark, body);
+    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlPostVideoRemark, body);
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { postVideoRemarkReply(reply); });
 }
 

@@ -4,10 +4,11 @@
 // to its own.
 #pragma once
 
+#include "currentreply.h"
+
 #include <QString>
 #include <QWidget>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 class QTextEdit;
@@ -43,7 +44,8 @@ private:
     void requestRemark();
 
     Ui::VideoRemark* ui;
-    QNetworkAccessManager* m_manager;
+    // The stored remark's query: answered only while the user has not typed.
+    CurrentReply m_storedRemark;
     QString m_videoName;
     int m_type = 0;
     QString m_orderPhotoId;

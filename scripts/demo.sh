@@ -11,6 +11,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target kestrimo standin-demo standin-n8tool
 
 PORT=18080
+# A port that already answers (another demo, another program) is refused: the stand-in
+# would not start on it, and the client must not talk to whatever holds it.
+if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
+  echo "Port $PORT is in use: the stand-in web service cannot start (is another demo running?)." >&2
+  exit 1
+fi
 mkdir -p .demo
 ./build/standin/standin-demo --port "$PORT" --data "$PWD/.demo" &
 STANDIN_PID=$!

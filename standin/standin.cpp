@@ -372,6 +372,14 @@ Server::Server() : d(new Impl) {
     auto h = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
     // One request per connection, so stopping never waits on an idle keep-alive socket.
     d->http.set_keep_alive_max_count(1);
+    // A port that another server listens on is refused: httplib's default options share
+    // it (SO_REUSEPORT), so a second stand-in would start on a busy port and take part of
+    // its connections. SO_REUSEADDR alone still lets a stand-in restart at once on a port
+    // whose last connections wait out their close.
+    d->http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    });
     // Bodies up to a web server's usual limit, not httplib's unlimited default.
     d->http.set_payload_max_length(kMaxBodyBytes);
     // httplib would read a multipart body into its own part map, losing the order and

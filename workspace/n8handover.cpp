@@ -58,14 +58,6 @@ bool existsLocally(const QString& serverPath) {
     return info.exists() || info.isSymLink();
 }
 
-// Whether a finished reply will pass the reply check, read without consuming its body.
-bool willPass(QNetworkReply* reply) {
-    if (reply->error() != QNetworkReply::NoError)
-        return false;
-    QJsonObject obj;
-    return ReplyCheck::parseObject(reply->peek(reply->bytesAvailable()), &obj) && ReplyCheck::isSuccess(obj);
-}
-
 void logJson(const QJsonObject& obj) {
     qCDebug(lcWorkspace).noquote() << "picCut Json:"
                                    << QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact));
@@ -164,15 +156,27 @@ void N8HandOver::getSynN8Info() {
 
 void N8HandOver::querySynN8InfoCallBack(QNetworkReply* reply) {
     m_finished = false;
-    if (!willPass(reply))
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    // A read-back that ends here hides the overlay before its box.
+    if (reading.outcome != ReplyCheck::Ok)
         hideN8Overlay();
-    QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kRefusedPrefix), &obj);
-    if (outcome == ReplyCheck::NotJson)
-        MsgBox::show(m_panel, QMessageBox::Information, QStringLiteral("提醒"), QStringLiteral("数据格式错误"),
-                     QMessageBox::Ok);
-    if (outcome != ReplyCheck::Ok)
-        return;
+    switch (reading.outcome) {
+        case ReplyCheck::NetworkError:
+            qCDebug(lcWorkspace) << "network error:" << reply->error() << Net::errorText(reply);
+            ReplyCheck::showNetworkError(reply);
+            return;
+        case ReplyCheck::NotJson:
+            qCDebug(lcWorkspace) << "reply is not a JSON object:" << reading.parseError;
+            MsgBox::show(m_panel, QMessageBox::Information, QStringLiteral("提醒"),
+                         QStringLiteral("数据格式错误"), QMessageBox::Ok);
+            return;
+        case ReplyCheck::Refused:
+            ReplyCheck::showRefusal(QString::fromUtf8(kRefusedPrefix), reading.object);
+            return;
+        case ReplyCheck::Ok:
+            break;
+    }
+    const QJsonObject& obj = reading.object;
     logJson(obj);
     if (FullScreenLoading* overlay = FullScreenLoading::find(m_panel))
         overlay->setText(QStringLiteral("解析N8选版信息..."));

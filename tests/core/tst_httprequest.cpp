@@ -5,6 +5,7 @@
 #include "httprequest.h"
 #include "logcapture.h"
 #include "standinfixture.h"
+#include "tcpnodelay.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -598,6 +599,8 @@ QList<int> noDelayOfConnectionsTo(int port) {
 // before: the connections the client opens to the service have Nagle's delay off, and a
 // datagram socket still connects as before.
 void TestHttpRequest::connectionsSendWithoutDelay() {
+    // As the client's start-up does.
+    TcpNoDelay::install();
     StandInFixture standIn;
     standIn->script("order", "getorderdescr", standin::Reply::ok().heldUntil("nodelay"));
     QNetworkAccessManager nam;

@@ -367,15 +367,18 @@ void TestSettingEmsDialog::lookup() {
 
 void TestSettingEmsDialog::lateLookupOfEarlierNumber_data() {
     QTest::addColumn<QString>("laterNumber");  // empty: the field keeps the number asked
-    QTest::newRow("number changed meanwhile") << "13000000000";
-    QTest::newRow("same number") << "";
+    QTest::addColumn<bool>("lookedUp");        // the later number's editing has finished
+    QTest::newRow("number changed and looked up meanwhile") << "13000000000" << true;
+    QTest::newRow("number being retyped") << "1390000" << false;
+    QTest::newRow("same number") << "" << false;
 }
 
 // The member found for a number fills the form only while that number is in the field:
-// an answer held until the user typed another number, a name and an address changes
-// nothing, and the save sends what was typed.
+// an answer held until the user typed another number (looked up or still being typed),
+// a name and an address changes nothing, and the save sends what was typed.
 void TestSettingEmsDialog::lateLookupOfEarlierNumber() {
     QFETCH(QString, laterNumber);
+    QFETCH(bool, lookedUp);
     QPointer<SettingEMSDialog> w = open();
     QVERIFY(w);
     choose(w, "combProv", "浙江省", "combCity");
@@ -397,8 +400,9 @@ void TestSettingEmsDialog::lateLookupOfEarlierNumber() {
     phone->setText("13800001111");
     emit phone->editingFinished();
     QTRY_COMPARE(m_service->server().requests("xpselect_member").size(), 1);
-    if (!laterNumber.isEmpty()) {
+    if (!laterNumber.isEmpty())
         phone->setText(laterNumber);
+    if (lookedUp) {
         emit phone->editingFinished();
         QTRY_COMPARE(m_service->server().requests("xpselect_member").size(), 2);
         QCOMPARE(m_service->last("xpselect_member").field("phone"), laterNumber);

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 class TestStandIn : public QObject {
     Q_OBJECT
 private slots:
@@ -19,6 +21,8 @@ private slots:
     void unknownActionIs404();
     void takesLargeBodies_data();
     void takesLargeBodies();
+    void busyPortRefused();
+    void freedPortTakenAgainAtOnce();
 };
 
 namespace {
@@ -26,6 +30,11 @@ QNetworkReply* post(QNetworkAccessManager& nam, const QString& url, const QByteA
     QNetworkRequest req{QUrl(url)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     return nam.post(req, body);
+}
+// A file part's bytes: binary, with a NUL and a line that looks like a boundary.
+const char kFileBytes[] = "\xFF\xD8\0jpeg\r\n--data";
+QByteArray fileBytes() {
+    return QByteArray(kFileBytes, sizeof kFileBytes - 1);
 }
 QByteArray finish(QNetworkReply* r) {
     QSignalSpy done(r, &QNetworkReply::finished);
@@ -64,7 +73,7 @@ void TestStandIn::recordsMultipartParts() {
     file.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"/照片/a b.jpg\"");
     file.setRawHeader("Content-Type", "image/jpeg");
     file.setRawHeader("X-Extra", "1");
-    file.setBody(QByteArray("\xFF\xD8jpeg\r\n--data", 16));
+    file.setBody(fileBytes());
     QHttpPart last;
     last.setRawHeader("Content-Disposition", "form-data; name=\"application\"");
     last.setBody("");
@@ -89,14 +98,14 @@ void TestStandIn::recordsMultipartParts() {
     QVERIFY(p);
     QCOMPARE(p->fileName, QString("/照片/a b.jpg"));
     QCOMPARE(p->contentType, QString("image/jpeg"));
-    QCOMPARE(p->data, QByteArray("\xFF\xD8jpeg\r\n--data", 16));
+    QCOMPARE(p->data, fileBytes());
     const standin::Pairs headers{
         {"Content-Disposition", "form-data; name=\"file\"; filename=\"/照片/a b.jpg\""},
         {"Content-Type", "image/jpeg"},
         {"X-Extra", "1"}};
     QCOMPARE(p->headers, headers);
     QVERIFY(r.header("Content-Type").startsWith("multipart/form-data; boundary="));
-    QVERIFY(r.body.contains("\xFF\xD8jpeg"));
+    QVERIFY(r.body.contains(fileBytes()));
 }
 
 void TestStandIn::scriptsComeBeforeRoutesInOrder() {
@@ -186,6 +195,44 @@ void TestStandIn::takesLargeBodies() {
         QCOMPARE(r.field("remark"), text);
         QCOMPARE(r.field("uid"), QString("5501"));
     }
+}
+
+// A second stand-in on a port that one already listens on does not start, so the demo's
+// check finds the port in use instead of two servers sharing it; the first keeps
+// answering every request.
+void TestStandIn::busyPortRefused() {
+    StandInFixture first;
+    first->route("order", "getpath", [](const standin::Request&) { return standin::Reply::text("first"); });
+    standin::Server second;
+    second.route("ZembrakplusXYe", "order", "getpath",
+                 [](const standin::Request&) { return standin::Reply::text("second"); });
+    QVERIFY(!second.start(QStringLiteral("127.0.0.1"), first->port()));
+    QNetworkAccessManager nam;
+    const QString url = first.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=getpath";
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(finish(post(nam, url, "")), QByteArray("first"));
+}
+
+// A stand-in stopped after answering can be started again on its port at once, while
+// the connections it closed still wait out their close.
+void TestStandIn::freedPortTakenAgainAtOnce() {
+    auto first = std::make_unique<standin::Server>();
+    first->route("ZembrakplusXYe", "order", "getpath",
+                 [](const standin::Request&) { return standin::Reply::text("first"); });
+    QVERIFY(first->start());
+    const int port = first->port();
+    const QString url = first->baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=getpath";
+    {
+        QNetworkAccessManager nam;
+        QCOMPARE(finish(post(nam, url, "")), QByteArray("first"));
+    }
+    first.reset();
+    standin::Server again;
+    again.route("ZembrakplusXYe", "order", "getpath",
+                [](const standin::Request&) { return standin::Reply::text("again"); });
+    QVERIFY(again.start(QStringLiteral("127.0.0.1"), port));
+    QNetworkAccessManager nam;
+    QCOMPARE(finish(post(nam, url, "")), QByteArray("again"));
 }
 
 QTEST_GUILESS_MAIN(TestStandIn)

@@ -6,6 +6,7 @@
 //   a real message box answered by a click;
 // - the N8 transfer, the capacity calendar and the submit form, each opened as its
 //   window opens it and closed once it is up and has loaded, at a person's pace.
+// Every other X error still reaches Qt's handler and so the terminal.
 #include "Calendar/schedulewidget.h"
 #include "config.h"
 #include "core/x11/modalhideguard.h"
@@ -36,7 +37,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
+#include <QtX11Extras/QX11Info>
+
+#include <xcb/xcb.h>
 
 #include <memory>
 
@@ -61,6 +66,27 @@ void answerNextBox(QMessageBox::StandardButton button, bool* answered) {
     poll->start(20);
 }
 
+// Sends a request that the X server refuses, as the X platform plugin sends its own:
+// unchecked, so that the error comes with the events.
+void sendRefusedRequest(const QString& request) {
+    xcb_connection_t* connection = QX11Info::connection();
+    // An id of this client's that names no window.
+    const xcb_window_t missing = xcb_generate_id(connection);
+    if (request == "TranslateCoords") {
+        const xcb_translate_coordinates_cookie_t cookie =
+            xcb_translate_coordinates_unchecked(connection, missing, QX11Info::appRootWindow(), 0, 0);
+        free(xcb_translate_coordinates_reply(connection, cookie, nullptr));
+    } else if (request == "MapWindow") {
+        xcb_map_window(connection, missing);
+    } else if (request == "UnmapWindow") {
+        xcb_unmap_window(connection, missing);
+    } else {
+        const xcb_get_geometry_cookie_t cookie = xcb_get_geometry_unchecked(connection, missing);
+        free(xcb_get_geometry_reply(connection, cookie, nullptr));
+    }
+    xcb_flush(connection);
+}
+
 }  // namespace
 
 class TestClosingDialogs : public QObject {
@@ -72,6 +98,8 @@ private slots:
     void markToolClosedAfterQuestion();
     void dialogClosedAtPersonsPace_data();
     void dialogClosedAtPersonsPace();
+    void otherXErrorsReported_data();
+    void otherXErrorsReported();
 
 private:
     // Opens the dialog as its window does, waits until it is up and loaded, rests the
@@ -190,6 +218,66 @@ void TestClosingDialogs::dialogClosedAtPersonsPace() {
         QCoreApplication::processEvents();
         QVERIFY2(log.linesWith("XCB error").isEmpty(),
                  qPrintable(QString("round %1: ").arg(round) + log.linesWith("XCB error").join('\n')));
+    }
+}
+
+void TestClosingDialogs::otherXErrorsReported_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("when");      // with no window hiding, while or just after a modal one hides
+    QTest::addColumn<QString>("reported");  // what Qt's handler writes; empty for nothing
+    QTest::newRow("TranslateCoords, no window hiding") << "TranslateCoords" << "alone" << "major code: 40";
+    QTest::newRow("TranslateCoords, modal window hidden") << "TranslateCoords" << "after" << "major code: 40";
+    QTest::newRow("MapWindow, no window hiding") << "MapWindow" << "alone" << "major code: 8";
+    QTest::newRow("MapWindow, modal window hiding") << "MapWindow" << "during" << "major code: 8";
+    QTest::newRow("GetGeometry, modal window hiding") << "GetGeometry" << "during" << "major code: 14";
+    QTest::newRow("TranslateCoords, modal window hiding") << "TranslateCoords" << "during" << "";
+}
+
+// Only the walk's error while a modal window hides is kept from the terminal; the same
+// error at another time and any other error at that time are reported as ever.
+void TestClosingDialogs::otherXErrorsReported() {
+    QFETCH(QString, request);
+    QFETCH(QString, when);
+    QFETCH(QString, reported);
+    LogCapture log;
+    QDialog dialog;
+    dialog.resize(300, 200);
+    if (when == "alone") {
+        sendRefusedRequest(request);
+    } else {
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        bool sent = false;
+        if (when == "during") {
+            // Runs after the guard has seen the window start to hide, before it has hidden.
+            connect(dialog.windowHandle(), &QWindow::visibleChanged, &dialog, [&sent, request](bool visible) {
+                if (!visible && !sent) {
+                    sent = true;
+                    sendRefusedRequest(request);
+                }
+            });
+        }
+        dialog.hide();
+        if (when == "after") {
+            // Before any answer to the hide's requests has been read.
+            sendRefusedRequest(request);
+            sent = true;
+        }
+        QVERIFY(sent);
+    }
+    // A last refused request whose error, once reported, tells that every error before it
+    // has been handled.
+    sendRefusedRequest("UnmapWindow");
+    QTRY_VERIFY(!log.linesWith("major code: 10").isEmpty());
+    QStringList errors = log.linesWith("XCB error");
+    QVERIFY(errors.last().contains("major code: 10"));
+    errors.removeLast();
+    if (reported.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(reported), qPrintable(errors.first()));
     }
 }
 
