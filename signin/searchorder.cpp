@@ -92,6 +92,10 @@ SearchOrder::SearchOrder(QWidget* parent) : QDialog(parent), ui(new Ui::SearchOr
     ui->tableView->setModel(m_model);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Before the first search the headers alone decide what the columns need, so none of
+    // them is cut in the empty table.
+    m_neededWidths.fill(0, m_model->columnCount());
+    measureColumns(0, ++m_widthSerial);
 
     connect(ui->searchButton, &QPushButton::clicked, this, &SearchOrder::clickSearch);
     // A click in the lock column locks or unlocks; a double click opens the order
