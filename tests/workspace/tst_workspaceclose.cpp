@@ -15,6 +15,7 @@
 #include "signin/searchorder.h"
 #include "standinfixture.h"
 #include "workspace/familydlg.h"
+#include "workspace/imageediter.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
@@ -115,6 +116,9 @@ void TestWorkspaceClose::initTestCase() {
         const QByteArray& bytes = i == kHugePhoto ? huge : i > 0 && i <= kLargePhotos ? large : small;
         QVERIFY(fixtures::putFile(m_order + "成品/" + photoName(i), bytes));
     }
+    // The first photo's counterpart in the raw album, which the pair comparison loads
+    // whole, is the largest picture too.
+    QVERIFY(fixtures::putFile(m_order + "照片/" + photoName(0), huge));
     // The workspace is always opened from a search window, so the search window the close
     // brings back is never the first of the program: one has been made before.
     delete new SearchOrder(nullptr);
@@ -156,6 +160,7 @@ void TestWorkspaceClose::closeWhileAtWork_data() {
     QTest::newRow("making the icons") << "icons";
     QTest::newRow("decoding a large picture") << "decoding";
     QTest::newRow("making a product's icons") << "product icons";
+    QTest::newRow("comparing with a large picture") << "comparing";
 }
 
 void TestWorkspaceClose::closeWhileAtWork() {
@@ -189,6 +194,15 @@ void TestWorkspaceClose::closeWhileAtWork() {
         ProductData::m_products[0].picpath = QStringList{photoName(kHugePhoto), photoName(0)};
         products->refreshList(0);
         QTRY_VERIFY(products->iconPool()->activeThreadCount() > 0);
+    } else if (phase == "comparing") {
+        // The large view compares its photo with the raw album's: that picture loads
+        // whole on the painter's own thread, still under way at the close.
+        QTRY_VERIFY_WITH_TIMEOUT(!album->isFilling(), 30000);
+        PhotoView* view = w->photoView();
+        QTRY_VERIFY(!view->image().isNull());
+        view->startCompare();
+        QCOMPARE(view->editState(), int(PhotoView::CompareState));
+        QCOMPARE(view->editor()->runningCompareLoads(), 1);
     } else {
         // The large view shows originals only and pages to the largest photo: its
         // decode starts on the view's pool and is under way when the workspace closes.
@@ -229,7 +243,7 @@ void TestWorkspaceClose::closeWhileAtWork() {
     QDirIterator it(m_order, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.contains("/成品/"))
+        if (path.contains("/成品/") || path.contains("/照片/"))
             continue;
         QVERIFY2(path.endsWith(".jpg"), qPrintable(path));
         QImageReader reader(path);
