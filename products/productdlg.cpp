@@ -14,6 +14,7 @@
 #include "productdata.h"
 #include "productrequirement.h"
 #include "productrows.h"
+#include "retiredpool.h"
 #include "settingnumber.h"
 #include "settingpage.h"
 #include "settingzhangshu.h"
@@ -224,8 +225,10 @@ ProductDlg::ProductDlg(QWidget* parent) : QDialog(parent), ui(new Ui::ProductDlg
 }
 
 ProductDlg::~ProductDlg() {
-    // Pending icon jobs are dropped; running ones deliver to nobody.
-    m_iconPool->clear();
+    // Pending icon jobs are dropped; running ones are not waited for and deliver to
+    // nobody (their sinks go with the panel); the pool is deleted on a worker once they end.
+    retirePool(m_iconPool);
+    m_iconPool = nullptr;
     // The windows opened here close with the panel (see openWindow).
     delete m_requireMenu;
     delete ui;

@@ -37,12 +37,14 @@ ImageEditer::ImageEditer(QWidget* parent) : QLabel(parent) {
 }
 
 ImageEditer::~ImageEditer() {
-    // A pair loader still running must end before the painter goes: its thread would
-    // otherwise outlive the object that receives it. Deleting waits for it.
+    // A pair loader still running is not waited for: cut off from the painter, it
+    // deletes itself once its thread has ended, and its picture reaches nobody.
     retireCompareLoads();
     for (BaseThumbnailThread* thread : qAsConst(m_retiredThreads)) {
         disconnect(thread, nullptr, this, nullptr);
-        delete thread;
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        if (thread->isFinished())
+            delete thread;  // it ended before the connection: nothing left to wait for
     }
     m_retiredThreads.clear();
 }

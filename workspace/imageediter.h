@@ -10,8 +10,8 @@
 // the photo scaled to fit inside 1000 x 1000.
 //
 // Comparison pictures load in the background. A load that a later comparison or a new
-// picture has superseded is ignored when it ends, and the painter waits for its pair
-// loaders before it is destroyed.
+// picture has superseded is ignored when it ends; a pair loader still running when the
+// painter is destroyed is not waited for: it deletes itself once its thread has ended.
 #pragma once
 
 #include "imageoperation.h"

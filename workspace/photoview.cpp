@@ -14,6 +14,7 @@
 #include "orderpaths.h"
 #include "playspeeddialog.h"
 #include "progresswindow.h"
+#include "retiredpool.h"
 #include "thumbnailthread.h"
 #include "tipdialog.h"
 #include "turnmap.h"
@@ -314,7 +315,15 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
 
 PhotoView::~PhotoView() {
     m_playTimer.stop();
-    clearQueue();
+    // Picture jobs are not waited for: the queued ones are dropped, the running ones stop
+    // before their next decode or scale, and whatever they bring goes to a sink and a
+    // painter that are gone by then. Their pool is deleted on a worker once they end.
+    m_queued.clear();
+    m_loads->setWanted({});
+    if (m_scaleTurn)
+        m_scaleTurn->fetchAndAddOrdered(1);
+    retirePool(m_viewPool);
+    m_viewPool = nullptr;
     // A running "全部转正" turns no further photo; the photo being turned, a turn being
     // saved and the records already on their way are carried through without the view.
     m_turnRecords->leave();

@@ -652,8 +652,8 @@ void TestImageEditer::newPictureDropsPendingComparison() {
     QVERIFY(e->compareImages().isEmpty());
 }
 
-// The painter waits for its loader when it is destroyed during a load (a running
-// thread destroyed under it would end the program).
+// The painter destroyed during a load neither waits for its loaders nor ends the
+// program (a running thread destroyed under it would): they end on their own.
 void TestImageEditer::destroyedWhileLoading() {
     for (int i = 0; i < 3; ++i) {
         QPointer<ImageEditer> editor = new ImageEditer;
