@@ -386,14 +386,21 @@ Server::Server() : d(new Impl) {
     // the headers of the parts, and refuses a form body over 8 KB with 413; under another
     // content type it stores the body whole. The request is the server's own object, so
     // changing its headers here is sound.
+    // The body's room is taken once for its announced length (within the limit), so a
+    // large upload is not copied over and over as it grows.
     d->http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        auto& request = const_cast<httplib::Request&>(req);
         const std::string type = req.get_header_value("Content-Type");
         if (isMultipart(type) || type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-            auto& headers = const_cast<httplib::Request&>(req).headers;
-            headers.erase("Content-Type");
-            headers.emplace("Content-Type", "application/octet-stream");
-            headers.emplace(kBodyType, type);
+            request.headers.erase("Content-Type");
+            request.headers.emplace("Content-Type", "application/octet-stream");
+            request.headers.emplace(kBodyType, type);
         }
+        bool known = false;
+        const qulonglong length =
+            QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed().toULongLong(&known);
+        if (known && length <= kMaxBodyBytes)
+            request.body.reserve(size_t(length));
         return httplib::Server::HandlerResponse::Unhandled;
     });
     d->http.Post(".*", h);

@@ -1,23 +1,27 @@
 // The upload's memory: large files go out one after the other while the client holds at
 // most the file on the wire and the one read ahead behind it; the check after each answer
-// reads the file again in pieces, never as a third copy. The service runs in a process of
-// its own (this program started with --serve), so the bodies it receives never count in
-// the client's memory, which is sampled from /proc while the files go out.
+// reads the file again in pieces, never as a third copy. The stand-in service runs in a
+// process of its own (this program started with --serve), so the bodies it receives never
+// count in the client's memory, which is sampled from /proc while the files go out; it
+// reports what it received, so each file is checked to have arrived whole.
 #include "boxrecorder.h"
 #include "config.h"
 #include "orderpaths.h"
+#include "standin.h"
 #include "submission/uploadphotolistdialog.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSocketNotifier>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -70,69 +75,40 @@ private:
     std::thread m_thread;
 };
 
-// The service side, in a process of its own: answers every POST with {"code":"1"} on
-// loopback, reading each body through and keeping none of it (the stand-in library keeps
-// and parses whole bodies, which would time this test rather than the client). It stops
-// when its input closes.
-class DrainingService : public QObject {
-public:
-    bool listen() {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        return m_server.listen(QHostAddress::LocalHost);
-    }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    struct Connection {
-        QByteArray head;   // the request line and headers read so far
-        qint64 left = -1;  // body bytes still to read; -1 while the head is read
-    };
-
-    void serve(QTcpSocket* socket) {
-        auto state = std::make_shared<Connection>();
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, state] {
-            for (;;) {
-                if (state->left < 0) {
-                    state->head += socket->read(64 * 1024);
-                    const int end = state->head.indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    qint64 length = 0;
-                    for (const QByteArray& line : state->head.left(end).split('\n')) {
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    }
-                    // What came after the head is body already.
-                    state->left = length - (state->head.size() - end - 4);
-                    state->head.clear();
-                } else if (state->left > 0) {
-                    const QByteArray piece = socket->read(qMin<qint64>(state->left, 1024 * 1024));
-                    if (piece.isEmpty())
-                        return;
-                    state->left -= piece.size();
-                }
-                if (state->left == 0) {
-                    static const QByteArray answer = "{\"code\":\"1\"}";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
-                    state->left = -1;
-                }
-            }
+// The service side, in a process of its own: the stand-in answers the upload action as
+// the sample studio does, keeps no request (each body is dropped once answered) and
+// writes one line per upload to its output: the part names, file names, sizes and
+// digests it received, so the test checks that each file arrived whole. It stops when
+// its input closes.
+QByteArray describeUpload(const standin::Request& r) {
+    QJsonArray parts;
+    for (const standin::Part& p : r.parts) {
+        parts.append(QJsonObject{
+            {"name", p.name},
+            {"fileName", p.fileName},
+            {"size", double(p.data.size())},
+            {"sha1", QString::fromLatin1(QCryptographicHash::hash(p.data, QCryptographicHash::Sha1).toHex())},
         });
     }
-
-    QTcpServer m_server;
-};
+    return QJsonDocument(QJsonObject{{"action", r.a}, {"parts", parts}}).toJson(QJsonDocument::Compact);
+}
 
 int serve() {
-    DrainingService service;
-    if (!service.listen())
+    standin::Server service;
+    service.setRecording(false);
+    std::mutex output;
+    service.route("Publicapi", "upload", "plupload", [&output](const standin::Request& r) {
+        const QByteArray line = describeUpload(r) + '\n';
+        {
+            std::lock_guard<std::mutex> lock(output);
+            std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+            std::fflush(stdout);
+        }
+        return standin::Reply::ok({{"message", QStringLiteral("上传成功")}});
+    });
+    if (!service.start())
         return 1;
-    std::printf("%d\n", int(service.port()));
+    std::printf("%d\n", service.port());
     std::fflush(stdout);
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [] {
@@ -140,7 +116,24 @@ int serve() {
         if (::read(0, buffer, sizeof buffer) <= 0)
             QCoreApplication::quit();
     });
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    service.stop();
+    return code;
+}
+
+// SHA-1 of a file, read in pieces.
+QByteArray fileDigest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(4 * kMB);
+        if (piece.isEmpty())
+            return QByteArray();
+        hash.addData(piece);
+    }
+    return hash.result().toHex();
 }
 
 }  // namespace
@@ -154,7 +147,11 @@ private slots:
     void largeFilesHeldOneAtATime();
 
 private:
+    // What the service has reported so far, one object per upload it answered.
+    QList<QJsonObject> received();
+
     QProcess m_service;
+    QByteArray m_output;
     std::unique_ptr<BoxRecorder> m_boxes;
 };
 
@@ -173,6 +170,16 @@ void TestUploadMemory::initTestCase() {
     Config::orderId = "77001";
     Config::managerId = "5501";
     m_boxes.reset(new BoxRecorder);
+}
+
+QList<QJsonObject> TestUploadMemory::received() {
+    m_output += m_service.readAllStandardOutput();
+    QList<QJsonObject> out;
+    for (const QByteArray& line : m_output.split('\n')) {
+        if (!line.isEmpty())
+            out.append(QJsonDocument::fromJson(line).object());
+    }
+    return out;
 }
 
 void TestUploadMemory::cleanupTestCase() {
@@ -224,6 +231,29 @@ void TestUploadMemory::largeFilesHeldOneAtATime() {
     const qint64 grown = peak - before;
     qInfo("client grew by %lld MB while %d files of %lld MB went out", grown / kMB, files, size / kMB);
     QVERIFY2(grown <= bound, qPrintable(QString("grew by %1 MB").arg(grown / kMB)));
+
+    // Every file reached the service whole, once, under its own name.
+    QTRY_COMPARE(received().size(), files);
+    QStringList sent;
+    for (const QJsonObject& upload : received()) {
+        QCOMPARE(upload.value("action").toString(), QString("plupload"));
+        const QJsonArray parts = upload.value("parts").toArray();
+        QJsonObject file;
+        for (const QJsonValue& part : parts) {
+            if (!part.toObject().value("fileName").toString().isEmpty()) {
+                QVERIFY2(file.isEmpty(), "more than one file in an upload");
+                file = part.toObject();
+            }
+        }
+        const QString name = file.value("name").toString();
+        const QString path = base + "成品缩略图/" + name;
+        QCOMPARE(file.value("fileName").toString(), path);
+        QCOMPARE(qint64(file.value("size").toDouble()), size);
+        QCOMPARE(file.value("sha1").toString().toLatin1(), fileDigest(path));
+        sent.append(name);
+    }
+    sent.sort();
+    QCOMPARE(sent, QStringList({"IMG_0000.jpg", "IMG_0001.jpg", "IMG_0002.jpg"}));
 }
 
 int main(int argc, char** argv) {
