@@ -10,7 +10,9 @@
 #include "core/logging.h"
 #include "core/msgbox.h"
 #include "core/orderpaths.h"
+#include "core/untrustedfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -481,9 +483,11 @@ struct Preview {
 // The row's preview at no more than 48 pixels a side: from the photo's 200-pixel copy
 // when it has one (smallFolder empty for marks and crops), else from the item's file.
 // Every name is looked up in any letter case; a picture whose header claims more pixels
-// than any camera makes is not decoded.
-Preview decodePreview(const QString& smallFolder, const QString& key, const QString& folder,
-                      const QString& name) {
+// than any camera makes is not decoded. The files lie on the share: one whose folder, every
+// link resolved, is not inside the order's folder, or anything but a regular file at the name
+// (a link, a FIFO), is never read, and the row keeps the icon of a picture that cannot be read.
+Preview decodePreview(const QString& orderDir, const QString& smallFolder, const QString& key,
+                      const QString& folder, const QString& name) {
     Preview preview;
     const QString path = FileOperation::resolveCaseInsensitive(folder, name);
     preview.found = FileOperation::isFile(path);
@@ -495,7 +499,15 @@ Preview decodePreview(const QString& smallFolder, const QString& key, const QStr
         if (FileOperation::isFile(small))
             file = small;
     }
-    QImageReader reader(file);
+    if (!FileOperation::isInside(orderDir, file))
+        return preview;
+    const UntrustedFile::Result read = UntrustedFile::read(file, ImageOperation::maxFileBytes);
+    if (read.status != UntrustedFile::Ok)
+        return preview;
+    QBuffer buffer;
+    buffer.setData(read.data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ImageOperation::maxPixels)
         return preview;
@@ -531,8 +543,8 @@ void UploadPhotoListDialog::loadThumbPixmap(int row) {
             cell->setIcon(preview.image.isNull() ? m_loadingIcon : QIcon(QPixmap::fromImage(preview.image)));
         item.thumbLoaded = true;
     });
-    watcher->setFuture(
-        QtConcurrent::run(m_previewPool, decodePreview, smallFolder, item.fileName, folder, name));
+    watcher->setFuture(QtConcurrent::run(m_previewPool, decodePreview, OrderPaths::orderBase(), smallFolder,
+                                         item.fileName, folder, name));
 }
 
 // ---- runs ----
