@@ -363,7 +363,8 @@ void ThumbnailThread::saveThumbs() {
         const QString marks = sheet + QStringLiteral("marks/");
         FileOperation::makeDir(marks);
         for (const QString& name : jpegFiles(m_marksDir))
-            ImageOperation::saveImageInside(sheet, ImageOperation::loadImageInside(m_orderDir, m_marksDir + name),
+            ImageOperation::saveImageInside(sheet,
+                                            ImageOperation::loadImageInside(m_orderDir, m_marksDir + name),
                                             marks + name, "jpg", 100);
     }
 

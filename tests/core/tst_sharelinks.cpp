@@ -27,8 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -454,7 +454,7 @@ void TestShareLinks::viewShowsNothingBehindLinks_data() {
     QTest::newRow("汰片 linked") << "汰片"
                                  << "linked";
     QTest::newRow("FIFO at the copy's name") << "成品缩略图"
-                                              << "fifo";
+                                             << "fifo";
 }
 
 void TestShareLinks::viewShowsNothingBehindLinks() {
