@@ -10,7 +10,6 @@
 #include "core/logging.h"
 #include "core/msgbox.h"
 #include "core/orderpaths.h"
-#include "core/untrustedfile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,6 +22,10 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -501,13 +504,19 @@ Preview decodePreview(const QString& orderDir, const QString& smallFolder, const
     }
     if (!FileOperation::isInside(orderDir, file))
         return preview;
-    const UntrustedFile::Result read = UntrustedFile::read(file, ImageOperation::maxFileBytes);
-    if (read.status != UntrustedFile::Ok)
+    // Opened without following a link and without waiting, and read as it streams: a large
+    // original is never held whole for a 48-pixel preview.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return preview;
-    QBuffer buffer;
-    buffer.setData(read.data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    struct stat st {};
+    QFile opened;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return preview;
+    }
+    QImageReader reader(&opened);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ImageOperation::maxPixels)
         return preview;
