@@ -3,6 +3,7 @@
 #include "fileoperation.h"
 #include "logging.h"
 #include "orderpaths.h"
+#include "untrustedfile.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -18,6 +19,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,7 +183,22 @@ QString PhotoFiles::filePath() const {
 // ---- loading and orientation ----
 
 bool ImageOperation::isOversized(const QString& path) {
-    const QSize size = QImageReader(onDisk(path)).size();
+    // Asked on the GUI thread after a picture failed to load: only a regular file is opened,
+    // never through a link and without waiting, so a FIFO at the name cannot hold the window.
+    const QByteArray name = QFile::encodeName(onDisk(path));
+    if (name.isEmpty())
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const QSize size = QImageReader(&file).size();
     return size.isValid() && qint64(size.width()) * size.height() > maxPixels;
 }
 
@@ -216,6 +236,25 @@ QImage ImageOperation::loadImageToFit(const QString& path, const QSize& box) {
     if (image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+QImage ImageOperation::loadImageInside(const QString& root, const QString& path) {
+    const QString file = onDisk(path);
+    if (!FileOperation::isInside(root, file))
+        return QImage();
+    const UntrustedFile::Result read = UntrustedFile::read(file, maxFileBytes);
+    if (read.status != UntrustedFile::Ok)
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(read.data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
+        qCDebug(lcCore) << "picture too large to decode:" << path << size;
+        return QImage();
+    }
+    return reader.read();
 }
 
 int ImageOperation::getDirection(const QString& path) {

@@ -68,6 +68,14 @@ public:
     // decoded once at the reduced scale its decoder offers, which is several times
     // faster than a full decode followed by scaling.
     static QImage loadImageToFit(const QString& path, const QSize& box);
+    // The largest picture file read from a folder someone else controls.
+    static constexpr qint64 maxFileBytes = qint64(512) * 1024 * 1024;
+    // loadImage for a file of a folder someone else controls (the order's folder on the share),
+    // read by the rule of UntrustedFile: a null image, and nothing opened, when the file's folder
+    // (every link resolved) does not lie inside root, when anything but a regular file stands at
+    // the path (a link, a FIFO, a device), or when the file is larger than maxFileBytes. Never
+    // blocks on a FIFO, so a pool thread is never held.
+    static QImage loadImageInside(const QString& root, const QString& path);
 
     // The EXIF orientation (1 to 8) of a JPEG file, read by the JPEG decoder's own
     // EXIF parser from IFD0; 1 when the file has none, is no JPEG or cannot be opened.

@@ -6,6 +6,7 @@
 #include "orderpaths.h"
 #include "queuedcall.h"
 #include "turnmap.h"
+#include "untrustedfile.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -72,11 +73,14 @@ QImage iconFromSmallCopy(const PhotoFiles& photo) {
     return ImageOperation::drawUseBadge(square, photo.useCount);
 }
 
-// The sheet pictures of a list of photos, each fitted into size x size.
+// The sheet pictures of a list of photos, each fitted into size x size. Each is written only
+// into the sheet folder itself: a link planted there at a picture's name is replaced, never
+// followed.
 void writeSheetPictures(const QList<PhotoFiles>& photos, int begin, int end, int size, const QString& sheet) {
     for (int i = begin; i < end; ++i) {
         const PhotoFiles& photo = photos.at(i);
-        ImageOperation::saveImage(ImageOperation::getWebViewThumbImage(photo, size), sheet + photo.name);
+        ImageOperation::saveImageInside(sheet, ImageOperation::getWebViewThumbImage(photo, size),
+                                        sheet + photo.name);
     }
 }
 
@@ -138,7 +142,8 @@ ThumbnailThread::ThumbnailThread(Inputs, const QList<Image>& images, QObject* re
       m_sheetDir(OrderPaths::sheetDir()),
       m_marksDir(OrderPaths::marksDir()),
       m_designDir(OrderPaths::designDir()),
-      m_designThumb100Dir(OrderPaths::designThumb100Dir()) {
+      m_designThumb100Dir(OrderPaths::designThumb100Dir()),
+      m_orderDir(OrderPaths::orderBase()) {
     setAutoDelete(true);
 }
 
@@ -162,7 +167,8 @@ ThumbnailThread::ThumbnailThread(Inputs, QObject* receiver, const QString& path,
       m_fromFullScreen(fromFullScreen),
       m_isOriginal(isOriginal),
       m_receiver(receiver),
-      m_kind(ThumbJobKind::ViewImageJob) {
+      m_kind(ThumbJobKind::ViewImageJob),
+      m_orderDir(OrderPaths::orderBase()) {
     setAutoDelete(true);
 }
 
@@ -283,7 +289,9 @@ void ThumbnailThread::makeTemplateIcon() {
 }
 
 void ThumbnailThread::loadViewImage() {
-    const QImage image = ImageOperation::loadImage(m_viewPath);
+    // The photo's files lie on the share: one behind a linked album folder, or anything but a
+    // regular file at its name, is not shown (a null picture: the view's "cannot load" state).
+    const QImage image = ImageOperation::loadImageInside(m_orderDir, m_viewPath);
     const QString path = m_viewPath;
     const bool isOriginal = m_isOriginal;
     const bool fromFullScreen = m_fromFullScreen;
@@ -348,11 +356,16 @@ void ThumbnailThread::saveThumbs() {
     }
     writeSheetPictures(m_images, 0, qMin(count, perShare), m_size, sheet);
 
+    // The marked pictures and design copies are read from the order's folder on the share: only
+    // regular files that really lie inside it (a linked marks folder, a link or a FIFO at a
+    // picture's name gives nothing), and written only where the sheet folder really holds them.
     if (FileOperation::dirExists(m_marksDir)) {
         const QString marks = sheet + QStringLiteral("marks/");
         FileOperation::makeDir(marks);
         for (const QString& name : jpegFiles(m_marksDir))
-            ImageOperation::saveImage(ImageOperation::loadImage(m_marksDir + name), marks + name, "jpg", 100);
+            ImageOperation::saveImageInside(sheet,
+                                            ImageOperation::loadImageInside(m_orderDir, m_marksDir + name),
+                                            marks + name, "jpg", 100);
     }
 
     if (FileOperation::dirExists(m_designDir)) {
@@ -363,8 +376,11 @@ void ThumbnailThread::saveThumbs() {
         for (const QString& name : jpegFiles(m_designDir)) {
             const QString key = FileOperation::fileNameLowerSuffix(name);
             const QString small = m_designThumb100Dir + key;
-            if (FileOperation::isFile(small))
-                FileOperation::copyFile(small, design + key, true);
+            if (!FileOperation::isFile(small) || !FileOperation::isInside(m_orderDir, small))
+                continue;
+            const UntrustedFile::Result copy = UntrustedFile::read(small, ImageOperation::maxFileBytes);
+            if (copy.status == UntrustedFile::Ok)
+                FileOperation::writeFileInside(sheet, design + key, copy.data);
         }
     }
     shares->done();

@@ -286,6 +286,8 @@ private:
     QString m_designDir;
     QString m_designThumb100Dir;
     QString m_cropsDir;
+    // The order's folder: what the job reads from the share must really lie inside it.
+    QString m_orderDir;
 
     // The receiver's slots, bound when the job is made; each kind sets the ones it
     // replies to. Called on the GUI thread, only while the receiver exists.

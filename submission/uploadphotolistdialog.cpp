@@ -11,6 +11,7 @@
 #include "core/msgbox.h"
 #include "core/orderpaths.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -21,6 +22,10 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -481,9 +486,11 @@ struct Preview {
 // The row's preview at no more than 48 pixels a side: from the photo's 200-pixel copy
 // when it has one (smallFolder empty for marks and crops), else from the item's file.
 // Every name is looked up in any letter case; a picture whose header claims more pixels
-// than any camera makes is not decoded.
-Preview decodePreview(const QString& smallFolder, const QString& key, const QString& folder,
-                      const QString& name) {
+// than any camera makes is not decoded. The files lie on the share: one whose folder, every
+// link resolved, is not inside the order's folder, or anything but a regular file at the name
+// (a link, a FIFO), is never read, and the row keeps the icon of a picture that cannot be read.
+Preview decodePreview(const QString& orderDir, const QString& smallFolder, const QString& key,
+                      const QString& folder, const QString& name) {
     Preview preview;
     const QString path = FileOperation::resolveCaseInsensitive(folder, name);
     preview.found = FileOperation::isFile(path);
@@ -495,7 +502,21 @@ Preview decodePreview(const QString& smallFolder, const QString& key, const QStr
         if (FileOperation::isFile(small))
             file = small;
     }
-    QImageReader reader(file);
+    if (!FileOperation::isInside(orderDir, file))
+        return preview;
+    // Opened without following a link and without waiting, and read as it streams: a large
+    // original is never held whole for a 48-pixel preview.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return preview;
+    struct stat st {};
+    QFile opened;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return preview;
+    }
+    QImageReader reader(&opened);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ImageOperation::maxPixels)
         return preview;
@@ -531,8 +552,8 @@ void UploadPhotoListDialog::loadThumbPixmap(int row) {
             cell->setIcon(preview.image.isNull() ? m_loadingIcon : QIcon(QPixmap::fromImage(preview.image)));
         item.thumbLoaded = true;
     });
-    watcher->setFuture(
-        QtConcurrent::run(m_previewPool, decodePreview, smallFolder, item.fileName, folder, name));
+    watcher->setFuture(QtConcurrent::run(m_previewPool, decodePreview, OrderPaths::orderBase(), smallFolder,
+                                         item.fileName, folder, name));
 }
 
 // ---- runs ----

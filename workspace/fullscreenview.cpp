@@ -9,6 +9,7 @@
 #include "logging.h"
 #include "movicedialog.h"
 #include "msgbox.h"
+#include "orderpaths.h"
 #include "thumbnailthread.h"
 #include "tipdialog.h"
 #include "ui_fullscreenview.h"
@@ -134,7 +135,9 @@ void FullScreenView::showCurrentPhoto() {
     if (!mode.thumbFirst) {
         m_currentName = photo->getName();
     } else if (m_active) {
-        m_imageView->setImage(ImageOperation::loadImage(photo->thumbPath()), photo->getName());
+        // The photo's copy on the share: nothing behind a linked folder, a link or a FIFO.
+        m_imageView->setImage(ImageOperation::loadImageInside(OrderPaths::orderBase(), photo->thumbPath()),
+                              photo->getName());
         m_zoomStep = 0;
         m_currentName = photo->getName();
     }

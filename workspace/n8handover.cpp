@@ -8,6 +8,7 @@
 #include "n8handover.h"
 
 #include "config.h"
+#include "fileoperation.h"
 #include "formbody.h"
 #include "fullscreenloading.h"
 #include "httprequest.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,9 +55,18 @@ bool isLocalDir(const QString& serverPath) {
     return !serverPath.isEmpty() && QFileInfo(ServerPath::toLocal(serverPath)).isDir();
 }
 
+// Whether the product list the tool has already filled stands in the order's exchange folder.
+// That folder and the order folder above it must really lie in the N8 share (the order folder's
+// parent), as for writing there: either may be a link planted on the share, and a list in the
+// folder it leads to is no list of this order.
 bool existsLocally(const QString& serverPath) {
-    const QFileInfo info(ServerPath::toLocal(serverPath));
-    return info.exists() || info.isSymLink();
+    const QString local = ServerPath::toLocal(serverPath);
+    const QFileInfo info(local);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    const QString exchange = QDir::cleanPath(info.path());
+    const QString share = QFileInfo(QFileInfo(exchange).path()).path();
+    return FileOperation::isInside(share, local);
 }
 
 void logJson(const QJsonObject& obj) {

@@ -111,12 +111,20 @@ QList<Image>& shownList() {
 }
 
 // A picture job of the view: reads the picture, scales it to fit the painter's size
-// and posts both to the sink of its generation (nobody once the sink is gone).
+// and posts both to the sink of its generation (nobody once the sink is gone). The picture is
+// one of the order's files on the share: it is read only when it really lies inside the order's
+// folder and is a regular file (a linked album folder or a FIFO at its name gives the null
+// picture, the view's "cannot load" state).
 class ViewLoadJob : public QRunnable {
 public:
     ViewLoadJob(PhotoViewLoadSink* sink, const QString& path, bool isOriginal, const QSize& box,
                 std::shared_ptr<PhotoViewLoads> loads)
-        : m_sink(sink), m_path(path), m_isOriginal(isOriginal), m_box(box), m_loads(std::move(loads)) {}
+        : m_sink(sink),
+          m_path(path),
+          m_orderDir(OrderPaths::orderBase()),
+          m_isOriginal(isOriginal),
+          m_box(box),
+          m_loads(std::move(loads)) {}
 
     void run() override {
         m_loads->begin(m_path);
@@ -131,7 +139,7 @@ public:
         };
         if (!m_loads->isWanted(m_path))
             return skip();
-        const QImage picture = ImageOperation::loadImage(m_path);
+        const QImage picture = ImageOperation::loadImageInside(m_orderDir, m_path);
         if (!m_loads->isWanted(m_path))
             return skip();
         QImage fitted;
@@ -146,6 +154,7 @@ public:
 private:
     QPointer<PhotoViewLoadSink> m_sink;
     QString m_path;
+    QString m_orderDir;
     bool m_isOriginal;
     QSize m_box;
     std::shared_ptr<PhotoViewLoads> m_loads;

@@ -27,12 +27,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using standin::Reply;
 using standin::Request;
@@ -78,6 +81,21 @@ public:
     QStringList failed;
 public slots:
     void cropPreviewFailed(QString name) { failed << name; }
+};
+
+// Receives the sheet job's end and the view job's picture.
+class PictureSink : public QObject {
+    Q_OBJECT
+public:
+    int sheetsDone = 0;
+    int loads = 0;
+    QImage loaded;
+public slots:
+    void onFinishSaveThumb() { ++sheetsDone; }
+    void loadFinished(QImage img, QString, bool) {
+        loaded = img;
+        ++loads;
+    }
 };
 
 class TestShareLinks : public QObject {
@@ -148,6 +166,12 @@ private slots:
     void linkedFolderOnTheWay();
     void uploadReadsNothingBehindLinkedFolder_data();
     void uploadReadsNothingBehindLinkedFolder();
+    void sheetMarksReadNothingBehindLinks_data();
+    void sheetMarksReadNothingBehindLinks();
+    void viewShowsNothingBehindLinks_data();
+    void viewShowsNothingBehindLinks();
+    void uploadPreviewShowsNothingBehindLinkedFolder_data();
+    void uploadPreviewShowsNothingBehindLinkedFolder();
 };
 
 void TestShareLinks::init() {
@@ -363,6 +387,143 @@ void TestShareLinks::uploadReadsNothingBehindLinkedFolder() {
     }
     QCOMPARE(succeeded.count(), 0);
     QCOMPARE(m_boxes->texts(), QStringList{box});
+    delete d.data();
+    closeSampleSession(m_standIn, m_boxes);
+}
+
+// The print sheet's copy of the marked pictures: a marks folder linked to a folder of this
+// workstation, a FIFO named like a mark, or the sheet's own marks folder linked away. The job
+// ends, copies nothing of this workstation's pictures and writes nothing into them; a real mark
+// beside a FIFO is still copied.
+void TestShareLinks::sheetMarksReadNothingBehindLinks_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("markCopied");  // the order's own mark reaches the sheet
+    QTest::newRow("marks folder linked") << "linked marks" << false;
+    QTest::newRow("FIFO in marks") << "fifo" << true;
+    QTest::newRow("sheet's marks folder linked") << "linked sheet marks" << false;
+}
+
+void TestShareLinks::sheetMarksReadNothingBehindLinks() {
+    QFETCH(QString, fault);
+    QFETCH(bool, markCopied);
+    const QString sheet = m_dir->path() + "/sheet/";
+    QVERIFY(QDir().mkpath(sheet));
+    QVERIFY(fixtures::putFile(m_base + "marks/" + kPhoto, studioPhoto()));
+    if (fault == "linked marks") {
+        QVERIFY(QDir(m_base + "marks").removeRecursively());
+        QVERIFY(QFile::link(QDir::cleanPath(m_home), m_base + "marks"));
+    } else if (fault == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(m_base + "marks/IMG_0002.jpg").constData(), 0600), 0);
+    } else {
+        QVERIFY(QFile::link(QDir::cleanPath(m_home), sheet + "marks"));
+    }
+    const QMap<QString, QByteArray> homeBefore = snapshot(m_home);
+
+    PictureSink sink;
+    QThreadPool pool;
+    ThumbnailThread::start(&pool, new ThumbnailThread(QList<Image>{photo()}, &sink, 88, sheet));
+    QTRY_COMPARE_WITH_TIMEOUT(sink.sheetsDone, 1, 10000);
+
+    QCOMPARE(snapshot(m_home), homeBefore);
+    if (fault != "linked sheet marks") {
+        // Whatever reached the sheet is the studio's own mark.
+        const QMap<QString, QByteArray> copied = snapshot(sheet + "marks");
+        for (auto it = copied.cbegin(); it != copied.cend(); ++it)
+            QVERIFY2(redAtCentre(QImage::fromData(it.value())), qPrintable(it.key()));
+        for (const QString& name : {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")})
+            QVERIFY2(!QFileInfo::exists(sheet + "marks/" + name), qPrintable(name));
+        QCOMPARE(QFileInfo::exists(sheet + "marks/" + kPhoto), markCopied);
+        if (markCopied)
+            QVERIFY(redAtCentre(QImage(sheet + "marks/" + kPhoto)));
+    }
+}
+
+// The large view's and the full-screen view's picture of a photo whose album folder is a link
+// to a folder of this workstation holding a picture of the photo's name, or whose file is a
+// FIFO: the picture comes back empty (the view's "cannot load" state) and nothing of the
+// workstation's picture is shown. Unlinked, the studio's photo is shown.
+void TestShareLinks::viewShowsNothingBehindLinks_data() {
+    QTest::addColumn<QString>("folder");  // the album folder
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("成品, shown as it is") << "成品"
+                                          << "";
+    QTest::newRow("成品 linked") << "成品"
+                                 << "linked";
+    QTest::newRow("成品缩略图 linked") << "成品缩略图"
+                                       << "linked";
+    QTest::newRow("汰片 linked") << "汰片"
+                                 << "linked";
+    QTest::newRow("FIFO at the copy's name") << "成品缩略图"
+                                             << "fifo";
+}
+
+void TestShareLinks::viewShowsNothingBehindLinks() {
+    QFETCH(QString, folder);
+    QFETCH(QString, fault);
+    const QString path = m_base + folder + "/" + kPhoto;
+    if (folder != "成品")
+        QVERIFY(fixtures::putFile(path, studioPhoto()));
+    if (fault == "linked") {
+        QVERIFY(QDir(m_base + folder).removeRecursively());
+        QVERIFY(QFile::link(QDir::cleanPath(m_home), m_base + folder));
+    } else if (fault == "fifo") {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+
+    // The large view's own load.
+    const QImage picture = ImageOperation::loadImageInside(OrderPaths::orderBase(), path);
+    QCOMPARE(redAtCentre(picture), fault.isEmpty());
+    if (!fault.isEmpty())
+        QVERIFY(picture.isNull());
+
+    // The full-screen view's load job.
+    PictureSink sink;
+    QThreadPool pool;
+    ThumbnailThread::start(&pool, new ThumbnailThread(&sink, path, true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(sink.loads, 1, 10000);
+    QCOMPARE(redAtCentre(sink.loaded), fault.isEmpty());
+    if (!fault.isEmpty()) {
+        QVERIFY(sink.loaded.isNull());
+        QVERIFY(!ImageOperation::isOversized(path));
+    }
+}
+
+// The upload list's preview of a photo whose copy folder (the 1000-pixel copy it sends or the
+// 200-pixel copy its preview prefers) is linked to a folder of this workstation holding a
+// picture of the photo's name: the row never shows that picture. Unlinked, the row shows the
+// studio's copy.
+void TestShareLinks::uploadPreviewShowsNothingBehindLinkedFolder_data() {
+    QTest::addColumn<QString>("linked");  // empty: nothing linked
+    QTest::newRow("nothing linked") << "";
+    QTest::newRow("成品缩略图100 linked") << "成品缩略图100";
+    QTest::newRow("成品缩略图 linked") << "成品缩略图";
+}
+
+void TestShareLinks::uploadPreviewShowsNothingBehindLinkedFolder() {
+    QFETCH(QString, linked);
+    m_boxes.reset();
+    QVERIFY(openSampleSession(m_standIn, m_boxes, false, SampleOrder{"88001", "66001", "77001"}));
+    for (const char* copies : {"成品缩略图", "成品缩略图100"})
+        QVERIFY(fixtures::putFile(m_base + copies + "/" + kPhoto, studioPhoto()));
+    if (!linked.isEmpty()) {
+        QVERIFY(QDir(m_base + linked).removeRecursively());
+        QVERIFY(QFile::link(QDir::cleanPath(m_home), m_base + linked));
+    }
+
+    auto* dialog = new UploadPhotoListDialog(nullptr);
+    QPointer<UploadPhotoListDialog> d(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    QTRY_VERIFY(!dialog->items().isEmpty() && dialog->items().at(0).thumbLoaded);
+    auto* table = dialog->findChild<QTableWidget*>("tableWidget");
+    QVERIFY(table && table->item(0, 0));
+    const QImage icon = table->item(0, 0)->icon().pixmap(48, 48).toImage();
+    QVERIFY(!icon.isNull());
+    const QColor c = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+    QVERIFY2(c.blue() <= c.red() + 60, "the preview shows the workstation's picture");
+    if (linked.isEmpty())
+        QVERIFY(redAtCentre(icon));
     delete d.data();
     closeSampleSession(m_standIn, m_boxes);
 }

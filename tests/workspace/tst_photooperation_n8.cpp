@@ -83,6 +83,7 @@ private slots:
     void syncButtonAndClosedOverlay();
     void toolThatCannotStart_data();
     void toolThatCannotStart();
+    void unwritableProductList_data();
     void unwritableProductList();
     void readBackFailures_data();
     void readBackFailures();
@@ -273,9 +274,30 @@ void TestPhotoOperationN8::toolThatCannotStart() {
     QCOMPARE(count("getpath"), 1);
 }
 
+// The product list cannot be written where it belongs: the hand-over stops with its box and
+// no tool is started. A folder linked elsewhere on the way counts as such, even when the folder
+// it leads to holds a product list already: that list is no list of this order.
+void TestPhotoOperationN8::unwritableProductList_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("file where the exchange folder goes") << "file";
+    QTest::newRow("exchange folder linked to a local folder holding a list") << "linked exchange";
+    QTest::newRow("order's N8 folder linked to a local folder holding a list") << "linked order";
+}
+
 void TestPhotoOperationN8::unwritableProductList() {
-    // A file stands where the exchange folder must be made.
-    QVERIFY(fixtures::putFile(m_order + "/选版结果", "x"));
+    QFETCH(QString, fault);
+    const QString home = m_dir->path() + "/home";
+    const QByteArray ownList = N8Files::productListDocument(QJsonArray{QJsonObject{{"goodid", "1"}}});
+    QVERIFY(fixtures::putFile(home + "/选版结果/VgProduct.data", ownList));
+    if (fault == "file") {
+        // A file stands where the exchange folder must be made.
+        QVERIFY(fixtures::putFile(m_order + "/选版结果", "x"));
+    } else if (fault == "linked exchange") {
+        QVERIFY(QFile::link(home + "/选版结果", m_order + "/选版结果"));
+    } else {
+        QVERIFY(QDir(m_order).removeRecursively());
+        QVERIFY(QFile::link(home, m_order));
+    }
     auto panel = openPanel();
     panel->clickN8Photo();
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 1, 10000);
@@ -283,6 +305,8 @@ void TestPhotoOperationN8::unwritableProductList() {
     QCOMPARE(m_boxes->last().text, QString("N8选版文件VgProduct.data不能写入"));
     QVERIFY(!FullScreenLoading::find(panel.get()));
     QVERIFY(!QFileInfo::exists(m_dir->path() + "/args.txt"));
+    QCOMPARE(fixtures::readFile(home + "/选版结果/VgProduct.data"), ownList);
+    QCOMPARE(count("syncgoods"), 0);
 }
 
 void TestPhotoOperationN8::readBackFailures_data() {
