@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "httprequest.h"
 #include "imagedata.h"
+#include "imageoperation.h"
 #include "logcapture.h"
 #include "orderpaths.h"
 #include "products/productdata.h"
@@ -1263,6 +1264,7 @@ private slots:
             sheetProduct("7002", QStringLiteral("实木框画 24寸"), {"C1.jpg", "DSC_0012.jpg"})};
         ProductData::m_products = ProductData::m_submitProducts;
         scriptPictures();
+        LogCapture log;
         auto window = std::make_unique<WebViewWindow>();
         window->orderpayforkey = QStringLiteral("DD20240001");
         window->printFinishedArea = false;
@@ -1271,6 +1273,15 @@ private slots:
         PageLoads loads(viewOf(window.get()));
         WAIT_SHOWN(window.get(), "明细制作单");
         QThreadPool::globalInstance()->waitForDone();
+        // Nothing is amiss: no line calls the photo foreign to the finished album.
+        const QString foreign = QStringLiteral("出错：网页中的照片不是来自成品！");
+        QVERIFY2(log.linesWith(foreign).isEmpty(), qPrintable(log.linesWith(foreign).join('\n')));
+        // A photo from neither album still gets its line.
+        PhotoFiles design;
+        design.name = QStringLiteral("D1.jpg");
+        design.type = DESIGN;
+        ImageOperation::getWebViewThumbImage(design, 88);
+        QCOMPARE(log.linesWith(foreign).size(), 1);
 
         QCOMPARE(QImageReader(window->sheetDir() + "DSC_0012.jpg").size(), QSize(88, 88));
         QTRY_COMPARE_WITH_TIMEOUT(loads.endOf("/DSC_0012.jpg"), int(QNetworkReply::NoError), 20000);
