@@ -435,7 +435,9 @@ QPixmap ImageOperation::getWebViewThumb(const Image& image, int size) {
 }
 
 QImage ImageOperation::getWebViewThumbImage(const PhotoFiles& photo, int size) {
-    if (photo.type != SELE)
+    // A sheet shows the photos products use: from the finished album, or kept in the
+    // rejected album on purpose. Any other album is a fault worth a line.
+    if (photo.type != SELE && photo.type != UNUSED)
         qCDebug(lcCore) << "出错：网页中的照片不是来自成品！" << photo.name;
     QImage picture;
     if (copyThere(photo, photo.thumbPath))

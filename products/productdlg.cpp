@@ -103,6 +103,11 @@ struct FieldPost {
     void (ProductDlg::*post)(const QString&, QString);
 };
 
+// The post queue's key of one field of one product.
+QString fieldPostKey(ProductField field, const QString& productId) {
+    return QString::number(int(field)) + QLatin1Char(':') + productId;
+}
+
 FieldPost fieldPost(ProductField field) {
     switch (field) {
         case ProductField::Requirement:
@@ -308,10 +313,13 @@ bool ProductDlg::applyProductsReply(QNetworkReply* reply) {
         return true;
     QList<Product> products = readProductList(goods, ProductListKind::Current);
     ProductRows::keepPrintChoices(products, ProductData::m_products);
-    // Photos assigned or removed and express flags set while the reload was out stand,
-    // so the list shown and the next post carry them.
+    // Photos assigned or removed, express flags set and fields edited while the reload
+    // was out stand, so the list shown and the next post carry them.
     m_localEdits.keepLocal(
         products, ProductData::m_products, reload, [this](const QString& id, LocalEdits::Kind kind) {
+            ProductField field;
+            if (LocalEdits::fieldOf(kind, &field))
+                return m_posts.busy(fieldPostKey(field, id));
             return kind == LocalEdits::Photos && m_posts.busy(QStringLiteral("picpath:") + id);
         });
     setProducts(products);
@@ -726,6 +734,7 @@ void ProductDlg::applyField(ProductField field, int column, const QString& text)
         return;
     Product& target = ProductData::m_products[row];
     ProductFields::setValue(target, field, text);
+    m_localEdits.edited(target.id, LocalEdits::kindOf(field));
     m_model->setItem(row, column, centredItem(text));
     (this->*fieldPost(field).post)(target.id, text);
 }
@@ -767,8 +776,10 @@ void ProductDlg::on_ProductReq(QString productReq, QString page, QString number,
     QStringList values;
     for (const auto& field : returned)
         values << ProductFields::requirementValue(target, field.first, field.second);
-    for (int i = 0; i < returned.size(); ++i)
+    for (int i = 0; i < returned.size(); ++i) {
         ProductFields::setValue(target, returned.at(i).first, values.at(i));
+        m_localEdits.edited(target.id, LocalEdits::kindOf(returned.at(i).first));
+    }
     const bool pages = ProductRows::showsPageCounts(target);
     for (int i = 1; i < returned.size(); ++i) {
         const ProductField field = returned.at(i).first;
@@ -785,8 +796,10 @@ void ProductDlg::on_ProductReq(QString productReq, QString page, QString number,
 
 void ProductDlg::postQueued(const QString& key, const QString& url, const FormBody& body,
                             const char* urlLabel, const char* bodyLabel,
-                            void (ProductDlg::*slot)(QNetworkReply*)) {
-    m_posts.post(key, [this, key, url, body, urlLabel, bodyLabel, slot]() {
+                            void (ProductDlg::*slot)(QNetworkReply*), std::function<void()> sending) {
+    m_posts.post(key, [this, key, url, body, urlLabel, bodyLabel, slot, sending]() {
+        if (sending)
+            sending();
         QNetworkReply* reply = postDataFunc(url, body, urlLabel, bodyLabel);
         connect(reply, &QNetworkReply::finished, this, [this, reply, key, slot]() {
             (this->*slot)(reply);
@@ -797,9 +810,12 @@ void ProductDlg::postQueued(const QString& key, const QString& url, const FormBo
 
 void ProductDlg::postField(ProductField field, const QString& productId, const QString& value) {
     const FieldPost post = fieldPost(field);
-    postQueued(QString::number(int(field)) + QLatin1Char(':') + productId, *post.url,
+    // A value that waited behind an earlier post of its field leaves after reloads that
+    // left meanwhile: their answers cannot hold it, so it stands over them.
+    postQueued(fieldPostKey(field, productId), *post.url,
                ProductRequests::productField(field, productId, value), post.urlLabel, post.bodyLabel,
-               post.slot);
+               post.slot,
+               [this, field, productId]() { m_localEdits.edited(productId, LocalEdits::kindOf(field)); });
 }
 
 void ProductDlg::postProReq(const QString& productId, QString text) {

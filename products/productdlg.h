@@ -235,8 +235,10 @@ private:
     // The field replies: a failed or refused number change reloads the products.
     void fieldReply(QNetworkReply* reply, ProductField field);
     // Sends through the queue: reply goes to slot, then the key's waiting post goes.
+    // sending, when given, runs as the post really leaves.
     void postQueued(const QString& key, const QString& url, const FormBody& body, const char* urlLabel,
-                    const char* bodyLabel, void (ProductDlg::*slot)(QNetworkReply*));
+                    const char* bodyLabel, void (ProductDlg::*slot)(QNetworkReply*),
+                    std::function<void()> sending = {});
     // Posts the products query, numbered in m_localEdits; the caller connects its reply.
     QNetworkReply* sendProductsQuery();
     // Applies a products reply to the table, keeping what the user changed since it was

@@ -229,6 +229,33 @@ void PostQueue::done(const QString& key) {
     post(key, std::move(next));
 }
 
+LocalEdits::Kind LocalEdits::kindOf(ProductField field) {
+    switch (field) {
+        case ProductField::Requirement:
+            return Requirement;
+        case ProductField::Pages:
+            return Pages;
+        case ProductField::AddedPages:
+            return AddedPages;
+        case ProductField::Quantity:
+            return Quantity;
+        case ProductField::Sheets:
+            break;
+    }
+    return Sheets;
+}
+
+bool LocalEdits::fieldOf(Kind kind, ProductField* field) {
+    for (ProductField f : {ProductField::Requirement, ProductField::Pages, ProductField::AddedPages,
+                           ProductField::Quantity, ProductField::Sheets}) {
+        if (kindOf(f) == kind) {
+            *field = f;
+            return true;
+        }
+    }
+    return false;
+}
+
 void LocalEdits::edited(const QString& productId, Kind kind) {
     m_edits.insert(qMakePair(productId, int(kind)), m_sent);
 }
@@ -252,6 +279,11 @@ void LocalEdits::keepLocal(QList<Product>& fresh, const QList<Product>& shown, q
             p.picpath = local->picpath;
         if (stands(p.id, Express))
             p.isems = local->isems;
+        for (Kind kind : {Requirement, Pages, AddedPages, Quantity, Sheets}) {
+            ProductField field;
+            if (fieldOf(kind, &field) && stands(p.id, kind))
+                ProductFields::setValue(p, field, ProductFields::value(*local, field));
+        }
     }
     m_shown = reload;
     // A change made before this reload left is in its answer, or still pending.

@@ -112,24 +112,29 @@ private:
 };
 
 // The user's changes to the panel's products (a product's photo list, its express
-// flag) measured against the reloads of the list: a reload's answer tells what the
-// service held when it was asked, so a change the user made after that, or one whose
-// post is still unanswered, stands over it. Reloads are numbered as they leave; an
-// answer older than the list already shown is not shown.
+// flag, the five fields its editors change) measured against the reloads of the list:
+// a reload's answer tells what the service held when it was asked, so a change the
+// user made after that, or one whose post is still unanswered, stands over it. Reloads
+// are numbered as they leave; an answer older than the list already shown is not shown.
 class LocalEdits {
 public:
-    enum Kind { Photos, Express };
+    // Photos and Express, then one kind per ProductField (see kindOf).
+    enum Kind { Photos, Express, Requirement, Pages, AddedPages, Quantity, Sheets };
     using Pending = std::function<bool(const QString& productId, Kind kind)>;
+
+    static Kind kindOf(ProductField field);
+    // The field a kind stands for; false for Photos and Express.
+    static bool fieldOf(Kind kind, ProductField* field);
 
     // A reload leaves: its number.
     quint64 reloadSent() { return ++m_sent; }
-    // The user changed this product's photos or express flag just now.
+    // The user changed this product's photos, express flag or one of its fields just now.
     void edited(const QString& productId, Kind kind);
     // Whether the answer of this reload is newer than the list shown.
     bool isNewer(quint64 reload) const { return reload > m_shown; }
     // Makes fresh, the answer of reload, keep from shown (found by order-goods id) the
-    // photo lists and express flags changed after reload left or whose post pending
-    // says is unanswered; then counts fresh as the list shown.
+    // photo lists, express flags and field values changed after reload left or whose
+    // post pending says is unanswered; then counts fresh as the list shown.
     void keepLocal(QList<Product>& fresh, const QList<Product>& shown, quint64 reload,
                    const Pending& pending);
 

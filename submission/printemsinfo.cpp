@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QShowEvent>
 
 PrintEmsInfo::PrintEmsInfo(QWidget* parent)
     : QMainWindow(parent),
@@ -73,9 +74,22 @@ void PrintEmsInfo::replyFinished(QNetworkReply* reply) {
     m_barcode->finish(reply);
 }
 
+void PrintEmsInfo::keepOrder() {
+    if (m_orderKept)
+        return;
+    m_orderKept = true;
+    m_orderProducts = ProductData::m_products;
+}
+
+void PrintEmsInfo::showEvent(QShowEvent* event) {
+    keepOrder();
+    QMainWindow::showEvent(event);
+}
+
 void PrintEmsInfo::renderSheet() {
     if (m_closed)
         return;
+    keepOrder();
     SheetOutput::show(ui->webView, getHTMLString());
 }
 
@@ -92,7 +106,7 @@ ExpressSheetInput PrintEmsInfo::sheetInput() const {
     in.servicetimes = servicetimes;
     in.urgentDate = urgentDate;
     in.emsdescr = emsdescr;
-    in.products = ProductData::m_products;
+    in.products = m_orderKept ? m_orderProducts : ProductData::m_products;
     return in;
 }
 
@@ -101,6 +115,7 @@ QString PrintEmsInfo::getHTMLString() const {
 }
 
 void PrintEmsInfo::on_pushButton_print_clicked() {
+    keepOrder();
     printHtml(getHTMLString());
 }
 
@@ -109,6 +124,7 @@ void PrintEmsInfo::printHtml(const QString& html) {
 }
 
 void PrintEmsInfo::on_saveButton_clicked() {
+    keepOrder();
     const SheetOutput::SaveTarget target =
         SheetOutput::askSaveTarget(this, QStringLiteral("./快递服务收费单"));
     if (target.fileName.isEmpty())

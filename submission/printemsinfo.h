@@ -13,6 +13,7 @@
 #include <QString>
 
 class QCloseEvent;
+class QShowEvent;
 class QNetworkReply;
 class SheetPictureDownload;
 class Ui_PrintEmsInfo;
@@ -38,7 +39,8 @@ public:
     // The window's own sheet folder (ending in "/"), removed when the window closes.
     QString sheetDir() const { return m_sheetDir; }
 
-    // What the sheet prints now, gathered from the members and the order's products.
+    // What the sheet prints now: the members and the window's own copy of its order's
+    // products, taken when the window is first shown (before that, the open order's).
     ExpressSheetInput sheetInput() const;
     QString getHTMLString() const;
 
@@ -61,13 +63,19 @@ private slots:
     void on_saveButton_clicked();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void renderSheet();
+    // Copies the open order's product list, once: a sheet still open when another order
+    // is opened goes on rendering, printing and saving its own order.
+    void keepOrder();
 
     Ui_PrintEmsInfo* ui;
     QString m_sheetDir;
     bool m_closed = false;
     SheetPictureDownload* m_barcode;
+    bool m_orderKept = false;
+    QList<Product> m_orderProducts;
 };

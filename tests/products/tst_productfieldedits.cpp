@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -131,6 +132,8 @@ private slots:
     void replies_data();
     void replies();
     void sameFieldOneAtATime();
+    void editStandsOverOlderReload_data();
+    void editStandsOverOlderReload();
     void menu_data();
     void menu();
     void editorsCloseWithPanel();
@@ -563,7 +566,14 @@ void TestProductFieldEdits::replies() {
         QCOMPARE(requests("updatestock").first().fieldNames(), kOrderFields);
     QTRY_COMPARE(requests("ordergoods").size(), reloads ? 2 : 1);
     if (reloads) {
-        // The table shows the service's values again.
+        // The value typed while the refused one was out was posted after the reload
+        // left: the reload's answer cannot hold it, so it stays.
+        QTRY_VERIFY(m_panel->findChildren<QNetworkAccessManager*>().isEmpty());
+        QCOMPARE(m_panel->model()->item(Album, column)->text(), QString("8"));
+        // A refused value with nothing typed after it gives way to the service's.
+        m_standIn->server().script("order", action, reply);
+        edit("9");
+        QTRY_COMPARE(requests("ordergoods").size(), 3);
         QTRY_COMPARE(
             m_panel->model()->item(Album, column)->text(),
             m_goods.at(0)
@@ -608,6 +618,91 @@ void TestProductFieldEdits::sameFieldOneAtATime() {
     m_panel->on_newUrgency();
     QTRY_COMPARE(requests("ordergoods").size(), 2);
     QCOMPARE(sent().size(), 3);
+}
+
+// A reload that left before a field was edited answers with the service's older value:
+// the edited value stays in the panel, whether its post was answered or is still out,
+// and the requirement editor opened next posts it again.
+void TestProductFieldEdits::editStandsOverOlderReload_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("postHeld");
+    const struct {
+        const char* name;
+        int column;
+        const char* action;
+        const char* key;
+    } fields[] = {{"quantity", 4, "updateordergoodnumber", "number"},
+                  {"pages", 6, "updateordergoodpnumber", "pnumber"},
+                  {"added pages", 7, "updateordergoodpnumber2", "pnumber"},
+                  {"sheets", 8, "updateordergoodpage", "page"},
+                  {"requirement", 9, "updategooddescr", "descr"}};
+    for (const auto& f : fields) {
+        for (bool held : {false, true})
+            QTest::addRow("%s, post %s", f.name, held ? "held" : "answered")
+                << f.column << QString(f.action) << QString(f.key) << held;
+    }
+}
+
+void TestProductFieldEdits::editStandsOverOlderReload() {
+    QFETCH(int, column);
+    QFETCH(QString, action);
+    QFETCH(QString, key);
+    QFETCH(bool, postHeld);
+    standin::Server& server = m_standIn->server();
+    newPanel();
+    // The reload's answer still holds the album's old values; the framed print's new
+    // name tells when it has been applied.
+    QJsonArray goods = m_goods;
+    QJsonObject framed = goods.at(Framed).toObject();
+    framed.insert("goodname", "新框画");
+    goods.replace(Framed, framed);
+    server.script("order", "ordergoods", goodsReply(goods).heldUntil("goods"));
+    if (postHeld)
+        server.script("order", action, Reply::ok().heldUntil("post"));
+    m_panel->on_newUrgency();
+    QTRY_COMPARE(server.heldCount(), 1);
+
+    const QString value = column == 9 ? QStringLiteral("新的要求 & 封面") : QStringLiteral("17");
+    doubleClick(Album, column);
+    if (column == 9) {
+        ProductRequirement* editor = openWindow<ProductRequirement>();
+        QVERIFY(editor);
+        editor->findChild<QTextEdit*>("textEdit")->setPlainText(value);
+        editor->findChild<QPushButton*>("pushButton")->click();
+    } else {
+        QDialog* dialog = smallDialog();
+        QVERIFY(dialog);
+        confirmSmall(dialog, value);
+    }
+    QTRY_VERIFY(!requests(action).isEmpty());
+    QCOMPARE(requests(action).last().field(key), value);
+    if (postHeld)
+        QTRY_COMPARE(server.heldCount(), 2);
+
+    server.release("goods");
+    QTRY_VERIFY(m_panel->model()->item(Framed, 1)->text().contains(QStringLiteral("新框画")));
+    QCOMPARE(m_panel->model()->item(Album, column)->text(), value);
+    const ProductField field =
+        QList<ProductField>{ProductField::Quantity,   ProductField::Requirement, ProductField::Pages,
+                            ProductField::AddedPages, ProductField::Sheets,      ProductField::Requirement}
+            .at(column - 4);
+    QCOMPARE(ProductFields::value(ProductData::m_products.at(Album), field), value);
+    if (postHeld) {
+        server.release("post");
+        QTRY_COMPARE(server.heldCount(), 0);
+    }
+
+    // The editor opened next starts from the kept value and posts it again.
+    closeEditors();
+    const int before = requests(action).size();
+    doubleClick(Album, 9);
+    ProductRequirement* editor = openWindow<ProductRequirement>();
+    QVERIFY(editor);
+    editor->findChild<QPushButton*>("pushButton")->click();
+    QTRY_COMPARE(requests(action).size(), before + 1);
+    QCOMPARE(requests(action).last().field(key), value);
 }
 
 // ---------------------------------------------------------------- the requirement menu

@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "httprequest.h"
 #include "imagedata.h"
+#include "imageoperation.h"
 #include "logcapture.h"
 #include "orderpaths.h"
 #include "products/productdata.h"
@@ -1199,6 +1200,57 @@ private slots:
         }
     }
 
+    // An express-fee sheet opened for one order, then another order opened before its
+    // barcode came: its page, a later render, its print and its PDF list its own order's
+    // express products only.
+    void expressSheetKeepsItsOwnOrder() {
+        OrderValuesGuard guard;
+        const auto expressProduct = [](const QString& id, const QString& name) {
+            Product product = sheetProduct(id, name, {});
+            product.isems = true;
+            product.goodamount = QStringLiteral("1");
+            product.orderaddress.id = QStringLiteral("9");
+            return product;
+        };
+        makeOrder({"A1.jpg"});
+        ProductData::m_products = {expressProduct("601", QStringLiteral("甲的相册"))};
+        server().script("order", "getbarcodegen", Reply::picture(m_barcode).heldUntil("barcode"));
+        PrintEmsInfo window;
+        window.orderpayforkey = QStringLiteral("DD20240001");
+        window.show();
+        QTRY_COMPARE(server().heldCount(), 1);
+
+        // The user opens another order meanwhile.
+        makeOrder({"B1.jpg"});
+        ProductData::m_products = {expressProduct("602", QStringLiteral("乙的相框"))};
+        server().release("barcode");
+        WAIT_SHOWN(&window, "快递服务收费单");
+        QThreadPool::globalInstance()->waitForDone();
+
+        const auto isFirstOrder = [](QString text) {
+            text.remove(QRegularExpression(QStringLiteral("\\s")));
+            return text.contains(QStringLiteral("甲的相册")) && !text.contains(QStringLiteral("乙的相框"));
+        };
+        const QString shown = viewOf(&window)->page()->mainFrame()->toPlainText();
+        QVERIFY2(isFirstOrder(shown), qPrintable(shown));
+        QVERIFY(isFirstOrder(window.getHTMLString()));
+
+        QTemporaryDir out;
+        for (bool pdf : {true, false}) {
+            const QString output = out.filePath(pdf ? "saved.pdf" : "printed.pdf");
+            SheetOutput::setPrintDialogHook([&](QWidget*, QPrinter* printer) {
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(output);
+                return true;
+            });
+            SheetOutput::setSaveDialogHook(
+                [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
+            window.findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            const QString text = run("pdftotext", {"-enc", "UTF-8", output, "-"});
+            QVERIFY2(isFirstOrder(text), qPrintable(text));
+        }
+    }
+
     // A photo a product uses, kept in the rejected album on purpose, is on the sheet like
     // any other product photo: its sheet picture is made from the rejected album and
     // shows on screen and in the PDF.
@@ -1212,6 +1264,7 @@ private slots:
             sheetProduct("7002", QStringLiteral("实木框画 24寸"), {"C1.jpg", "DSC_0012.jpg"})};
         ProductData::m_products = ProductData::m_submitProducts;
         scriptPictures();
+        LogCapture log;
         auto window = std::make_unique<WebViewWindow>();
         window->orderpayforkey = QStringLiteral("DD20240001");
         window->printFinishedArea = false;
@@ -1220,6 +1273,15 @@ private slots:
         PageLoads loads(viewOf(window.get()));
         WAIT_SHOWN(window.get(), "明细制作单");
         QThreadPool::globalInstance()->waitForDone();
+        // Nothing is amiss: no line calls the photo foreign to the finished album.
+        const QString foreign = QStringLiteral("出错：网页中的照片不是来自成品！");
+        QVERIFY2(log.linesWith(foreign).isEmpty(), qPrintable(log.linesWith(foreign).join('\n')));
+        // A photo from neither album still gets its line.
+        PhotoFiles design;
+        design.name = QStringLiteral("D1.jpg");
+        design.type = DESIGN;
+        ImageOperation::getWebViewThumbImage(design, 88);
+        QCOMPARE(log.linesWith(foreign).size(), 1);
 
         QCOMPARE(QImageReader(window->sheetDir() + "DSC_0012.jpg").size(), QSize(88, 88));
         QTRY_COMPARE_WITH_TIMEOUT(loads.endOf("/DSC_0012.jpg"), int(QNetworkReply::NoError), 20000);
