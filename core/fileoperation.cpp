@@ -1,4 +1,5 @@
 #include "fileoperation.h"
+#include "descriptor.h"
 #include "logging.h"
 
 #include <QDebug>
@@ -163,22 +164,6 @@ bool removeTree(const QString& dirPath) {
     }
     return QDir().rmdir(dirPath);
 }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The path as the kernel resolves it, every link followed; empty when it does not exist.
 QString realPath(const QString& path) {

@@ -1,4 +1,5 @@
 #include "untrustedfile.h"
+#include "descriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,22 +16,6 @@ namespace {
 
 // What one QByteArray can hold, with room to spare.
 const qint64 kLargestLimit = qint64(1) << 30;
-
-// Closes the descriptor when the read ends, whichever way.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 qint64 nanoseconds(const struct timespec& t) {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
