@@ -11,7 +11,7 @@ constexpr quint64 kGone = std::numeric_limits<quint64>::max();
 CurrentReply::CurrentReply() : m_serial(std::make_shared<quint64>(0)) {}
 
 CurrentReply::~CurrentReply() {
-    // The replies go with their window's manager; until then an answer finds no one.
+    // The replies go with their window; until then an answer finds no one.
     *m_serial = kGone;
 }
 

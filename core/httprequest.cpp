@@ -4,12 +4,14 @@
 #include "msgbox.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSslConfiguration>
-#include <QTimer>
+#include <QThreadStorage>
 #include <QUrl>
 
 namespace Net {
@@ -48,44 +50,63 @@ QNetworkRequest formRequest(const QString& url, int contentLength) {
 }
 
 namespace {
-// Releases a manager made by managerOf once none of its replies is left. The check
-// runs after the last reply has been released (its handler is done with it) and once
-// more from the event loop, so a request its handler posted keeps the manager. The
-// manager leaves its window at once, so the window's next request makes a new one.
-void releaseWhenIdle(QNetworkAccessManager* manager) {
-    QObject::connect(manager, &QNetworkAccessManager::finished, manager, [manager](QNetworkReply* reply) {
-        QObject::connect(reply, &QObject::destroyed, manager, [manager]() {
-            QTimer::singleShot(0, manager, [manager]() {
-                if (!manager->parent() ||
-                    !manager->findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
-                    return;
-                manager->setParent(nullptr);
-                manager->deleteLater();
-            });
-        });
-    });
+// The thread's manager. The replies it makes belong to the objects that asked, not to the
+// manager; one of them still there when the manager goes (its thread has ended) can no
+// longer be answered and goes first, as the manager's own children would.
+class ServiceManager : public QNetworkAccessManager {
+public:
+    ~ServiceManager() override {
+        const QList<QPointer<QNetworkReply>> left = m_handedOut.values();
+        m_handedOut.clear();
+        for (const QPointer<QNetworkReply>& reply : left)
+            delete reply.data();
+    }
+
+    QNetworkReply* handOut(QNetworkReply* reply, QObject* owner) {
+        Q_ASSERT(owner && owner->thread() == thread());
+        reply->setParent(owner);
+        m_handedOut.insert(reply, reply);
+        connect(reply, &QObject::destroyed, this, [this, reply]() { m_handedOut.remove(reply); });
+        return reply;
+    }
+
+private:
+    QHash<QNetworkReply*, QPointer<QNetworkReply>> m_handedOut;
+};
+
+// Deletes each thread's manager when that thread ends; the GUI thread's goes with the
+// application object.
+QThreadStorage<ServiceManager*> g_managers;
+
+ServiceManager* threadManager() {
+    if (!g_managers.hasLocalData())
+        g_managers.setLocalData(new ServiceManager);
+    return g_managers.localData();
 }
 }  // namespace
 
-namespace {
-// The name managerOf gives the managers it makes, so a window's other managers (a sheet
-// window's picture downloads, say) never carry its form posts.
-const char kFormManager[] = "kestrimo-form-manager";
-}  // namespace
-
-QNetworkAccessManager* managerOf(QObject* window) {
-    if (auto* manager = window->findChild<QNetworkAccessManager*>(QLatin1String(kFormManager),
-                                                                  Qt::FindDirectChildrenOnly))
-        return manager;
-    auto* manager = new QNetworkAccessManager(window);
-    manager->setObjectName(QLatin1String(kFormManager));
-    releaseWhenIdle(manager);
-    return manager;
+QNetworkAccessManager* serviceManager() {
+    return threadManager();
 }
 
-QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const FormBody& body,
-                        const char* urlLabel, const char* bodyLabel) {
-    return postForm(manager, url, body.toByteArray(), urlLabel, bodyLabel);
+QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body) {
+    ServiceManager* manager = threadManager();
+    return manager->handOut(manager->post(request, body), owner);
+}
+
+QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body) {
+    ServiceManager* manager = threadManager();
+    return manager->handOut(manager->post(request, body), owner);
+}
+
+QNetworkReply* get(QObject* owner, const QNetworkRequest& request) {
+    ServiceManager* manager = threadManager();
+    return manager->handOut(manager->get(request), owner);
+}
+
+QNetworkReply* postForm(QObject* owner, const QString& url, const FormBody& body, const char* urlLabel,
+                        const char* bodyLabel) {
+    return postForm(owner, url, body.toByteArray(), urlLabel, bodyLabel);
 }
 
 void limitReply(QNetworkReply* reply) {
@@ -98,9 +119,9 @@ void limitReply(QNetworkReply* reply) {
     });
 }
 
-QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const QByteArray& data,
-                        const char* urlLabel, const char* bodyLabel) {
-    QNetworkReply* reply = manager->post(formRequest(url, data.size()), data);
+QNetworkReply* postForm(QObject* owner, const QString& url, const QByteArray& data, const char* urlLabel,
+                        const char* bodyLabel) {
+    QNetworkReply* reply = post(owner, formRequest(url, data.size()), data);
     limitReply(reply);
     qCDebug(lcCore).noquote() << urlLabel << FormBody::masked(url);
     qCDebug(lcCore).noquote() << bodyLabel << FormBody::masked(QString::fromUtf8(data));
@@ -247,17 +268,13 @@ int HttpRequest::liveCount() {
 
 HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& data, bool logJson,
                                           QObject* owner) {
-    auto* request = new HttpRequest(nullptr);
-    request->m_manager = Net::managerOf(owner ? owner : request);
-    if (owner)
-        request->setParent(owner);
+    auto* request = new HttpRequest(owner);
     QNetworkRequest netRequest = Net::formRequest(url, data.size());
     netRequest.setAttribute(QNetworkRequest::User, logJson);
-    QNetworkReply* reply = request->m_manager->post(netRequest, data);
+    QNetworkReply* reply = Net::post(request, netRequest, data);
     Net::limitReply(reply);
     connect(reply, &QNetworkReply::finished, request, [request, reply]() { request->netReply(reply); });
-    // A reply released unhandled (its window is going, and the window's manager with it)
-    // takes the request along.
+    // A reply released unhandled (its thread's manager went first) takes the request along.
     connect(reply, &QObject::destroyed, request, &QObject::deleteLater);
     QString paras = FormBody::masked(QString::fromUtf8(data));
     paras.replace('=', QStringLiteral(": ")).replace('&', QStringLiteral("\n "));

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+class QHttpMultiPart;
 class QNetworkAccessManager;
 class QWidget;
 
@@ -35,20 +36,26 @@ void limitReply(QNetworkReply* reply);
 // The reply's error text for the log or a receiver, with the password and the token of
 // the URL it quotes masked.
 QString errorText(QNetworkReply* reply);
-// The one network manager of a window's requests to the service, its child, so no
-// request outlives the window that asked: one made here for its first request, named
-// so that no other manager of the window is ever taken for it, and released again once
-// none of its replies is left. Every request of
-// the window goes through it, and each handler is connected to its own reply's
-// finished(), never to the manager's. A caller keeps no pointer to a manager made here.
-QNetworkAccessManager* managerOf(QObject* window);
-// The one way a form is posted: through the window's manager, with the form headers,
-// TLS and the transfer timeout; the URL and the body (secrets masked) go to the debug
-// log after the window's own labels. The second form posts a body already encoded by
-// FormBody (one kept to be sent again).
-QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const FormBody& body,
+// The manager of the calling thread's requests to the service: one per thread, made for
+// its first request and kept until the thread ends (the GUI thread's until the
+// application goes), so requests one after the other reuse one connection and its TLS
+// session. Requests reach it only through post() and postForm() below, which hand each
+// reply to the object that asked; nobody connects to its finished().
+QNetworkAccessManager* serviceManager();
+// Posts request through the thread's manager and makes the reply owner's child (owner
+// lives on this thread): a window that goes takes its replies along, aborting those still
+// under way, whose answers are then never handled. Every handler is connected to its own
+// reply's finished().
+QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body);
+QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body);
+QNetworkReply* get(QObject* owner, const QNetworkRequest& request);
+// The one way a form is posted: as post() above, with the form headers, TLS and the
+// transfer timeout; the URL and the body (secrets masked) go to the debug log after the
+// window's own labels. The second form posts a body already encoded by FormBody (one
+// kept to be sent again).
+QNetworkReply* postForm(QObject* owner, const QString& url, const FormBody& body,
                         const char* urlLabel = "url==", const char* bodyLabel = "postData==");
-QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& url, const QByteArray& encodedBody,
+QNetworkReply* postForm(QObject* owner, const QString& url, const QByteArray& encodedBody,
                         const char* urlLabel = "url==", const char* bodyLabel = "postData==");
 // The HTTP status of a finished reply as text, empty when no HTTP answer came.
 QString httpStatusText(QNetworkReply* reply);
@@ -104,10 +111,10 @@ public:
     static QString codeText(const QJsonObject& obj);
 };
 
-// One request whose parsed reply is handed on by signal. It goes through the manager of
-// the window given as owner, as the owner's child (without one, the request is its own
-// owner), and releases itself once the reply has been handled. A window that goes takes
-// the request, its manager and the reply with it, silently: the answer is never handled.
+// One request whose parsed reply is handed on by signal. It is the child of the window
+// given as owner (without one it stands alone), its reply is its own child, and it
+// releases itself once the reply has been handled. A window that goes takes the request
+// and the reply with it, silently: the answer is never handled.
 class HttpRequest : public QObject {
     Q_OBJECT
 public:
@@ -133,6 +140,5 @@ private slots:
     void netReply(QNetworkReply* reply);
 
 private:
-    QNetworkAccessManager* m_manager = nullptr;  // the owner's, not this object's
     bool m_handled = false;                      // the reply has come
 };

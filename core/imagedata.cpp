@@ -738,8 +738,7 @@ QStringList ImageData::deleteDesignImage(const QStringList& names) {
         .add(OrderField::OrderSampleInfoId)
         .add(OrderField::Version)
         .add(OrderField::Token);
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlDelPhoto, body, "del_img_url==", "postData==");
+    QNetworkReply* reply = Net::postForm(this, Config::urlDelPhoto, body, "del_img_url==", "postData==");
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     return moved;
 }

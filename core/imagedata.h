@@ -48,8 +48,8 @@ struct AlbumScan {
     quint64 folderChanges = 0;
 };
 
-// A QObject only to own its network manager (Net::managerOf), which the store asks for
-// at each post and which goes once idle: the store lives as long as the program.
+// A QObject only to own the replies of its requests (Net::postForm): the store lives as
+// long as the program.
 class ImageData : public QObject {
 public:
     static ImageData* getInstance();

@@ -82,9 +82,8 @@ void SetExpressAddress::refreshExpData() {
 }
 
 void SetExpressAddress::getProvinceInfo() {
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlGetOrderAddress, ExpressData::orderAddressFields(),
-                      "req province url:", "req province paras:");
+    QNetworkReply* reply = Net::postForm(this, Config::urlGetOrderAddress, ExpressData::orderAddressFields(),
+                                         "req province url:", "req province paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { getProvinceCallBack(reply); });
 }
 

@@ -58,8 +58,8 @@ void SetProExpress::initTable() {
 void SetProExpress::getProDatas() {
     const int load = ++m_load;
     // The same order goods request as the products panel's.
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlOrderGoods,
-                                         ProductRequests::orderGoods(), "prod info url:", "prod info paras:");
+    QNetworkReply* reply = Net::postForm(this, Config::urlOrderGoods, ProductRequests::orderGoods(),
+                                         "prod info url:", "prod info paras:");
     connect(reply, &QNetworkReply::finished, this, [this, load, reply]() {
         if (load == m_load) {
             queryProDatasCallBack(reply);

@@ -68,7 +68,7 @@ void SettingEMSDialog::initForm() {
 
 void SettingEMSDialog::post(const QString& url, const FormBody& body, const char* urlLabel,
                             const char* bodyLabel, void (SettingEMSDialog::*slot)(QNetworkReply*)) {
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), url, body, urlLabel, bodyLabel);
+    QNetworkReply* reply = Net::postForm(this, url, body, urlLabel, bodyLabel);
     connect(reply, &QNetworkReply::finished, this, [this, slot, reply]() { (this->*slot)(reply); });
 }
 
@@ -199,7 +199,7 @@ void SettingEMSDialog::getPhoneExpressInfoReq() {
     body.add("phone", phone);
     // The member found answers the number asked; once the field holds another number
     // the reply fills nothing in, so a late answer never replaces what the user typed.
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlXpSelectMember, body,
+    QNetworkReply* reply = Net::postForm(this, Config::urlXpSelectMember, body,
                                          "phone expressinfo url:", "phone expressinfo paras:");
     m_memberLookup.send(
         reply, this, [this, phone]() { return ui->lineEdit_photonumber->text() == phone; },

@@ -93,9 +93,8 @@ void N8SyncBaseInfoDialog::req_datas() {
     qCDebug(lcN8) << "进度条的最大值" << ui->progressBar->maximum();
     const FormBody body =
         FormBody().add("token", Config::token).add("shopid", m_shopId).add("uid", Config::uid);
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), staff ? Config::urlGetPersons : Config::urlGetGoods, body,
-                      "获取需要导入N8的分店员工和产品 url==", "postData==");
+    QNetworkReply* reply = Net::postForm(this, staff ? Config::urlGetPersons : Config::urlGetGoods, body,
+                                         "获取需要导入N8的分店员工和产品 url==", "postData==");
     m_pending = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { query_shopdatas(reply); });
 }

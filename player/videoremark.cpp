@@ -54,7 +54,7 @@ void VideoRemark::requestRemark() {
         .add("type", m_type)
         .add("superid", m_companyId)
         .add("videoname", m_videoName);
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlQueryVideoRemark, body);
+    QNetworkReply* reply = Net::postForm(this, Config::urlQueryVideoRemark, body);
     // The stored remark fills the box only while the user has not typed in it: a late
     // answer never replaces what was typed (which "确定" then sends as it is), and is
     // dropped unread.
@@ -91,7 +91,7 @@ void VideoRemark::postRemark() {
         .add("content", ui->textEdit->toPlainText())
         .add("type", m_type)
         .add("superid", m_companyId);
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlPostVideoRemark, body);
+    QNetworkReply* reply = Net::postForm(this, Config::urlPostVideoRemark, body);
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { postVideoRemarkReply(reply); });
 }
 

@@ -63,8 +63,8 @@ void AddNewProducts::clickSearch() {
 }
 
 void AddNewProducts::postDataFunc(const FormBody& body) {
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlSearchGood, body,
-                                         "search new prod url:", "search new prod paras:");
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlSearchGood, body, "search new prod url:", "search new prod paras:");
     // Answers the type asked for, and only while no later search was asked.
     const QString type = m_goodTypeId;
     m_search.send(
@@ -181,8 +181,8 @@ void AddNewProducts::postAddGoods(QString ids) {
 
 void AddNewProducts::submitpostDataFunc(const FormBody& body) {
     ++m_addsInFlight;
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlAddGoodsPost, body,
-                                         "add prod Url:", "add prod paras:");
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlAddGoodsPost, body, "add prod Url:", "add prod paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { submitQueryCallBack(reply); });
 }
 

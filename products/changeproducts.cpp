@@ -183,8 +183,8 @@ void ChangeProducts::queryProducts() {
 }
 
 void ChangeProducts::postDataFunc(const FormBody& body) {
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlOrderGoods2, body,
-                                         "url_query_order_allproduct==", "postData==");
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlOrderGoods2, body, "url_query_order_allproduct==", "postData==");
     m_lists.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
@@ -320,7 +320,7 @@ void ChangeProducts::postChange(const QString& url, const FormBody& body, const 
     if (m_changeBusy)
         return;
     m_changeBusy = true;
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), url, body, urlLabel, bodyLabel);
+    QNetworkReply* reply = Net::postForm(this, url, body, urlLabel, bodyLabel);
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryChangeProdCallBack(reply); });
 }
 

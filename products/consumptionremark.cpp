@@ -32,7 +32,7 @@ void ConsumptionRemark::on_pb_submit_clicked() {
     if (m_isSubmitting)
         return;
     m_isSubmitting = true;
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlUpdateConsumptionStatement,
+    QNetworkReply* reply = Net::postForm(this, Config::urlUpdateConsumptionStatement,
                                          ProductRequests::consumptionStatement(ui->te->toPlainText()),
                                          "消费说明 url:", "消费说明 paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryConsumRemarkCallBack(reply); });

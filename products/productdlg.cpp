@@ -269,7 +269,7 @@ void ProductDlg::openWindow(QWidget* window) {
 
 QNetworkReply* ProductDlg::postDataFunc(const QString& url, const FormBody& body, const char* urlLabel,
                                         const char* bodyLabel) {
-    return Net::postForm(Net::managerOf(this), url, body, urlLabel, bodyLabel);
+    return Net::postForm(this, url, body, urlLabel, bodyLabel);
 }
 
 namespace {

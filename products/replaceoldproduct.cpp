@@ -68,8 +68,8 @@ void ReplaceOldProduct::clickSearch() {
 }
 
 void ReplaceOldProduct::postDataFunc(const FormBody& body) {
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlSearchGood, body,
-                                         "search prods url:", "search prods paras:");
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlSearchGood, body, "search prods url:", "search prods paras:");
     m_search.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
@@ -145,7 +145,7 @@ void ReplaceOldProduct::submitpostDataFunc(const FormBody& body) {
     // Off from the click until the answer is handled: one replacement per product.
     m_replacing = true;
     ui->submitButton->setEnabled(false);
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlReplaceGood, body,
+    QNetworkReply* reply = Net::postForm(this, Config::urlReplaceGood, body,
                                          "submit replace prod url:", "submit replace prod paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { submitQueryCallBack(reply); });
 }

@@ -79,14 +79,13 @@ SetUrgency::~SetUrgency() {
 // ---------------------------------------------------------------- the two loads
 
 void SetUrgency::queryProducts() {
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlOrderGoods, ProductRequests::orderGoods(),
-                      "urgent req prods url:", "urgent req prods paras:");
+    QNetworkReply* reply = Net::postForm(this, Config::urlOrderGoods, ProductRequests::orderGoods(),
+                                         "urgent req prods url:", "urgent req prods paras:");
     m_productQuery.send(reply, this, nullptr, [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
 void SetUrgency::postQueryOrderInfo() {
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlOrderDetail, Urgency::orderDetail(),
+    QNetworkReply* reply = Net::postForm(this, Config::urlOrderDetail, Urgency::orderDetail(),
                                          "urgent req orders url:", "urgent req orders paras:");
     // The kept date answers only while the user has not chosen another.
     m_detailQuery.send(
@@ -236,7 +235,7 @@ void SetUrgency::on_confirmButton_clicked() {
     ProductData::m_urgentDate = m_urgentDate;
     const FormBody body =
         Urgency::post(state == UrgencyState::All, m_urgentDate, m_urgentIds, m_urgentAreaId);
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlUpdateGoodStatus2, body,
+    QNetworkReply* reply = Net::postForm(this, Config::urlUpdateGoodStatus2, body,
                                          "post urgent info url:", "post urgent info paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostUrgencyCallBack(reply); });
 }

@@ -105,8 +105,7 @@ void Login::loginPost() {
                               .add("password", m_sentPassword)
                               .add("version", Config::version)
                               .add("token", Config::token);
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlLoginNew, body, "url==", "postData==");
+    QNetworkReply* reply = Net::postForm(this, Config::urlLoginNew, body, "url==", "postData==");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { finishedSlot(reply); });
 }
 
@@ -236,8 +235,8 @@ void Login::loadRememberedUser() {
 
 void Login::checkUpdate() {
     qCDebug(lcSignin) << "sslversion: " << QSslSocket::sslLibraryVersionString();
-    // The update check below goes through this same manager.
-    qCDebug(lcSignin) << Net::managerOf(this)->supportedSchemes();
+    // The update check below goes through this same manager, the thread's.
+    qCDebug(lcSignin) << Net::serviceManager()->supportedSchemes();
     qCDebug(lcSignin) << QSslSocket::supportsSsl();
 
     FormBody body;

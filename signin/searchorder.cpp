@@ -158,8 +158,7 @@ void SearchOrder::clickSearch() {
 
     const FormBody body =
         FormBody::forOrder({OrderField::Token}).add("uid", Config::uid).add(OrderField::ShopId);
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlSwitchShop, body, "swith Url:", "swith Paras:");
+    QNetworkReply* reply = Net::postForm(this, Config::urlSwitchShop, body, "swith Url:", "swith Paras:");
     // The session is loaded only from the answer for the shop still chosen, with the
     // criteria pressed for still shown.
     const QString shop = Config::shopId;
@@ -432,7 +431,7 @@ void SearchOrder::postDataFunc(QByteArray& body) {
     // it is copied on the GUI thread (where fresh memory costs most).
     QNetworkRequest request = Net::formRequest(Config::urlOrderMessage, body.size());
     request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, Net::kReplyLimit);
-    QNetworkReply* reply = Net::managerOf(this)->post(request, body);
+    QNetworkReply* reply = Net::post(this, request, body);
     Net::limitReply(reply);
     qCDebug(lcSignin).noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
     qCDebug(lcSignin).noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
@@ -648,8 +647,8 @@ void SearchOrder::postQueryOrderDoLock(bool locked, QString orderPhotoId) {
                               .add(OrderField::Uid)
                               .add("islock", locked ? "0" : "1");
     m_lockRequesting = true;
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlLockChange, body,
-                                         "url_query_orderstorck=", "postData=");
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlLockChange, body, "url_query_orderstorck=", "postData=");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryLockedInfoCallBack(reply); });
 }
 
@@ -729,8 +728,8 @@ void SearchOrder::req_syncToN8Path() {
     m_n8Requesting = true;
     const FormBody body =
         FormBody().add("token", Config::token).add("shopid", Config::shopId).add("uid", Config::uid);
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlGetN8Set, body,
-                                         "获取需要导入N8的员工和产品 url==", "postData==");
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlGetN8Set, body, "获取需要导入N8的员工和产品 url==", "postData==");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { query_storesn8paths(reply); });
 }
 

@@ -2,17 +2,24 @@
 
 #include <httplib.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QMap>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace standin {
 
@@ -233,6 +240,77 @@ Reply Reply::fail(const QString& message) {
     return json(QJsonObject{{"code", "0"}, {"message", message}});
 }
 
+namespace {
+
+// The connection the calling worker thread serves, 0 outside one.
+thread_local int t_connection = 0;
+
+// Each connection kept alive holds a worker while it is idle: far more workers than a
+// client keeps connections (a manager keeps up to six per server), so a new connection
+// never waits for an idle one to end.
+constexpr size_t kWorkers = 32;
+
+// httplib's pool of workers, each accepted connection being one task: counts the
+// connections and tells the worker which one it serves.
+class ConnectionQueue : public httplib::TaskQueue {
+public:
+    // ended is told each connection that has been closed.
+    ConnectionQueue(std::atomic<int>* taken, std::function<void(int)> ended)
+        : m_pool(kWorkers), m_taken(taken), m_ended(std::move(ended)) {}
+
+    void enqueue(std::function<void()> serve) override {
+        const int connection = ++*m_taken;
+        m_pool.enqueue([this, serve = std::move(serve), connection]() {
+            t_connection = connection;
+            serve();
+            t_connection = 0;
+            m_ended(connection);
+        });
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+    std::atomic<int>* m_taken;
+    std::function<void(int)> m_ended;
+};
+
+// The port of a socket's address, or -1 when it has none of that kind (not a
+// connected TCP socket, say).
+int portOf(int fd, bool peer) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    const int got = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
+                         : getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    if (got != 0)
+        return -1;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return -1;
+}
+
+// Ends the connections this process accepted on port that are not serving a request
+// (their peers' ports are not in busy): their workers wake from the keep-alive wait at
+// once instead of at the idle limit. The sockets are shut down, not closed: each stays
+// its worker's to close.
+void shutDownIdleConnections(int port, const QSet<int>& busy) {
+    const QStringList fds =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : fds) {
+        bool number = false;
+        const int fd = name.toInt(&number);
+        if (!number || portOf(fd, false) != port)
+            continue;
+        const int peer = portOf(fd, true);
+        if (peer > 0 && !busy.contains(peer))
+            ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+}  // namespace
+
 struct Server::Impl {
     httplib::Server http;
     std::thread thread;
@@ -248,12 +326,16 @@ struct Server::Impl {
     QStringList released;             // hold keys let go
     int held = 0;                     // answers being held now
     bool recording = true;
+    std::atomic<int> connections{0};  // taken since the start
+    QMap<int, int> busy;              // connection -> its peer's port, while serving a request
+    int idleLimit = 2;                // seconds a kept connection may stay idle
 
     void handle(const httplib::Request& req, httplib::Response& res);
 };
 
 void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     Request r;
+    r.connection = t_connection;
     r.method = QString::fromStdString(req.method);
     r.path = QString::fromStdString(req.path);
     const std::string& target = req.target;
@@ -370,8 +452,16 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
 
 Server::Server() : d(new Impl) {
     auto h = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
-    // One request per connection, so stopping never waits on an idle keep-alive socket.
-    d->http.set_keep_alive_max_count(1);
+    // Connections are kept alive as a web server keeps them: many requests each, closed
+    // after a short time without one (setIdleLimit); stopping ends the idle ones at once.
+    d->http.set_keep_alive_max_count(1000);
+    d->http.set_keep_alive_timeout(d->idleLimit);
+    d->http.new_task_queue = [this]() {
+        return new ConnectionQueue(&d->connections, [this](int connection) {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            d->busy.remove(connection);
+        });
+    };
     // A port that another server listens on is refused: httplib's default options share
     // it (SO_REUSEPORT), so a second stand-in would start on a busy port and take part of
     // its connections. SO_REUSEADDR alone still lets a stand-in restart at once on a port
@@ -388,7 +478,17 @@ Server::Server() : d(new Impl) {
     // changing its headers here is sound.
     // The body's room is taken once for its announced length (within the limit), so a
     // large upload is not copied over and over as it grows.
-    d->http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    // A connection is busy from a request's head to the end of its answer (the logger
+    // runs once the answer has been written), so stopping lets that answer go out.
+    d->http.set_logger([this](const httplib::Request&, const httplib::Response&) {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->busy.remove(t_connection);
+    });
+    d->http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            d->busy.insert(t_connection, req.remote_port);
+        }
         auto& request = const_cast<httplib::Request&>(req);
         const std::string type = req.get_header_value("Content-Type");
         if (isMultipart(type) || type.rfind("application/x-www-form-urlencoded", 0) == 0) {
@@ -427,6 +527,7 @@ bool Server::start(const QString& host, int port) {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->stopping = false;
     }
+    d->connections = 0;
     d->thread = std::thread([this] { d->http.listen_after_bind(); });
     for (int i = 0; i < 500 && !d->http.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -441,8 +542,18 @@ void Server::stop() {
     d->stopped.notify_all();
     if (d->thread.joinable()) {
         d->http.stop();
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            const QList<int> peers = d->busy.values();
+            shutDownIdleConnections(d->port, QSet<int>(peers.begin(), peers.end()));
+        }
         d->thread.join();
     }
+}
+
+void Server::setIdleLimit(int seconds) {
+    d->idleLimit = qMax(1, seconds);
+    d->http.set_keep_alive_timeout(d->idleLimit);
 }
 
 int Server::port() const {
@@ -532,6 +643,10 @@ QList<Request> Server::requests(const QString& action) const {
 int Server::requestCount() const {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->recorded.size();
+}
+
+int Server::connectionCount() const {
+    return d->connections;
 }
 
 void Server::clearRequests() {

@@ -37,6 +37,9 @@ struct Request {
     QByteArray body;    // the raw body, multipart bodies included
     Pairs fields;       // decoded form fields (and the text parts of a multipart body), in the order sent
     QList<Part> parts;  // the parts of a multipart body, in the order sent
+    // The connection it came on: 1 for the first the server took since it started, 2 for
+    // the next, and so on. Requests on one kept connection share it.
+    int connection = 0;
 
     QString field(const QString& key) const;  // first field of that name, or a null string
     bool hasField(const QString& key) const;
@@ -107,7 +110,12 @@ public:
 
     // Starts listening on host:port (port 0 picks a free one). Returns false when it cannot bind.
     bool start(const QString& host = QStringLiteral("127.0.0.1"), int port = 0);
+    // Stops listening, lets the answers being written go out and ends the idle kept
+    // connections at once.
     void stop();
+    // How long, in seconds, a connection is kept while the client sends nothing on it
+    // (2 by default; a production server keeps it longer). Set before start().
+    void setIdleLimit(int seconds);
     int port() const;
     QString baseUrl() const;  // "http://127.0.0.1:<port>"
 
@@ -136,6 +144,10 @@ public:
     QList<Request> requestsTo(const QString& path) const;  // by the path
     int requestCount() const;
     void clearRequests();
+    // How many connections the server has taken since it started, as a web server
+    // counts them: it keeps each alive for further requests until the client has been
+    // idle on it for about a second.
+    int connectionCount() const;
 
 private:
     struct Impl;

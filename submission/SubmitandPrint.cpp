@@ -153,11 +153,9 @@ SubmitandPrint::SubmitandPrint(QWidget* parent) : QDialog(parent), ui(new Ui::Su
 
 SubmitandPrint::~SubmitandPrint() {
     // Requests still under way end with the dialog, without reaching it.
-    for (QNetworkAccessManager* m :
-         findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly)) {
-        for (QNetworkReply* reply : m->findChildren<QNetworkReply*>())
-            reply->disconnect(this);
-        delete m;
+    for (QNetworkReply* reply : findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly)) {
+        reply->disconnect(this);
+        delete reply;
     }
     delete ui;
 }
@@ -226,8 +224,8 @@ void SubmitandPrint::hideShopRows() {
 
 QNetworkReply* SubmitandPrint::send(const QString& url, const FormBody& body, const char* urlLabel,
                                     const char* bodyLabel) {
-    manager = Net::managerOf(this);
-    return Net::postForm(manager, url, body, urlLabel, bodyLabel);
+    manager = Net::serviceManager();
+    return Net::postForm(this, url, body, urlLabel, bodyLabel);
 }
 
 QNetworkReply* SubmitandPrint::post(const QString& url, const FormBody& body, const char* urlLabel,

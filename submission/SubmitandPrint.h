@@ -163,8 +163,8 @@ private:
     // A submit has locked the order (or found it locked): Config::isLocked is set,
     // sendSetLocked() tells the products panel, and the form is locked.
     void lockOrder();
-    // Posts a body through the dialog's manager (kept as manager); the reply goes to
-    // the slot.
+    // Posts a body through the thread's manager (kept as manager); the reply, the
+    // dialog's child, goes to the slot.
     QNetworkReply* post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
                         void (SubmitandPrint::*slot)(QNetworkReply*));
     // The same without a receiver: the caller hands the reply on.
@@ -197,8 +197,8 @@ private:
     bool takeAddressReply(QNetworkReply* reply);
 
     Ui::SubmitandPrint* ui;
-    // The dialog's manager, that of the latest request: every request goes through it,
-    // and it is released once none is under way.
+    // The manager of the latest request, the thread's: every request goes through it,
+    // and each reply is the dialog's until it has been handled.
     QPointer<QNetworkAccessManager> manager;
     QPointer<QNetworkReply> m_removalLog;  // the removal log's request, while under way
     bool m_submitting = false;

@@ -7,7 +7,6 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -38,14 +37,14 @@ void SheetPictureDownload::start(const QString& url, const QString& savePath, st
     m_tooLarge = false;
     m_savePath = savePath;
 
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager(window);
-        connect(m_manager, &QNetworkAccessManager::finished, window, std::move(finished));
-    }
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     // The client's TLS settings and transfer timeout: a picture that stops coming is lost.
     Net::applyTls(request);
-    m_reply = m_manager->get(request);
+    // Through the thread's manager, over its kept connections; the reply is the window's.
+    QNetworkReply* reply = Net::get(window, request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, window,
+            [reply, finished = std::move(finished)]() { finished(reply); });
     // No more than about a megabyte waits unread in the reply, whatever the sender does.
     m_reply->setReadBufferSize(1024 * 1024);
     connect(m_reply.data(), &QNetworkReply::metaDataChanged, this, [this]() {
@@ -81,7 +80,7 @@ void SheetPictureDownload::checkSize(qint64 announced) {
     m_data.squeeze();
     qCWarning(lcSubmission).noquote() << "the picture is larger than" << kMaxBytes << "bytes and is dropped:"
                                       << m_label << announced;
-    // finish() follows from the abort, through the manager's finished signal.
+    // finish() follows from the abort, through the reply's finished signal.
     m_reply->abort();
 }
 

@@ -10,9 +10,10 @@
 // received pass it is aborted at once and dropped like a lost picture, so a huge body is
 // never held in memory nor written into the sheet folder.
 //
-// The window keeps the slots of its scheme: the reply's readyRead and downloadProgress
-// and the manager's finished signal go to the window's slots, bound by their members,
-// which hand them on here.
+// The window keeps the slots of its scheme: the reply's readyRead, downloadProgress and
+// finished signals go to the window's slots (finished with the reply), bound by their
+// members, which hand them on here. The reply goes through the thread's manager, as the
+// form posts do, and is the window's child.
 #pragma once
 
 #include <QByteArray>
@@ -22,7 +23,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 class SheetPictureDownload : public QObject {
@@ -36,8 +36,8 @@ public:
     // Starts a GET of url into savePath, with the client's TLS settings. The folder of
     // savePath is made when missing (one level). An earlier download of this picture
     // that is still running is dropped. The slots of window (the object given when this
-    // download was made) receive the reply's readyRead and downloadProgress and the
-    // manager's finished signal.
+    // download was made) receive the reply's readyRead, downloadProgress and finished
+    // signals.
     template <class Window>
     void start(const QString& url, const QString& savePath, Window* window, void (Window::*readySlot)(),
                void (Window::*progressSlot)(qint64, qint64), void (Window::*finishedSlot)(QNetworkReply*)) {
@@ -70,7 +70,6 @@ private:
     void checkSize(qint64 announced);
 
     QString m_label;
-    QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_data;
     QString m_savePath;

@@ -68,9 +68,9 @@ void UploadSender::start(const UploadJob& job, UploadSnapshot readAhead) {
     QHttpMultiPart* body =
         buildUploadBody(job.kind, job.fileName, job.path, m_snapshot.bytes, job.index, job.fields, &fileBody);
     m_fileBody = fileBody;
-    // The sender's one manager, made on this thread; it goes by itself once no reply is
-    // left, and the next file gets a new one.
-    m_reply = Net::managerOf(this)->post(uploadRequest(job.url), body);
+    // Through this thread's manager, so the files one after the other go over one kept
+    // connection; the reply is the sender's.
+    m_reply = Net::post(this, uploadRequest(job.url), body);
     Net::limitReply(m_reply);
     body->setParent(m_reply);
     m_sinceProgress.invalidate();

@@ -1,5 +1,5 @@
 // The network side of the photo upload list: one object per list, living on a thread of
-// its own (its network manager is made there, for its requests), that reads each file,
+// its own (the requests go through that thread's network manager), that reads each file,
 // sends it and reports back. It holds the bytes of at most two files: the one on the
 // wire and the one read ahead behind it. The body travels to the network without passing
 // through the GUI thread, which only gets each row's progress and outcome.

@@ -175,8 +175,7 @@ void addFrontDlg::setImage(const QImage& image, const QString& name) {
     showPicture(image);
     m_name = name;
 
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlGetOrderPicMark, marksQueryBody(m_name));
+    QNetworkReply* reply = Net::postForm(this, Config::urlGetOrderPicMark, marksQueryBody(m_name));
     // The marks answer for the photo they were asked for; a later picture's question
     // supersedes them.
     const QString asked = m_name;

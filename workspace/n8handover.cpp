@@ -80,8 +80,7 @@ N8HandOver::N8HandOver(QWidget* panel, QThreadPool* pool)
     : QObject(panel), m_panel(panel), m_pool(pool), m_process(new QProcess(this)) {}
 
 void N8HandOver::getN8Info() {
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(m_panel), Config::urlGetPath, n8OrderBody(), "n8url: ", "postData:");
+    QNetworkReply* reply = Net::postForm(m_panel, Config::urlGetPath, n8OrderBody(), "n8url: ", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryN8InfoCallBack(reply); });
 }
 
@@ -161,7 +160,7 @@ void N8HandOver::N8finished(int exitCode) {
 void N8HandOver::getSynN8Info() {
     if (FullScreenLoading* overlay = FullScreenLoading::find(m_panel))
         overlay->setText(QStringLiteral("获取N8选版信息..."));
-    QNetworkReply* reply = Net::postForm(Net::managerOf(m_panel), Config::urlGetPath, n8OrderBody(), "url: ", "postData:");
+    QNetworkReply* reply = Net::postForm(m_panel, Config::urlGetPath, n8OrderBody(), "url: ", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { querySynN8InfoCallBack(reply); });
 }
 
@@ -262,7 +261,7 @@ void N8HandOver::postSynN8Info(QString comments, int yqnumber, QString remark, Q
         .add("remark", remark)
         .add("n8resultdata", n8resultdata);
     QNetworkReply* reply =
-        Net::postForm(Net::managerOf(m_panel), Config::urlSyncGoods, body, "同步n8选版产品 url", "postData:");
+        Net::postForm(m_panel, Config::urlSyncGoods, body, "同步n8选版产品 url", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { querySynN8PostInfoCallBack(reply); });
 }
 

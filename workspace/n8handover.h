@@ -1,7 +1,7 @@
 // The album panel's hand-over to the N8 layout tool: "N8选版" writes the order's
 // products into the order's N8 folder and starts the tool on it; the tool's exit, or
 // "同步N8选版", reads the tool's result back and sends it to the web service. Boxes and
-// the loading overlay belong to the panel; requests go through the panel's manager and
+// the loading overlay belong to the panel; requests belong to the panel and
 // the read-back runs on the panel's listing pool.
 #pragma once
 
@@ -20,7 +20,7 @@ class N8HandOver : public QObject {
     Q_OBJECT
 
 public:
-    // A child of panel; requests go through the panel's form manager, and pool is the
+    // A child of panel; the replies of its requests are the panel's, and pool is the
     // panel's own.
     N8HandOver(QWidget* panel, QThreadPool* pool);
 

@@ -718,8 +718,8 @@ void PhotoOperation::getPicInfo() {
     m_chainAnswered = false;
     releaseOffThread(std::move(m_chainBody));
     m_chainBody = QList<QByteArray>();
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlGetOrderPic, orderBody(),
-                                         "picCut info url:", "picCut info paras:");
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlGetOrderPic, orderBody(), "picCut info url:", "picCut info paras:");
     m_chainReply = reply;
     // The body is taken as it arrives, a few slices per turn of the event loop, with at
     // most a megabyte waiting in the reply: the answer of a very large order, read whole
@@ -849,8 +849,8 @@ void PhotoOperation::takePicInfo(quint64 serial, std::shared_ptr<AlbumRecords::P
 
 void PhotoOperation::getPicPath() {
     const quint64 serial = m_chainSerial;
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlGetPicPath, orderBody(),
-                                         "url_query_orderpicpath:", "postData:");
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlGetPicPath, orderBody(), "url_query_orderpicpath:", "postData:");
     m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
                  [this](QNetworkReply* r) { queryCallBack(r); });
 }
@@ -931,8 +931,8 @@ void PhotoOperation::createOrderDirIfNotExist() {
 
 void PhotoOperation::postPicInfo(QString name, QString remark, QRect rect, bool isEllipse) {
     QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlUpdateOrderPic,
-                      picInfoBody(name, remark, rect, isEllipse), "裁剪的接口：", "postData:");
+        Net::postForm(this, Config::urlUpdateOrderPic, picInfoBody(name, remark, rect, isEllipse),
+                      "裁剪的接口：", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicInfoCallBack(reply); });
 }
 
@@ -991,8 +991,7 @@ void PhotoOperation::postImageLog(QString type, QString picpath) {
     FormBody body = FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
                                         OrderField::CompanyId, OrderField::Uid});
     body.add("type", type).add("picpath", picpath).add(OrderField::OrderSampleInfoId);
-    QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlPutMoveImg, body, "update_img_log==", "postData==");
+    QNetworkReply* reply = Net::postForm(this, Config::urlPutMoveImg, body, "update_img_log==", "postData==");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBackLog(reply); });
 }
 

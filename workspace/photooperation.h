@@ -80,9 +80,8 @@ public:
     ProgressWindow* progressWindow() const { return m_progress; }
     QThreadPool* iconPool() const { return m_icons->pool(); }
     QThreadPool* listingPool() const { return m_fill->listingPool(); }
-    // Where the panel's requests that are on their way are found (findChildren): its
-    // form manager is made for each request by the request layer and released when idle,
-    // so nobody keeps a pointer to it.
+    // Where the panel's requests that are on their way are found (findChildren): the
+    // request layer makes each reply the panel's child.
     QObject* manager() const { return const_cast<PhotoOperation*>(this); }
     int iconTotal() const { return m_iconTotal; }
     int iconDone() const { return m_iconDone; }

@@ -131,7 +131,7 @@ void SelectPhotoView::queryAllReq() {
     const FormBody body = FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
                                               OrderField::CompanyId, OrderField::OrderSampleInfoId});
     QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlGetOrderDescr, body, "orderDesc url:", "orderDesc paras:");
+        Net::postForm(this, Config::urlGetOrderDescr, body, "orderDesc url:", "orderDesc paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryAllReqCallBack(reply); });
 }
 
@@ -151,7 +151,7 @@ void SelectPhotoView::queryFamilyPicPath() {
     const FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::CompanyId,
                                               OrderField::OrderPhotoId, OrderField::OrderSampleInfoId});
     QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlSystemGetPicPath, body, "homePath url:", "homePath paras:");
+        Net::postForm(this, Config::urlSystemGetPicPath, body, "homePath url:", "homePath paras:");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryFamilyPicPathCallBack(reply); });
 }
 

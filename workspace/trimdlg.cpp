@@ -32,7 +32,7 @@ QString TrimDlg::rowText(const TrimSize& size) {
 void TrimDlg::getCutSize() {
     FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::SuperId});
     QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlGetCutSize, body, "url_query_cutsize=", "postData=");
+        Net::postForm(this, Config::urlGetCutSize, body, "url_query_cutsize=", "postData=");
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
 }
 

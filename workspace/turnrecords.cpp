@@ -186,7 +186,7 @@ QString TurnRecords::failureOf(QNetworkReply* reply, QJsonObject* obj, bool refu
 void TurnRecords::postFrame(const Turned& photo) {
     ++m_pending;
     QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlUpdateOrderPic,
+        Net::postForm(this, Config::urlUpdateOrderPic,
                       PhotoOperation::picInfoBody(photo.name, photo.remark, photo.frame, photo.ellipse),
                       "裁剪的接口：", "postData:");
     const QString name = photo.name;
@@ -203,7 +203,7 @@ void TurnRecords::postFrame(const Turned& photo) {
 void TurnRecords::readMarks(const Turned& photo, const PhotoFiles& files, const QString& markedPath) {
     ++m_pending;
     QNetworkReply* reply =
-        Net::postForm(Net::managerOf(this), Config::urlGetOrderPicMark, addFrontDlg::marksQueryBody(photo.name));
+        Net::postForm(this, Config::urlGetOrderPicMark, addFrontDlg::marksQueryBody(photo.name));
     const QString order = Config::orderPhotoId;
     connect(reply, &QNetworkReply::finished, this, [this, reply, photo, files, markedPath, order]() {
         QJsonObject obj;
@@ -251,8 +251,8 @@ void TurnRecords::readMarks(const Turned& photo, const PhotoFiles& files, const 
 void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts, const PhotoFiles& files,
                             const QString& markedPath) {
     ++m_pending;
-    QNetworkReply* reply = Net::postForm(Net::managerOf(this), Config::urlUpdateOrderPicMark,
-                                         addFrontDlg::marksSaveBody(photo.name, texts));
+    QNetworkReply* reply =
+        Net::postForm(this, Config::urlUpdateOrderPicMark, addFrontDlg::marksSaveBody(photo.name, texts));
     connect(reply, &QNetworkReply::finished, this, [this, reply, photo, texts, files, markedPath]() {
         QJsonObject obj;
         const QString failure = failureOf(reply, &obj);

@@ -47,7 +47,7 @@ QNetworkReply* TestCurrentReply::ask(const QString& what, const QString& hold) {
     if (!hold.isEmpty())
         reply.heldUntil(hold);
     m_service->server().script("order", "ask", reply);
-    return Net::postForm(Net::managerOf(m_window.get()), Config::indexUrl + "g=ZembrakplusXYe&m=order&a=ask",
+    return Net::postForm(m_window.get(), Config::indexUrl + "g=ZembrakplusXYe&m=order&a=ask",
                          FormBody().add("what", what));
 }
 

@@ -2,6 +2,7 @@
 // and the shared reply path of the windows.
 #include "boxrecorder.h"
 #include "config.h"
+#include "currentreply.h"
 #include "httprequest.h"
 #include "logcapture.h"
 #include "standinfixture.h"
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QThread>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -38,10 +40,10 @@ void answerWith(StandInFixture& standIn, const char* action, const QByteArray& r
         standIn->script("order", action, standin::Reply::text(reply));
 }
 
-// Posts the token form to url through nam and waits for the reply to finish: the
+// Posts the token form to url for window and waits for the reply to finish: the
 // finished reply, or null when it did not.
-QNetworkReply* postFinished(QNetworkAccessManager& nam, const QString& url) {
-    QNetworkReply* r = Net::postForm(&nam, url, FormBody().add("token", Config::token));
+QNetworkReply* postFinished(QObject& window, const QString& url) {
+    QNetworkReply* r = Net::postForm(&window, url, FormBody().add("token", Config::token));
     QSignalSpy finished(r, &QNetworkReply::finished);
     return r->isFinished() || finished.wait(5000) ? r : nullptr;
 }
@@ -76,6 +78,11 @@ private slots:
     void failedRequestsLogNoSecrets_data();
     void failedRequestsLogNoSecrets();
     void connectionsSendWithoutDelay();
+    void windowsOneAfterAnotherShareOneConnection_data();
+    void windowsOneAfterAnotherShareOneConnection();
+    void closedWindowDropsItsReply_data();
+    void closedWindowDropsItsReply();
+    void eachThreadHasItsOwnManager();
 
 private:
     // Posts one form the way the windows do: through the helper or inline with the
@@ -208,9 +215,9 @@ void TestHttpRequest::requestLogMasksSecrets() {
 
     HttpRequest* req = HttpRequest::startNetRequest(
         Config::urlSwitchShop, FormBody().add("token", Config::token).add("shopid", "5").add("uid", "7"));
-    QNetworkAccessManager nam;
-    QNetworkReply* loginReply =
-        Net::postForm(&nam, Config::urlLoginNew, FormBody().add("username", "li").add("password", password));
+    QObject window;
+    QNetworkReply* loginReply = Net::postForm(&window, Config::urlLoginNew,
+                                              FormBody().add("username", "li").add("password", password));
     qInstallMessageHandler(previous);
     QSignalSpy ok(req, &HttpRequest::netSuccessInfo);
     QSignalSpy finished(loginReply, &QNetworkReply::finished);
@@ -329,8 +336,8 @@ void TestHttpRequest::inlineReplyPath() {
     BoxRecorder boxes;
     StandInFixture standIn;
     answerWith(standIn, "ordermessage", reply);
-    QNetworkAccessManager nam;
-    QNetworkReply* r = postFinished(nam, Config::urlOrderMessage);
+    QObject window;
+    QNetworkReply* r = postFinished(window, Config::urlOrderMessage);
     QVERIFY(r);
     QSignalSpy released(r, &QObject::destroyed);
     QJsonObject obj;
@@ -369,8 +376,8 @@ void TestHttpRequest::networkOnlyCheck() {
     BoxRecorder recorder;
     StandInFixture standIn;
     answerWith(standIn, "updatestock", reply);
-    QNetworkAccessManager nam;
-    QNetworkReply* r = postFinished(nam, Config::urlUpdateStock);
+    QObject window;
+    QNetworkReply* r = postFinished(window, Config::urlUpdateStock);
     QVERIFY(r);
     QSignalSpy released(r, &QObject::destroyed);
     QCOMPARE(ReplyCheck::checkNetwork(r), reached);
@@ -428,8 +435,8 @@ bool TestHttpRequest::postAndWait(bool helper, const QString& url, const FormBod
             connect(req, &HttpRequest::netErrorInfo, [errors](const QString& e) { *errors << e; });
         return gone.wait(10000);
     }
-    QNetworkAccessManager nam;
-    QNetworkReply* r = Net::postForm(&nam, url, body);
+    QObject window;
+    QNetworkReply* r = Net::postForm(&window, url, body);
     QSignalSpy finished(r, &QNetworkReply::finished);
     if (!finished.wait(10000))
         return false;
@@ -603,8 +610,9 @@ void TestHttpRequest::connectionsSendWithoutDelay() {
     TcpNoDelay::install();
     StandInFixture standIn;
     standIn->script("order", "getorderdescr", standin::Reply::ok().heldUntil("nodelay"));
-    QNetworkAccessManager nam;
-    QNetworkReply* reply = Net::postForm(&nam, Config::urlGetOrderDescr, FormBody().add("token", Config::token));
+    QObject window;
+    QNetworkReply* reply =
+        Net::postForm(&window, Config::urlGetOrderDescr, FormBody().add("token", Config::token));
     QTRY_COMPARE_WITH_TIMEOUT(standIn->heldCount(), 1, 5000);
     const QList<int> flags = noDelayOfConnectionsTo(standIn->port());
     standIn->release("nodelay");
@@ -619,6 +627,170 @@ void TestHttpRequest::connectionsSendWithoutDelay() {
     QUdpSocket udp;
     udp.connectToHost(QHostAddress::LocalHost, quint16(standIn->port()));
     QVERIFY(udp.waitForConnected(1000));
+}
+
+namespace {
+
+// How a window asks the service in the tests below.
+enum Asking { Inline, Helper, Current, Download };
+
+// A window with a question of its own kind (CurrentReply), as the search windows have.
+class AskingWindow : public QObject {
+public:
+    CurrentReply question;
+};
+
+// Sends the order detail question for window in the given way; handled counts the
+// answers that reached the window.
+void ask(Asking how, AskingWindow* window, int* handled) {
+    switch (how) {
+        case Inline: {
+            QNetworkReply* reply =
+                Net::postForm(window, Config::urlGetOrderDescr, FormBody().add("token", Config::token));
+            QObject::connect(reply, &QNetworkReply::finished, window, [reply, handled]() {
+                ReplyCheck::check(reply, "查询订单错误：");
+                ++*handled;
+            });
+            break;
+        }
+        case Helper: {
+            HttpRequest* request = HttpRequest::startNetRequest(
+                Config::urlGetOrderDescr, FormBody().add("token", Config::token), false, window);
+            QObject::connect(request, &HttpRequest::netSuccessInfo, window, [handled]() { ++*handled; });
+            QObject::connect(request, &HttpRequest::netErrorInfo, window, [handled]() { ++*handled; });
+            break;
+        }
+        case Current: {
+            QNetworkReply* reply =
+                Net::postForm(window, Config::urlGetOrderDescr, FormBody().add("token", Config::token));
+            window->question.send(reply, window, nullptr, [handled](QNetworkReply* r) {
+                ReplyCheck::check(r, "查询订单错误：");
+                ++*handled;
+            });
+            break;
+        }
+        case Download: {
+            QNetworkRequest request(QUrl(Config::serverUrl + "/pic/a.png"));
+            Net::applyTls(request);
+            QNetworkReply* reply = Net::get(window, request);
+            QObject::connect(reply, &QNetworkReply::finished, window, [reply, handled]() {
+                reply->deleteLater();
+                ++*handled;
+            });
+            break;
+        }
+    }
+}
+
+void answerEveryWay(StandInFixture& standIn) {
+    standIn->route("order", "getorderdescr", [](const standin::Request&) { return standin::Reply::ok(); });
+    standIn->routePath("/pic/a.png",
+                       [](const standin::Request&) { return standin::Reply::picture("\x89PNG"); });
+}
+
+}  // namespace
+
+// Windows that ask one after another, each gone before the next asks, and in any of the
+// ways the client asks, reuse one connection to the service: its requests go through
+// the thread's one manager, which outlives the windows.
+void TestHttpRequest::windowsOneAfterAnotherShareOneConnection_data() {
+    QTest::addColumn<QList<int>>("ways");
+    QTest::newRow("inline, helper, current") << QList<int>{Inline, Helper, Current};
+    QTest::newRow("helper, download, inline") << QList<int>{Helper, Download, Inline};
+    QTest::newRow("download, current, helper") << QList<int>{Download, Current, Helper};
+}
+
+void TestHttpRequest::windowsOneAfterAnotherShareOneConnection() {
+    QFETCH(QList<int>, ways);
+    BoxRecorder boxes;
+    // A server that keeps an idle connection long enough for a loaded machine.
+    StandInFixture standIn(false, QString(), 30);
+    answerEveryWay(standIn);
+    for (int how : ways) {
+        auto window = std::make_unique<AskingWindow>();
+        int handled = 0;
+        ask(Asking(how), window.get(), &handled);
+        QTRY_COMPARE_WITH_TIMEOUT(handled, 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<QNetworkReply*>().isEmpty(), 5000);
+    }
+    QCOMPARE(standIn->requestCount(), ways.size());
+    QCOMPARE(standIn->connectionCount(), 1);
+    for (const standin::Request& r : standIn->requests())
+        QCOMPARE(r.connection, 1);
+    QCOMPARE(boxes.count(), 0);
+    QTRY_COMPARE(HttpRequest::liveCount(), 0);
+}
+
+// A window closed while its question is out takes the reply along: the request is
+// aborted, its late answer reaches no one and shows nothing, and the next window is
+// answered as usual.
+void TestHttpRequest::closedWindowDropsItsReply_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("inline") << int(Inline);
+    QTest::newRow("helper") << int(Helper);
+    QTest::newRow("current question") << int(Current);
+    QTest::newRow("download") << int(Download);
+}
+
+void TestHttpRequest::closedWindowDropsItsReply() {
+    QFETCH(int, how);
+    BoxRecorder boxes;
+    StandInFixture standIn;
+    standIn->script("order", "getorderdescr", standin::Reply::ok().heldUntil("late"));
+    standIn->scriptPath("/pic/a.png", standin::Reply::picture("\x89PNG").heldUntil("late"));
+    answerEveryWay(standIn);
+
+    auto window = std::make_unique<AskingWindow>();
+    int handled = 0;
+    ask(Asking(how), window.get(), &handled);
+    const QPointer<QNetworkReply> reply = window->findChild<QNetworkReply*>();
+    QVERIFY(reply);
+    QTRY_COMPARE_WITH_TIMEOUT(standIn->heldCount(), 1, 5000);
+    window.reset();
+    QVERIFY(reply.isNull());
+    standIn->release("late");
+
+    // The next window's answer comes after the late one was sent.
+    auto next = std::make_unique<AskingWindow>();
+    int nextHandled = 0;
+    ask(Asking(how), next.get(), &nextHandled);
+    QTRY_COMPARE_WITH_TIMEOUT(nextHandled, 1, 5000);
+    QCOMPARE(handled, 0);
+    QCOMPARE(boxes.count(), 0);
+    QTRY_COMPARE(HttpRequest::liveCount(), 0);
+}
+
+// A worker thread asks through a manager of its own, made on that thread, which goes
+// when the thread ends.
+void TestHttpRequest::eachThreadHasItsOwnManager() {
+    StandInFixture standIn;
+    answerEveryWay(standIn);
+    QNetworkAccessManager* gui = Net::serviceManager();
+    QCOMPARE(Net::serviceManager(), gui);
+    QCOMPARE(gui->thread(), QThread::currentThread());
+
+    QThread thread;
+    auto* worker = new QObject;
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    QPointer<QNetworkAccessManager> own;
+    std::atomic<int> error{-1};
+    thread.start();
+    QMetaObject::invokeMethod(worker, [worker, &own, &error]() {
+        own = Net::serviceManager();
+        QNetworkReply* reply = Net::postForm(worker, Config::urlGetOrderDescr, FormBody().add("token", "t"));
+        QObject::connect(reply, &QNetworkReply::finished, worker, [reply, &error]() {
+            reply->deleteLater();
+            error = int(reply->error());
+        });
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(error.load(), int(QNetworkReply::NoError), 5000);
+    QVERIFY(own);
+    QVERIFY(own.data() != gui);
+    thread.quit();
+    QVERIFY(thread.wait(10000));
+    QVERIFY(own.isNull());
+    QCOMPARE(Net::serviceManager(), gui);
 }
 
 QTEST_MAIN(TestHttpRequest)

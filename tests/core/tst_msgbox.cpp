@@ -7,7 +7,6 @@
 #include "standinfixture.h"
 
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
@@ -85,8 +84,9 @@ void TestMsgBox::serviceMessageIsCut() {
     StandInFixture standIn;
     const QString message = "订单已锁定：" + QString(400000, QLatin1Char('x'));
     standIn->script("order", "ordermessage", standin::Reply::fail(message));
-    QNetworkAccessManager nam;
-    QNetworkReply* r = Net::postForm(&nam, Config::urlOrderMessage, FormBody().add("token", Config::token));
+    QObject window;
+    QNetworkReply* r =
+        Net::postForm(&window, Config::urlOrderMessage, FormBody().add("token", Config::token));
     QSignalSpy finished(r, &QNetworkReply::finished);
     QVERIFY(finished.wait(5000));
     QCOMPARE(int(ReplyCheck::check(r, "查询订单错误：")), int(ReplyCheck::Refused));

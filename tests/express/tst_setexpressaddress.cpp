@@ -14,7 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -87,7 +87,7 @@ private:
         QTest::mouseClick(w->findChild<QPushButton*>("pb_submit"), Qt::LeftButton);
     }
     static bool settled(QWidget* w) {
-        return QTest::qWaitFor([w]() { return w->findChildren<QNetworkAccessManager*>().isEmpty(); });
+        return QTest::qWaitFor([w]() { return w->findChildren<QNetworkReply*>().isEmpty(); });
     }
     int count(const QString& action) const { return m_service->server().requests(action).size(); }
 };

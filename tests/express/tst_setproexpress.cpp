@@ -18,7 +18,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -133,7 +133,7 @@ private:
         QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
     }
     static bool settled(QWidget* w) {
-        return QTest::qWaitFor([w]() { return w->findChildren<QNetworkAccessManager*>().isEmpty(); });
+        return QTest::qWaitFor([w]() { return w->findChildren<QNetworkReply*>().isEmpty(); });
     }
     int count(const QString& action) const { return m_service->server().requests(action).size(); }
 };

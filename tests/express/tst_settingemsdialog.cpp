@@ -15,7 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -68,7 +68,7 @@ private:
     void choose(SettingEMSDialog* w, const char* picker, const QString& name, const char* nextPicker);
     // Waits until every request the dialog sent itself has been handled.
     static bool settled(SettingEMSDialog* w) {
-        return QTest::qWaitFor([w]() { return w->findChildren<QNetworkAccessManager*>().isEmpty(); });
+        return QTest::qWaitFor([w]() { return w->findChildren<QNetworkReply*>().isEmpty(); });
     }
 };
 

@@ -20,7 +20,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -568,7 +568,7 @@ void TestProductFieldEdits::replies() {
     if (reloads) {
         // The value typed while the refused one was out was posted after the reload
         // left: the reload's answer cannot hold it, so it stays.
-        QTRY_VERIFY(m_panel->findChildren<QNetworkAccessManager*>().isEmpty());
+        QTRY_VERIFY(m_panel->findChildren<QNetworkReply*>().isEmpty());
         QCOMPARE(m_panel->model()->item(Album, column)->text(), QString("8"));
         // A refused value with nothing typed after it gives way to the service's.
         m_standIn->server().script("order", action, reply);

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -268,9 +268,8 @@ void TestLogin::failedSignIn() {
     QVERIFY(searchWindows().isEmpty());
     QVERIFY(Config::uid.isEmpty());
     QVERIFY(!QFile::exists(Login::userSelectFilePath()));
-    // Nothing of the request stays with the window once it is answered: no reply, and
-    // no network manager kept for the next sign-in.
-    QTRY_VERIFY_WITH_TIMEOUT(login->findChildren<QNetworkAccessManager*>().isEmpty(), 5000);
+    // Nothing of the request stays with the window once it is answered: no reply.
+    QTRY_VERIFY_WITH_TIMEOUT(login->findChildren<QNetworkReply*>().isEmpty(), 5000);
 }
 
 void TestLogin::successOpensSearchWindow_data() {

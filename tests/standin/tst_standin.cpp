@@ -2,6 +2,7 @@
 // every request test relies on it.
 #include "standinfixture.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -23,6 +24,7 @@ private slots:
     void takesLargeBodies();
     void busyPortRefused();
     void freedPortTakenAgainAtOnce();
+    void keepsConnectionsAndStopsAtOnce();
 };
 
 namespace {
@@ -233,6 +235,42 @@ void TestStandIn::freedPortTakenAgainAtOnce() {
     QVERIFY(again.start(QStringLiteral("127.0.0.1"), port));
     QNetworkAccessManager nam;
     QCOMPARE(finish(post(nam, url, "")), QByteArray("again"));
+}
+
+// Requests one after the other come on one kept connection, a second client's on a
+// connection of its own, each numbered in the order taken; stopping ends the idle kept
+// connections at once instead of waiting out the idle limit, and lets an answer being
+// given go out first.
+void TestStandIn::keepsConnectionsAndStopsAtOnce() {
+    standin::Server server;
+    server.setIdleLimit(300);
+    server.route("ZembrakplusXYe", "order", "getpath",
+                 [](const standin::Request&) { return standin::Reply::text("kept"); });
+    server.route("ZembrakplusXYe", "order", "slow",
+                 [](const standin::Request&) { return standin::Reply::text("slow").delayed(300); });
+    QVERIFY(server.start());
+    const QString url = server.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=";
+    QNetworkAccessManager first;
+    QNetworkAccessManager second;
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(finish(post(first, url + "getpath", "")), QByteArray("kept"));
+    QCOMPARE(finish(post(second, url + "getpath", "")), QByteArray("kept"));
+    QCOMPARE(finish(post(first, url + "getpath", "")), QByteArray("kept"));
+    QCOMPARE(server.connectionCount(), 2);
+    QList<int> connections;
+    for (const standin::Request& r : server.requests())
+        connections << r.connection;
+    QCOMPARE(connections, QList<int>({1, 1, 1, 2, 1}));
+
+    // first idles on its connection; second's answer is on its way when the stop comes.
+    QNetworkReply* slow = post(second, url + "slow", "");
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests("slow").size(), 1, 5000);
+    QElapsedTimer stopping;
+    stopping.start();
+    server.stop();
+    // Far below the idle limit: only a stop that waited it out takes this long.
+    QVERIFY2(stopping.elapsed() < 60000, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(finish(slow), QByteArray("slow"));
 }
 
 QTEST_GUILESS_MAIN(TestStandIn)

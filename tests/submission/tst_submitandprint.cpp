@@ -27,7 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -269,7 +269,7 @@ SubmitandPrint* TestSubmitandPrint::build() {
 }
 
 void TestSubmitandPrint::waitHandled(SubmitandPrint* dlg) {
-    QTRY_VERIFY(dlg->findChildren<QNetworkAccessManager*>().isEmpty());
+    QTRY_VERIFY(dlg->findChildren<QNetworkReply*>().isEmpty());
 }
 
 SubmitandPrint* TestSubmitandPrint::open(const Reply& reply) {

@@ -23,7 +23,7 @@
 #include "submission/printemsinfo.h"
 
 #include <QLineEdit>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -238,7 +238,7 @@ SubmitandPrint* TestSubmitExpress::build() {
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_locked.reset(new QSignalSpy(m_dialog.data(), &SubmitandPrint::sendSetLocked));
     m_dialog->show();
-    if (!QTest::qWaitFor([this]() { return m_dialog->findChildren<QNetworkAccessManager*>().isEmpty(); }))
+    if (!QTest::qWaitFor([this]() { return m_dialog->findChildren<QNetworkReply*>().isEmpty(); }))
         qWarning("the order detail was not handled");
     return m_dialog;
 }
@@ -249,7 +249,7 @@ void TestSubmitExpress::press() {
 
 bool TestSubmitExpress::runEnded() {
     return QTest::qWaitFor([this]() {
-        return !m_dialog || (m_dialog->findChildren<QNetworkAccessManager*>().isEmpty() &&
+        return !m_dialog || (m_dialog->findChildren<QNetworkReply*>().isEmpty() &&
                              child<QPushButton>("pushButtonEMS")->isEnabled());
     });
 }
@@ -730,22 +730,21 @@ void TestSubmitExpress::sampleStudioRoad() {
     QTest::mouseClick(child<QRadioButton>("radioButton_isEMS"), Qt::LeftButton);
     QCOMPARE(topLevels<SetProExpress>().size(), 1);
     SetProExpress* setting = topLevels<SetProExpress>().first();
-    QTRY_VERIFY(setting->findChildren<QNetworkAccessManager*>().isEmpty() &&
-                !ProductData::m_products.isEmpty());
+    QTRY_VERIFY(setting->findChildren<QNetworkReply*>().isEmpty() && !ProductData::m_products.isEmpty());
     QTableView* table = setting->findChild<QTableView*>("tableView");
     emit table->clicked(table->model()->index(0, 2));
     emit table->clicked(table->model()->index(1, 2));
     QTest::mouseClick(setting->findChild<QPushButton*>("pb_express"), Qt::LeftButton);
     QCOMPARE(topLevels<SetExpressAddress>().size(), 1);
     SetExpressAddress* book = topLevels<SetExpressAddress>().first();
-    QTRY_VERIFY(book->findChildren<QNetworkAccessManager*>().isEmpty() &&
+    QTRY_VERIFY(book->findChildren<QNetworkReply*>().isEmpty() &&
                 book->findChild<QTableView*>("tableView")->model()->rowCount() == 2);
     QTableView* addresses = book->findChild<QTableView*>("tableView");
     emit addresses->clicked(addresses->model()->index(1, 2));  // 李芳
     const int loads = count("ordergoods");
     QTest::mouseClick(book->findChild<QPushButton*>("pb_submit"), Qt::LeftButton);
     QTRY_COMPARE(count("ordergoods"), loads + 1);
-    QTRY_VERIFY(setting->findChildren<QNetworkAccessManager*>().isEmpty());
+    QTRY_VERIFY(setting->findChildren<QNetworkReply*>().isEmpty());
     for (int row : {0, 1}) {
         QVERIFY(ProductData::m_products.at(row).isems);
         QCOMPARE(ProductData::m_submitProducts.at(row).orderaddress.name, QString("李芳"));

@@ -29,7 +29,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -285,7 +285,7 @@ void TestSubmitFlow::open(const QJsonObject& reply) {
     m_dialog = new SubmitandPrint(nullptr);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->show();
-    QTRY_VERIFY(m_dialog->findChildren<QNetworkAccessManager*>().isEmpty());
+    QTRY_VERIFY(m_dialog->findChildren<QNetworkReply*>().isEmpty());
 }
 
 void TestSubmitFlow::makeRejected() {
@@ -924,7 +924,7 @@ void TestSubmitFlow::sampleStudioKeepsTheSubmit() {
     m_dialog = new SubmitandPrint(nullptr);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->show();
-    QTRY_VERIFY(m_dialog->findChildren<QNetworkAccessManager*>().isEmpty());
+    QTRY_VERIFY(m_dialog->findChildren<QNetworkReply*>().isEmpty());
     child<QLineEdit>("buyBoardLineEdit")->setText("9");
     child<QLineEdit>("yangQianLineEd")->setText("3");
     child<QLineEdit>("le_dxppirce")->setText("10.1");

@@ -16,7 +16,7 @@ QJsonObject postAndWait(const QString& url, const FormBody& body) {
     return spy.at(0).at(0).toJsonObject();
 }
 
-StandInFixture::StandInFixture(bool withDemo, const QString& demoDataDir) {
+StandInFixture::StandInFixture(bool withDemo, const QString& demoDataDir, int idleLimit) {
     if (withDemo) {
         m_demoDir = demoDataDir;
         if (m_demoDir.isEmpty()) {
@@ -27,6 +27,8 @@ StandInFixture::StandInFixture(bool withDemo, const QString& demoDataDir) {
         m_studio.reset(new standin::DemoStudio(m_demoDir));
         m_studio->install(m_server);
     }
+    if (idleLimit > 0)
+        m_server.setIdleLimit(idleLimit);
     m_running = m_server.start();
     m_previousServerUrl = Config::serverUrl;
     Config::rebuildUrls(m_server.baseUrl());

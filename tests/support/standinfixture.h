@@ -23,7 +23,8 @@ class StandInFixture {
 public:
     // Starts the server; with withDemo the sample studio's answers are installed
     // (its order folders are generated under demoDataDir, a temporary folder by default).
-    explicit StandInFixture(bool withDemo = false, const QString& demoDataDir = QString());
+    // idleLimit: the server's keep-alive limit in seconds, 0 for its default.
+    explicit StandInFixture(bool withDemo = false, const QString& demoDataDir = QString(), int idleLimit = 0);
     ~StandInFixture();
 
     standin::DemoStudio* studio() { return m_studio.get(); }

@@ -30,7 +30,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -322,7 +322,7 @@ void TestClosingDialogs::openAndClose(const QString& dialog, const QString& clos
             QTest::mouseClick(radio, Qt::LeftButton);
         }
     } else if (dialog == "submit") {
-        QTRY_VERIFY_WITH_TIMEOUT(shown->findChildren<QNetworkAccessManager*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->findChildren<QNetworkReply*>().isEmpty(), 10000);
     }
 
     // The pointer rests on the dialog, as a person's does when clicking its button or

@@ -136,7 +136,9 @@ void TestEndToEnd::initTestCase() {
     Config::resetHotKeys();
     TipDialog::m_duration = 100;
     m_boxes.reset(new BoxRecorder());
-    m_standIn.reset(new StandInFixture(true, m_workDir.path() + "/studio"));
+    // Connections are kept idle as long as a production server keeps them, so the count of
+    // the road's connections does not depend on how fast the machine runs it.
+    m_standIn.reset(new StandInFixture(true, m_workDir.path() + "/studio", 300));
     QVERIFY(m_standIn->isRunning());
 }
 
@@ -579,6 +581,15 @@ void TestEndToEnd::submitRoad() {
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(4) == "%PDF");
     sheet->close();
+
+    // The whole road, both parts, over kept connections: the windows' requests go through
+    // the GUI thread's one manager, which opens a connection only for a request that finds
+    // every other one busy (six at most to one server), and the upload list's thread
+    // through one of its own. A connection per window or per request would make dozens.
+    QVERIFY2(server.connectionCount() <= 7, qPrintable(QString("%1 connections for %2 requests")
+                                                           .arg(server.connectionCount())
+                                                           .arg(server.requestCount())));
+    QVERIFY(server.requestCount() > 50);
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
@@ -274,9 +273,9 @@ void TestSelectPhotoView::requirementReply() {
     QFETCH(QString, text);
     (*m_standIn)->script("order", "getorderdescr", reply);
     auto* w = new SelectPhotoView(nullptr);
-    QSignalSpy handled(w->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-    // Both replies handled: each is handled in the same emission that counts it.
-    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 5000);
+    // Both replies handled: each is released once handled.
+    QCOMPARE(w->findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChildren<QNetworkReply*>().isEmpty(), 5000);
     QCOMPARE(m_boxes->texts(), boxes);
     if (!boxes.isEmpty()) {
         QCOMPARE(m_boxes->last().title, QString("警告"));
@@ -309,9 +308,9 @@ void TestSelectPhotoView::templateRootReply() {
     OrderPaths::setTemplateBase("/kept/root");
     (*m_standIn)->script("systemset", "getpicpath", reply);
     auto* w = new SelectPhotoView(nullptr);
-    QSignalSpy handled(w->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-    // Both replies handled: each is handled in the same emission that counts it.
-    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 5000);
+    // Both replies handled: each is released once handled.
+    QCOMPARE(w->findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChildren<QNetworkReply*>().isEmpty(), 5000);
     QCOMPARE(m_boxes->texts(), boxes);
     QCOMPARE(OrderPaths::templateBase(), root);
     delete w;

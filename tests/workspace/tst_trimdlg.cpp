@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -33,9 +33,9 @@ QStringList rows(TrimDlg& dlg) {
     return out;
 }
 
-// The dialog's one request has been answered once its manager is gone.
+// The dialog's one request has been answered once its reply is gone.
 bool replyHandled(TrimDlg& dlg) {
-    return dlg.findChild<QNetworkAccessManager*>() == nullptr;
+    return dlg.findChild<QNetworkReply*>() == nullptr;
 }
 
 QJsonObject size(const QJsonValue& type, const QJsonValue& width, const QJsonValue& height) {
