@@ -536,7 +536,9 @@ void TestHttpRequest::failedRequestsLogNoSecrets() {
     const standin::Reply replies[] = {standin::Reply::httpError(500), standin::Reply::httpError(404),
                                       standin::Reply::silent(), standin::Reply::text("<b>Fatal</b>")};
     standIn->script(module, action, replies[failure]);
-    Net::setTransferTimeout(300);
+    // Only the unanswered request waits for the timeout; a short one would also cut off
+    // a request that a loaded machine has not yet sent.
+    Net::setTransferTimeout(failure == 2 ? 1000 : 0);
     const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setTransferTimeout(0); });
 
     const QString password = "Geheim-pw";
@@ -703,6 +705,9 @@ void TestHttpRequest::windowsOneAfterAnotherShareOneConnection_data() {
 void TestHttpRequest::windowsOneAfterAnotherShareOneConnection() {
     QFETCH(QList<int>, ways);
     BoxRecorder boxes;
+    // The manager forgets the earlier tests' servers: one of them may have had the port
+    // the server below takes, and a connection left from it is not this test's.
+    Net::serviceManager()->clearConnectionCache();
     // A server that keeps an idle connection long enough for a loaded machine.
     StandInFixture standIn(false, QString(), 30);
     answerEveryWay(standIn);
