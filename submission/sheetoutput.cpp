@@ -6,6 +6,7 @@
 #include "submission/sheetaccess.h"
 #include "submission/sheetpicture.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,11 +16,15 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QWebPage>
 #include <QWebSettings>
 #include <QWebView>
+
+#include <memory>
 
 namespace {
 
@@ -45,9 +50,10 @@ SheetOutput::PrintDialogHook& printHook() {
 // FIFO, a resource of the client, a style sheet) is never read: a picture is then the
 // lost-picture icon. It must be a picture, not nothing, since the layout would otherwise
 // open the named file itself. Each address is read once per document.
+// Each picture is decoded at the size the page lays it out, within the budget of one sheet.
 class SheetDocument : public QTextDocument {
 public:
-    explicit SheetDocument(const QString& sheetDir) : m_sheetDir(sheetDir) {}
+    SheetDocument(const QString& sheetDir, const QHash<QUrl, QSize>& boxes) : m_sheetDir(sheetDir), m_boxes(boxes) {}
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
@@ -55,7 +61,7 @@ protected:
             return QVariant();
         auto it = m_pictures.constFind(name);
         if (it == m_pictures.constEnd()) {
-            QImage picture = SheetPicture::loadForPrint(name, m_sheetDir);
+            QImage picture = SheetPicture::loadForPrint(name, m_sheetDir, m_boxes.value(name), &m_budget);
             if (picture.isNull())
                 picture = lostPicture();
             it = m_pictures.insert(name, picture);
@@ -74,8 +80,25 @@ private:
     }
 
     QString m_sheetDir;
+    QHash<QUrl, QSize> m_boxes;
+    SheetPicture::Budget m_budget;
     QHash<QUrl, QImage> m_pictures;
 };
+
+// The sheet laid out on a worker, as an A4 portrait PDF at the sheets' 96 dots per inch;
+// empty when it could not be made.
+QByteArray pdfOf(const QString& html, const QString& sheetDir) {
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setResolution(96);
+        SheetOutput::render(html, &writer, sheetDir);
+    }
+    return pdf.startsWith("%PDF") ? pdf : QByteArray();
+}
 
 void failed(QWidget* parent, const QString& text) {
     MsgBox::information(parent, QStringLiteral("提示"), text, QMessageBox::Ok);
@@ -151,43 +174,72 @@ void show(QWebView* view, const QString& html) {
 }
 
 void render(const QString& html, QPagedPaintDevice* device, const QString& sheetDir) {
-    SheetDocument document(sheetDir);
-    document.setHtml(SheetPicture::capDataAddresses(html));
+    SheetPicture::CappedPage capped = SheetPicture::capPage(html);
+    SheetDocument document(sheetDir, capped.boxes);
+    document.setHtml(capped.html);
+    capped = SheetPicture::CappedPage();
     document.print(device);
 }
 
 bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir) {
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        writer.setResolution(96);
-        render(html, &writer, sheetDir);
-    }
-    if (!pdf.startsWith("%PDF") || !FileOperation::writeFile(fileName, pdf)) {
+    const QByteArray pdf = pdfOf(html, sheetDir);
+    if (pdf.isEmpty() || !FileOperation::writeFile(fileName, pdf)) {
         failed(parent, QStringLiteral("failed to create PDF file"));
         return false;
     }
     return true;
 }
 
-bool print(QWidget* parent, const QString& html, const QString& sheetDir) {
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
+void startSavePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir,
+                  std::function<void(bool)> done) {
+    QPointer<QWidget> owner(parent);
+    QThreadPool::globalInstance()->start([owner, fileName, html, sheetDir, done]() {
+        const QByteArray pdf = pdfOf(html, sheetDir);
+        QMetaObject::invokeMethod(
+            qApp,
+            [owner, fileName, pdf, done]() {
+                // The user asked for the file: it is written also when the window has closed.
+                const bool saved = !pdf.isEmpty() && FileOperation::writeFile(fileName, pdf);
+                if (!saved)
+                    failed(owner, QStringLiteral("failed to create PDF file"));
+                if (done)
+                    done(saved);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void startRender(const QString& html, std::shared_ptr<QPrinter> printer, const QString& sheetDir,
+                 std::function<void()> done) {
+    QThreadPool::globalInstance()->start([html, printer, sheetDir, done]() {
+        render(html, printer.get(), sheetDir);
+        QMetaObject::invokeMethod(
+            qApp,
+            [printer, done]() {
+                // The printer goes on the GUI thread, where it was made.
+                if (done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool print(QWidget* parent, const QString& html, const QString& sheetDir, std::function<void()> done) {
+    auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+    printer->setOutputFormat(QPrinter::NativeFormat);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
     bool accepted = false;
     if (printHook()) {
-        accepted = printHook()(parent, &printer);
+        accepted = printHook()(parent, printer.get());
     } else {
-        QPrintDialog dialog(&printer, parent);
+        QPrintDialog dialog(printer.get(), parent);
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (!accepted)
         return false;
-    render(html, &printer, sheetDir);
+    // Laid out and drawn on a worker: a sheet of many large pictures never holds the window.
+    startRender(html, printer, sheetDir, std::move(done));
     return true;
 }
 
