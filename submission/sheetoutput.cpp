@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "core/msgbox.h"
 #include "submission/sheetaccess.h"
+#include "submission/sheethtml.h"
 #include "submission/sheetpicture.h"
 
 #include <QApplication>
@@ -13,17 +14,26 @@
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
+#include <QPainter>
+#include <QFontMetrics>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QThreadPool>
 #include <QWebPage>
 #include <QWebSettings>
 #include <QWebView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -98,6 +108,161 @@ QByteArray pdfOf(const QString& html, const QString& sheetDir) {
         SheetOutput::render(html, &writer, sheetDir);
     }
     return pdf.startsWith("%PDF") ? pdf : QByteArray();
+}
+
+// Whether a block holds the mark of a line kept with what follows it.
+bool keptWithNext(const QTextBlock& block) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().anchorNames().contains(QLatin1String(SheetHtml::kKeepWithNext)))
+            return true;
+    }
+    return false;
+}
+
+// The page (from 0) of a block's first line that shows something; -1 for a block without one.
+int pageOfContent(QAbstractTextDocumentLayout* layout, const QTextBlock& block, qreal pageHeight) {
+    const QTextLayout* lines = block.layout();
+    if (!lines)
+        return -1;
+    const QString text = block.text();
+    const qreal top = layout->blockBoundingRect(block).top() - lines->boundingRect().top();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+        const QTextLine line = lines->lineAt(i);
+        const QString shown = text.mid(line.textStart(), line.textLength());
+        const bool blank = std::all_of(shown.cbegin(), shown.cend(), [](QChar c) {
+            return c.isSpace() || c == QChar::LineSeparator || c == QChar::Nbsp;
+        });
+        if (!blank)
+            return int((top + line.y()) / pageHeight);
+    }
+    return -1;
+}
+
+// The table cell that holds a position: its table and its row and column; no table outside one.
+struct CellAt {
+    QTextTable* table = nullptr;
+    int row = -1, column = -1;
+    bool operator==(const CellAt& o) const { return table == o.table && row == o.row && column == o.column; }
+};
+CellAt cellAt(QTextDocument* document, int position) {
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    CellAt at;
+    at.table = cursor.currentTable();
+    if (at.table) {
+        const QTextTableCell cell = at.table->cellAt(position);
+        at.row = cell.row();
+        at.column = cell.column();
+    }
+    return at;
+}
+
+// The page on which what follows a block starts: the first block after it that shows
+// something, with the next one when they share a table cell (a marked photo and its first
+// note); -1 when nothing follows.
+int pageOfWhatFollows(QTextDocument* document, const QTextBlock& block, qreal pageHeight) {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    int page = -1;
+    CellAt first;
+    int found = 0;
+    for (QTextBlock after = block.next(); after.isValid() && found < 2; after = after.next()) {
+        const int at = pageOfContent(layout, after, pageHeight);
+        if (at < 0)
+            continue;
+        const CellAt cell = cellAt(document, after.position());
+        if (found == 1 && !(cell == first && cell.table))
+            break;
+        if (found == 0)
+            first = cell;
+        page = qMax(page, at);
+        ++found;
+    }
+    return page;
+}
+
+// The frame of the sheet's top level (a table of the page) that holds a position.
+QTextFrame* topFrameAt(QTextDocument* document, int position) {
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    QTextFrame* frame = cursor.currentFrame();
+    while (frame && frame->parentFrame() && frame->parentFrame() != document->rootFrame())
+        frame = frame->parentFrame();
+    return frame && frame != document->rootFrame() ? frame : nullptr;
+}
+
+// Where a line marked to be kept with what follows it (SheetHtml::kKeepWithNext: a
+// heading, the signatures above the QR code) ends a page while what follows starts the
+// next one, its table starts on a new page. The document is laid out on its pages.
+void keepWithNext(QTextDocument* document) {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const qreal pageHeight = document->pageSize().height();
+    // Each round moves one table to a new page; what follows moves with it.
+    for (int round = 0; round < 64; ++round) {
+        bool moved = false;
+        layout->documentSize();  // the whole layout, not only up to the block asked about
+        for (QTextBlock block = document->begin(); block.isValid() && !moved; block = block.next()) {
+            if (!keptWithNext(block))
+                continue;
+            const int own = pageOfContent(layout, block, pageHeight);
+            const int next = pageOfWhatFollows(document, block, pageHeight);
+            if (own < 0 || next <= own)
+                continue;
+            QTextFrame* frame = topFrameAt(document, block.position());
+            if (!frame || (frame->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+                continue;  // already at the top of a page: nothing to gain
+            QTextFrameFormat format = frame->frameFormat();
+            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            frame->setFrameFormat(format);
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+}
+
+// Prints the document as QTextDocument::print does (2 cm margins, the page number at the
+// foot of each page), laid out first on the device's pages so that the lines kept with
+// what follows them are placed on what is printed.
+void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
+    const qreal dpiX = device->logicalDpiX();
+    const qreal dpiY = device->logicalDpiY();
+    const int marginX = int((2 / 2.54) * dpiX);
+    const int marginY = int((2 / 2.54) * dpiY);
+    document->documentLayout()->setPaintDevice(device);
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    root.setLeftMargin(marginX);
+    root.setRightMargin(marginX);
+    root.setTopMargin(marginY);
+    root.setBottomMargin(marginY);
+    document->rootFrame()->setFrameFormat(root);
+    const QSizeF page(device->width(), device->height());
+    document->setPageSize(page);
+    keepWithNext(document);
+
+    QPainter painter(device);
+    if (!painter.isActive())
+        return;
+    const QFont numberFont(document->defaultFont(), device);
+    const QPointF numberAt(page.width() - marginX,
+                           page.height() - marginY + QFontMetrics(numberFont, device).ascent() + 5 * dpiY / 72.0);
+    const int pages = document->pageCount();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            device->newPage();
+        const QRectF view(0, i * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.setFont(numberFont);
+        const QString number = QString::number(i + 1);
+        painter.drawText(qRound(numberAt.x() - painter.fontMetrics().horizontalAdvance(number)), qRound(numberAt.y()),
+                         number);
+    }
 }
 
 void failed(QWidget* parent, const QString& text) {
@@ -178,7 +343,7 @@ void render(const QString& html, QPagedPaintDevice* device, const QString& sheet
     SheetDocument document(sheetDir, capped.boxes);
     document.setHtml(capped.html);
     capped = SheetPicture::CappedPage();
-    document.print(device);
+    printSheet(&document, device);
 }
 
 bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir) {
