@@ -189,7 +189,9 @@ QVector<Zone> addressZones(const QByteArray& utf8, QHash<QUrl, QSize>* boxes) {
                 const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[a]);
                 const GumboStringPiece& raw = attribute->original_value;
                 const bool source = img && qstrcmp(attribute->name, "src") == 0;
-                if (source && (box.width() > 0 || box.height() > 0))
+                // A data: picture gets its size with the address that stands in its place.
+                if (source && (box.width() > 0 || box.height() > 0) &&
+                    qstrnicmp(QByteArray(attribute->value).trimmed().constData(), "data:", 5) != 0)
                     boxes->insert(QUrl(QString::fromUtf8(attribute->value).trimmed()), box);
                 // A value from the page's own text; one made up by the parser has no place.
                 if (raw.length == 0 || raw.data < base || raw.data + raw.length > base + utf8.size())

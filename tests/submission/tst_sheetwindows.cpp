@@ -176,6 +176,13 @@ const char kQrPath[] = "/pay/qr.png";
     WAIT_TITLE(window, title);    \
     QTRY_VERIFY_WITH_TIMEOUT((window)->findChildren<QNetworkReply*>().isEmpty(), 20000)
 
+// Saving a PDF and printing lay the sheet out on a worker: the file is there once the
+// work has ended and its result has reached the window.
+void outputsDone() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
 }  // namespace
 
 class TstSheetWindows : public QObject {
@@ -593,6 +600,7 @@ private slots:
             });
         const QString before = window->getHTMLString();
         window->findChild<QPushButton*>("saveButton")->click();
+        outputsDone();
         const QString after = window->getHTMLString();
         QCOMPARE(caption, QStringLiteral("另存为"));
         QCOMPARE(startPath, QStringLiteral("./明细制作单"));
@@ -635,6 +643,7 @@ private slots:
             return accept;
         });
         window->findChild<QPushButton*>("pushButton_print")->click();
+        outputsDone();
         QVERIFY(a4Portrait);
         QCOMPARE(QFileInfo::exists(file), accept);
         if (accept)
@@ -662,6 +671,7 @@ private slots:
         SheetOutput::setSaveDialogHook([&](QWidget*, const QString&, const QString&, const QString&,
                                            QString*) { return out.filePath(name); });
         window->findChild<QPushButton*>("saveButton")->click();
+        outputsDone();
         QCOMPARE(boxes.last().title, QStringLiteral("提示"));
         QCOMPARE(boxes.last().text, text);
         QVERIFY(QFileInfo(out.filePath(name)).isDir());
@@ -1072,6 +1082,7 @@ private slots:
         GuiStallProbe probe;
         probe.start();
         window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+        outputsDone();
         probe.stop();
         // Laying a small sheet out takes well under a second; reading a huge file or waiting
         // on a FIFO holds the GUI thread far longer, even on a busy machine.
@@ -1135,6 +1146,7 @@ private slots:
             SheetOutput::setSaveDialogHook(
                 [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
             window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            outputsDone();
             const QList<QSize> pictures = pdfPictures(output);
             QVERIFY2(pictures.contains(smallSize), qPrintable(output));
             QVERIFY2(!pictures.contains(bigSize), qPrintable(output));
@@ -1195,6 +1207,7 @@ private slots:
             SheetOutput::setSaveDialogHook(
                 [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
             window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            outputsDone();
             const QString text = run("pdftotext", {"-enc", "UTF-8", output, "-"});
             QVERIFY2(isFirstOrder(text), qPrintable(text));
         }
@@ -1246,6 +1259,7 @@ private slots:
             SheetOutput::setSaveDialogHook(
                 [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
             window.findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            outputsDone();
             const QString text = run("pdftotext", {"-enc", "UTF-8", output, "-"});
             QVERIFY2(isFirstOrder(text), qPrintable(text));
         }
@@ -1301,6 +1315,7 @@ private slots:
         SheetOutput::setSaveDialogHook(
             [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
         window->findChild<QPushButton*>("saveButton")->click();
+        outputsDone();
         // Both photos of the product: their sheet pictures, not a lost-picture icon.
         QCOMPARE(pdfPictures(output).count(QSize(88, 88)), 2);
     }
