@@ -319,10 +319,10 @@ void ProductionSheetBuilder::productTable(bool urgent, int index, const QJsonObj
         "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">加P数</div></td>"
         "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">张数</div></td>"
         "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">数量</div></td>"
-        "<td width=\"15%\"><div align=\"center\" style=\"white-space:nowrap\">制作要求</div></td>"
+        "<td width=\"15%\"><div align=\"center\">制作要求</div></td>"
         "<td width=\"15%\"><div align=\"center\" style=\"white-space:nowrap\">备注</div></td>"
-        "<td width=\"15%\"><div align=\"center\" style=\"white-space:nowrap\">产品说明(对内)</div></td>"
-        "<td width=\"15%\"><div align=\"center\" style=\"white-space:nowrap\">授权备注(对外)</div></td></tr>");
+        "<td width=\"15%\"><div align=\"center\">产品说明(对内)</div></td>"
+        "<td width=\"15%\"><div align=\"center\">授权备注(对外)</div></td></tr>");
 
     // The products this service lists as urgent: an urgent product's sub-products are
     // taken from among them.

@@ -245,7 +245,15 @@ void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
     const QFont numberFont(document->defaultFont(), device);
     const QPointF numberAt(page.width() - marginX,
                            page.height() - marginY + QFontMetrics(numberFont, device).ascent() + 5 * dpiY / 72.0);
-    const int pages = document->pageCount();
+    // No page after the last that shows something (a blank line after the QR code).
+    int pages = document->pageCount();
+    for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+        const int last = pageOfContent(document->documentLayout(), block, page.height());
+        if (last >= 0) {
+            pages = qBound(1, last + 1, pages);
+            break;
+        }
+    }
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             device->newPage();

@@ -162,8 +162,9 @@ int pixelLength(const GumboElement& element, const char* name) {
 // The zones of the page, found as an HTML5 parser finds them: every attribute of every
 // element (template contents included) and the text of every style element. Text,
 // comments and the raw text of other elements are left out. The tree is walked without
-// recursion, however deep the page nests. With the img elements' declared sizes.
-QVector<Zone> addressZones(const QByteArray& utf8, QHash<QUrl, QSize>* boxes) {
+// recursion, however deep the page nests. With the img elements' declared sizes, and the
+// addresses of those that declare none.
+QVector<Zone> addressZones(const QByteArray& utf8, QHash<QUrl, QSize>* boxes, QSet<QUrl>* unsized) {
     QVector<Zone> zones;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // the page is read, not reported on
@@ -190,9 +191,13 @@ QVector<Zone> addressZones(const QByteArray& utf8, QHash<QUrl, QSize>* boxes) {
                 const GumboStringPiece& raw = attribute->original_value;
                 const bool source = img && qstrcmp(attribute->name, "src") == 0;
                 // A data: picture gets its size with the address that stands in its place.
-                if (source && (box.width() > 0 || box.height() > 0) &&
-                    qstrnicmp(QByteArray(attribute->value).trimmed().constData(), "data:", 5) != 0)
-                    boxes->insert(QUrl(QString::fromUtf8(attribute->value).trimmed()), box);
+                if (source && qstrnicmp(QByteArray(attribute->value).trimmed().constData(), "data:", 5) != 0) {
+                    const QUrl url(QString::fromUtf8(attribute->value).trimmed());
+                    if (box.width() > 0 || box.height() > 0)
+                        boxes->insert(url, box);
+                    else
+                        unsized->insert(url);
+                }
                 // A value from the page's own text; one made up by the parser has no place.
                 if (raw.length == 0 || raw.data < base || raw.data + raw.length > base + utf8.size())
                     continue;
@@ -488,7 +493,8 @@ CappedPage capPage(const QString& html, const QString& pictureScheme) {
     static const QString kData = QStringLiteral("data:");
     static const QString kEmpty = QStringLiteral("data:,");
     CappedPage page;
-    QVector<Zone> zones = addressZones(html.toUtf8(), &page.boxes);
+    QSet<QUrl> unsized;  // shown at their own size somewhere: decoded at it everywhere
+    QVector<Zone> zones = addressZones(html.toUtf8(), &page.boxes, &unsized);
     toCharacters(html, zones);
     QString out;
     int copied = 0;
@@ -555,11 +561,15 @@ CappedPage capPage(const QString& html, const QString& pictureScheme) {
                 copied = end;
                 if (zone.pictureSource && (zone.box.width() > 0 || zone.box.height() > 0))
                     page.boxes.insert(QUrl(key), zone.box);
+                else
+                    unsized.insert(QUrl(key));
                 page.pictures.insert(key, std::move(data.payload));
             }
             pos = end;
         }
     }
+    for (const QUrl& url : qAsConst(unsized))
+        page.boxes.remove(url);
     if (copied == 0) {
         page.html = html;
         return page;

@@ -116,7 +116,8 @@ struct CappedPage {
     // The pictures taken out of the page, by the address that now stands in their place.
     QHash<QString, QByteArray> pictures;
     // The size each picture is laid out at, by its address: an img element's width and
-    // height attributes in pixels (0 where one is missing or not in pixels).
+    // height attributes in pixels (0 where one is missing or not in pixels). A picture
+    // that an img element shows at its own size somewhere has none.
     QHash<QUrl, QSize> boxes;
 };
 

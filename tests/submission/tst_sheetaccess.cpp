@@ -230,18 +230,21 @@ private slots:
     // and the size its img element lays it out at; one that is no sheet picture is emptied.
     void capPageTakesPicturesOut() {
         const QByteArray small = png(QSize(40, 30));
-        const QString page = QStringLiteral("<img width=\"120\" src=\"%1\"><div style=\"background:url(%1)\"></div>"
-                                            "<img height=\"50%\" src=\"%2\"><img src=\"%3\">")
+        const QString page = QStringLiteral("<img width=\"120\" src=\"%1\"><div style=\"background:url(%2)\"></div>"
+                                            "<img height=\"50%\" src=\"%2\"><img width=\"9\" src=\"a.png\">"
+                                            "<img src=\"a.png\"><img src=\"%3\">")
                                  .arg(dataAddress(small), dataAddress(png(QSize(8, 8))), dataAddress(pixelBomb()));
         const SheetPicture::CappedPage capped = SheetPicture::capPage(page, QStringLiteral("sheet-picture"));
         QCOMPARE(capped.pictures.size(), 2);
         const QString key = capped.pictures.key(small);
         QVERIFY(key.startsWith(QLatin1String("sheet-picture:///")));
-        QCOMPARE(capped.html.count(key), 2);
+        QCOMPARE(capped.html.count(key), 1);
+        QCOMPARE(capped.html.count(capped.pictures.key(png(QSize(8, 8)))), 2);
         QVERIFY(!capped.html.contains(QLatin1String("base64")));
         QVERIFY(capped.html.endsWith(QLatin1String("<img src=\"data:,\">")));
         QCOMPARE(capped.boxes.value(QUrl(key)), QSize(120, 0));
-        QCOMPARE(capped.boxes.size(), 1);  // a size in per cent is no size in pixels
+        // A size in per cent is no size in pixels; a picture also shown at its own size keeps it.
+        QCOMPARE(capped.boxes.size(), 1);
     }
 
     // What a sheet picture may be: a JPEG's scans are counted from its markers, and one

@@ -1316,8 +1316,16 @@ private slots:
             [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
         window->findChild<QPushButton*>("saveButton")->click();
         outputsDone();
-        // Both photos of the product: their sheet pictures, not a lost-picture icon.
-        QCOMPARE(pdfPictures(output).count(QSize(88, 88)), 2);
+        // Both photos of the product: their sheet pictures, not a lost-picture icon, each
+        // decoded at the 83 pixels the strip shows it at (a picture cut by the page's foot
+        // is drawn on both pages: each is counted once).
+        QSet<QString> pictures;
+        for (const QString& line : run("pdfimages", {"-list", output}).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+            if (words.size() > 10 && words.at(2) == QLatin1String("image") && words.at(3) == "83" && words.at(4) == "83")
+                pictures.insert(words.at(10));
+        }
+        QCOMPARE(pictures.size(), 2);
     }
 
     // ---- the demo answers ----
