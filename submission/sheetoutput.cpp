@@ -63,7 +63,8 @@ SheetOutput::PrintDialogHook& printHook() {
 // Each picture is decoded at the size the page lays it out, within the budget of one sheet.
 class SheetDocument : public QTextDocument {
 public:
-    SheetDocument(const QString& sheetDir, const QHash<QUrl, QSize>& boxes) : m_sheetDir(sheetDir), m_boxes(boxes) {}
+    SheetDocument(const QString& sheetDir, const SheetPicture::CappedPage& page)
+        : m_sheetDir(sheetDir), m_boxes(page.boxes), m_taken(page.pictures) {}
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
@@ -71,7 +72,11 @@ protected:
             return QVariant();
         auto it = m_pictures.constFind(name);
         if (it == m_pictures.constEnd()) {
-            QImage picture = SheetPicture::loadForPrint(name, m_sheetDir, m_boxes.value(name), &m_budget);
+            const auto taken = m_taken.constFind(name.toString());
+            QImage picture =
+                taken != m_taken.constEnd()
+                    ? SheetPicture::decodeShown(*taken, m_boxes.value(name), &m_budget, name.toString())
+                    : SheetPicture::loadForPrint(name, m_sheetDir, m_boxes.value(name), &m_budget);
             if (picture.isNull())
                 picture = lostPicture();
             it = m_pictures.insert(name, picture);
@@ -91,6 +96,7 @@ private:
 
     QString m_sheetDir;
     QHash<QUrl, QSize> m_boxes;
+    QHash<QString, QByteArray> m_taken;  // the page's data: pictures, by the address in their place
     SheetPicture::Budget m_budget;
     QHash<QUrl, QImage> m_pictures;
 };
@@ -347,8 +353,8 @@ void show(QWebView* view, const QString& html) {
 }
 
 void render(const QString& html, QPagedPaintDevice* device, const QString& sheetDir) {
-    SheetPicture::CappedPage capped = SheetPicture::capPage(html);
-    SheetDocument document(sheetDir, capped.boxes);
+    SheetPicture::CappedPage capped = SheetPicture::capPage(html, QStringLiteral("sheet-picture"));
+    SheetDocument document(sheetDir, capped);
     document.setHtml(capped.html);
     capped = SheetPicture::CappedPage();
     printSheet(&document, device);

@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -45,26 +44,6 @@ QByteArray paddedPng() {
 QByteArray pixelBomb() {
     static const QByteArray bytes = png(QSize(5000, 5000), QImage::Format_Grayscale8, Qt::black);
     return bytes;
-}
-
-// A progressive JPEG of a flat picture; with repeats, its last scan is written that many
-// more times before the end of the picture (a few bytes each).
-QByteArray progressiveJpeg(int repeats) {
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(QColor(40, 90, 160));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    if (!writer.write(image))
-        return QByteArray();
-    const int lastScan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
-    const int end = bytes.lastIndexOf(QByteArray("\xFF\xD9", 2));
-    if (lastScan < 0 || end < lastScan)
-        return QByteArray();
-    const QByteArray scan = bytes.mid(lastScan, end - lastScan);
-    return bytes.left(end) + scan.repeated(repeats) + bytes.mid(end);
 }
 
 // A string's characters written as decimal character references.
@@ -205,8 +184,8 @@ private slots:
         QTest::newRow("after a comment in a quoted value") << "<p title=\"<!--\"><img src=\"%1\"><p>-->" << bomb
                                                           << false;
         QTest::newRow("progressive JPEG, scans repeated")
-            << img << dataAddress(progressiveJpeg(3000), "image/jpeg") << false;
-        QTest::newRow("progressive JPEG") << img << dataAddress(progressiveJpeg(0), "image/jpeg") << true;
+            << img << dataAddress(fixtures::progressiveJpeg(3000), "image/jpeg") << false;
+        QTest::newRow("progressive JPEG") << img << dataAddress(fixtures::progressiveJpeg(0), "image/jpeg") << true;
         QTest::newRow("in the page's text") << "<p>metadata: %1</p>" << bomb << true;
         QTest::newRow("in a comment") << "<!-- %1 --><p>x</p>" << bomb << true;
         QTest::newRow("word ending in data") << "<img alt=\"metadata:%1\" src=\"a.png\">" << bomb.mid(5) << true;
@@ -253,16 +232,16 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("scans");  // counted up to the limit and one more
         QTest::addColumn<bool>("picture");
-        const QByteArray progressive = progressiveJpeg(0);
+        const QByteArray progressive = fixtures::progressiveJpeg(0);
         const int own = SheetPicture::jpegScanCount(progressive);
         QVERIFY(own > 1);
         QTest::newRow("baseline") << fixtures::jpegBytes(QSize(64, 48)) << 1 << true;
         QTest::newRow("progressive") << progressive << own << true;
         QTest::newRow("progressive, at the limit")
-            << progressiveJpeg(SheetPicture::kMaxScans - own) << SheetPicture::kMaxScans << true;
+            << fixtures::progressiveJpeg(SheetPicture::kMaxScans - own) << SheetPicture::kMaxScans << true;
         QTest::newRow("progressive, one past the limit")
-            << progressiveJpeg(SheetPicture::kMaxScans - own + 1) << SheetPicture::kMaxScans + 1 << false;
-        QTest::newRow("last scan 3000 times") << progressiveJpeg(3000) << SheetPicture::kMaxScans + 1 << false;
+            << fixtures::progressiveJpeg(SheetPicture::kMaxScans - own + 1) << SheetPicture::kMaxScans + 1 << false;
+        QTest::newRow("last scan 3000 times") << fixtures::progressiveJpeg(3000) << SheetPicture::kMaxScans + 1 << false;
         QTest::newRow("no JPEG") << png(QSize(8, 8)) << 0 << true;
         QTest::newRow("cut after the start") << QByteArray("\xFF\xD8\xFF", 3) << 0 << false;
     }

@@ -54,6 +54,14 @@ using standin::Reply;
 
 namespace {
 
+QByteArray pictureBytes(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 QByteArray pictureBytes(const QColor& color, const QSize& size, const char* format) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
@@ -1151,6 +1159,83 @@ private slots:
             QVERIFY2(pictures.contains(smallSize), qPrintable(output));
             QVERIFY2(!pictures.contains(bigSize), qPrintable(output));
         }
+    }
+
+    // A ready-made sheet's pictures, from the service or in data: addresses, meet one rule
+    // on screen and in the PDF: a picture beyond a sheet picture's caps (pixels in its
+    // header, scans, a data: address hidden after a comment a simpler reader would not
+    // end) is a lost one and never decoded; any other is decoded off the GUI thread at the
+    // size the page lays it out, at most a page wide where the page gives no size.
+    void readyMadeSheetPicturesAreBounded_data() {
+        QTest::addColumn<QString>("markup");  // %1: the picture's address
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<bool>("http");
+        QTest::addColumn<QSize>("shown");    // on the page; invalid: a lost picture
+        QTest::addColumn<QSize>("printed");  // in the PDF; invalid: not in it
+        QImage huge(12000, 12000, QImage::Format_Grayscale8);
+        huge.fill(0);
+        const QByteArray hugePng = pictureBytes(huge, "PNG");
+        huge = QImage();
+        QImage bomb(5000, 5000, QImage::Format_Grayscale8);
+        bomb.fill(0);
+        const QByteArray bombPng = pictureBytes(bomb, "PNG");
+        const QByteArray camera = fixtures::jpegBytes(QSize(4000, 3000));
+        const QString img = QStringLiteral("<img id=\"p\" src=\"%1\">");
+        QTest::newRow("http, 12000 x 12000 PNG") << img << hugePng << true << QSize() << QSize();
+        QTest::newRow("http, camera picture") << img << camera << true << QSize(1024, 768) << QSize();
+        QTest::newRow("data:, camera picture") << img << camera << false << QSize(1024, 768) << QSize(1024, 768);
+        QTest::newRow("data:, laid out 120 wide")
+            << "<img id=\"p\" width=\"120\" src=\"%1\">" << camera << false << QSize(120, 90) << QSize(120, 90);
+        QTest::newRow("data:, after <!-->") << "<!-->" + img + "<!-- -->" << bombPng << false << QSize() << QSize();
+        QTest::newRow("data:, after --!>") << "<!-- x --!>" + img + "<!-- -->" << bombPng << false << QSize() << QSize();
+        QTest::newRow("data:, progressive JPEG, last scan 3000 times")
+            << img << fixtures::progressiveJpeg(3000) << false << QSize() << QSize();
+    }
+
+    void readyMadeSheetPicturesAreBounded() {
+        QFETCH(QString, markup);
+        QFETCH(QByteArray, picture);
+        QFETCH(bool, http);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, printed);
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        QString address = m_standin->baseUrl() + "/pic/sheet-picture";
+        if (http) {
+            for (int i = 0; i < 6; ++i)  // the sheet is shown once per picture download
+                server().scriptPath("/pic/sheet-picture", Reply::picture(picture));
+        } else {
+            address = "data:image/png;base64," + picture.toBase64();
+        }
+        picture.clear();
+        server().script("order", "getorderpic",
+                        Reply::ok({{"html", "<html><body><p>现成制作单 DD20240001</p>" + markup.arg(address) +
+                                                "<p>完</p></body></html>"}}));
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QWebFrame* frame = viewOf(window.get())->page()->mainFrame();
+        QTRY_VERIFY_WITH_TIMEOUT(frame->toPlainText().contains(QStringLiteral("完")), 20000);
+        if (shown.isValid()) {
+            QTRY_COMPARE_WITH_TIMEOUT(frame->findFirstElement("#p").geometry().size(), shown, 20000);
+        } else {
+            QThreadPool::globalInstance()->waitForDone();
+            QTest::qWait(200);  // a picture that came would be laid out by now
+            const QSize lost = frame->findFirstElement("#p").geometry().size();
+            QVERIFY2(lost.width() < 100 && lost.height() < 100, qPrintable(QString("%1x%2").arg(lost.width()).arg(lost.height())));
+        }
+
+        QTemporaryDir out;
+        const QString output = out.filePath("saved.pdf");
+        SheetOutput::setSaveDialogHook(
+            [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
+        window->findChild<QPushButton*>("saveButton")->click();
+        outputsDone();
+        const QList<QSize> pictures = pdfPictures(output);
+        QVERIFY2(run("pdftotext", {"-enc", "UTF-8", output, "-"}).contains(QStringLiteral("现成制作单")), qPrintable(output));
+        if (printed.isValid())
+            QVERIFY2(pictures.contains(printed), qPrintable(output));
+        for (const QSize& size : pictures)
+            QVERIFY2(size == printed || (size.width() < 100 && size.height() < 100), "a picture beyond its caps");
     }
 
     // ---- the window's own order ----
