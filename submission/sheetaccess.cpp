@@ -198,6 +198,11 @@ namespace {
 // Time handed to the page per turn of the event loop for the files that have been read.
 constexpr int kDeliverSliceMs = 8;
 
+// The media type of a picture made by SheetPicture::encodeForView.
+QByteArray contentTypeOf(const QByteArray& picture) {
+    return picture.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
+}
+
 const char kPageScheme[] = "sheet";
 // The scheme of the pictures taken out of a page (SheetPicture::capPage).
 const char kPictureScheme[] = "sheet-picture";
@@ -327,7 +332,7 @@ QNetworkReply* SheetNetworkAccess::pageReply(const QNetworkRequest& request, con
 }
 
 // Bytes the page asked for, made ready on the manager's threads: a picture is decoded at
-// the size it is laid out, within the sheet's budget, and handed on as a small PNG; a
+// the size it is laid out, within the sheet's budget, and handed on as a small picture; a
 // picture that is too large, has too many scans or passes the budget is refused, as is
 // anything else when only pictures may come.
 void SheetNetworkAccess::prepare(SheetPreparedReply* reply, QByteArray bytes, bool picturesOnly) {
@@ -348,7 +353,7 @@ void SheetNetworkAccess::prepare(SheetPreparedReply* reply, QByteArray bytes, bo
             if (!shown.isNull()) {
                 done.data = SheetPicture::encodeForView(shown);
                 done.allowed = !done.data.isEmpty();
-                done.contentType = QByteArrayLiteral("image/png");
+                done.contentType = contentTypeOf(done.data);
             }
         }
         QMetaObject::invokeMethod(
@@ -399,7 +404,7 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
                 done.allowed = !shown.isNull();
                 if (done.allowed) {
                     done.data = SheetPicture::encodeForView(shown);
-                    done.contentType = QByteArrayLiteral("image/png");
+                    done.contentType = contentTypeOf(done.data);
                 }
             }
             QMetaObject::invokeMethod(

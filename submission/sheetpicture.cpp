@@ -437,8 +437,10 @@ QByteArray encodeForView(const QImage& picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(50);
+    // A JPEG decodes fastest in the view; a picture with transparency keeps it as a PNG.
+    const bool opaque = !picture.hasAlphaChannel();
+    QImageWriter writer(&buffer, opaque ? "jpeg" : "png");
+    writer.setQuality(opaque ? 92 : 50);
     return writer.write(picture) ? bytes : QByteArray();
 }
 

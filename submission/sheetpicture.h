@@ -95,7 +95,8 @@ private:
 // not fit the sheet's budget (key: its address). Runs on any thread.
 QImage decodeShown(const QByteArray& bytes, const QSize& box, Budget* budget, const QString& key);
 
-// A decoded picture as the bytes handed to a web view: a PNG, quickly compressed.
+// A decoded picture as the bytes handed to a web view: a JPEG of high quality, or a
+// quickly compressed PNG when it has transparency.
 QByteArray encodeForView(const QImage& picture);
 
 // The size in a picture file's header, read without following a link and without waiting
