@@ -1,6 +1,7 @@
 #include "sheetaccess.h"
 
 #include "core/logging.h"
+#include "core/retiredpool.h"
 #include "core/untrustedfile.h"
 #include "submission/sheetpicture.h"
 
@@ -238,7 +239,8 @@ bool mayLoad(const QUrl& url, const QString& sheetDir) {
 
 }  // namespace SheetAccess
 
-SheetNetworkAccess::SheetNetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {
+SheetNetworkAccess::SheetNetworkAccess(QObject* parent)
+    : QNetworkAccessManager(parent), m_files(new QThreadPool(this)) {
     // A page of this scheme counts as local content, so it may show its own folder's
     // pictures (SheetAccess decides which).
     static const bool registered = []() {
@@ -246,15 +248,15 @@ SheetNetworkAccess::SheetNetworkAccess(QObject* parent) : QNetworkAccessManager(
         return true;
     }();
     Q_UNUSED(registered);
-    m_files.setMaxThreadCount(2);
+    m_files->setMaxThreadCount(2);
     m_deliver.setInterval(0);
     m_deliver.setObjectName(QStringLiteral("sheet picture delivery"));
     connect(&m_deliver, &QTimer::timeout, this, &SheetNetworkAccess::deliver);
 }
 
 SheetNetworkAccess::~SheetNetworkAccess() {
-    m_files.clear();
-    m_files.waitForDone();
+    // A large page or picture may still be under way: its result goes to nobody.
+    retirePool(m_files);
 }
 
 void SheetNetworkAccess::readDone(const Done& done) {
@@ -312,7 +314,7 @@ QNetworkReply* SheetNetworkAccess::pageReply(const QNetworkRequest& request, con
     auto* reply = new PageReply(request, this);
     QPointer<SheetNetworkAccess> self(this);
     QPointer<QNetworkReply> target(reply);
-    m_files.start([self, target, html]() {
+    m_files->start([self, target, html]() {
         SheetPicture::CappedPage capped = SheetPicture::capPage(html, QString::fromLatin1(kPictureScheme));
         QByteArray text = capped.html.toUtf8();
         QMetaObject::invokeMethod(
@@ -341,7 +343,7 @@ void SheetNetworkAccess::prepare(SheetPreparedReply* reply, QByteArray bytes, bo
     const QSize box = m_boxes.value(reply->url());
     const QString key = reply->url().toString();
     SheetPicture::Budget budget = m_budget;
-    m_files.start([self, target, bytes, picturesOnly, box, key, budget]() mutable {
+    m_files->start([self, target, bytes, picturesOnly, box, key, budget]() mutable {
         Done done;
         done.reply = target;
         if (!picturesOnly && !SheetPicture::looksLikePicture(bytes)) {
@@ -390,7 +392,7 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
         const QSize box = m_boxes.value(url);
         const QString key = url.toString();
         SheetPicture::Budget budget = m_budget;
-        m_files.start([self, target, url, folder, box, key, budget]() mutable {
+        m_files->start([self, target, url, folder, box, key, budget]() mutable {
             Done done;
             done.reply = target;
             done.allowed = SheetAccess::mayLoad(url, folder);

@@ -85,7 +85,7 @@ private:
     void prepare(SheetPreparedReply* reply, QByteArray bytes, bool picturesOnly);
 
     QString m_sheetDir;
-    QThreadPool m_files;   // checks and reads the page's local files
+    QThreadPool* m_files;  // makes the page and its pictures ready; let go, not waited for, at the end
     QTimer m_deliver;      // hands read files to the page, a time slice per turn
     QList<Done> m_done;
     QHash<QUrl, QString> m_pageTexts;     // pages handed out, by their one-time address
