@@ -85,9 +85,8 @@ class StallProbe : public QObject {
 public:
     StallProbe() {
         m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
-            m_longest = qMax(m_longest, m_since.restart());
-        });
+        connect(&m_timer, &QTimer::timeout, this,
+                [this]() { m_longest = qMax(m_longest, m_since.restart()); });
     }
     void start() {
         m_longest = 0;
@@ -197,8 +196,8 @@ public:
         QElapsedTimer clock;
         clock.start();
         const int type = event->type();
-        const QString what = QLatin1String(receiver->metaObject()->className()) + QLatin1Char(' ') +
-                             receiver->objectName();
+        const QString what =
+            QLatin1String(receiver->metaObject()->className()) + QLatin1Char(' ') + receiver->objectName();
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         if (clock.elapsed() > 50)
@@ -256,9 +255,10 @@ int main(int argc, char** argv) {
         } else if (name == "comments") {
             QImage bomb(5000, 5000, QImage::Format_Grayscale8);
             bomb.fill(0);
-            const QString address = "data:image/png;base64," + QString::fromLatin1(encoded(bomb, "PNG").toBase64());
-            body = "<!--><img src=\"" + address + "\"><!-- x --!><img src=\"" + address + "\"><!---><img src=\"" +
-                   address + "\"><!-- -->";
+            const QString address =
+                "data:image/png;base64," + QString::fromLatin1(encoded(bomb, "PNG").toBase64());
+            body = "<!--><img src=\"" + address + "\"><!-- x --!><img src=\"" + address +
+                   "\"><!---><img src=\"" + address + "\"><!-- -->";
         } else if (name == "page-23mb") {
             body = "<img src=\"data:image/png;base64," + QString(23 * 1024 * 1024, QLatin1Char('A')) + "\">";
         } else {
@@ -272,12 +272,14 @@ int main(int argc, char** argv) {
     QStringList verdicts;
     const QString load = loadAverage();
     for (const auto& sheet : sheets) {
-        const Figures screen = measure(probe, [&](std::function<void()> done) { showSheet(sheet.second, sheetDir, done); });
+        const Figures screen =
+            measure(probe, [&](std::function<void()> done) { showSheet(sheet.second, sheetDir, done); });
         const QString pdfFile = dir.path() + "/" + sheet.first + ".pdf";
         const Figures pdf = measure(probe, [&](std::function<void()> done) {
             SheetOutput::startSavePdf(nullptr, pdfFile, sheet.second, sheetDir, [done](bool) { done(); });
         });
-        for (const auto& run : {qMakePair(QStringLiteral("screen"), screen), qMakePair(QStringLiteral("pdf"), pdf)}) {
+        for (const auto& run :
+             {qMakePair(QStringLiteral("screen"), screen), qMakePair(QStringLiteral("pdf"), pdf)}) {
             out << sheet.first << " " << run.first << ": " << run.second.ms << " ms, longest GUI stall "
                 << run.second.stallMs << " ms, +" << run.second.addedMb << " MB\n";
             verdicts << QStringLiteral("VERDICT %1-%2-stall %3 100 %4 (load %5)")

@@ -130,8 +130,9 @@ public:
     }
     // The download's status, reason, redirection and headers, handed on with its body.
     void takeMetaData(const QNetworkReply* from) {
-        for (const auto attribute : {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
-                                     QNetworkRequest::RedirectionTargetAttribute})
+        for (const auto attribute :
+             {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
+              QNetworkRequest::RedirectionTargetAttribute})
             setAttribute(attribute, from->attribute(attribute));
         for (const QNetworkReply::RawHeaderPair& header : from->rawHeaderPairs()) {
             if (header.first.compare("content-length", Qt::CaseInsensitive) != 0 &&

@@ -6,16 +6,16 @@
 // the machine.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QStringList>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
-#include <QByteArray>
-#include <QString>
-#include <QSize>
 #include <QUrl>
 
 #include "submission/sheetpicture.h"
@@ -88,10 +88,10 @@ private:
     QThreadPool* m_files;  // makes the page and its pictures ready; let go, not waited for, at the end
     QTimer m_deliver;      // hands read files to the page, a time slice per turn
     QList<Done> m_done;
-    QHash<QUrl, QString> m_pageTexts;     // pages handed out, by their one-time address
+    QHash<QUrl, QString> m_pageTexts;       // pages handed out, by their one-time address
     QHash<QString, QByteArray> m_pictures;  // pictures taken out of the pages, by their address
-    QHash<QUrl, QSize> m_boxes;           // the size each picture is laid out at, by its address
-    SheetPicture::Budget m_budget;        // what the sheet's pictures may decode, all together
+    QHash<QUrl, QSize> m_boxes;             // the size each picture is laid out at, by its address
+    SheetPicture::Budget m_budget;          // what the sheet's pictures may decode, all together
     QHash<QWebPage*, QUrl> m_lastPageOf;  // the page last handed to each web page
     quint64 m_pages = 0;
 };

@@ -220,7 +220,8 @@ void ProductionSheetBuilder::headingTable(const QString& heading) {
     m_html +=
         QStringLiteral("<table width=\"100%\" border=\"0\"><tr><td align=\"left\"><span class=\"style2\">");
     // Printed on the page of what it heads (SheetOutput lays the sheet out so).
-    m_html += QStringLiteral("<a name=\"") + QLatin1String(SheetHtml::kKeepWithNext) + QStringLiteral("\"></a>");
+    m_html +=
+        QStringLiteral("<a name=\"") + QLatin1String(SheetHtml::kKeepWithNext) + QStringLiteral("\"></a>");
     m_html += heading;
     m_html += QStringLiteral("</span></td></tr></table>");
 }
@@ -498,7 +499,8 @@ void ProductionSheetBuilder::footer() {
                   "<td align=\"left\" class=\"style2\" width=\"32%\">");
     // The payment QR code below is never printed alone on a page of its own.
     if (!m_in.payCode.isEmpty())
-        m_html += QStringLiteral("<a name=\"") + QLatin1String(SheetHtml::kKeepWithNext) + QStringLiteral("\"></a>");
+        m_html += QStringLiteral("<a name=\"") + QLatin1String(SheetHtml::kKeepWithNext) +
+                  QStringLiteral("\"></a>");
     m_html += QStringLiteral("客人确认签名：___________&nbsp;</td></tr></table>");
     m_html += QStringLiteral("<table width=\"100%\"><tr><td>");
     if (!m_in.payCode.isEmpty())
@@ -528,14 +530,14 @@ void appendGroup(QString& html, const QList<const Product*>& group, const Expres
     html += QStringLiteral(
         "<table width=\"100%\" border=\"0\"><tr><td align=\"center\">"
         "<table width=\"100%\" border=\"1\" cellspacing=\"0\">");
-    html +=
-        QStringLiteral("<tr><td colspan=\"6\" class=\"style2\" style=\"color:#000000\"><a name=\"") +
-        QLatin1String(SheetHtml::kKeepWithNext) + QStringLiteral("\"></a> 快递信息： 联系人:") +
-        blue(first.orderaddress.name) + gap + QStringLiteral("联系电话:") + blue(first.orderaddress.phone) +
-        gap + QStringLiteral("邮编:") + blue(first.orderaddress.postcode) + gap + QStringLiteral("地址：") +
-        blue(first.orderaddress.province + first.orderaddress.city + first.orderaddress.county +
-             first.orderaddress.address) +
-        QStringLiteral("</td></tr>");
+    html += QStringLiteral("<tr><td colspan=\"6\" class=\"style2\" style=\"color:#000000\"><a name=\"") +
+            QLatin1String(SheetHtml::kKeepWithNext) + QStringLiteral("\"></a> 快递信息： 联系人:") +
+            blue(first.orderaddress.name) + gap + QStringLiteral("联系电话:") +
+            blue(first.orderaddress.phone) + gap + QStringLiteral("邮编:") +
+            blue(first.orderaddress.postcode) + gap + QStringLiteral("地址：") +
+            blue(first.orderaddress.province + first.orderaddress.city + first.orderaddress.county +
+                 first.orderaddress.address) +
+            QStringLiteral("</td></tr>");
 
     html += QStringLiteral("<tr><td colspan=\"6\">普通件：");
     if (!ordinaryDate.isEmpty())

@@ -7,21 +7,21 @@
 #include "submission/sheethtml.h"
 #include "submission/sheetpicture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
-#include <QPainter>
-#include <QFontMetrics>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -249,8 +249,9 @@ void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
     if (!painter.isActive())
         return;
     const QFont numberFont(document->defaultFont(), device);
-    const QPointF numberAt(page.width() - marginX,
-                           page.height() - marginY + QFontMetrics(numberFont, device).ascent() + 5 * dpiY / 72.0);
+    const QPointF numberAt(
+        page.width() - marginX,
+        page.height() - marginY + QFontMetrics(numberFont, device).ascent() + 5 * dpiY / 72.0);
     // No page after the last that shows something (a blank line after the QR code).
     int pages = document->pageCount();
     for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
@@ -274,8 +275,8 @@ void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
         painter.restore();
         painter.setFont(numberFont);
         const QString number = QString::number(i + 1);
-        painter.drawText(qRound(numberAt.x() - painter.fontMetrics().horizontalAdvance(number)), qRound(numberAt.y()),
-                         number);
+        painter.drawText(qRound(numberAt.x() - painter.fontMetrics().horizontalAdvance(number)),
+                         qRound(numberAt.y()), number);
     }
 }
 

@@ -6,13 +6,13 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
@@ -191,7 +191,8 @@ QVector<Zone> addressZones(const QByteArray& utf8, QHash<QUrl, QSize>* boxes, QS
                 const GumboStringPiece& raw = attribute->original_value;
                 const bool source = img && qstrcmp(attribute->name, "src") == 0;
                 // A data: picture gets its size with the address that stands in its place.
-                if (source && qstrnicmp(QByteArray(attribute->value).trimmed().constData(), "data:", 5) != 0) {
+                if (source &&
+                    qstrnicmp(QByteArray(attribute->value).trimmed().constData(), "data:", 5) != 0) {
                     const QUrl url(QString::fromUtf8(attribute->value).trimmed());
                     if (box.width() > 0 || box.height() > 0)
                         boxes->insert(url, box);
@@ -251,7 +252,8 @@ void toCharacters(const QString& html, QVector<Zone>& zones) {
                 bytes += 1;
             } else if (u < 0x800) {
                 bytes += 2;
-            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(html.at(i + 1).unicode())) {
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n &&
+                       QChar::isLowSurrogate(html.at(i + 1).unicode())) {
                 bytes += 4;
                 ++i;
             } else if (QChar::isSurrogate(u)) {
@@ -393,8 +395,8 @@ bool Budget::take(const QString& key, qint64 shownPixels, qint64 decodedPixels, 
     QMutexLocker lock(&s.mutex);
     if (s.keys.contains(key))
         return true;
-    if (s.shownPixels + shownPixels > s.maxShownPixels || s.decodedPixels + decodedPixels > s.maxDecodedPixels ||
-        s.bytes + bytes > s.maxBytes)
+    if (s.shownPixels + shownPixels > s.maxShownPixels ||
+        s.decodedPixels + decodedPixels > s.maxDecodedPixels || s.bytes + bytes > s.maxBytes)
         return false;
     s.keys.insert(key);
     s.shownPixels += shownPixels;
@@ -425,8 +427,8 @@ QImage decodeShown(const QByteArray& bytes, const QSize& box, Budget* budget, co
         shown = size.scaled(QSize(kMaxShownSide, kMaxShownSide), Qt::KeepAspectRatio);
     }
     shown = shown.expandedTo(QSize(1, 1));
-    if (budget && !budget->take(key, qint64(shown.width()) * shown.height(), qint64(size.width()) * size.height(),
-                                bytes.size()))
+    if (budget && !budget->take(key, qint64(shown.width()) * shown.height(),
+                                qint64(size.width()) * size.height(), bytes.size()))
         return QImage();
     if (shown != size)
         reader.setScaledSize(shown);
@@ -557,7 +559,8 @@ CappedPage capPage(const QString& html, const QString& pictureScheme) {
             } else if (!pictureScheme.isEmpty()) {
                 const QString key =
                     pictureScheme + QStringLiteral(":///") +
-                    QString::fromLatin1(QCryptographicHash::hash(data.payload, QCryptographicHash::Sha1).toHex());
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(data.payload, QCryptographicHash::Sha1).toHex());
                 out += html.midRef(copied, pos - copied);
                 out += key;
                 copied = end;

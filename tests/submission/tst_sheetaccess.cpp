@@ -180,12 +180,14 @@ private slots:
         // Comments end where a browser ends them, however they are spelled.
         QTest::newRow("after an empty comment <!-->") << "<!--><img src=\"%1\"><!-- -->" << bomb << false;
         QTest::newRow("after an empty comment <!--->") << "<!---><img src=\"%1\"><!-- -->" << bomb << false;
-        QTest::newRow("after a comment ended by --!>") << "<!-- x --!><img src=\"%1\"><!-- -->" << bomb << false;
-        QTest::newRow("after a comment in a quoted value") << "<p title=\"<!--\"><img src=\"%1\"><p>-->" << bomb
-                                                          << false;
+        QTest::newRow("after a comment ended by --!>")
+            << "<!-- x --!><img src=\"%1\"><!-- -->" << bomb << false;
+        QTest::newRow("after a comment in a quoted value")
+            << "<p title=\"<!--\"><img src=\"%1\"><p>-->" << bomb << false;
         QTest::newRow("progressive JPEG, scans repeated")
             << img << dataAddress(fixtures::progressiveJpeg(3000), "image/jpeg") << false;
-        QTest::newRow("progressive JPEG") << img << dataAddress(fixtures::progressiveJpeg(0), "image/jpeg") << true;
+        QTest::newRow("progressive JPEG")
+            << img << dataAddress(fixtures::progressiveJpeg(0), "image/jpeg") << true;
         QTest::newRow("in the page's text") << "<p>metadata: %1</p>" << bomb << true;
         QTest::newRow("in a comment") << "<!-- %1 --><p>x</p>" << bomb << true;
         QTest::newRow("word ending in data") << "<img alt=\"metadata:%1\" src=\"a.png\">" << bomb.mid(5) << true;
@@ -209,10 +211,12 @@ private slots:
     // and the size its img element lays it out at; one that is no sheet picture is emptied.
     void capPageTakesPicturesOut() {
         const QByteArray small = png(QSize(40, 30));
-        const QString page = QStringLiteral("<img width=\"120\" src=\"%1\"><div style=\"background:url(%2)\"></div>"
-                                            "<img height=\"50%\" src=\"%2\"><img width=\"9\" src=\"a.png\">"
-                                            "<img src=\"a.png\"><img src=\"%3\">")
-                                 .arg(dataAddress(small), dataAddress(png(QSize(8, 8))), dataAddress(pixelBomb()));
+        const QString page =
+            QStringLiteral(
+                "<img width=\"120\" src=\"%1\"><div style=\"background:url(%2)\"></div>"
+                "<img height=\"50%\" src=\"%2\"><img width=\"9\" src=\"a.png\">"
+                "<img src=\"a.png\"><img src=\"%3\">")
+                .arg(dataAddress(small), dataAddress(png(QSize(8, 8))), dataAddress(pixelBomb()));
         const SheetPicture::CappedPage capped = SheetPicture::capPage(page, QStringLiteral("sheet-picture"));
         QCOMPARE(capped.pictures.size(), 2);
         const QString key = capped.pictures.key(small);
@@ -240,8 +244,10 @@ private slots:
         QTest::newRow("progressive, at the limit")
             << fixtures::progressiveJpeg(SheetPicture::kMaxScans - own) << SheetPicture::kMaxScans << true;
         QTest::newRow("progressive, one past the limit")
-            << fixtures::progressiveJpeg(SheetPicture::kMaxScans - own + 1) << SheetPicture::kMaxScans + 1 << false;
-        QTest::newRow("last scan 3000 times") << fixtures::progressiveJpeg(3000) << SheetPicture::kMaxScans + 1 << false;
+            << fixtures::progressiveJpeg(SheetPicture::kMaxScans - own + 1) << SheetPicture::kMaxScans + 1
+            << false;
+        QTest::newRow("last scan 3000 times")
+            << fixtures::progressiveJpeg(3000) << SheetPicture::kMaxScans + 1 << false;
         QTest::newRow("no JPEG") << png(QSize(8, 8)) << 0 << true;
         QTest::newRow("cut after the start") << QByteArray("\xFF\xD8\xFF", 3) << 0 << false;
     }

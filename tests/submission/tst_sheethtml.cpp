@@ -820,7 +820,8 @@ void TestSheetHtml::printedText() {
 // inside, the 调修要求 heading shares its page with the first marked photo, and the
 // payment QR code never stands alone on the last page.
 void TestSheetHtml::printedPagesKeepTogether_data() {
-    QTest::addColumn<bool>("marks");  // grow the requirement above the marked photos, else the album above the QR code
+    QTest::addColumn<bool>(
+        "marks");  // grow the requirement above the marked photos, else the album above the QR code
     QTest::newRow("调修要求 heading") << true;
     QTest::newRow("QR code") << false;
 }
@@ -869,7 +870,8 @@ void TestSheetHtml::printedPagesKeepTogether() {
             SheetOutput::render(SheetHtml::productionSheet(in, kNow), &writer, m_sheetDir);
         }
         QProcess process;
-        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, "-"});
+        process.start(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, "-"});
         QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
         QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
         while (!pages.isEmpty() && pages.last().trimmed().isEmpty())

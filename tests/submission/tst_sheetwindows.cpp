@@ -1183,11 +1183,14 @@ private slots:
         const QString img = QStringLiteral("<img id=\"p\" src=\"%1\">");
         QTest::newRow("http, 12000 x 12000 PNG") << img << hugePng << true << QSize() << QSize();
         QTest::newRow("http, camera picture") << img << camera << true << QSize(1024, 768) << QSize();
-        QTest::newRow("data:, camera picture") << img << camera << false << QSize(1024, 768) << QSize(1024, 768);
-        QTest::newRow("data:, laid out 120 wide")
-            << "<img id=\"p\" width=\"120\" src=\"%1\">" << camera << false << QSize(120, 90) << QSize(120, 90);
-        QTest::newRow("data:, after <!-->") << "<!-->" + img + "<!-- -->" << bombPng << false << QSize() << QSize();
-        QTest::newRow("data:, after --!>") << "<!-- x --!>" + img + "<!-- -->" << bombPng << false << QSize() << QSize();
+        QTest::newRow("data:, camera picture")
+            << img << camera << false << QSize(1024, 768) << QSize(1024, 768);
+        QTest::newRow("data:, laid out 120 wide") << "<img id=\"p\" width=\"120\" src=\"%1\">" << camera
+                                                  << false << QSize(120, 90) << QSize(120, 90);
+        QTest::newRow("data:, after <!-->")
+            << "<!-->" + img + "<!-- -->" << bombPng << false << QSize() << QSize();
+        QTest::newRow("data:, after --!>")
+            << "<!-- x --!>" + img + "<!-- -->" << bombPng << false << QSize() << QSize();
         QTest::newRow("data:, progressive JPEG, last scan 3000 times")
             << img << fixtures::progressiveJpeg(3000) << false << QSize() << QSize();
     }
@@ -1221,7 +1224,8 @@ private slots:
             QThreadPool::globalInstance()->waitForDone();
             QTest::qWait(200);  // a picture that came would be laid out by now
             const QSize lost = frame->findFirstElement("#p").geometry().size();
-            QVERIFY2(lost.width() < 100 && lost.height() < 100, qPrintable(QString("%1x%2").arg(lost.width()).arg(lost.height())));
+            QVERIFY2(lost.width() < 100 && lost.height() < 100,
+                     qPrintable(QString("%1x%2").arg(lost.width()).arg(lost.height())));
         }
 
         QTemporaryDir out;
@@ -1231,11 +1235,13 @@ private slots:
         window->findChild<QPushButton*>("saveButton")->click();
         outputsDone();
         const QList<QSize> pictures = pdfPictures(output);
-        QVERIFY2(run("pdftotext", {"-enc", "UTF-8", output, "-"}).contains(QStringLiteral("现成制作单")), qPrintable(output));
+        QVERIFY2(run("pdftotext", {"-enc", "UTF-8", output, "-"}).contains(QStringLiteral("现成制作单")),
+                 qPrintable(output));
         if (printed.isValid())
             QVERIFY2(pictures.contains(printed), qPrintable(output));
         for (const QSize& size : pictures)
-            QVERIFY2(size == printed || (size.width() < 100 && size.height() < 100), "a picture beyond its caps");
+            QVERIFY2(size == printed || (size.width() < 100 && size.height() < 100),
+                     "a picture beyond its caps");
     }
 
     // ---- the window's own order ----
@@ -1407,7 +1413,8 @@ private slots:
         QSet<QString> pictures;
         for (const QString& line : run("pdfimages", {"-list", output}).split('\n', Qt::SkipEmptyParts)) {
             const QStringList words = line.split(' ', Qt::SkipEmptyParts);
-            if (words.size() > 10 && words.at(2) == QLatin1String("image") && words.at(3) == "83" && words.at(4) == "83")
+            if (words.size() > 10 && words.at(2) == QLatin1String("image") && words.at(3) == "83" &&
+                words.at(4) == "83")
                 pictures.insert(words.at(10));
         }
         QCOMPARE(pictures.size(), 2);
