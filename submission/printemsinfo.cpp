@@ -140,7 +140,9 @@ bool PrintEmsInfo::saveHtmlFile(const QString& fileName) {
 }
 
 bool PrintEmsInfo::savePdfFile(const QString& fileName) {
-    return SheetOutput::savePdf(this, fileName, getHTMLString());
+    // Laid out on a worker; the file is written, or the failure shown, when it is done.
+    SheetOutput::startSavePdf(this, fileName, getHTMLString(), QString());
+    return true;
 }
 
 void PrintEmsInfo::closeEvent(QCloseEvent* event) {

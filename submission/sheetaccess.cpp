@@ -1,6 +1,7 @@
 #include "sheetaccess.h"
 
 #include "core/logging.h"
+#include "core/retiredpool.h"
 #include "core/untrustedfile.h"
 #include "submission/sheetpicture.h"
 
@@ -52,23 +53,24 @@ class PageReply : public QNetworkReply {
 public:
     static constexpr int kSlice = 16 * 1024;
 
-    PageReply(const QNetworkRequest& request, QByteArray page, QObject* parent)
-        : QNetworkReply(parent), m_page(std::move(page)) {
+    // The page follows with setPage, once it has been made ready off the GUI thread.
+    PageReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent) {
         setRequest(request);
         setUrl(request.url());
         setOperation(QNetworkAccessManager::GetOperation);
-        setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/html; charset=UTF-8"));
-        setHeader(QNetworkRequest::ContentLengthHeader, m_page.size());
-        QNetworkReply::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         m_timer.setInterval(0);
         m_timer.setObjectName(QStringLiteral("sheet page slices"));
         connect(&m_timer, &QTimer::timeout, this, [this]() { next(); });
-        QTimer::singleShot(0, this, [this]() {
-            if (m_aborted)
-                return;
-            emit metaDataChanged();
-            m_timer.start();
-        });
+    }
+    void setPage(QByteArray page) {
+        if (m_aborted || isFinished())
+            return;
+        m_page = std::move(page);
+        setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/html; charset=UTF-8"));
+        setHeader(QNetworkRequest::ContentLengthHeader, m_page.size());
+        QNetworkReply::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        emit metaDataChanged();
+        m_timer.start();
     }
     void abort() override {
         if (m_aborted || isFinished())
@@ -113,26 +115,49 @@ private:
     bool m_aborted = false;
 };
 
-// A local file of the page, checked and read on the manager's thread; it ends when the
-// manager hands it its bytes, or its refusal.
-class LocalFileReply : public QNetworkReply {
+}  // namespace
+
+// A resource of the page that the manager prepares before the page gets it (a local
+// file, a picture taken out of the page, a download from the service), checked and
+// decoded on the manager's threads; it ends when the manager hands it its bytes, or its
+// refusal. A download it stands for goes with it.
+class SheetPreparedReply : public QNetworkReply {
 public:
-    LocalFileReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent) {
+    SheetPreparedReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent) {
         setRequest(request);
         setUrl(request.url());
         setOperation(QNetworkAccessManager::GetOperation);
     }
-    void complete(const QByteArray& data, bool allowed) {
+    // The download's status, reason, redirection and headers, handed on with its body.
+    void takeMetaData(const QNetworkReply* from) {
+        for (const auto attribute :
+             {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
+              QNetworkRequest::RedirectionTargetAttribute})
+            setAttribute(attribute, from->attribute(attribute));
+        for (const QNetworkReply::RawHeaderPair& header : from->rawHeaderPairs()) {
+            if (header.first.compare("content-length", Qt::CaseInsensitive) != 0 &&
+                header.first.compare("content-encoding", Qt::CaseInsensitive) != 0)
+                setRawHeader(header.first, header.second);
+        }
+    }
+    void fail(NetworkError code, const QString& text) {
+        if (isFinished())
+            return;
+        setError(code, text);
+        setFinished(true);
+        emit errorOccurred(code);
+        emit finished();
+    }
+    void complete(const QByteArray& data, bool allowed, const QByteArray& contentType = QByteArray()) {
         if (isFinished())
             return;
         if (!allowed) {
-            setError(ContentAccessDenied, QStringLiteral("not part of this sheet"));
-            setFinished(true);
-            emit errorOccurred(ContentAccessDenied);
-            emit finished();
+            fail(ContentAccessDenied, QStringLiteral("not part of this sheet"));
             return;
         }
         m_data = data;
+        if (!contentType.isEmpty())
+            setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         setHeader(QNetworkRequest::ContentLengthHeader, m_data.size());
         QNetworkReply::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         setFinished(true);
@@ -145,10 +170,9 @@ public:
     void abort() override {
         if (isFinished())
             return;
-        setError(OperationCanceledError, QStringLiteral("cancelled"));
-        setFinished(true);
-        emit errorOccurred(OperationCanceledError);
-        emit finished();
+        if (m_download)
+            m_download->abort();
+        fail(OperationCanceledError, QStringLiteral("cancelled"));
     }
     qint64 bytesAvailable() const override { return m_data.size() - m_read + QNetworkReply::bytesAvailable(); }
     bool isSequential() const override { return true; }
@@ -163,15 +187,27 @@ protected:
         return n;
     }
 
+public:
+    QPointer<QNetworkReply> m_download;  // the service's reply this one stands for
+
 private:
     QByteArray m_data;
     qint64 m_read = 0;
 };
 
+namespace {
+
 // Time handed to the page per turn of the event loop for the files that have been read.
 constexpr int kDeliverSliceMs = 8;
 
+// The media type of a picture made by SheetPicture::encodeForView.
+QByteArray contentTypeOf(const QByteArray& picture) {
+    return picture.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
+}
+
 const char kPageScheme[] = "sheet";
+// The scheme of the pictures taken out of a page (SheetPicture::capPage).
+const char kPictureScheme[] = "sheet-picture";
 
 // The real path of a file or folder: links and ".." resolved; empty when it does not exist.
 QString realPath(const QString& path) {
@@ -204,7 +240,8 @@ bool mayLoad(const QUrl& url, const QString& sheetDir) {
 
 }  // namespace SheetAccess
 
-SheetNetworkAccess::SheetNetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {
+SheetNetworkAccess::SheetNetworkAccess(QObject* parent)
+    : QNetworkAccessManager(parent), m_files(new QThreadPool(this)) {
     // A page of this scheme counts as local content, so it may show its own folder's
     // pictures (SheetAccess decides which).
     static const bool registered = []() {
@@ -212,15 +249,15 @@ SheetNetworkAccess::SheetNetworkAccess(QObject* parent) : QNetworkAccessManager(
         return true;
     }();
     Q_UNUSED(registered);
-    m_files.setMaxThreadCount(2);
+    m_files->setMaxThreadCount(2);
     m_deliver.setInterval(0);
     m_deliver.setObjectName(QStringLiteral("sheet picture delivery"));
     connect(&m_deliver, &QTimer::timeout, this, &SheetNetworkAccess::deliver);
 }
 
 SheetNetworkAccess::~SheetNetworkAccess() {
-    m_files.clear();
-    m_files.waitForDone();
+    // A large page or picture may still be under way: its result goes to nobody.
+    retirePool(m_files);
 }
 
 void SheetNetworkAccess::readDone(const Done& done) {
@@ -234,7 +271,7 @@ void SheetNetworkAccess::deliver() {
     slice.start();
     while (!m_done.isEmpty() && slice.elapsed() < kDeliverSliceMs) {
         const Done done = m_done.takeFirst();
-        auto* reply = static_cast<LocalFileReply*>(done.reply.data());
+        auto* reply = static_cast<SheetPreparedReply*>(done.reply.data());
         if (!reply)
             continue;
         if (!done.allowed) {
@@ -246,7 +283,7 @@ void SheetNetworkAccess::deliver() {
             if (!ownMissing)
                 qCWarning(lcSubmission).noquote() << "the sheet may not load" << url.toString(QUrl::RemoveQuery);
         }
-        reply->complete(done.data, done.allowed);
+        reply->complete(done.data, done.allowed, done.contentType);
     }
     if (m_done.isEmpty())
         m_deliver.stop();
@@ -261,9 +298,8 @@ void SheetNetworkAccess::show(QWebPage* page, const QString& html) {
     // A page replaced before the view asked for it is never served.
     m_pageTexts.remove(m_lastPageOf.value(page));
     m_lastPageOf.insert(page, url);
-    // The view decodes data: addresses itself, never asking this manager: those that hold
-    // no sheet picture are emptied before it sees them.
-    m_pageTexts.insert(url, SheetPicture::capDataAddresses(html).toUtf8());
+    // Made ready for the view when it asks for it, off the GUI thread (pageReply).
+    m_pageTexts.insert(url, html);
     page->mainFrame()->load(QNetworkRequest(url));
 }
 
@@ -271,28 +307,108 @@ SheetNetworkAccess* SheetNetworkAccess::of(QWebView* view) {
     return view ? qobject_cast<SheetNetworkAccess*>(view->page()->networkAccessManager()) : nullptr;
 }
 
+// The page's text is read by an HTML5 tokenizer on the manager's threads: its data:
+// addresses that hold no sheet picture are emptied (the view would decode them itself),
+// those that do are taken out and handed to the view as pictures of this manager, and
+// the size each picture is laid out at is noted. The page then goes to the view in slices.
+QNetworkReply* SheetNetworkAccess::pageReply(const QNetworkRequest& request, const QString& html) {
+    auto* reply = new PageReply(request, this);
+    QPointer<SheetNetworkAccess> self(this);
+    QPointer<QNetworkReply> target(reply);
+    m_files->start([self, target, html]() {
+        SheetPicture::CappedPage capped = SheetPicture::capPage(html, QString::fromLatin1(kPictureScheme));
+        QByteArray text = capped.html.toUtf8();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, target, text, capped]() {
+                if (!self || !target)
+                    return;
+                for (auto it = capped.pictures.constBegin(); it != capped.pictures.constEnd(); ++it)
+                    self->m_pictures.insert(it.key(), it.value());
+                for (auto it = capped.boxes.constBegin(); it != capped.boxes.constEnd(); ++it)
+                    self->m_boxes.insert(it.key(), it.value());
+                static_cast<PageReply*>(target.data())->setPage(text);
+            },
+            Qt::QueuedConnection);
+    });
+    return reply;
+}
+
+// Bytes the page asked for, made ready on the manager's threads: a picture is decoded at
+// the size it is laid out, within the sheet's budget, and handed on as a small picture; a
+// picture that is too large, has too many scans or passes the budget is refused, as is
+// anything else when only pictures may come.
+void SheetNetworkAccess::prepare(SheetPreparedReply* reply, QByteArray bytes, bool picturesOnly) {
+    QPointer<SheetNetworkAccess> self(this);
+    QPointer<QNetworkReply> target(reply);
+    const QSize box = m_boxes.value(reply->url());
+    const QString key = reply->url().toString();
+    SheetPicture::Budget budget = m_budget;
+    m_files->start([self, target, bytes, picturesOnly, box, key, budget]() mutable {
+        Done done;
+        done.reply = target;
+        if (!picturesOnly && !SheetPicture::looksLikePicture(bytes)) {
+            done.allowed = true;
+            done.data = std::move(bytes);
+        } else {
+            const QImage shown = SheetPicture::decodeShown(bytes, box, &budget, key);
+            bytes.clear();
+            if (!shown.isNull()) {
+                done.data = SheetPicture::encodeForView(shown);
+                done.allowed = !done.data.isEmpty();
+                done.contentType = contentTypeOf(done.data);
+            }
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, done]() {
+                if (self)
+                    self->readDone(done);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkRequest& request,
                                                  QIODevice* outgoingData) {
     const QUrl url = request.url();
     if (op == GetOperation && m_pageTexts.contains(url))
-        return new PageReply(request, m_pageTexts.take(url), this);
-    if (op == GetOperation && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+        return pageReply(request, m_pageTexts.take(url));
+    const QString scheme = url.scheme().toLower();
+    if (op == GetOperation && scheme == QLatin1String(kPictureScheme)) {
+        auto* reply = new SheetPreparedReply(request, this);
+        const auto it = m_pictures.constFind(url.toString());
+        if (it == m_pictures.constEnd())
+            readDone(Done{QPointer<QNetworkReply>(reply), QByteArray(), false, QByteArray()});
+        else
+            prepare(reply, *it, true);
+        return reply;
+    }
+    if (op == GetOperation && scheme == QLatin1String("file")) {
         // Checked and read off the GUI thread: nothing here touches the disk.
-        auto* reply = new LocalFileReply(request, this);
+        auto* reply = new SheetPreparedReply(request, this);
         QPointer<SheetNetworkAccess> self(this);
         QPointer<QNetworkReply> target(reply);
         const QString folder = m_sheetDir;
-        m_files.start([self, target, url, folder]() {
+        const QSize box = m_boxes.value(url);
+        const QString key = url.toString();
+        SheetPicture::Budget budget = m_budget;
+        m_files->start([self, target, url, folder, box, key, budget]() mutable {
             Done done;
             done.reply = target;
             done.allowed = SheetAccess::mayLoad(url, folder);
             if (done.allowed) {
                 // A sheet folder holds pictures only, each within the size of a sheet picture.
-                UntrustedFile::Result file =
+                const UntrustedFile::Result file =
                     UntrustedFile::read(QDir::cleanPath(url.path()), SheetPicture::kMaxBytes);
-                done.allowed = file.status == UntrustedFile::Ok && SheetPicture::isSheetPicture(file.data);
-                if (done.allowed)
-                    done.data = std::move(file.data);
+                const QImage shown = file.status == UntrustedFile::Ok
+                                         ? SheetPicture::decodeShown(file.data, box, &budget, key)
+                                         : QImage();
+                done.allowed = !shown.isNull();
+                if (done.allowed) {
+                    done.data = SheetPicture::encodeForView(shown);
+                    done.contentType = contentTypeOf(done.data);
+                }
             }
             QMetaObject::invokeMethod(
                 qApp,
@@ -304,10 +420,50 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
         });
         return reply;
     }
-    if (SheetAccess::mayLoad(url, m_sheetDir))
+    if (!SheetAccess::mayLoad(url, m_sheetDir)) {
+        qCWarning(lcSubmission).noquote() << "the sheet may not load" << url.toString(QUrl::RemoveQuery);
+        return new RefusedReply(op, request, this);
+    }
+    if (op != GetOperation || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
-    qCWarning(lcSubmission).noquote() << "the sheet may not load" << url.toString(QUrl::RemoveQuery);
-    return new RefusedReply(op, request, this);
+    // A download from the service: collected within the size of a sheet picture, then
+    // handed on as it came when it is no picture, else as a sheet picture.
+    auto* reply = new SheetPreparedReply(request, this);
+    QNetworkReply* download = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    download->setParent(reply);
+    download->setReadBufferSize(1024 * 1024);
+    reply->m_download = download;
+    auto body = std::make_shared<QByteArray>();
+    const auto tooLarge = [download](qint64 size) { return size > SheetPicture::kMaxBytes; };
+    connect(download, &QNetworkReply::readyRead, reply, [reply, download, body, tooLarge]() {
+        if (tooLarge(body->size() + download->bytesAvailable()) ||
+            tooLarge(download->header(QNetworkRequest::ContentLengthHeader).toLongLong())) {
+            qCWarning(lcSubmission).noquote()
+                << "the sheet's download is too large:" << download->url().toString(QUrl::RemoveQuery);
+            reply->m_download = nullptr;
+            download->abort();
+            reply->fail(QNetworkReply::ContentAccessDenied, QStringLiteral("too large for a sheet"));
+            return;
+        }
+        body->append(download->readAll());
+    });
+    connect(download, &QNetworkReply::finished, reply, [this, reply, download, body, tooLarge]() {
+        if (!reply->m_download)
+            return;
+        reply->m_download = nullptr;
+        if (tooLarge(body->size() + download->bytesAvailable())) {
+            reply->fail(QNetworkReply::ContentAccessDenied, QStringLiteral("too large for a sheet"));
+            return;
+        }
+        body->append(download->readAll());
+        reply->takeMetaData(download);
+        if (download->error() != QNetworkReply::NoError) {
+            reply->fail(download->error(), download->errorString());
+            return;
+        }
+        prepare(reply, std::move(*body), false);
+    });
+    return reply;
 }
 
 SheetPictureWarmer::SheetPictureWarmer(SheetNetworkAccess* access, QObject* parent)

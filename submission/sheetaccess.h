@@ -6,19 +6,23 @@
 // the machine.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QStringList>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
-#include <QByteArray>
-#include <QString>
 #include <QUrl>
+
+#include "submission/sheetpicture.h"
 
 class QWebPage;
 class QWebView;
+class SheetPreparedReply;
 
 namespace SheetAccess {
 
@@ -73,15 +77,21 @@ private:
         QPointer<QNetworkReply> reply;
         QByteArray data;
         bool allowed = false;
+        QByteArray contentType;
     };
     void readDone(const Done& done);
     void deliver();
+    QNetworkReply* pageReply(const QNetworkRequest& request, const QString& html);
+    void prepare(SheetPreparedReply* reply, QByteArray bytes, bool picturesOnly);
 
     QString m_sheetDir;
-    QThreadPool m_files;   // checks and reads the page's local files
+    QThreadPool* m_files;  // makes the page and its pictures ready; let go, not waited for, at the end
     QTimer m_deliver;      // hands read files to the page, a time slice per turn
     QList<Done> m_done;
-    QHash<QUrl, QByteArray> m_pageTexts;  // pages handed out, by their one-time address (UTF-8)
+    QHash<QUrl, QString> m_pageTexts;       // pages handed out, by their one-time address
+    QHash<QString, QByteArray> m_pictures;  // pictures taken out of the pages, by their address
+    QHash<QUrl, QSize> m_boxes;             // the size each picture is laid out at, by its address
+    SheetPicture::Budget m_budget;          // what the sheet's pictures may decode, all together
     QHash<QWebPage*, QUrl> m_lastPageOf;  // the page last handed to each web page
     quint64 m_pages = 0;
 };

@@ -219,6 +219,9 @@ void ProductionSheetBuilder::orderTable() {
 void ProductionSheetBuilder::headingTable(const QString& heading) {
     m_html +=
         QStringLiteral("<table width=\"100%\" border=\"0\"><tr><td align=\"left\"><span class=\"style2\">");
+    // Printed on the page of what it heads (SheetOutput lays the sheet out so).
+    m_html +=
+        QStringLiteral("<a name=\"") + QLatin1String(SheetHtml::kKeepWithNext) + QStringLiteral("\"></a>");
     m_html += heading;
     m_html += QStringLiteral("</span></td></tr></table>");
 }
@@ -310,15 +313,15 @@ void ProductionSheetBuilder::productTable(bool urgent, int index, const QJsonObj
 
     m_html += QStringLiteral(
         "<tr bgcolor=\"#CCCCCC\">"
-        "<td width=\"5%\"><div align=\"center\">序号</div></td>"
-        "<td width=\"10%\"><div align=\"center\">名称</div></td>"
-        "<td width=\"5%\"><div align=\"center\">类别</div></td>"
-        "<td width=\"5%\"><div align=\"center\">P数</div></td>"
-        "<td width=\"5%\"><div align=\"center\">加P数</div></td>"
-        "<td width=\"5%\"><div align=\"center\">张数</div></td>"
-        "<td width=\"5%\"><div align=\"center\">数量</div></td>"
+        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">序号</div></td>"
+        "<td width=\"10%\"><div align=\"center\" style=\"white-space:nowrap\">名称</div></td>"
+        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">类别</div></td>"
+        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">P数</div></td>"
+        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">加P数</div></td>"
+        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">张数</div></td>"
+        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">数量</div></td>"
         "<td width=\"15%\"><div align=\"center\">制作要求</div></td>"
-        "<td width=\"15%\"><div align=\"center\">备注</div></td>"
+        "<td width=\"15%\"><div align=\"center\" style=\"white-space:nowrap\">备注</div></td>"
         "<td width=\"15%\"><div align=\"center\">产品说明(对内)</div></td>"
         "<td width=\"15%\"><div align=\"center\">授权备注(对外)</div></td></tr>");
 
@@ -419,7 +422,9 @@ void ProductionSheetBuilder::productCells(const Product& product, int* sheetTota
 void ProductionSheetBuilder::photoStrip(const Product& product) {
     m_html += QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"1\">");
     const QString openRow = QStringLiteral("<tr bgcolor=\"#FFFFFF\">");
-    const QString openCell = QStringLiteral("<td width=\"5%\"><div align=\"center\"><span class=\"style3\">");
+    // A file name is never broken inside: its cell is as wide as the name.
+    const QString openCell = QStringLiteral(
+        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\"><span class=\"style3\">");
     const QString closeCell = QStringLiteral("</span></div></td>");
 
     if (!m_in.printThumbnails && product.isPrintThumb) {
@@ -471,8 +476,8 @@ void ProductionSheetBuilder::finishedArea() {
             m_html += QStringLiteral("<img src=\"") + SheetHtml::pictureSrc(m_in.sheetDir + photo.getName()) +
                       QStringLiteral("\"><br>");
         }
-        m_html += esc(photo.getName()) + QStringLiteral("<BR>") + esc(photo.getRemark()) +
-                  QStringLiteral("&nbsp;</div></td>");
+        m_html += QStringLiteral("<div style=\"white-space:nowrap\">") + esc(photo.getName()) +
+                  QStringLiteral("</div>") + esc(photo.getRemark()) + QStringLiteral("&nbsp;</div></td>");
         if (i % kStripColumns == kStripColumns - 1 || i == album.size() - 1)
             m_html += QStringLiteral("</tr>");
     }
@@ -491,8 +496,12 @@ void ProductionSheetBuilder::footer() {
                   "</td>"
                   "<td align=\"left\" class=\"style2\" width=\"25%\">核单员：___________&nbsp;</td>"
                   "<td align=\"left\" class=\"style2\" width=\"25%\">收发人：___________&nbsp;</td>"
-                  "<td align=\"left\" class=\"style2\" width=\"32%\">客人确认签名：___________&nbsp;</td>"
-                  "</tr></table>");
+                  "<td align=\"left\" class=\"style2\" width=\"32%\">");
+    // The payment QR code below is never printed alone on a page of its own.
+    if (!m_in.payCode.isEmpty())
+        m_html += QStringLiteral("<a name=\"") + QLatin1String(SheetHtml::kKeepWithNext) +
+                  QStringLiteral("\"></a>");
+    m_html += QStringLiteral("客人确认签名：___________&nbsp;</td></tr></table>");
     m_html += QStringLiteral("<table width=\"100%\"><tr><td>");
     if (!m_in.payCode.isEmpty())
         m_html += QStringLiteral("<BR><BR><img align=\"center\" src=\"") +
@@ -521,13 +530,14 @@ void appendGroup(QString& html, const QList<const Product*>& group, const Expres
     html += QStringLiteral(
         "<table width=\"100%\" border=\"0\"><tr><td align=\"center\">"
         "<table width=\"100%\" border=\"1\" cellspacing=\"0\">");
-    html +=
-        QStringLiteral("<tr><td colspan=\"6\" class=\"style2\" style=\"color:#000000\"> 快递信息： 联系人:") +
-        blue(first.orderaddress.name) + gap + QStringLiteral("联系电话:") + blue(first.orderaddress.phone) +
-        gap + QStringLiteral("邮编:") + blue(first.orderaddress.postcode) + gap + QStringLiteral("地址：") +
-        blue(first.orderaddress.province + first.orderaddress.city + first.orderaddress.county +
-             first.orderaddress.address) +
-        QStringLiteral("</td></tr>");
+    html += QStringLiteral("<tr><td colspan=\"6\" class=\"style2\" style=\"color:#000000\"><a name=\"") +
+            QLatin1String(SheetHtml::kKeepWithNext) + QStringLiteral("\"></a> 快递信息： 联系人:") +
+            blue(first.orderaddress.name) + gap + QStringLiteral("联系电话:") +
+            blue(first.orderaddress.phone) + gap + QStringLiteral("邮编:") +
+            blue(first.orderaddress.postcode) + gap + QStringLiteral("地址：") +
+            blue(first.orderaddress.province + first.orderaddress.city + first.orderaddress.county +
+                 first.orderaddress.address) +
+            QStringLiteral("</td></tr>");
 
     html += QStringLiteral("<tr><td colspan=\"6\">普通件：");
     if (!ordinaryDate.isEmpty())

@@ -137,6 +137,10 @@ struct ExpressSheetInput {
 
 namespace SheetHtml {
 
+// The name of an empty anchor that marks a line to be printed on the same page as what
+// follows it (a heading, the signatures above the payment QR code).
+constexpr char kKeepWithNext[] = "keep-with-next";
+
 // The production sheet. now is printed in the header.
 QString productionSheet(const ProductionSheetInput& input, const QDateTime& now);
 

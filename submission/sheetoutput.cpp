@@ -4,22 +4,37 @@
 #include "core/logging.h"
 #include "core/msgbox.h"
 #include "submission/sheetaccess.h"
+#include "submission/sheethtml.h"
 #include "submission/sheetpicture.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QThreadPool>
 #include <QWebPage>
 #include <QWebSettings>
 #include <QWebView>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -45,9 +60,11 @@ SheetOutput::PrintDialogHook& printHook() {
 // FIFO, a resource of the client, a style sheet) is never read: a picture is then the
 // lost-picture icon. It must be a picture, not nothing, since the layout would otherwise
 // open the named file itself. Each address is read once per document.
+// Each picture is decoded at the size the page lays it out, within the budget of one sheet.
 class SheetDocument : public QTextDocument {
 public:
-    explicit SheetDocument(const QString& sheetDir) : m_sheetDir(sheetDir) {}
+    SheetDocument(const QString& sheetDir, const SheetPicture::CappedPage& page)
+        : m_sheetDir(sheetDir), m_boxes(page.boxes), m_taken(page.pictures) {}
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
@@ -55,7 +72,11 @@ protected:
             return QVariant();
         auto it = m_pictures.constFind(name);
         if (it == m_pictures.constEnd()) {
-            QImage picture = SheetPicture::loadForPrint(name, m_sheetDir);
+            const auto taken = m_taken.constFind(name.toString());
+            QImage picture =
+                taken != m_taken.constEnd()
+                    ? SheetPicture::decodeShown(*taken, m_boxes.value(name), &m_budget, name.toString())
+                    : SheetPicture::loadForPrint(name, m_sheetDir, m_boxes.value(name), &m_budget);
             if (picture.isNull())
                 picture = lostPicture();
             it = m_pictures.insert(name, picture);
@@ -74,8 +95,190 @@ private:
     }
 
     QString m_sheetDir;
+    QHash<QUrl, QSize> m_boxes;
+    QHash<QString, QByteArray> m_taken;  // the page's data: pictures, by the address in their place
+    SheetPicture::Budget m_budget;
     QHash<QUrl, QImage> m_pictures;
 };
+
+// The sheet laid out on a worker, as an A4 portrait PDF at the sheets' 96 dots per inch;
+// empty when it could not be made.
+QByteArray pdfOf(const QString& html, const QString& sheetDir) {
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setResolution(96);
+        SheetOutput::render(html, &writer, sheetDir);
+    }
+    return pdf.startsWith("%PDF") ? pdf : QByteArray();
+}
+
+// Whether a block holds the mark of a line kept with what follows it.
+bool keptWithNext(const QTextBlock& block) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().anchorNames().contains(QLatin1String(SheetHtml::kKeepWithNext)))
+            return true;
+    }
+    return false;
+}
+
+// The page (from 0) of a block's first line that shows something; -1 for a block without one.
+int pageOfContent(QAbstractTextDocumentLayout* layout, const QTextBlock& block, qreal pageHeight) {
+    const QTextLayout* lines = block.layout();
+    if (!lines)
+        return -1;
+    const QString text = block.text();
+    const qreal top = layout->blockBoundingRect(block).top() - lines->boundingRect().top();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+        const QTextLine line = lines->lineAt(i);
+        const QString shown = text.mid(line.textStart(), line.textLength());
+        const bool blank = std::all_of(shown.cbegin(), shown.cend(), [](QChar c) {
+            return c.isSpace() || c == QChar::LineSeparator || c == QChar::Nbsp;
+        });
+        if (!blank)
+            return int((top + line.y()) / pageHeight);
+    }
+    return -1;
+}
+
+// The table cell that holds a position: its table and its row and column; no table outside one.
+struct CellAt {
+    QTextTable* table = nullptr;
+    int row = -1, column = -1;
+    bool operator==(const CellAt& o) const { return table == o.table && row == o.row && column == o.column; }
+};
+CellAt cellAt(QTextDocument* document, int position) {
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    CellAt at;
+    at.table = cursor.currentTable();
+    if (at.table) {
+        const QTextTableCell cell = at.table->cellAt(position);
+        at.row = cell.row();
+        at.column = cell.column();
+    }
+    return at;
+}
+
+// The page on which what follows a block starts: the first block after it that shows
+// something, with the next one when they share a table cell (a marked photo and its first
+// note); -1 when nothing follows.
+int pageOfWhatFollows(QTextDocument* document, const QTextBlock& block, qreal pageHeight) {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    int page = -1;
+    CellAt first;
+    int found = 0;
+    for (QTextBlock after = block.next(); after.isValid() && found < 2; after = after.next()) {
+        const int at = pageOfContent(layout, after, pageHeight);
+        if (at < 0)
+            continue;
+        const CellAt cell = cellAt(document, after.position());
+        if (found == 1 && !(cell == first && cell.table))
+            break;
+        if (found == 0)
+            first = cell;
+        page = qMax(page, at);
+        ++found;
+    }
+    return page;
+}
+
+// The frame of the sheet's top level (a table of the page) that holds a position.
+QTextFrame* topFrameAt(QTextDocument* document, int position) {
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    QTextFrame* frame = cursor.currentFrame();
+    while (frame && frame->parentFrame() && frame->parentFrame() != document->rootFrame())
+        frame = frame->parentFrame();
+    return frame && frame != document->rootFrame() ? frame : nullptr;
+}
+
+// Where a line marked to be kept with what follows it (SheetHtml::kKeepWithNext: a
+// heading, the signatures above the QR code) ends a page while what follows starts the
+// next one, its table starts on a new page. The document is laid out on its pages.
+void keepWithNext(QTextDocument* document) {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const qreal pageHeight = document->pageSize().height();
+    // Each round moves one table to a new page; what follows moves with it.
+    for (int round = 0; round < 64; ++round) {
+        bool moved = false;
+        layout->documentSize();  // the whole layout, not only up to the block asked about
+        for (QTextBlock block = document->begin(); block.isValid() && !moved; block = block.next()) {
+            if (!keptWithNext(block))
+                continue;
+            const int own = pageOfContent(layout, block, pageHeight);
+            const int next = pageOfWhatFollows(document, block, pageHeight);
+            if (own < 0 || next <= own)
+                continue;
+            QTextFrame* frame = topFrameAt(document, block.position());
+            if (!frame || (frame->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+                continue;  // already at the top of a page: nothing to gain
+            QTextFrameFormat format = frame->frameFormat();
+            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            frame->setFrameFormat(format);
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+}
+
+// Prints the document as QTextDocument::print does (2 cm margins, the page number at the
+// foot of each page), laid out first on the device's pages so that the lines kept with
+// what follows them are placed on what is printed.
+void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
+    const qreal dpiX = device->logicalDpiX();
+    const qreal dpiY = device->logicalDpiY();
+    const int marginX = int((2 / 2.54) * dpiX);
+    const int marginY = int((2 / 2.54) * dpiY);
+    document->documentLayout()->setPaintDevice(device);
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    root.setLeftMargin(marginX);
+    root.setRightMargin(marginX);
+    root.setTopMargin(marginY);
+    root.setBottomMargin(marginY);
+    document->rootFrame()->setFrameFormat(root);
+    const QSizeF page(device->width(), device->height());
+    document->setPageSize(page);
+    keepWithNext(document);
+
+    QPainter painter(device);
+    if (!painter.isActive())
+        return;
+    const QFont numberFont(document->defaultFont(), device);
+    const QPointF numberAt(
+        page.width() - marginX,
+        page.height() - marginY + QFontMetrics(numberFont, device).ascent() + 5 * dpiY / 72.0);
+    // No page after the last that shows something (a blank line after the QR code).
+    int pages = document->pageCount();
+    for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+        const int last = pageOfContent(document->documentLayout(), block, page.height());
+        if (last >= 0) {
+            pages = qBound(1, last + 1, pages);
+            break;
+        }
+    }
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            device->newPage();
+        const QRectF view(0, i * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.setFont(numberFont);
+        const QString number = QString::number(i + 1);
+        painter.drawText(qRound(numberAt.x() - painter.fontMetrics().horizontalAdvance(number)),
+                         qRound(numberAt.y()), number);
+    }
+}
 
 void failed(QWidget* parent, const QString& text) {
     MsgBox::information(parent, QStringLiteral("提示"), text, QMessageBox::Ok);
@@ -151,43 +354,72 @@ void show(QWebView* view, const QString& html) {
 }
 
 void render(const QString& html, QPagedPaintDevice* device, const QString& sheetDir) {
-    SheetDocument document(sheetDir);
-    document.setHtml(SheetPicture::capDataAddresses(html));
-    document.print(device);
+    SheetPicture::CappedPage capped = SheetPicture::capPage(html, QStringLiteral("sheet-picture"));
+    SheetDocument document(sheetDir, capped);
+    document.setHtml(capped.html);
+    capped = SheetPicture::CappedPage();
+    printSheet(&document, device);
 }
 
 bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir) {
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        writer.setResolution(96);
-        render(html, &writer, sheetDir);
-    }
-    if (!pdf.startsWith("%PDF") || !FileOperation::writeFile(fileName, pdf)) {
+    const QByteArray pdf = pdfOf(html, sheetDir);
+    if (pdf.isEmpty() || !FileOperation::writeFile(fileName, pdf)) {
         failed(parent, QStringLiteral("failed to create PDF file"));
         return false;
     }
     return true;
 }
 
-bool print(QWidget* parent, const QString& html, const QString& sheetDir) {
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
+void startSavePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir,
+                  std::function<void(bool)> done) {
+    QPointer<QWidget> owner(parent);
+    QThreadPool::globalInstance()->start([owner, fileName, html, sheetDir, done]() {
+        const QByteArray pdf = pdfOf(html, sheetDir);
+        QMetaObject::invokeMethod(
+            qApp,
+            [owner, fileName, pdf, done]() {
+                // The user asked for the file: it is written also when the window has closed.
+                const bool saved = !pdf.isEmpty() && FileOperation::writeFile(fileName, pdf);
+                if (!saved)
+                    failed(owner, QStringLiteral("failed to create PDF file"));
+                if (done)
+                    done(saved);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void startRender(const QString& html, std::shared_ptr<QPrinter> printer, const QString& sheetDir,
+                 std::function<void()> done) {
+    QThreadPool::globalInstance()->start([html, printer, sheetDir, done]() {
+        render(html, printer.get(), sheetDir);
+        QMetaObject::invokeMethod(
+            qApp,
+            [printer, done]() {
+                // The printer goes on the GUI thread, where it was made.
+                if (done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool print(QWidget* parent, const QString& html, const QString& sheetDir, std::function<void()> done) {
+    auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+    printer->setOutputFormat(QPrinter::NativeFormat);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
     bool accepted = false;
     if (printHook()) {
-        accepted = printHook()(parent, &printer);
+        accepted = printHook()(parent, printer.get());
     } else {
-        QPrintDialog dialog(&printer, parent);
+        QPrintDialog dialog(printer.get(), parent);
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (!accepted)
         return false;
-    render(html, &printer, sheetDir);
+    // Laid out and drawn on a worker: a sheet of many large pictures never holds the window.
+    startRender(html, printer, sheetDir, std::move(done));
     return true;
 }
 

@@ -46,9 +46,16 @@ bool saveHtml(QWidget* parent, const QString& fileName, const QString& html);
 // Writes the sheet as an A4 portrait PDF; on failure the box "提示" "failed to create PDF file".
 // sheetDir is the window's sheet folder (ending in "/"); empty: no local picture at all.
 bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir = QString());
-// Opens the print dialog for an A4 portrait printer and prints the sheet when it is
-// accepted. False when it was cancelled. sheetDir as for savePdf.
-bool print(QWidget* parent, const QString& html, const QString& sheetDir = QString());
+// The same for a sheet window: the sheet is laid out and drawn on a worker, and the file
+// written (or the box shown) on the GUI thread when it is done; then done(saved) is
+// called. The file is written also when parent has closed meanwhile.
+void startSavePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir,
+                  std::function<void(bool)> done = nullptr);
+// Opens the print dialog for an A4 portrait printer and, when it is accepted, prints the
+// sheet from a worker; done() follows on the GUI thread once the printer has it. False
+// when it was cancelled. sheetDir as for savePdf.
+bool print(QWidget* parent, const QString& html, const QString& sheetDir = QString(),
+           std::function<void()> done = nullptr);
 
 // A sheet's web view shows what it is given and nothing more: JavaScript and plug-ins
 // off, no local storage, no offline cache, and a SheetNetworkAccess on its page that
@@ -59,7 +66,9 @@ void prepareView(QWebView* view);
 // Shows the sheet's HTML in a view made by prepareView, in slices (SheetNetworkAccess::show).
 void show(QWebView* view, const QString& html);
 
-// Lays the HTML out on the device's pages, its pictures read as told above.
+// Lays the HTML out on the device's pages, its pictures read as told above, each decoded
+// at the size it is laid out and all within one sheet's budget (SheetPicture). Runs on
+// any thread.
 void render(const QString& html, QPagedPaintDevice* device, const QString& sheetDir = QString());
 
 // Tests only (null restores the real dialogs). The save hook answers the file name and

@@ -5,16 +5,25 @@
 #include "submission/sheetaccess.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVector>
+
+#include <algorithm>
 
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
+#include <gumbo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,58 +134,137 @@ bool startsAddress(const QString& html, int pos, int zoneStart) {
              before == QLatin1Char('.'));
 }
 
-// The parts of the page where addresses are: the tags (with their attributes) and the
-// contents of style elements. Text, comments and scripts are left out.
-QList<QPair<int, int>> addressZones(const QString& html) {
-    QList<QPair<int, int>> zones;
-    const int n = html.size();
-    int i = 0;
-    while (i < n) {
-        const int open = html.indexOf(QLatin1Char('<'), i);
-        if (open < 0 || open + 1 >= n)
-            break;
-        if (html.midRef(open, 4) == QLatin1String("<!--")) {
-            const int close = html.indexOf(QLatin1String("-->"), open + 4);
-            i = close < 0 ? n : close + 3;
-            continue;
-        }
-        const QChar first = html.at(open + 1);
-        if (!first.isLetter() && first != QLatin1Char('/') && first != QLatin1Char('!')) {
-            i = open + 1;
-            continue;
-        }
-        // The tag, up to its ">" outside quotes.
-        int j = open + 1;
-        QChar quote;
-        while (j < n) {
-            const QChar c = html.at(j);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char('>')) {
-                break;
+// A part of the page where addresses are: an attribute's value as written (with its
+// quotes) or the text of a style element. For an img element's src, box is the size the
+// element gives the picture.
+struct Zone {
+    int start = 0;  // in bytes of the page's UTF-8 text, then in characters of the page
+    int end = 0;
+    bool pictureSource = false;
+    QSize box;
+};
+
+// An img element's width or height attribute in pixels; 0 when missing or not in pixels.
+int pixelLength(const GumboElement& element, const char* name) {
+    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
+    if (!attribute)
+        return 0;
+    const QByteArray value = QByteArray(attribute->value).trimmed();
+    int digits = 0;
+    while (digits < value.size() && digits < 6 && value.at(digits) >= '0' && value.at(digits) <= '9')
+        ++digits;
+    const QByteArray rest = value.mid(digits).trimmed();
+    if (digits == 0 || !(rest.isEmpty() || rest == "px"))
+        return 0;
+    return value.left(digits).toInt();
+}
+
+// The zones of the page, found as an HTML5 parser finds them: every attribute of every
+// element (template contents included) and the text of every style element. Text,
+// comments and the raw text of other elements are left out. The tree is walked without
+// recursion, however deep the page nests. With the img elements' declared sizes, and the
+// addresses of those that declare none.
+QVector<Zone> addressZones(const QByteArray& utf8, QHash<QUrl, QSize>* boxes, QSet<QUrl>* unsized) {
+    QVector<Zone> zones;
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;  // the page is read, not reported on
+    GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+    if (!output)
+        return zones;
+    const char* base = utf8.constData();
+    const auto offsetOf = [base](const char* at) { return int(at - base); };
+    QVector<const GumboNode*> pending{output->document};
+    while (!pending.isEmpty()) {
+        const GumboNode* node = pending.takeLast();
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            const GumboElement& element = node->v.element;
+            children = &element.children;
+            const bool img = element.tag == GUMBO_TAG_IMG && element.tag_namespace == GUMBO_NAMESPACE_HTML;
+            QSize box;
+            if (img)
+                box = QSize(pixelLength(element, "width"), pixelLength(element, "height"));
+            for (unsigned a = 0; a < element.attributes.length; ++a) {
+                const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[a]);
+                const GumboStringPiece& raw = attribute->original_value;
+                const bool source = img && qstrcmp(attribute->name, "src") == 0;
+                // A data: picture gets its size with the address that stands in its place.
+                if (source &&
+                    qstrnicmp(QByteArray(attribute->value).trimmed().constData(), "data:", 5) != 0) {
+                    const QUrl url(QString::fromUtf8(attribute->value).trimmed());
+                    if (box.width() > 0 || box.height() > 0)
+                        boxes->insert(url, box);
+                    else
+                        unsized->insert(url);
+                }
+                // A value from the page's own text; one made up by the parser has no place.
+                if (raw.length == 0 || raw.data < base || raw.data + raw.length > base + utf8.size())
+                    continue;
+                Zone zone;
+                zone.start = offsetOf(raw.data);
+                zone.end = zone.start + int(raw.length);
+                zone.pictureSource = source;
+                zone.box = box;
+                zones.append(zone);
             }
-            ++j;
+        } else if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA ||
+                   node->type == GUMBO_NODE_WHITESPACE) {
+            const GumboNode* parent = node->parent;
+            const GumboStringPiece& raw = node->v.text.original_text;
+            if (parent && parent->type == GUMBO_NODE_ELEMENT && parent->v.element.tag == GUMBO_TAG_STYLE &&
+                raw.length > 0 && raw.data >= base && raw.data + raw.length <= base + utf8.size()) {
+                Zone zone;
+                zone.start = offsetOf(raw.data);
+                zone.end = zone.start + int(raw.length);
+                zones.append(zone);
+            }
         }
-        zones.append({open, qMin(j + 1, n)});
-        int nameEnd = open + 1;
-        while (nameEnd < n && html.at(nameEnd).isLetterOrNumber())
-            ++nameEnd;
-        const QString name = html.mid(open + 1, nameEnd - open - 1).toLower();
-        i = j + 1;
-        if (name == QLatin1String("style") || name == QLatin1String("script") ||
-            name == QLatin1String("textarea") || name == QLatin1String("title")) {
-            // Raw content up to the closing tag: a style sheet holds addresses, the others none.
-            const int close = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
-            const int contentEnd = close < 0 ? n : close;
-            if (name == QLatin1String("style") && contentEnd > i)
-                zones.append({i, contentEnd});
-            i = contentEnd;
+        if (children) {
+            for (unsigned c = children->length; c > 0; --c)
+                pending.append(static_cast<const GumboNode*>(children->data[c - 1]));
         }
     }
+    gumbo_destroy_output(&options, output);
+    std::sort(zones.begin(), zones.end(), [](const Zone& a, const Zone& b) { return a.start < b.start; });
     return zones;
+}
+
+// The zones' byte offsets in the UTF-8 text turned into character positions of the page.
+void toCharacters(const QString& html, QVector<Zone>& zones) {
+    QVector<int*> offsets;
+    offsets.reserve(zones.size() * 2);
+    for (Zone& zone : zones) {
+        offsets.append(&zone.start);
+        offsets.append(&zone.end);
+    }
+    std::sort(offsets.begin(), offsets.end(), [](const int* a, const int* b) { return *a < *b; });
+    static const int kLoneSurrogateBytes = QString(QChar(0xD800)).toUtf8().size();
+    int bytes = 0;
+    int i = 0;
+    const int n = html.size();
+    for (int* offset : offsets) {
+        const int wanted = *offset;
+        while (bytes < wanted && i < n) {
+            const ushort u = html.at(i).unicode();
+            if (u < 0x80) {
+                bytes += 1;
+            } else if (u < 0x800) {
+                bytes += 2;
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n &&
+                       QChar::isLowSurrogate(html.at(i + 1).unicode())) {
+                bytes += 4;
+                ++i;
+            } else if (QChar::isSurrogate(u)) {
+                bytes += kLoneSurrogateBytes;
+            } else {
+                bytes += 3;
+            }
+            ++i;
+        }
+        *offset = i;
+    }
 }
 
 bool isEndOfUnquoted(QChar c) {
@@ -235,13 +323,127 @@ bool isSheetPicture(const QByteArray& bytes) {
     if (!isSheetFormat(reader.format()))
         return false;
     const QSize size = reader.size();
-    return size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= kMaxPixels;
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPixels)
+        return false;
+    return jpegScanCount(bytes) <= kMaxScans;
+}
+
+int jpegScanCount(const QByteArray& bytes, int stopAfter) {
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return 0;
+    int scans = 0;
+    qint64 i = 2;
+    while (i + 1 < n) {
+        if (b[i] != 0xFF) {
+            ++i;  // the coded data of a scan
+            continue;
+        }
+        const uchar marker = b[i + 1];
+        if (marker == 0xFF) {
+            ++i;  // fill byte
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;  // a stuffed byte or a marker without a segment
+            continue;
+        }
+        if (marker == 0xD9)
+            break;  // the end of the picture: a decoder reads no further
+        if (marker == 0xDA && ++scans > stopAfter)
+            break;
+        if (i + 3 >= n)
+            break;
+        i += 2 + ((qint64(b[i + 2]) << 8) | b[i + 3]);
+    }
+    return scans;
+}
+
+bool looksLikePicture(const QByteArray& bytes) {
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return true;
+    if (bytes.startsWith(QByteArray("\0\0\1\0", 4)) || bytes.startsWith(QByteArray("\0\0\2\0", 4)))
+        return true;  // an icon or cursor
+    QBuffer buffer;
+    buffer.setData(bytes.left(64 * 1024));
+    buffer.open(QIODevice::ReadOnly);
+    return !QImageReader::imageFormat(&buffer).isEmpty();
 }
 
 QImage decode(const QByteArray& bytes) {
     if (!isSheetPicture(bytes))
         return QImage();
     return QImage::fromData(bytes);
+}
+
+struct Budget::State {
+    QMutex mutex;
+    QSet<QString> keys;
+    qint64 shownPixels = 0, decodedPixels = 0, bytes = 0;
+    qint64 maxShownPixels = 0, maxDecodedPixels = 0, maxBytes = 0;
+};
+
+Budget::Budget(qint64 shownPixels, qint64 decodedPixels, qint64 bytes) : m_state(std::make_shared<State>()) {
+    m_state->maxShownPixels = shownPixels;
+    m_state->maxDecodedPixels = decodedPixels;
+    m_state->maxBytes = bytes;
+}
+
+bool Budget::take(const QString& key, qint64 shownPixels, qint64 decodedPixels, qint64 bytes) {
+    State& s = *m_state;
+    QMutexLocker lock(&s.mutex);
+    if (s.keys.contains(key))
+        return true;
+    if (s.shownPixels + shownPixels > s.maxShownPixels ||
+        s.decodedPixels + decodedPixels > s.maxDecodedPixels || s.bytes + bytes > s.maxBytes)
+        return false;
+    s.keys.insert(key);
+    s.shownPixels += shownPixels;
+    s.decodedPixels += decodedPixels;
+    s.bytes += bytes;
+    return true;
+}
+
+QImage decodeShown(const QByteArray& bytes, const QSize& box, Budget* budget, const QString& key) {
+    if (!isSheetPicture(bytes))
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    QSize shown = size;
+    if (box.width() > 0 && box.height() > 0) {
+        if (size.width() > box.width() || size.height() > box.height())
+            shown = size.scaled(box, Qt::KeepAspectRatio);
+    } else if (box.width() > 0) {
+        if (size.width() > box.width())
+            shown = QSize(box.width(), int(qint64(size.height()) * box.width() / size.width()));
+    } else if (box.height() > 0) {
+        if (size.height() > box.height())
+            shown = QSize(int(qint64(size.width()) * box.height() / size.height()), box.height());
+    } else if (qMax(size.width(), size.height()) > kMaxShownSide) {
+        shown = size.scaled(QSize(kMaxShownSide, kMaxShownSide), Qt::KeepAspectRatio);
+    }
+    shown = shown.expandedTo(QSize(1, 1));
+    if (budget && !budget->take(key, qint64(shown.width()) * shown.height(),
+                                qint64(size.width()) * size.height(), bytes.size()))
+        return QImage();
+    if (shown != size)
+        reader.setScaledSize(shown);
+    return reader.read();
+}
+
+QByteArray encodeForView(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // A JPEG decodes fastest in the view; a picture with transparency keeps it as a PNG.
+    const bool opaque = !picture.hasAlphaChannel();
+    QImageWriter writer(&buffer, opaque ? "jpeg" : "png");
+    writer.setQuality(opaque ? 92 : 50);
+    return writer.write(picture) ? bytes : QByteArray();
 }
 
 QSize headerSize(const QString& path) {
@@ -271,26 +473,38 @@ QSize headerSize(const QString& path) {
     return QImageReader(&file).size();
 }
 
-QImage loadForPrint(const QUrl& url, const QString& sheetDir) {
+QImage loadForPrint(const QUrl& url, const QString& sheetDir, const QSize& box, Budget* budget) {
     const QString scheme = url.scheme().toLower();
+    QByteArray bytes;
     if (scheme == QLatin1String("data")) {
-        const Data data = decodeDataUrl(url);
-        return data.ok ? decode(data.payload) : QImage();
+        Data data = decodeDataUrl(url);
+        if (!data.ok)
+            return QImage();
+        bytes = std::move(data.payload);
+    } else {
+        if (scheme != QLatin1String("file") || !SheetAccess::mayLoad(url, sheetDir))
+            return QImage();
+        UntrustedFile::Result file = UntrustedFile::read(QDir::cleanPath(url.path()), kMaxBytes);
+        if (file.status != UntrustedFile::Ok)
+            return QImage();
+        bytes = std::move(file.data);
     }
-    if (scheme != QLatin1String("file") || !SheetAccess::mayLoad(url, sheetDir))
-        return QImage();
-    const UntrustedFile::Result file = UntrustedFile::read(QDir::cleanPath(url.path()), kMaxBytes);
-    return file.status == UntrustedFile::Ok ? decode(file.data) : QImage();
+    Budget unlimited(LLONG_MAX / 4, LLONG_MAX / 4, LLONG_MAX / 4);
+    return decodeShown(bytes, box, budget ? budget : &unlimited, url.toString());
 }
 
-QString capDataAddresses(const QString& html) {
+CappedPage capPage(const QString& html, const QString& pictureScheme) {
     static const QString kData = QStringLiteral("data:");
     static const QString kEmpty = QStringLiteral("data:,");
+    CappedPage page;
+    QSet<QUrl> unsized;  // shown at their own size somewhere: decoded at it everywhere
+    QVector<Zone> zones = addressZones(html.toUtf8(), &page.boxes, &unsized);
+    toCharacters(html, zones);
     QString out;
     int copied = 0;
-    for (const auto& zone : addressZones(html)) {
-        const int zoneEnd = zone.second;
-        int pos = zone.first;
+    for (const Zone& zone : qAsConst(zones)) {
+        const int zoneEnd = zone.end;
+        int pos = qMax(zone.start, copied);
         while (pos < zoneEnd) {
             const QChar c = html.at(pos);
             // Only a "d" (or a reference or escape that may stand for one) starts an address.
@@ -298,7 +512,7 @@ QString capDataAddresses(const QString& html) {
                 ++pos;
                 continue;
             }
-            if (!startsAddress(html, pos, zone.first)) {
+            if (!startsAddress(html, pos, zone.start)) {
                 ++pos;
                 continue;
             }
@@ -319,9 +533,9 @@ QString capDataAddresses(const QString& html) {
             // The address runs to the quote that opened it, else to the end of an unquoted value.
             // Blanks before the address do not count: the view drops them from an address.
             int before = pos - 1;
-            while (before >= zone.first && html.at(before).isSpace())
+            while (before >= zone.start && html.at(before).isSpace())
                 --before;
-            const QChar opener = before >= zone.first ? html.at(before) : QChar();
+            const QChar opener = before >= zone.start ? html.at(before) : QChar();
             const bool quoted = opener == QLatin1Char('"') || opener == QLatin1Char('\'');
             QString address = kData;
             int end = at;
@@ -337,19 +551,41 @@ QString capDataAddresses(const QString& html) {
                 address += read;
                 end = next;
             }
-            const Data data = decodeDataUrl(address);
+            Data data = decodeDataUrl(address);
             if (!data.ok || !isSheetPicture(data.payload)) {
                 out += html.midRef(copied, pos - copied);
                 out += kEmpty;
                 copied = end;
+            } else if (!pictureScheme.isEmpty()) {
+                const QString key =
+                    pictureScheme + QStringLiteral(":///") +
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(data.payload, QCryptographicHash::Sha1).toHex());
+                out += html.midRef(copied, pos - copied);
+                out += key;
+                copied = end;
+                if (zone.pictureSource && (zone.box.width() > 0 || zone.box.height() > 0))
+                    page.boxes.insert(QUrl(key), zone.box);
+                else
+                    unsized.insert(QUrl(key));
+                page.pictures.insert(key, std::move(data.payload));
             }
             pos = end;
         }
     }
-    if (copied == 0)
-        return html;
+    for (const QUrl& url : qAsConst(unsized))
+        page.boxes.remove(url);
+    if (copied == 0) {
+        page.html = html;
+        return page;
+    }
     out += html.midRef(copied);
-    return out;
+    page.html = out;
+    return page;
+}
+
+QString capDataAddresses(const QString& html) {
+    return capPage(html).html;
 }
 
 bool isPlainName(const QString& name) {

@@ -402,7 +402,9 @@ bool WebViewWindow::saveHtmlFile(const QString& fileName) {
 }
 
 bool WebViewWindow::savePdfFile(const QString& fileName) {
-    return SheetOutput::savePdf(this, fileName, getHTMLString(), m_sheetDir);
+    // Laid out on a worker; the file is written, or the failure shown, when it is done.
+    SheetOutput::startSavePdf(this, fileName, getHTMLString(), m_sheetDir);
+    return true;
 }
 
 void WebViewWindow::closeEvent(QCloseEvent* event) {

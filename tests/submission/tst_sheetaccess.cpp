@@ -177,6 +177,17 @@ private slots:
         QTest::newRow("scheme as hexadecimal references") << img << "&#x64;&#x61;ta&colon;" + bomb.mid(5) << false;
         QTest::newRow("scheme as CSS escapes") << "<div style=\"background:url(%1)\"></div>"
                                                << "\\64 \\61 ta:" + bomb.mid(5) << false;
+        // Comments end where a browser ends them, however they are spelled.
+        QTest::newRow("after an empty comment <!-->") << "<!--><img src=\"%1\"><!-- -->" << bomb << false;
+        QTest::newRow("after an empty comment <!--->") << "<!---><img src=\"%1\"><!-- -->" << bomb << false;
+        QTest::newRow("after a comment ended by --!>")
+            << "<!-- x --!><img src=\"%1\"><!-- -->" << bomb << false;
+        QTest::newRow("after a comment in a quoted value")
+            << "<p title=\"<!--\"><img src=\"%1\"><p>-->" << bomb << false;
+        QTest::newRow("progressive JPEG, scans repeated")
+            << img << dataAddress(fixtures::progressiveJpeg(3000), "image/jpeg") << false;
+        QTest::newRow("progressive JPEG")
+            << img << dataAddress(fixtures::progressiveJpeg(0), "image/jpeg") << true;
         QTest::newRow("in the page's text") << "<p>metadata: %1</p>" << bomb << true;
         QTest::newRow("in a comment") << "<!-- %1 --><p>x</p>" << bomb << true;
         QTest::newRow("word ending in data") << "<img alt=\"metadata:%1\" src=\"a.png\">" << bomb.mid(5) << true;
@@ -193,6 +204,109 @@ private slots:
             return;
         }
         QCOMPARE(capped, html.arg(QStringLiteral("data:,")));
+    }
+
+    // A page's data: pictures taken out for the page's own loader: each one that stays has
+    // a short address of the given scheme, the same for the same picture, with its payload
+    // and the size its img element lays it out at; one that is no sheet picture is emptied.
+    void capPageTakesPicturesOut() {
+        const QByteArray small = png(QSize(40, 30));
+        const QString page =
+            QStringLiteral(
+                "<img width=\"120\" src=\"%1\"><div style=\"background:url(%2)\"></div>"
+                "<img height=\"50%\" src=\"%2\"><img width=\"9\" src=\"a.png\">"
+                "<img src=\"a.png\"><img src=\"%3\">")
+                .arg(dataAddress(small), dataAddress(png(QSize(8, 8))), dataAddress(pixelBomb()));
+        const SheetPicture::CappedPage capped = SheetPicture::capPage(page, QStringLiteral("sheet-picture"));
+        QCOMPARE(capped.pictures.size(), 2);
+        const QString key = capped.pictures.key(small);
+        QVERIFY(key.startsWith(QLatin1String("sheet-picture:///")));
+        QCOMPARE(capped.html.count(key), 1);
+        QCOMPARE(capped.html.count(capped.pictures.key(png(QSize(8, 8)))), 2);
+        QVERIFY(!capped.html.contains(QLatin1String("base64")));
+        QVERIFY(capped.html.endsWith(QLatin1String("<img src=\"data:,\">")));
+        QCOMPARE(capped.boxes.value(QUrl(key)), QSize(120, 0));
+        // A size in per cent is no size in pixels; a picture also shown at its own size keeps it.
+        QCOMPARE(capped.boxes.size(), 1);
+    }
+
+    // What a sheet picture may be: a JPEG's scans are counted from its markers, and one
+    // with more than a sheet's share of them is no sheet picture, however small.
+    void jpegScans_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("scans");  // counted up to the limit and one more
+        QTest::addColumn<bool>("picture");
+        const QByteArray progressive = fixtures::progressiveJpeg(0);
+        const int own = SheetPicture::jpegScanCount(progressive);
+        QVERIFY(own > 1);
+        QTest::newRow("baseline") << fixtures::jpegBytes(QSize(64, 48)) << 1 << true;
+        QTest::newRow("progressive") << progressive << own << true;
+        QTest::newRow("progressive, at the limit")
+            << fixtures::progressiveJpeg(SheetPicture::kMaxScans - own) << SheetPicture::kMaxScans << true;
+        QTest::newRow("progressive, one past the limit")
+            << fixtures::progressiveJpeg(SheetPicture::kMaxScans - own + 1) << SheetPicture::kMaxScans + 1
+            << false;
+        QTest::newRow("last scan 3000 times")
+            << fixtures::progressiveJpeg(3000) << SheetPicture::kMaxScans + 1 << false;
+        QTest::newRow("no JPEG") << png(QSize(8, 8)) << 0 << true;
+        QTest::newRow("cut after the start") << QByteArray("\xFF\xD8\xFF", 3) << 0 << false;
+    }
+
+    void jpegScans() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, scans);
+        QFETCH(bool, picture);
+        QVERIFY(bytes.size() < SheetPicture::kMaxBytes);
+        QCOMPARE(SheetPicture::jpegScanCount(bytes), scans);
+        QCOMPARE(SheetPicture::isSheetPicture(bytes), picture);
+        QElapsedTimer timer;
+        timer.start();
+        const QImage shown = SheetPicture::decodeShown(bytes, QSize(), nullptr, QString());
+        QCOMPARE(!shown.isNull(), picture);
+        QVERIFY2(timer.elapsed() < 5000, "a refused picture is never decoded");
+    }
+
+    // A sheet picture is decoded at the size its page lays it out, never larger than it is
+    // and never longer than a page without a size, keeping its shape.
+    void decodedAtTheShownSize_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("width given") << QSize(4000, 3000) << QSize(120, 0) << QSize(120, 90);
+        QTest::newRow("height given") << QSize(3000, 4000) << QSize(0, 150) << QSize(112, 150);
+        QTest::newRow("both given") << QSize(4000, 1000) << QSize(150, 150) << QSize(150, 37);
+        QTest::newRow("no size, camera picture") << QSize(4096, 2731) << QSize() << QSize(1024, 682);
+        QTest::newRow("no size, small picture") << QSize(88, 59) << QSize() << QSize(88, 59);
+        QTest::newRow("box larger than the picture") << QSize(300, 200) << QSize(600, 0) << QSize(300, 200);
+    }
+
+    void decodedAtTheShownSize() {
+        QFETCH(QSize, size);
+        QFETCH(QSize, box);
+        QFETCH(QSize, shown);
+        const QByteArray jpeg = fixtures::jpegBytes(size);
+        QCOMPARE(SheetPicture::decodeShown(jpeg, box, nullptr, QString()).size(), shown);
+        QCOMPARE(SheetPicture::decodeShown(png(size), box, nullptr, QString()).size(), shown);
+    }
+
+    // One sheet's pictures share one budget: a picture that would pass it is refused, one
+    // asked for again costs nothing more, and the budget is shared by the copies given to
+    // the threads that decode.
+    void sheetBudget() {
+        const QByteArray picture = fixtures::jpegBytes(QSize(1000, 1000));
+        SheetPicture::Budget budget(2500000, 1LL << 40, 1LL << 40);  // room for two shown pictures
+        SheetPicture::Budget copy = budget;
+        QVERIFY(!SheetPicture::decodeShown(picture, QSize(), &budget, "a").isNull());
+        QVERIFY(!SheetPicture::decodeShown(picture, QSize(), &copy, "a").isNull());
+        QVERIFY(!SheetPicture::decodeShown(picture, QSize(), &copy, "b").isNull());
+        QVERIFY(SheetPicture::decodeShown(picture, QSize(), &budget, "c").isNull());
+        QVERIFY(!SheetPicture::decodeShown(picture, QSize(100, 0), &budget, "d").isNull());
+        SheetPicture::Budget decoding(1LL << 40, 1500000, 1LL << 40);  // the work of one decode
+        QVERIFY(!SheetPicture::decodeShown(picture, QSize(10, 0), &decoding, "a").isNull());
+        QVERIFY(SheetPicture::decodeShown(picture, QSize(10, 0), &decoding, "b").isNull());
+        SheetPicture::Budget bytes(1LL << 40, 1LL << 40, picture.size() + 10);
+        QVERIFY(!SheetPicture::decodeShown(picture, QSize(10, 0), &bytes, "a").isNull());
+        QVERIFY(SheetPicture::decodeShown(picture, QSize(10, 0), &bytes, "b").isNull());
     }
 
     // What a printout reads: a data: address or a file of the sheet folder holding a small

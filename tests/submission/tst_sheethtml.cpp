@@ -3,12 +3,14 @@
 // pictures they reference, and the text a printout of them holds.
 #include "fixtures.h"
 #include "submission/sheethtml.h"
+#include "submission/sheetoutput.h"
 
 #include <QFontDatabase>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -198,6 +200,8 @@ private slots:
     void valuesNeverChangeThePage();
     void printedText_data();
     void printedText();
+    void printedPagesKeepTogether_data();
+    void printedPagesKeepTogether();
 };
 
 void TestSheetHtml::initTestCase() {
@@ -808,6 +812,90 @@ void TestSheetHtml::printedText() {
         QVERIFY2(at >= 0, qPrintable(piece + " not found after: " + text.mid(from, 200)));
         from = at + piece.size();
     }
+}
+
+// The production sheet as the sheet windows print it (SheetOutput::render on an A4 PDF),
+// read back page by page with pdftotext, with more and more lines above the part that
+// matters, so it meets every height of the page's foot: a file name is never broken
+// inside, the 调修要求 heading shares its page with the first marked photo, and the
+// payment QR code never stands alone on the last page.
+void TestSheetHtml::printedPagesKeepTogether_data() {
+    QTest::addColumn<bool>(
+        "marks");  // grow the requirement above the marked photos, else the album above the QR code
+    QTest::newRow("调修要求 heading") << true;
+    QTest::newRow("QR code") << false;
+}
+
+void TestSheetHtml::printedPagesKeepTogether() {
+    QFETCH(bool, marks);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QFAIL("pdftotext (poppler-utils) is not installed");
+    QStringList names;
+    for (int i = 1; i <= 40; ++i) {
+        names << QStringLiteral("DSC_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY(fixtures::writeJpeg(m_sheetDir + names.last(), QSize(88, 59)));
+    }
+    QVERIFY(fixtures::writeJpeg(m_marksDir + "DSC_0001.jpg", QSize(400, 300)));
+    QVERIFY(fixtures::writeJpeg(m_sheetDir + "marks/DSC_0001.jpg", QSize(400, 300)));
+    QImage qr(150, 150, QImage::Format_RGB32);
+    qr.fill(Qt::black);
+    QVERIFY(QDir().mkpath(m_sheetDir + "qrcode"));
+    QVERIFY(qr.save(m_sheetDir + "qrcode//1ravtek.png"));
+
+    QStringList separated;
+    for (int filler = 0; filler < 48; filler += 2) {
+        ProductionSheetInput in = baseInput();
+        in.payCode = QStringLiteral("https://pay.example.com/1");
+        in.terms_of_service = QStringLiteral("条款内容");
+        Product album = product("n1", QStringLiteral("相册"), "0");
+        album.picpath = names.mid(0, 10);
+        in.submitProducts = {album};
+        in.serviceList = {service({"n1"}, {}, "1", "")};
+        QStringList lines;
+        for (int i = 0; i < (marks ? filler : 2); ++i)
+            lines << QStringLiteral("要求第%1行").arg(i);
+        in.requirement = lines.join('\n');
+        if (marks)
+            in.picMarks = {{"DSC_0001.jpg", "1,2,3,4-1-1-#ff0000-瘦脸"}};
+        for (int i = 0; i < (marks ? 5 : 10 + filler); ++i) {
+            Image photo;
+            photo.setName(names.at(i % names.size()));
+            in.finishedAlbum.append(photo);
+        }
+        const QString pdf = m_dir.filePath(QStringLiteral("layout-%1.pdf").arg(filler));
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            writer.setResolution(96);
+            SheetOutput::render(SheetHtml::productionSheet(in, kNow), &writer, m_sheetDir);
+        }
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, "-"});
+        QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
+        QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        QVERIFY(!pages.isEmpty());
+        const QString all = pages.join(QLatin1Char('\n'));
+        const QString where = QStringLiteral("%1 filler lines, %2 pages").arg(filler).arg(pages.size());
+        // Each photo of the strip is named there, whole, and each time it is in the finished area.
+        for (int i = 0; i < 10; ++i) {
+            int shown = 1;
+            for (const Image& photo : qAsConst(in.finishedAlbum))
+                shown += photo.getName() == names.at(i) ? 1 : 0;
+            QVERIFY2(all.count(names.at(i)) == shown, qPrintable(names.at(i) + " broken: " + where));
+        }
+        if (marks) {
+            for (const QString& text : qAsConst(pages)) {
+                if (text.contains(QStringLiteral("调修要求")) && !text.contains(QStringLiteral("1. 瘦脸")))
+                    separated << where;
+            }
+        } else if (!pages.last().contains(QStringLiteral("客人确认签名"))) {
+            separated << where + ", last page: " + pages.last().simplified();
+        }
+    }
+    QVERIFY2(separated.isEmpty(), qPrintable(separated.join("; ")));
 }
 
 QTEST_MAIN(TestSheetHtml)

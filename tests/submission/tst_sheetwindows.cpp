@@ -54,6 +54,14 @@ using standin::Reply;
 
 namespace {
 
+QByteArray pictureBytes(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 QByteArray pictureBytes(const QColor& color, const QSize& size, const char* format) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
@@ -175,6 +183,13 @@ const char kQrPath[] = "/pay/qr.png";
 #define WAIT_SHOWN(window, title) \
     WAIT_TITLE(window, title);    \
     QTRY_VERIFY_WITH_TIMEOUT((window)->findChildren<QNetworkReply*>().isEmpty(), 20000)
+
+// Saving a PDF and printing lay the sheet out on a worker: the file is there once the
+// work has ended and its result has reached the window.
+void outputsDone() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
 
 }  // namespace
 
@@ -593,6 +608,7 @@ private slots:
             });
         const QString before = window->getHTMLString();
         window->findChild<QPushButton*>("saveButton")->click();
+        outputsDone();
         const QString after = window->getHTMLString();
         QCOMPARE(caption, QStringLiteral("另存为"));
         QCOMPARE(startPath, QStringLiteral("./明细制作单"));
@@ -635,6 +651,7 @@ private slots:
             return accept;
         });
         window->findChild<QPushButton*>("pushButton_print")->click();
+        outputsDone();
         QVERIFY(a4Portrait);
         QCOMPARE(QFileInfo::exists(file), accept);
         if (accept)
@@ -662,6 +679,7 @@ private slots:
         SheetOutput::setSaveDialogHook([&](QWidget*, const QString&, const QString&, const QString&,
                                            QString*) { return out.filePath(name); });
         window->findChild<QPushButton*>("saveButton")->click();
+        outputsDone();
         QCOMPARE(boxes.last().title, QStringLiteral("提示"));
         QCOMPARE(boxes.last().text, text);
         QVERIFY(QFileInfo(out.filePath(name)).isDir());
@@ -1072,6 +1090,7 @@ private slots:
         GuiStallProbe probe;
         probe.start();
         window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+        outputsDone();
         probe.stop();
         // Laying a small sheet out takes well under a second; reading a huge file or waiting
         // on a FIFO holds the GUI thread far longer, even on a busy machine.
@@ -1135,10 +1154,94 @@ private slots:
             SheetOutput::setSaveDialogHook(
                 [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
             window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            outputsDone();
             const QList<QSize> pictures = pdfPictures(output);
             QVERIFY2(pictures.contains(smallSize), qPrintable(output));
             QVERIFY2(!pictures.contains(bigSize), qPrintable(output));
         }
+    }
+
+    // A ready-made sheet's pictures, from the service or in data: addresses, meet one rule
+    // on screen and in the PDF: a picture beyond a sheet picture's caps (pixels in its
+    // header, scans, a data: address hidden after a comment a simpler reader would not
+    // end) is a lost one and never decoded; any other is decoded off the GUI thread at the
+    // size the page lays it out, at most a page wide where the page gives no size.
+    void readyMadeSheetPicturesAreBounded_data() {
+        QTest::addColumn<QString>("markup");  // %1: the picture's address
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<bool>("http");
+        QTest::addColumn<QSize>("shown");    // on the page; invalid: a lost picture
+        QTest::addColumn<QSize>("printed");  // in the PDF; invalid: not in it
+        QImage huge(12000, 12000, QImage::Format_Grayscale8);
+        huge.fill(0);
+        const QByteArray hugePng = pictureBytes(huge, "PNG");
+        huge = QImage();
+        QImage bomb(5000, 5000, QImage::Format_Grayscale8);
+        bomb.fill(0);
+        const QByteArray bombPng = pictureBytes(bomb, "PNG");
+        const QByteArray camera = fixtures::jpegBytes(QSize(4000, 3000));
+        const QString img = QStringLiteral("<img id=\"p\" src=\"%1\">");
+        QTest::newRow("http, 12000 x 12000 PNG") << img << hugePng << true << QSize() << QSize();
+        QTest::newRow("http, camera picture") << img << camera << true << QSize(1024, 768) << QSize();
+        QTest::newRow("data:, camera picture")
+            << img << camera << false << QSize(1024, 768) << QSize(1024, 768);
+        QTest::newRow("data:, laid out 120 wide") << "<img id=\"p\" width=\"120\" src=\"%1\">" << camera
+                                                  << false << QSize(120, 90) << QSize(120, 90);
+        QTest::newRow("data:, after <!-->")
+            << "<!-->" + img + "<!-- -->" << bombPng << false << QSize() << QSize();
+        QTest::newRow("data:, after --!>")
+            << "<!-- x --!>" + img + "<!-- -->" << bombPng << false << QSize() << QSize();
+        QTest::newRow("data:, progressive JPEG, last scan 3000 times")
+            << img << fixtures::progressiveJpeg(3000) << false << QSize() << QSize();
+    }
+
+    void readyMadeSheetPicturesAreBounded() {
+        QFETCH(QString, markup);
+        QFETCH(QByteArray, picture);
+        QFETCH(bool, http);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, printed);
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        QString address = m_standin->baseUrl() + "/pic/sheet-picture";
+        if (http) {
+            for (int i = 0; i < 6; ++i)  // the sheet is shown once per picture download
+                server().scriptPath("/pic/sheet-picture", Reply::picture(picture));
+        } else {
+            address = "data:image/png;base64," + picture.toBase64();
+        }
+        picture.clear();
+        server().script("order", "getorderpic",
+                        Reply::ok({{"html", "<html><body><p>现成制作单 DD20240001</p>" + markup.arg(address) +
+                                                "<p>完</p></body></html>"}}));
+        auto window = newSheet();
+        WAIT_SHOWN(window.get(), "明细制作单");
+        QWebFrame* frame = viewOf(window.get())->page()->mainFrame();
+        QTRY_VERIFY_WITH_TIMEOUT(frame->toPlainText().contains(QStringLiteral("完")), 20000);
+        if (shown.isValid()) {
+            QTRY_COMPARE_WITH_TIMEOUT(frame->findFirstElement("#p").geometry().size(), shown, 20000);
+        } else {
+            QThreadPool::globalInstance()->waitForDone();
+            QTest::qWait(200);  // a picture that came would be laid out by now
+            const QSize lost = frame->findFirstElement("#p").geometry().size();
+            QVERIFY2(lost.width() < 100 && lost.height() < 100,
+                     qPrintable(QString("%1x%2").arg(lost.width()).arg(lost.height())));
+        }
+
+        QTemporaryDir out;
+        const QString output = out.filePath("saved.pdf");
+        SheetOutput::setSaveDialogHook(
+            [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
+        window->findChild<QPushButton*>("saveButton")->click();
+        outputsDone();
+        const QList<QSize> pictures = pdfPictures(output);
+        QVERIFY2(run("pdftotext", {"-enc", "UTF-8", output, "-"}).contains(QStringLiteral("现成制作单")),
+                 qPrintable(output));
+        if (printed.isValid())
+            QVERIFY2(pictures.contains(printed), qPrintable(output));
+        for (const QSize& size : pictures)
+            QVERIFY2(size == printed || (size.width() < 100 && size.height() < 100),
+                     "a picture beyond its caps");
     }
 
     // ---- the window's own order ----
@@ -1195,6 +1298,7 @@ private slots:
             SheetOutput::setSaveDialogHook(
                 [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
             window->findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            outputsDone();
             const QString text = run("pdftotext", {"-enc", "UTF-8", output, "-"});
             QVERIFY2(isFirstOrder(text), qPrintable(text));
         }
@@ -1246,6 +1350,7 @@ private slots:
             SheetOutput::setSaveDialogHook(
                 [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
             window.findChild<QPushButton*>(pdf ? "saveButton" : "pushButton_print")->click();
+            outputsDone();
             const QString text = run("pdftotext", {"-enc", "UTF-8", output, "-"});
             QVERIFY2(isFirstOrder(text), qPrintable(text));
         }
@@ -1301,8 +1406,18 @@ private slots:
         SheetOutput::setSaveDialogHook(
             [&](QWidget*, const QString&, const QString&, const QString&, QString*) { return output; });
         window->findChild<QPushButton*>("saveButton")->click();
-        // Both photos of the product: their sheet pictures, not a lost-picture icon.
-        QCOMPARE(pdfPictures(output).count(QSize(88, 88)), 2);
+        outputsDone();
+        // Both photos of the product: their sheet pictures, not a lost-picture icon, each
+        // decoded at the 83 pixels the strip shows it at (a picture cut by the page's foot
+        // is drawn on both pages: each is counted once).
+        QSet<QString> pictures;
+        for (const QString& line : run("pdfimages", {"-list", output}).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+            if (words.size() > 10 && words.at(2) == QLatin1String("image") && words.at(3) == "83" &&
+                words.at(4) == "83")
+                pictures.insert(words.at(10));
+        }
+        QCOMPARE(pictures.size(), 2);
     }
 
     // ---- the demo answers ----

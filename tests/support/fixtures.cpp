@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -107,6 +108,24 @@ bool makeAlbumFolders(const QString& base) {
 QString nextOrder(const QString& root, int& counter) {
     const QString base = root + QStringLiteral("/order%1/").arg(++counter);
     return makeAlbumFolders(base) ? base : QString();
+}
+
+QByteArray progressiveJpeg(int repeats) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(image))
+        return QByteArray();
+    const int lastScan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const int end = bytes.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (lastScan < 0 || end < lastScan)
+        return QByteArray();
+    const QByteArray scan = bytes.mid(lastScan, end - lastScan);
+    return bytes.left(end) + scan.repeated(repeats) + bytes.mid(end);
 }
 
 QByteArray headerBomb(int width, int height) {

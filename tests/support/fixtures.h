@@ -53,6 +53,11 @@ QString nextOrder(const QString& root, int& counter);
 // full decode would blow up to the claimed size.
 QByteArray headerBomb(int width, int height);
 
+// A progressive JPEG of a flat 256 x 256 picture; with repeats, its last scan is written
+// that many more times before the end of the picture (a few bytes each): a small file
+// whose decode passes over the picture once per scan.
+QByteArray progressiveJpeg(int repeats = 0);
+
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 

@@ -48,6 +48,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -575,6 +576,9 @@ void TestEndToEnd::submitRoad() {
     QPointer<WebViewWindow> sheet = topLevels<WebViewWindow>().first();
     QTRY_COMPARE_WITH_TIMEOUT(sheet->windowTitle(), QString("明细制作单"), 30000);
     sheet->findChild<QPushButton*>("saveButton")->click();
+    // The PDF is laid out on a worker and written when it is done.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
     SheetOutput::setSaveDialogHook(nullptr);
     QCOMPARE(saved, 1);
     QFile pdf(out.filePath("明细制作单.pdf"));
