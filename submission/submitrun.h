@@ -6,9 +6,10 @@
 //
 // The form starts a run and follows it while it is open (title, buttons, its own lock);
 // the products panel the form was opened from adopts the run (submitStarted) and hears
-// the lock and the removal from it directly. A run lives until it has ended and its last
-// request has been answered, then deletes itself; it goes with its owner, and it acts
-// only while the order it was started for is the open one.
+// the lock and the removal through the form while it is open, from the run itself once
+// the form has closed. A run lives until it has ended and its last request has been
+// answered, then deletes itself; it goes with its owner, and it acts only while the
+// order it was started for is the open one.
 #pragma once
 
 #include "formbody.h"
