@@ -12,5 +12,7 @@ class QDialog;
 QDialog* makeUploadList(ProductDlg* panel);
 // The submit form; its sendSetLocked() reaches ProductDlg::onSetLocked, its
 // rejectedPhotosRemoved() is passed on as the panel's own signal, and its
-// deliveryChanged() reloads the panel's products.
+// deliveryChanged() reloads the panel's products. The panel owns each submit the form
+// starts: the submit outlives the form and, once the form has closed, tells the panel
+// the lock and the removal itself.
 QDialog* makeSubmitForm(ProductDlg* panel);

@@ -13,7 +13,7 @@
 #include "ownedwindow.h"
 #include "products/productdata.h"
 #include "products/urgencystate.h"
-#include "submission/webviewwindow.h"
+#include "submission/rejectedremoval.h"
 #include "ui_SubmitandPrint.h"
 
 #include <QDate>
@@ -33,8 +33,6 @@ using SubmitRules::text;
 namespace {
 
 const char* const kDetailPrefix = "查询订单信息错误：";
-// The stage an order-detail request was asked in, kept on its reply.
-const char* const kStageProperty = "submitStage";
 
 void warn(const QString& message) {
     MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"), message, QMessageBox::Yes,
@@ -146,12 +144,19 @@ SubmitandPrint::SubmitandPrint(QWidget* parent) : QDialog(parent), ui(new Ui::Su
     finishedAndRejectedCount = finishedCount + rejected.size();
 
     trackUserEdits();
+    // The options a submit's sheet takes reach its run while it is under way.
+    for (QCheckBox* option : {ui->checkBox, ui->checkBox_chengpin, ui->isdeletetpbtn})
+        connect(option, &QCheckBox::toggled, this, &SubmitandPrint::updateRunOptions);
     postQueryOrderInfo();
 
     finishedFileCount = images->fineFileCount();
 }
 
 SubmitandPrint::~SubmitandPrint() {
+    // A run that has ended finishes its last request (the removal log) on its own; one
+    // still under way goes with the form unless its owner adopted it.
+    if (m_run && m_run->parent() == this && !m_run->isUnderWay())
+        m_run->setParent(nullptr);
     // Requests still under way end with the dialog, without reaching it.
     for (QNetworkReply* reply : findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly)) {
         reply->disconnect(this);
@@ -238,13 +243,10 @@ QNetworkReply* SubmitandPrint::post(const QString& url, const FormBody& body, co
 void SubmitandPrint::postQueryOrderInfo() {
     QNetworkReply* sent = send(Config::urlOrderDetail, SubmitBody::orderFields(),
                                "print reqOrder url:", "print reqOrder paras:");
-    // The reply is handled in the stage it was asked in: a load that answers late is
-    // never taken for the detail asked after a submit, and fills only what the user has
-    // left alone meanwhile.
-    sent->setProperty(kStageProperty, stage);
+    // A load that answers late fills only what the user has left alone meanwhile; the
+    // detail a submit asks for afterwards is its run's own.
     const QString order = Config::orderPhotoId;
-    CurrentReply& kind = stage == SubmitStage::AfterSubmit ? m_afterSubmitDetail : m_load;
-    kind.send(
+    m_load.send(
         sent, this, [order]() { return Config::orderPhotoId == order; },
         [this](QNetworkReply* reply) { queryOrderInfoCallBack(reply); });
 }
@@ -278,19 +280,11 @@ bool SubmitandPrint::userEditedAny(const QList<QAbstractButton*>& group) const {
 }
 
 void SubmitandPrint::queryOrderInfoCallBack(QNetworkReply* reply) {
-    const int askedIn = reply->property(kStageProperty).toInt();
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QString::fromUtf8(kDetailPrefix), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
         qCDebug(lcSubmission).noquote()
             << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
-    if (askedIn == SubmitStage::AfterSubmit) {
-        if (outcome == ReplyCheck::Ok)
-            afterSubmit(obj);
-        // Failed: the dialog stays open and a new press submits again.
-        endSubmit();
-        return;
-    }
     if (outcome == ReplyCheck::Ok) {
         loadOrder(obj, number(obj, QStringLiteral("editfahuo")), number(obj, QStringLiteral("editkanban")),
                   number(obj, QStringLiteral("editkanjingxiu")));
@@ -423,6 +417,7 @@ void SubmitandPrint::loadOrder(const QJsonObject& reply, qint64 editFahuo, qint6
     }
 
     lockForm();
+    updateRunOptions();
 }
 
 void SubmitandPrint::loadSelectorList(const QJsonObject& reply) {
@@ -452,12 +447,6 @@ void SubmitandPrint::loadSelectorList(const QJsonObject& reply) {
     ui->comboBox_xps->clear();
     ui->comboBox_xps->addItems(selectorNames);
     ui->comboBox_xps->setCurrentIndex(current);
-}
-
-void SubmitandPrint::lockOrder() {
-    Config::isLocked = true;
-    emit sendSetLocked();
-    lockForm();
 }
 
 void SubmitandPrint::lockForm() {
@@ -549,9 +538,56 @@ void SubmitandPrint::endSubmit() {
     restoreIdle();
 }
 
+bool SubmitandPrint::refusedWhileAnotherRuns() {
+    if (!SubmitRun::anyUnderWay())
+        return false;
+    // A form closed while its submit was out: the order is not locked yet, and a second
+    // submit now would reach the service as the first one of the order.
+    warn(QStringLiteral("正在提交选片结果，请稍候"));
+    return true;
+}
+
+SubmitRun::SheetOptions SubmitandPrint::sheetOptions() const {
+    SubmitRun::SheetOptions options;
+    options.printThumbnails = ui->checkBox->isChecked();
+    options.printFinishedArea = ui->checkBox_chengpin->isChecked();
+    options.urgentDate = ui->pushButton_urgentDate->text();
+    options.removeRejected = ui->isdeletetpbtn->isChecked();
+    return options;
+}
+
+void SubmitandPrint::updateRunOptions() {
+    if (m_run)
+        m_run->setSheetOptions(sheetOptions());
+}
+
+void SubmitandPrint::startRun(SubmitRun::Kind kind, const FormBody& body) {
+    auto* run = new SubmitRun(kind, body, sheetOptions());
+    run->setParent(this);
+    m_run = run;
+    connect(run, &SubmitRun::submitted, this, [this](const QString& html) {
+        samepleresulthtml = html;
+        stage = SubmitStage::AfterSubmit;
+        // The run goes on with the order's sheet data; the buttons stay off until it ends.
+        setWindowTitle(QStringLiteral("提交打印"));
+    });
+    connect(run, &SubmitRun::sendSetLocked, this, [this]() {
+        lockForm();
+        emit sendSetLocked();
+    });
+    connect(run, &SubmitRun::rejectedPhotosRemoved, this, &SubmitandPrint::rejectedPhotosRemoved);
+    connect(run, &SubmitRun::ended, this, [this](bool done) {
+        endSubmit();
+        if (done)
+            close();
+    });
+    emit submitStarted(run);
+    run->start();
+}
+
 void SubmitandPrint::on_pushButton_2_clicked() {
     // One press, one submit: the button stays off until this flow ends.
-    if (m_submitting)
+    if (m_submitting || refusedWhileAnotherRuns())
         return;
     m_submitting = true;
     ui->pushButton_2->setEnabled(false);
@@ -629,158 +665,7 @@ void SubmitandPrint::postSecondSumInfo() {
         qCDebug(lcSubmission) << "otherImageNum1" << finishedAndRejectedCount;
     }
     qCDebug(lcSubmission) << "xpsid:" << values.selectorId;
-    post(Config::urlUpdateGetPhotoDate2, body,
-         "submit2 sum url:", "submit2 sum  paras:", &SubmitandPrint::queryPostSecondSumCallBack);
-}
-
-void SubmitandPrint::queryPostSecondSumCallBack(QNetworkReply* reply) {
-    QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交打印错误："), &obj);
-    if (outcome != ReplyCheck::Ok) {
-        // Nothing was submitted: nothing is deleted and the stage stays.
-        endSubmit();
-        return;
-    }
-    if (!Config::isLocked && ui->isdeletetpbtn->isChecked())
-        removeRejectedPhotos();
-    samepleresulthtml = text(obj, QStringLiteral("samepleresulthtml"));
-    stage = SubmitStage::AfterSubmit;
-    postQueryOrderInfo();
-    // The flow goes on with the order detail; the button stays off until it ends.
-    setWindowTitle(QStringLiteral("提交打印"));
-}
-
-RejectedRemoval::Result SubmitandPrint::removefiles(const QString& folder) {
-    return RejectedRemoval::removeFiles(folder, ProductData::useTexts(ProductData::m_products));
-}
-
-// Only the open order's own rejected folder is emptied, and only when it is a real
-// folder: an unset order never empties the working folder, a link never leads outside.
-void SubmitandPrint::removeRejectedPhotos() {
-    const QString folder = RejectedRemoval::folderToEmpty(OrderPaths::orderBase());
-    if (folder.isEmpty())
-        return;
-    const RejectedRemoval::Result result = removefiles(folder);
-    const QString report = RejectedRemoval::reportText(result);
-    if (!report.isEmpty())
-        warn(report);
-    if (!result.removed.isEmpty()) {
-        postDelImgLog();
-        emit rejectedPhotosRemoved();
-    }
-}
-
-void SubmitandPrint::postDelImgLog() {
-    m_removalLog = post(Config::urlPostRecord, SubmitBody::orderFields(),
-                        "url==", "postData==", &SubmitandPrint::queryDelImgLogCallBack);
-}
-
-// The log's answer is read and changes nothing; a failure shows nothing.
-void SubmitandPrint::queryDelImgLogCallBack(QNetworkReply* reply) {
-    ReplyCheck::read(reply);
-}
-
-void SubmitandPrint::afterSubmit(const QJsonObject& reply) {
-    lockOrder();
-
-    auto* sheet = OwnedWindow::open(new WebViewWindow(nullptr), this);
-    fillSheet(sheet, reply);
-
-    const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
-    Config::photoType = text(order, QStringLiteral("phototype")) == QLatin1String("3") ? QStringLiteral("1")
-                                                                                       : QStringLiteral("0");
-    qCDebug(lcSubmission) << "phototype" << Config::photoType;
-
-    sheet->setServiceTimes(QString::fromUtf8(
-        QJsonDocument(reply.value(QStringLiteral("servicetime")).toArray()).toJson(QJsonDocument::Compact)));
-    sheet->setProductList(ProductData::m_products);
-    sheet->showMaximized();
-    closeWhenLogged();
-}
-
-void SubmitandPrint::closeWhenLogged() {
-    if (m_removalLog) {
-        hide();
-        connect(m_removalLog, &QObject::destroyed, this, &QWidget::close);
-        return;
-    }
-    close();
-}
-
-void SubmitandPrint::fillSheet(WebViewWindow* sheet, const QJsonObject& reply) const {
-    const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
-    const auto orderText = [&order](const char* key) { return text(order, QString::fromLatin1(key)); };
-
-    sheet->samepleresulthtml = samepleresulthtml;
-    // The order's keys of the same names.
-    const QList<QPair<QString WebViewWindow::*, const char*>> sameNames{
-        {&WebViewWindow::morephotonumber, "morephotonumber"},
-        {&WebViewWindow::activenumber, "activenumber"},
-        {&WebViewWindow::goodpnumber, "goodpnumber"},
-        {&WebViewWindow::yqnumber, "yqnumber"},
-        {&WebViewWindow::yx_number, "yx_number"},
-        {&WebViewWindow::buynumber, "buynumber"},
-        {&WebViewWindow::designnum, "designnum"},
-        {&WebViewWindow::bname, "bname"},
-        {&WebViewWindow::wname, "wname"},
-        {&WebViewWindow::mname, "mname"},
-        {&WebViewWindow::bsex, "bsex"},
-        {&WebViewWindow::birthday, "birthday"},
-        {&WebViewWindow::consumption_statement, "consumption_statement"},
-        {&WebViewWindow::wphone, "wphone"},
-        {&WebViewWindow::mphone, "mphone"},
-        {&WebViewWindow::wmail, "wmail"},
-        {&WebViewWindow::mmail, "mmail"},
-        {&WebViewWindow::mssid, "mssid"},
-        {&WebViewWindow::servershopid, "servershopid"},
-        {&WebViewWindow::wxname, "wxname"},
-        {&WebViewWindow::tuiguangname, "tuiguangname"},
-        {&WebViewWindow::count, "count"},
-        {&WebViewWindow::dept, "dept"},
-        {&WebViewWindow::booktime, "booktime"},
-        {&WebViewWindow::totaltwosales, "totaltwosales"},
-        {&WebViewWindow::s2_name, "s2_name"},
-        {&WebViewWindow::terms_of_service, "terms_of_service"},
-        {&WebViewWindow::booksuccess, "booksuccess"},
-        {&WebViewWindow::tiaose, "tiaose"},
-        {&WebViewWindow::tiaoxiu, "tiaoxiu"},
-        {&WebViewWindow::role9name, "role9name"},
-        {&WebViewWindow::role6name, "role6name"},
-        {&WebViewWindow::sheji, "sheji"},
-        {&WebViewWindow::role1, "role1"},
-        {&WebViewWindow::role2, "role2"},
-        {&WebViewWindow::role3, "role3"},
-        {&WebViewWindow::role4, "role4"},
-        {&WebViewWindow::selectphoto, "selectphoto"},
-        {&WebViewWindow::role16, "role16"},
-        {&WebViewWindow::role17, "role17"},
-        {&WebViewWindow::shopname, "shopname"},
-        {&WebViewWindow::order_price, "order_price"},
-        {&WebViewWindow::pay_type, "pay_type"},
-        {&WebViewWindow::photodate, "photodate"},
-        {&WebViewWindow::vipphotonumber, "vipphotonumber"},
-        {&WebViewWindow::sjrname, "sjrname"},
-        {&WebViewWindow::sjrphone, "sjrphone"},
-    };
-    for (const auto& member : sameNames)
-        sheet->*member.first = orderText(member.second);
-
-    sheet->printThumbnails = ui->checkBox->isChecked();
-    sheet->printFinishedArea = ui->checkBox_chengpin->isChecked();
-    sheet->selectphotoname = orderText("selectphoto");
-    sheet->selectphotodate =
-        orderText("selectphotodate") + QLatin1Char(' ') + orderText("sampledate_timearea");
-    sheet->getphotodate =
-        orderText("getphotodate_html") + QLatin1Char(' ') + orderText("pickuptime_timearea");
-    sheet->orderpayforkey = Config::orderPayForKey;
-    sheet->servicetimes = Config::serviceTimes;
-    sheet->urgentDate = ui->pushButton_urgentDate->text();
-    sheet->checktruing = SubmitRules::retouchReviewText(
-        orderText("checktruing"), orderText("kanjingxiu_timearea"), orderText("kjxway"));
-    sheet->comparedate = orderText("comparedate") + QLatin1Char(' ') + orderText("kanban_timearea");
-    sheet->count_order_sample_infoservicetimes =
-        text(reply, QStringLiteral("count_order_sample_infoservicetimes"));
-    sheet->recipientAddress = SubmitRules::recipientAddress(order);
+    startRun(SubmitRun::Kind::Selection, body);
 }
 
 // ---------------------------------------------------------------- the dates

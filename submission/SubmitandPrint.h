@@ -6,8 +6,8 @@
 
 #include "Calendar/timeschedule.h"
 #include "currentreply.h"
-#include "submission/rejectedremoval.h"
 #include "submission/submitbody.h"
+#include "submission/submitrun.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -22,17 +22,16 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 class ScheduleDialog;
-class WebViewWindow;
 
 namespace Ui {
 class SubmitandPrint;
 }
 
-// What the next order-detail reply does.
+// How far the form's submits have come.
 namespace SubmitStage {
 enum Value : int {
-    Load = 0,         // fill the form
-    AfterSubmit = 1,  // the selection has been submitted
+    Load = 0,         // nothing submitted yet: the order detail fills the form
+    AfterSubmit = 1,  // the service took a submit; its run fetches the sheet
 };
 }  // namespace SubmitStage
 
@@ -58,18 +57,16 @@ public:
     QString zeroCountProductNames() const;
     // The form and the kept values as the submits send them.
     SubmitBody::Values submitValues() const;
-    // Checks the form and posts the selection result; a failed check shows its warning,
-    // sends nothing and ends the submit.
+    // Checks the form and starts the selection submit (a SubmitRun); a failed check shows
+    // its warning, sends nothing and ends the submit.
     void postSecondSumInfo();
     // The entry checks of a submit of an unlocked order, in order: the products with
     // count 0, then the review buttons showing only " :00" are cleared, then the counts
     // the shop asks for. A failing check shows its warning and gives false.
     bool passesEntryChecks();
-    // Removes every file below the folder but the photos the order's products use
-    // (folders stay, links are not followed).
-    RejectedRemoval::Result removefiles(const QString& folder);
     // Whether a submit is under way: from the press of 提交选片结果 or 快递单 (the address
-    // query included) until the flow ends; neither button starts another meanwhile.
+    // query included) until the flow ends; neither button starts another meanwhile, nor
+    // does any form while the run of another, closed, form is still under way.
     bool isSubmitting() const { return m_submitting; }
 
     // Receivers of the capacity calendars' choices and of the micro-video date picker.
@@ -114,10 +111,16 @@ public:
     QString samepleresulthtml;
 
 signals:
+    // A submit started from this form has locked the order (told while the form is
+    // open; afterwards only its run tells it).
     void sendSetLocked();
     // Files of the rejected folder were removed after a submit: the rejected album no
-    // longer holds them.
+    // longer holds them. Told while the form is open, as sendSetLocked().
     void rejectedPhotosRemoved();
+    // A submit's request is leaving: from here its steps are run's, which finishes them
+    // whether the form stays open or not. The receiver may adopt the run (setParent) so
+    // it lives as long as the order's window; unadopted, it goes with the form.
+    void submitStarted(SubmitRun* run);
     // The delivery setting changed products to express or self pick-up.
     void deliveryChanged();
 
@@ -127,27 +130,20 @@ private slots:
     void on_pushButton_2_clicked();
     void postQueryEmsInfo();
     void queryInfoEmsCallBack(QNetworkReply* reply);
-    void queryPostSecondSumCallBack(QNetworkReply* reply);
-    void postDelImgLog();
-    void queryDelImgLogCallBack(QNetworkReply* reply);
 
     void on_pushButton_fetchDate_clicked();
     void on_pushButton_checkBoardDate_clicked();
     void on_pushButton_preciseRepairDate_clicked();
     void on_pb_wyxdate_clicked();
 
-    // The delivery choice and the "快递单" flow: the order's address, the express
-    // submit (skipped for a locked order), the express-fee sheet's data and the sheet.
+    // The delivery choice and the "快递单" flow: the order's address, then the express
+    // submit, or for a locked order the express-fee sheet alone (a SubmitRun).
     void on_radioButton_isEMS_clicked();
     void on_radioButton_clicked();
     void on_pushButtonEMS_clicked();
     void postQueryPartEmsInfo();
     void queryInfoPartEmsCallBack(QNetworkReply* reply);
     void postPrintEmsInfo();
-    void queryPostEmsCallBack(QNetworkReply* reply);
-    void postQueryPrintEmsInfo();
-    void postQueryInfo();
-    void queryInfoCallBack(QNetworkReply* reply);
 
 private:
     void initSizes();
@@ -160,9 +156,6 @@ private:
                       void (SubmitandPrint::*receiver)(TimeSchedule), bool minimumSize);
     void closeSchedule();
     void restoreIdle();
-    // A submit has locked the order (or found it locked): Config::isLocked is set,
-    // sendSetLocked() tells the products panel, and the form is locked.
-    void lockOrder();
     // Posts a body through the thread's manager (kept as manager); the reply, the
     // dialog's child, goes to the slot.
     QNetworkReply* post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
@@ -182,14 +175,17 @@ private:
     void checkAndSubmit();
     // Ends the submit flow: title "提交打印", 提交选片结果 enabled again.
     void endSubmit();
-    void removeRejectedPhotos();
-    // Closes the dialog; while the removal log is still under way the dialog only leaves
-    // the screen and closes once the log's reply has been handled, as closing would
-    // cancel it.
-    void closeWhenLogged();
-    // The order detail after a submit: the order is locked and its production sheet opens.
-    void afterSubmit(const QJsonObject& reply);
-    void fillSheet(WebViewWindow* sheet, const QJsonObject& reply) const;
+    // A press while the run of another form is still under way starts nothing: a box
+    // says so and true is returned.
+    bool refusedWhileAnotherRuns();
+    // Hands the submit over to a run of this kind with this body and follows it while
+    // the form is open: its answer sets stage and samepleresulthtml, its lock locks the
+    // form, its end closes the form (done) or ends the submit (failed).
+    void startRun(SubmitRun::Kind kind, const FormBody& body);
+    // What the sheet takes from the form now; handed to the run while it is under way
+    // whenever one of them changes.
+    SubmitRun::SheetOptions sheetOptions() const;
+    void updateRunOptions();
 
     // The order-address reply of a submit: a failed reply, or an order without an
     // express address ("请输入快递信息", then the address editor opens), ends the submit;
@@ -200,12 +196,12 @@ private:
     // The manager of the latest request, the thread's: every request goes through it,
     // and each reply is the dialog's until it has been handled.
     QPointer<QNetworkAccessManager> manager;
-    QPointer<QNetworkReply> m_removalLog;  // the removal log's request, while under way
     bool m_submitting = false;
-    // The order detail asked to fill the form, and the one asked after a submit; each
-    // answers only while the open order is the one asked about.
+    // The run of the latest submit, while it lives.
+    QPointer<SubmitRun> m_run;
+    // The order detail asked to fill the form; it answers only while the open order is
+    // the one asked about.
     CurrentReply m_load;
-    CurrentReply m_afterSubmitDetail;
     // The inputs the user has changed since the dialog was built.
     QSet<const QObject*> m_userEdited;
 };

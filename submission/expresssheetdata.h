@@ -17,8 +17,8 @@ struct ExpressSheetValues {
     // The customers ("wname / mname", "wphone / mphone" of "order", the woman's first),
     // the address of "orderaddress" and the delivery date of the last "ordergoods" entry.
     EmsRecord info;
-    // "ordergoods" lists at least one entry; without any the sheet opens all the same,
-    // after the notice "没有查询到任何产品".
+    // "ordergoods" lists at least one entry; without any no sheet opens, only the
+    // notice "没有查询到任何产品".
     bool hasGoods = false;
 };
 

@@ -508,27 +508,39 @@ void TestSubmitExpress::sheetValues() {
 
 void TestSubmitExpress::sheetWithoutProducts_data() {
     QTest::addColumn<QJsonValue>("goods");
+    QTest::addColumn<bool>("locked");
 
-    QTest::newRow("empty") << QJsonValue(QJsonArray());
-    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("empty, locked before") << QJsonValue(QJsonArray()) << true;
+    QTest::newRow("missing, locked before") << QJsonValue(QJsonValue::Undefined) << true;
+    QTest::newRow("empty, submitted now") << QJsonValue(QJsonArray()) << false;
 }
 
-// No goods: a notice, then the sheet opens all the same with no delivery date.
+// No goods: the notice alone, no express-fee sheet; the submit itself is done, so the
+// order is locked and the form closes.
 void TestSubmitExpress::sheetWithoutProducts() {
     QFETCH(QJsonValue, goods);
+    QFETCH(bool, locked);
 
     m_sheet = sheetReply({});
     if (goods.isUndefined())
         m_sheet.remove("ordergoods");
-    Config::isLocked = true;
+    Config::isLocked = locked;
     open();
+    m_boxes->answer(QMessageBox::No);
     press();
     QVERIFY(runEnded());
-    QCOMPARE(m_boxes->texts(), QStringList{"没有查询到任何产品"});
+    QStringList boxes{"没有查询到任何产品"};
+    if (!locked)
+        boxes.prepend("是否删除汰片？");
+    QCOMPARE(m_boxes->texts(), boxes);
     QCOMPARE(m_boxes->last().title, QString("提示"));
-    QCOMPARE(topLevels<PrintEmsInfo>().size(), 1);
-    QCOMPARE(topLevels<PrintEmsInfo>().first()->info.getgooddate, QString());
+    QCOMPARE(count("updategetphotodate2"), locked ? 0 : 1);
+    QCOMPARE(count("printems"), 1);
+    QVERIFY(Config::isLocked);
+    QVERIFY(m_locked->count() >= 1);
     QTRY_VERIFY(!m_dialog);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(topLevels<PrintEmsInfo>().size(), 0);
 }
 
 // ---------------------------------------------------------------- boxes and failures

@@ -1,0 +1,337 @@
+#include "submitrun.h"
+
+#include "SubmitandPrintRules.h"
+#include "config.h"
+#include "httprequest.h"
+#include "logging.h"
+#include "msgbox.h"
+#include "orderpaths.h"
+#include "ownedwindow.h"
+#include "products/productdata.h"
+#include "submission/expresssheetdata.h"
+#include "submission/printemsinfo.h"
+#include "submission/rejectedremoval.h"
+#include "submission/submitbody.h"
+#include "submission/webviewwindow.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QPair>
+
+using SubmitRules::text;
+
+namespace {
+
+// The runs under way in the process.
+int g_underWay = 0;
+
+void warn(const QString& message) {
+    MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"), message, QMessageBox::Yes,
+                 QMessageBox::Yes);
+}
+
+}  // namespace
+
+SubmitRun::SubmitRun(Kind kind, const FormBody& body, const SheetOptions& options)
+    : m_kind(kind), m_body(body), m_options(options), m_order(Config::orderPhotoId) {}
+
+SubmitRun::~SubmitRun() {
+    // A run that goes with its owner before it ended no longer counts.
+    if (isUnderWay())
+        --g_underWay;
+}
+
+bool SubmitRun::anyUnderWay() {
+    return g_underWay > 0;
+}
+
+void SubmitRun::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    ++g_underWay;
+    switch (m_kind) {
+        case Kind::Selection:
+            post(Config::urlUpdateGetPhotoDate2, m_body,
+                 "submit2 sum url:", "submit2 sum  paras:", &SubmitRun::queryPostSecondSumCallBack);
+            break;
+        case Kind::Express:
+            post(Config::urlUpdateGetPhotoDate2, m_body,
+                 "post emsPrint Url:", "post emsPrint Paras:", &SubmitRun::queryPostEmsCallBack);
+            break;
+        case Kind::ExpressSheetOnly:
+            // Submitted before: only the sheet is fetched, and the lock told again.
+            postQueryInfo();
+            lockOrder();
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- requests
+
+void SubmitRun::post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
+                     void (SubmitRun::*handler)(QNetworkReply*)) {
+    QNetworkReply* reply = Net::postForm(this, url, body, urlLabel, bodyLabel);
+    ++m_pending;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, handler]() { replied(reply, handler); });
+}
+
+void SubmitRun::replied(QNetworkReply* reply, void (SubmitRun::*handler)(QNetworkReply*)) {
+    --m_pending;
+    if (Config::orderPhotoId != m_order) {
+        // Another order is open: nothing of this run may reach it.
+        ReplyCheck::read(reply);
+        end(false);
+    } else {
+        (this->*handler)(reply);
+    }
+    retireWhenIdle();
+}
+
+void SubmitRun::end(bool done) {
+    if (m_ended)
+        return;
+    m_ended = true;
+    --g_underWay;
+    emit ended(done);
+}
+
+void SubmitRun::retireWhenIdle() {
+    if (m_ended && m_pending == 0)
+        deleteLater();
+}
+
+// ---------------------------------------------------------------- the selection submit
+
+void SubmitRun::queryPostSecondSumCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    if (ReplyCheck::check(reply, QStringLiteral("提交打印错误："), &obj) != ReplyCheck::Ok) {
+        // Nothing was submitted: nothing is deleted.
+        end(false);
+        return;
+    }
+    if (!Config::isLocked && m_options.removeRejected)
+        removeRejectedPhotos();
+    m_samepleresulthtml = text(obj, QStringLiteral("samepleresulthtml"));
+    emit submitted(m_samepleresulthtml);
+    postQueryOrderInfo();
+}
+
+void SubmitRun::postQueryOrderInfo() {
+    post(Config::urlOrderDetail, SubmitBody::orderFields(),
+         "print reqOrder url:", "print reqOrder paras:", &SubmitRun::queryOrderInfoCallBack);
+}
+
+void SubmitRun::queryOrderInfoCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询订单信息错误："), &obj);
+    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
+        qCDebug(lcSubmission).noquote()
+            << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    if (outcome != ReplyCheck::Ok) {
+        // The service holds the submit; a new press submits again and opens the sheet.
+        end(false);
+        return;
+    }
+    lockOrder();
+    openProductionSheet(obj);
+    end(true);
+}
+
+void SubmitRun::openProductionSheet(const QJsonObject& detail) {
+    auto* sheet = OwnedWindow::open(new WebViewWindow(nullptr), nullptr);
+    fillSheet(sheet, detail);
+
+    const QJsonObject order = detail.value(QStringLiteral("order")).toObject();
+    Config::photoType = text(order, QStringLiteral("phototype")) == QLatin1String("3") ? QStringLiteral("1")
+                                                                                       : QStringLiteral("0");
+    qCDebug(lcSubmission) << "phototype" << Config::photoType;
+
+    sheet->setServiceTimes(QString::fromUtf8(
+        QJsonDocument(detail.value(QStringLiteral("servicetime")).toArray()).toJson(QJsonDocument::Compact)));
+    sheet->setProductList(ProductData::m_products);
+    sheet->showMaximized();
+}
+
+void SubmitRun::fillSheet(WebViewWindow* sheet, const QJsonObject& detail) const {
+    const QJsonObject order = detail.value(QStringLiteral("order")).toObject();
+    const auto orderText = [&order](const char* key) { return text(order, QString::fromLatin1(key)); };
+
+    sheet->samepleresulthtml = m_samepleresulthtml;
+    // The order's keys of the same names.
+    const QList<QPair<QString WebViewWindow::*, const char*>> sameNames{
+        {&WebViewWindow::morephotonumber, "morephotonumber"},
+        {&WebViewWindow::activenumber, "activenumber"},
+        {&WebViewWindow::goodpnumber, "goodpnumber"},
+        {&WebViewWindow::yqnumber, "yqnumber"},
+        {&WebViewWindow::yx_number, "yx_number"},
+        {&WebViewWindow::buynumber, "buynumber"},
+        {&WebViewWindow::designnum, "designnum"},
+        {&WebViewWindow::bname, "bname"},
+        {&WebViewWindow::wname, "wname"},
+        {&WebViewWindow::mname, "mname"},
+        {&WebViewWindow::bsex, "bsex"},
+        {&WebViewWindow::birthday, "birthday"},
+        {&WebViewWindow::consumption_statement, "consumption_statement"},
+        {&WebViewWindow::wphone, "wphone"},
+        {&WebViewWindow::mphone, "mphone"},
+        {&WebViewWindow::wmail, "wmail"},
+        {&WebViewWindow::mmail, "mmail"},
+        {&WebViewWindow::mssid, "mssid"},
+        {&WebViewWindow::servershopid, "servershopid"},
+        {&WebViewWindow::wxname, "wxname"},
+        {&WebViewWindow::tuiguangname, "tuiguangname"},
+        {&WebViewWindow::count, "count"},
+        {&WebViewWindow::dept, "dept"},
+        {&WebViewWindow::booktime, "booktime"},
+        {&WebViewWindow::totaltwosales, "totaltwosales"},
+        {&WebViewWindow::s2_name, "s2_name"},
+        {&WebViewWindow::terms_of_service, "terms_of_service"},
+        {&WebViewWindow::booksuccess, "booksuccess"},
+        {&WebViewWindow::tiaose, "tiaose"},
+        {&WebViewWindow::tiaoxiu, "tiaoxiu"},
+        {&WebViewWindow::role9name, "role9name"},
+        {&WebViewWindow::role6name, "role6name"},
+        {&WebViewWindow::sheji, "sheji"},
+        {&WebViewWindow::role1, "role1"},
+        {&WebViewWindow::role2, "role2"},
+        {&WebViewWindow::role3, "role3"},
+        {&WebViewWindow::role4, "role4"},
+        {&WebViewWindow::selectphoto, "selectphoto"},
+        {&WebViewWindow::role16, "role16"},
+        {&WebViewWindow::role17, "role17"},
+        {&WebViewWindow::shopname, "shopname"},
+        {&WebViewWindow::order_price, "order_price"},
+        {&WebViewWindow::pay_type, "pay_type"},
+        {&WebViewWindow::photodate, "photodate"},
+        {&WebViewWindow::vipphotonumber, "vipphotonumber"},
+        {&WebViewWindow::sjrname, "sjrname"},
+        {&WebViewWindow::sjrphone, "sjrphone"},
+    };
+    for (const auto& member : sameNames)
+        sheet->*member.first = orderText(member.second);
+
+    sheet->printThumbnails = m_options.printThumbnails;
+    sheet->printFinishedArea = m_options.printFinishedArea;
+    sheet->selectphotoname = orderText("selectphoto");
+    sheet->selectphotodate =
+        orderText("selectphotodate") + QLatin1Char(' ') + orderText("sampledate_timearea");
+    sheet->getphotodate =
+        orderText("getphotodate_html") + QLatin1Char(' ') + orderText("pickuptime_timearea");
+    sheet->orderpayforkey = Config::orderPayForKey;
+    sheet->servicetimes = Config::serviceTimes;
+    sheet->urgentDate = m_options.urgentDate;
+    sheet->checktruing = SubmitRules::retouchReviewText(
+        orderText("checktruing"), orderText("kanjingxiu_timearea"), orderText("kjxway"));
+    sheet->comparedate = orderText("comparedate") + QLatin1Char(' ') + orderText("kanban_timearea");
+    sheet->count_order_sample_infoservicetimes =
+        text(detail, QStringLiteral("count_order_sample_infoservicetimes"));
+    sheet->recipientAddress = SubmitRules::recipientAddress(order);
+}
+
+// ---------------------------------------------------------------- the express submit
+
+void SubmitRun::queryPostEmsCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交打印错误："), &obj);
+    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused) {
+        qCDebug(lcSubmission).noquote()
+            << "post emsPrint Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+        qCDebug(lcSubmission) << "queryPostobj" << obj;
+        qCDebug(lcSubmission) << "queryPostcode" << ReplyCheck::codeText(obj);
+    }
+    if (outcome != ReplyCheck::Ok) {
+        end(false);
+        return;
+    }
+    m_samepleresulthtml = text(obj, QStringLiteral("samepleresulthtml"));
+    emit submitted(m_samepleresulthtml);
+    postQueryInfo();
+}
+
+void SubmitRun::postQueryInfo() {
+    post(Config::urlPrintEms, SubmitBody::orderFields(),
+         "EMSInfo Url:", "EMSInfo Paras:", &SubmitRun::queryInfoCallBack);
+}
+
+void SubmitRun::queryInfoCallBack(QNetworkReply* reply) {
+    QJsonObject obj;
+    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("订单产品查询错误"), &obj);
+    if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
+        qCDebug(lcSubmission).noquote()
+            << "emsinfo Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    if (outcome != ReplyCheck::Ok) {
+        // A selection submitted in this run stays submitted; a new press submits again.
+        end(false);
+        return;
+    }
+
+    if (!Config::isLocked) {
+        const QMessageBox::StandardButton answer =
+            MsgBox::question(nullptr, QString(), QStringLiteral("是否删除汰片？"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            removeRejectedPhotos();
+    }
+    lockOrder();
+    openExpressSheet(obj);
+    end(true);
+}
+
+void SubmitRun::openExpressSheet(const QJsonObject& data) {
+    const ExpressSheetValues values = ExpressSheetData::read(data);
+    // A sheet without a product to list is no sheet: the notice alone.
+    if (!values.hasGoods) {
+        MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("提示"),
+                     QStringLiteral("没有查询到任何产品"), QMessageBox::Yes, QMessageBox::Yes);
+        return;
+    }
+    auto* sheet = OwnedWindow::open(new PrintEmsInfo(nullptr), nullptr);
+    sheet->selectername = values.selectername;
+    sheet->selecterphon = values.selecterphon;
+    sheet->emsdescr = values.emsdescr;
+    sheet->urgentDate = m_options.urgentDate;
+    sheet->info = values.info;
+    sheet->orderpayforkey = values.orderpayforkey;
+    sheet->comboname = values.comboname;
+    sheet->servicetimes = values.servicetimes;
+    // A copy as the list stands now: the delivery setting refills it.
+    sheet->setProducts(QList<Product>(ProductData::m_submitProducts));
+    sheet->showMaximized();
+    sheet->show();
+}
+
+// ---------------------------------------------------------------- shared steps
+
+void SubmitRun::lockOrder() {
+    Config::isLocked = true;
+    emit sendSetLocked();
+}
+
+// Only the open order's own rejected folder is emptied, and only when it is a real
+// folder: an unset order never empties the working folder, a link never leads outside.
+void SubmitRun::removeRejectedPhotos() {
+    const QString folder = RejectedRemoval::folderToEmpty(OrderPaths::orderBase());
+    if (folder.isEmpty())
+        return;
+    const RejectedRemoval::Result result =
+        RejectedRemoval::removeFiles(folder, ProductData::useTexts(ProductData::m_products));
+    const QString report = RejectedRemoval::reportText(result);
+    if (!report.isEmpty())
+        warn(report);
+    if (!result.removed.isEmpty()) {
+        postDelImgLog();
+        emit rejectedPhotosRemoved();
+    }
+}
+
+void SubmitRun::postDelImgLog() {
+    post(Config::urlPostRecord, SubmitBody::orderFields(),
+         "url==", "postData==", &SubmitRun::queryDelImgLogCallBack);
+}
+
+// The log's answer is read and changes nothing; a failure shows nothing.
+void SubmitRun::queryDelImgLogCallBack(QNetworkReply* reply) {
+    ReplyCheck::read(reply);
+}

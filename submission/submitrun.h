@@ -1,0 +1,113 @@
+// A submit of the open order from the moment its request leaves the submit form: the
+// service's answer, the rejected photos removed when asked, the order locked, the
+// order's sheet fetched and opened. These steps belong to the submit, not to its form:
+// the form may be closed at any point meanwhile and the run still finishes them, so the
+// service, the order's folder and the workspace never disagree about a submit.
+//
+// The form starts a run and follows it while it is open (title, buttons, its own lock);
+// the products panel the form was opened from adopts the run (submitStarted) and hears
+// the lock and the removal through the form while it is open, from the run itself once
+// the form has closed. A run lives until it has ended and its last request has been
+// answered, then deletes itself; it goes with its owner, and it acts only while the
+// order it was started for is the open one.
+#pragma once
+
+#include "formbody.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class QNetworkReply;
+class WebViewWindow;
+
+class SubmitRun : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Kind {
+        // 提交选片结果: the submit, then the order detail and the production sheet.
+        Selection,
+        // 快递单: the express submit, then the express data and the express-fee sheet.
+        Express,
+        // 快递单 of an order locked before: the express data and its sheet, no submit.
+        ExpressSheetOnly,
+    };
+
+    // What the sheet takes from the form. The form hands it over at the start and again
+    // whenever it changes while the form is open; a closed form's last values stand.
+    struct SheetOptions {
+        bool printThumbnails = false;    // 是否打印缩略图片
+        bool printFinishedArea = false;  // 是否打印成品区域
+        QString urgentDate;              // the urgent date the form shows
+        // 是否删除汰片: whether a selection submit of an unlocked order empties the
+        // rejected folder (the express run asks instead).
+        bool removeRejected = false;
+    };
+
+    // A run of this kind with this submit body (unused by ExpressSheetOnly), not yet
+    // started and without owner.
+    SubmitRun(Kind kind, const FormBody& body, const SheetOptions& options);
+    ~SubmitRun() override;
+
+    // Sends the first request; an ExpressSheetOnly run locks the order at once.
+    void start();
+    void setSheetOptions(const SheetOptions& options) { m_options = options; }
+
+    Kind kind() const { return m_kind; }
+    // Between start() and ended().
+    bool isUnderWay() const { return m_started && !m_ended; }
+    // Whether any run is under way now: a second submit of the order must wait for it.
+    static bool anyUnderWay();
+
+signals:
+    // The service took the submit; html is the ready-made sheet it brought, if any.
+    void submitted(const QString& samepleresulthtml);
+    // The order is locked now (Config::isLocked is set).
+    void sendSetLocked();
+    // Files of the rejected folder were removed: the rejected album no longer holds them.
+    void rejectedPhotosRemoved();
+    // The run is over: done, the sheet is open (for an express order without products,
+    // its notice was shown instead); otherwise a box has told why it stopped, and the
+    // service may hold the submit already (submitted() said so): a new press submits again.
+    void ended(bool done);
+
+private:
+    // Posts through the run's own manager; handler gets the reply while the run's order
+    // is still the open one, else the reply is released and the run stops.
+    void post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
+              void (SubmitRun::*handler)(QNetworkReply*));
+    void replied(QNetworkReply* reply, void (SubmitRun::*handler)(QNetworkReply*));
+
+    // The selection submit's answer, then the order detail's.
+    void queryPostSecondSumCallBack(QNetworkReply* reply);
+    void postQueryOrderInfo();
+    void queryOrderInfoCallBack(QNetworkReply* reply);
+    // The express submit's answer, then the express data's.
+    void queryPostEmsCallBack(QNetworkReply* reply);
+    void postQueryInfo();
+    void queryInfoCallBack(QNetworkReply* reply);
+    // Empties the open order's rejected folder, keeping the photos its products use,
+    // tells what stayed and logs a removal.
+    void removeRejectedPhotos();
+    void postDelImgLog();
+    void queryDelImgLogCallBack(QNetworkReply* reply);
+
+    void lockOrder();
+    void openProductionSheet(const QJsonObject& detail);
+    void fillSheet(WebViewWindow* sheet, const QJsonObject& detail) const;
+    void openExpressSheet(const QJsonObject& data);
+    void end(bool done);
+    // Deletes the run once it has ended and no request of it is left.
+    void retireWhenIdle();
+
+    const Kind m_kind;
+    const FormBody m_body;
+    SheetOptions m_options;
+    // The order the run was started for.
+    const QString m_order;
+    QString m_samepleresulthtml;
+    int m_pending = 0;
+    bool m_started = false;
+    bool m_ended = false;
+};

@@ -1,0 +1,258 @@
+// A submit form closed while its submit is out, in the workspace of the sample order:
+// the submit finishes all the same, so the order ends locked in the workspace, the
+// rejected photos go or stay as the user asked and the order's sheet opens, whether the
+// form went while the service held the submit's answer or the sheet's data, for the
+// selection submit and for 快递单; and no second submit of the order starts from a new
+// form while the first is still out.
+#include "boxrecorder.h"
+#include "config.h"
+#include "demostudio.h"
+#include "orderpaths.h"
+#include "products/droplistwidget.h"
+#include "products/productdata.h"
+#include "products/productdlg.h"
+#include "samplesession.h"
+#include "session.h"
+#include "standinfixture.h"
+#include "submission/SubmitandPrint.h"
+#include "submission/printemsinfo.h"
+#include "submission/submitbody.h"
+#include "submission/webviewwindow.h"
+#include "workspace/photooperation.h"
+#include "workspace/photoview.h"
+#include "workspace/selectphotoview.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <memory>
+
+using standin::Reply;
+
+namespace {
+
+// The rejected photo of the sample order that one of its products uses.
+const QString kUsed = QStringLiteral("DSC_0012.jpg");
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+}  // namespace
+
+class TestSubmitClose : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void closedWhileOut_data();
+    void closedWhileOut();
+    void secondSubmitWaitsForTheFirst();
+
+private:
+    standin::Server& server() { return m_service->server(); }
+    // The workspace of the sample order with its products loaded.
+    bool openWorkspace();
+    // The submit form as the products panel opens it, loaded and filled so its checks pass.
+    SubmitandPrint* openForm(bool express);
+    // The workspace shows the order locked: no turn, no product photos added, no product edits.
+    bool workspaceLocked() const;
+
+    std::unique_ptr<StandInFixture> m_service;
+    std::unique_ptr<BoxRecorder> m_boxes;
+    QPointer<SelectPhotoView> m_workspace;
+};
+
+void TestSubmitClose::init() {
+    Config::isLocked = false;
+    QVERIFY(openSampleSession(m_service, m_boxes, true));
+    QVERIFY(openWorkspace());
+}
+
+void TestSubmitClose::cleanup() {
+    for (WebViewWindow* w : topLevels<WebViewWindow>())
+        delete w;
+    for (PrintEmsInfo* w : topLevels<PrintEmsInfo>())
+        delete w;
+    for (SubmitandPrint* w : topLevels<SubmitandPrint>())
+        delete w;
+    delete m_workspace.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeSampleSession(m_service, m_boxes);
+    ProductData::m_products.clear();
+    ProductData::m_submitProducts.clear();
+    Config::isLocked = false;
+}
+
+bool TestSubmitClose::openWorkspace() {
+    m_workspace = new SelectPhotoView(nullptr);
+    m_workspace->setAttribute(Qt::WA_DeleteOnClose);
+    m_workspace->showMaximized();
+    ProductDlg* products = m_workspace->productDlg();
+    return QTest::qWaitFor(
+        [&]() {
+            return m_workspace->photoOperation()->tableModel()->rowCount() > 0 &&
+                   products->model()->rowCount() > 0 && !OrderPaths::orderBase().isEmpty();
+        },
+        10000);
+}
+
+SubmitandPrint* TestSubmitClose::openForm(bool express) {
+    m_workspace->productDlg()->uploadSuccessedSlot();
+    const QList<SubmitandPrint*> forms = topLevels<SubmitandPrint>();
+    if (forms.size() != 1)
+        return nullptr;
+    SubmitandPrint* form = forms.first();
+    if (!QTest::qWaitFor([form]() { return form->findChildren<QNetworkAccessManager*>().isEmpty(); }, 10000))
+        return nullptr;
+    const QList<std::pair<const char*, const char*>> typed{
+        {"buyBoardLineEdit", "2"},       {"yangQianLineEd", "1"},  {"originPhotoNum", "0"},
+        {"bcxppirce_lineEdit", "300.5"}, {"le_dxppirce", "200.2"}, {"le_fgpirce", "100.3"}};
+    for (const auto& field : typed)
+        form->findChild<QLineEdit*>(field.first)->setText(field.second);
+    // Chosen as the order's detail would choose it, without opening the delivery setting.
+    if (express)
+        form->findChild<QRadioButton*>("radioButton_isEMS")->setChecked(true);
+    return form;
+}
+
+bool TestSubmitClose::workspaceLocked() const {
+    PhotoView* view = m_workspace->photoView();
+    ProductDlg* products = m_workspace->productDlg();
+    for (const char* button : {"pb_proadd", "rotateSaveBtn", "BottomButton_AllPhotoForward"}) {
+        if (view->findChild<QPushButton*>(button)->isEnabled())
+            return false;
+    }
+    return Config::isLocked && !products->findChild<QPushButton*>("urgentButton")->isEnabled() &&
+           products->photoList()->contextMenuPolicy() == Qt::NoContextMenu;
+}
+
+void TestSubmitClose::closedWhileOut_data() {
+    QTest::addColumn<bool>("express");
+    // The request whose answer the service holds while the form closes: the submit, or
+    // the sheet's data asked once the submit was answered (order detail, express data).
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("escape");  // else the title bar's close
+    // 是否删除汰片 ticked, or Yes to the express run's question.
+    QTest::addColumn<bool>("remove");
+
+    QTest::newRow("selection, submit out, remove") << false << "submit" << false << true;
+    QTest::newRow("selection, submit out, keep, Escape") << false << "submit" << true << false;
+    QTest::newRow("selection, order detail out, remove") << false << "sheet" << false << true;
+    QTest::newRow("selection, order detail out, keep") << false << "sheet" << true << false;
+    QTest::newRow("express, submit out, remove, Escape") << true << "submit" << true << true;
+    QTest::newRow("express, submit out, keep") << true << "submit" << false << false;
+    QTest::newRow("express, express data out, remove") << true << "sheet" << false << true;
+}
+
+void TestSubmitClose::closedWhileOut() {
+    QFETCH(bool, express);
+    QFETCH(QString, held);
+    QFETCH(bool, escape);
+    QFETCH(bool, remove);
+
+    const QString rejected = OrderPaths::rejectedDir();
+    const QStringList rejectedBefore = filesIn(rejected);
+    QVERIFY(rejectedBefore.contains(kUsed));
+    QVERIFY(rejectedBefore.size() > 1);
+    QSignalSpy removedSpy(m_workspace->productDlg(), &ProductDlg::rejectedPhotosRemoved);
+
+    QPointer<SubmitandPrint> form = openForm(express);
+    QVERIFY(form);
+    if (!express)
+        form->findChild<QCheckBox*>("isdeletetpbtn")->setChecked(remove);
+    if (held == "submit") {
+        server().script("order", "updategetphotodate2",
+                        Reply::ok({{"message", "提交成功"}}).heldUntil("held"));
+    } else {
+        // The sample studio's own answer, held.
+        const QString url = express ? Config::urlPrintEms : Config::urlOrderDetail;
+        const QJsonObject answer = postAndWait(url, SubmitBody::orderFields());
+        QCOMPARE(answer.value("code").toString(), QString("1"));
+        server().script(express ? "ordernew" : "order", express ? "printems" : "orderdetail",
+                        Reply::json(answer).heldUntil("held"));
+    }
+    if (express)
+        m_boxes->answer(remove ? QMessageBox::Yes : QMessageBox::No);
+    m_boxes->clear();
+    QTest::mouseClick(form->findChild<QPushButton*>(express ? "pushButtonEMS" : "pushButton_2"),
+                      Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server().heldCount(), 1, 10000);
+
+    if (escape)
+        QTest::keyClick(form, Qt::Key_Escape);
+    else
+        form->close();
+    QTRY_VERIFY(form.isNull());
+    QVERIFY(!Config::isLocked);
+    QCOMPARE(topLevels<WebViewWindow>().size() + topLevels<PrintEmsInfo>().size(), 0);
+
+    server().release("held");
+    QTRY_VERIFY_WITH_TIMEOUT(workspaceLocked(), 10000);
+    if (express) {
+        QTRY_COMPARE_WITH_TIMEOUT(topLevels<PrintEmsInfo>().size(), 1, 10000);
+        QCOMPARE(topLevels<WebViewWindow>().size(), 0);
+        QVERIFY(topLevels<PrintEmsInfo>().first()->isVisible());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 10000);
+        QCOMPARE(topLevels<PrintEmsInfo>().size(), 0);
+        QVERIFY(topLevels<WebViewWindow>().first()->isVisible());
+    }
+    QCOMPARE(server().requests("updategetphotodate2").size(), 1);
+
+    // The rejected photos, as the user asked, but for the one a product uses, which is
+    // named in a box; a removal is logged and reaches the albums.
+    QStringList boxes;
+    if (express)
+        boxes << "是否删除汰片？";
+    if (remove)
+        boxes << "以下汰片已被产品使用，未删除：\n" + QFileInfo(rejected + kUsed).absoluteFilePath();
+    QCOMPARE(m_boxes->texts(), boxes);
+    QCOMPARE(filesIn(rejected), remove ? QStringList{kUsed} : rejectedBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests("postrecord").size(), remove ? 1 : 0, 10000);
+    QCOMPARE(removedSpy.count(), remove ? 1 : 0);
+}
+
+// The first form was closed while its submit was out; a second form opened meanwhile
+// refuses to submit the order again until the first has finished, which it then does.
+void TestSubmitClose::secondSubmitWaitsForTheFirst() {
+    QPointer<SubmitandPrint> first = openForm(false);
+    QVERIFY(first);
+    server().script("order", "updategetphotodate2", Reply::ok({{"message", "提交成功"}}).heldUntil("held"));
+    QTest::mouseClick(first->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server().heldCount(), 1, 10000);
+    first->close();
+    QTRY_VERIFY(first.isNull());
+
+    QPointer<SubmitandPrint> second = openForm(true);
+    QVERIFY(second);
+    m_boxes->clear();
+    for (const char* button : {"pushButton_2", "pushButtonEMS"}) {
+        QTest::mouseClick(second->findChild<QPushButton*>(button), Qt::LeftButton);
+        QVERIFY(!second->isSubmitting());
+        QVERIFY(second->findChild<QPushButton*>(button)->isEnabled());
+    }
+    QCOMPARE(m_boxes->texts(), (QStringList{"正在提交选片结果，请稍候", "正在提交选片结果，请稍候"}));
+    QCOMPARE(server().requests("getorderaddress").size(), 0);
+    second->close();
+    QTRY_VERIFY(second.isNull());
+
+    server().release("held");
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 10000);
+    QVERIFY(workspaceLocked());
+    QCOMPARE(server().requests("updategetphotodate2").size(), 1);
+}
+
+QTEST_MAIN(TestSubmitClose)
+#include "tst_submitclose.moc"
