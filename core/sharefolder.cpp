@@ -426,8 +426,31 @@ ShareFolder::ShareFolder(const QString& root) {
     do {
         m_fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        m_status = statusOf(errno);
+        return;
+    }
+    m_status = Ok;
+    setRealRoot();
+}
+
+ShareFolder::ShareFolder(const ShareFolder& parent, const QString& rel) {
+    if (!parent.isOpen()) {
+        m_status = parent.m_status;
+        return;
+    }
+    m_fd = parent.openFolder(rel, &m_status);
     if (m_fd < 0)
         return;
+    QList<QByteArray> parts;
+    components(rel, &parts);
+    m_root = parent.m_root;
+    for (const QByteArray& part : qAsConst(parts))
+        m_root += QFile::decodeName(part) + QLatin1Char('/');
+    setRealRoot();
+}
+
+void ShareFolder::setRealRoot() {
     char buffer[PATH_MAX + 1];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_fd);
     const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
@@ -519,8 +542,34 @@ bool ShareFolder::isFile(const QString& rel) const {
     return stat(rel, &st) == Ok && S_ISREG(st.st_mode);
 }
 
+QString ShareFolder::spelled(const QString& rel) const {
+    struct stat st {};
+    const int slash = rel.lastIndexOf(QLatin1Char('/'));
+    const QString folder = rel.left(slash + 1);
+    const QString name = rel.mid(slash + 1);
+    if (name.isEmpty() || stat(rel, &st) != Missing)
+        return rel;
+    QStringList guesses;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        guesses << name.left(dot + 1) + name.mid(dot + 1).toUpper();
+    guesses << name.toUpper() << name.toLower();
+    for (const QString& guess : qAsConst(guesses)) {
+        if (guess != name && isFile(folder + guess))
+            return folder + guess;
+    }
+    QStringList names;
+    list(folder, &names, QByteArray(), true);
+    QString found;
+    for (const QString& entry : qAsConst(names)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && (found.isEmpty() || entry < found))
+            found = entry;
+    }
+    return found.isEmpty() ? rel : folder + found;
+}
+
 ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, const QByteArray& suffix,
-                                      bool hidden) const {
+                                      bool hidden, QVector<qint64>* modified) const {
     Status status = Ok;
     const int fd = openFolder(rel, &status);
     if (fd < 0)
@@ -543,10 +592,12 @@ ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, co
                                                                 suffix.constData(), uint(suffixLength)) != 0))
             continue;
         bool file = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
+        struct stat st {};
+        if (entry->d_type == DT_UNKNOWN || (file && modified)) {
             file = ::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
         }
+        if (file && modified)
+            modified->append(qint64(st.st_mtim.tv_sec));
         if (file)
             names->append(utf8Names ? QString::fromUtf8(raw, int(length))
                                     : QFile::decodeName(QByteArray(raw, int(length))));

@@ -23,6 +23,7 @@
 #include <QFileDevice>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -48,11 +49,16 @@ public:
     // Opens root (following links on the way to it). An empty root, or one that is not a
     // folder, leaves the object closed: every operation then fails with Failed.
     explicit ShareFolder(const QString& root);
+    // The folder rel below parent opened as a root of its own, reached by parent's rule (no link
+    // on the way); closed, with the reason in status(), when it cannot be.
+    ShareFolder(const ShareFolder& parent, const QString& rel);
     ~ShareFolder();
     ShareFolder(const ShareFolder&) = delete;
     ShareFolder& operator=(const ShareFolder&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // Why the root could not be opened; Ok when it is open.
+    Status status() const { return m_status; }
     // The root as given, made absolute, ending in "/".
     const QString& root() const { return m_root; }
 
@@ -75,12 +81,20 @@ public:
     Status stat(const QString& rel, struct stat* st) const;
     // Whether a regular file stands at rel (no link followed on the way or at the file).
     bool isFile(const QString& rel) const;
+    // rel with its last name as it is spelled on disk: photos are keyed by their name with a
+    // lower-case suffix while the file may be "IMG_1.JPG". The exact name when something stands
+    // there; then the usual spellings (upper-case suffix, all upper, all lower), each a single
+    // look-up; then one pass over the folder, of several spellings the smallest in byte order.
+    // rel unchanged when nothing matches.
+    QString spelled(const QString& rel) const;
 
     // The names of the regular files in the folder rel, in the folder's order: a link is never
     // listed, whatever it points to. Names starting with "." are left out unless hidden is set;
     // with a suffix, only names ending in it (in any letter case).
+    // With modified, the modification time (seconds since the epoch) of each name listed, in
+    // the same order, read from the folder's descriptor.
     Status list(const QString& rel, QStringList* names, const QByteArray& suffix = QByteArray(),
-                bool hidden = false) const;
+                bool hidden = false, QVector<qint64>* modified = nullptr) const;
 
     // The file rel read whole by the rule of UntrustedFile (regular only, size limit, never
     // through a link); the status is UntrustedFile's, a link on the way giving NotRegular.
@@ -141,7 +155,10 @@ private:
     Status moveAcross(int fromDir, const QByteArray& fromName, int toDir, const QByteArray& toName,
                       bool replace, const QString& where) const;
 
+    void setRealRoot();
+
     QString m_root;
     QString m_realRoot;
     int m_fd = -1;
+    Status m_status = Failed;
 };

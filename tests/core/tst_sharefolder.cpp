@@ -5,7 +5,9 @@
 // owner, group and permissions of a replaced file kept.
 #include "fileoperation.h"
 #include "fixtures.h"
+#include "imagedata.h"
 #include "imageoperation.h"
+#include "orderpaths.h"
 #include "sharefolder.h"
 #include "smalldisk.h"
 
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -574,8 +577,14 @@ void TestShareFolder::killedWriter() {
         QCOMPARE(share.write("成品/a.jpg", kStudio), ShareFolder::Ok);
     else if (after == "other")
         QCOMPARE(share.write("成品/b.jpg", kStudio), ShareFolder::Ok);
-    else
-        QCOMPARE(share.removeStaleTemporaries("成品"), 1);
+    else {
+        // The album listing of the order's opening removes it on a pool thread of its own.
+        QVERIFY(OrderPaths::setOrderBase(m_order));
+        const AlbumScan scan = ImageData::scanAlbums(ImageData::scanInput());
+        QCOMPARE(scan.lists[SELE].size(), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        OrderPaths::setOrderBase(QString());
+    }
     QCOMPARE(QFileInfo::exists(temp), after == "fresh");
     if (after == "fresh")
         QCOMPARE(share.removeStaleTemporaries("成品"), 0);
