@@ -288,6 +288,10 @@ QImage ImageOperation::loadImageInside(const QString& root, const QString& path)
     return loadInside(root, path);
 }
 
+QImage ImageOperation::loadImageToFitInside(const QString& root, const QString& path, const QSize& box) {
+    return loadInside(root, path, box);
+}
+
 QSize ImageOperation::storedSizeInside(const QString& root, const QString& path) {
     const int fd = openInside(root, path);
     if (fd < 0)

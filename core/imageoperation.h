@@ -76,6 +76,8 @@ public:
     // the order), when anything but a regular file stands there (a FIFO, a device), or when the
     // file is larger than maxFileBytes. Never blocks on a FIFO, so a pool thread is never held.
     static QImage loadImageInside(const QString& root, const QString& path);
+    // The same scaled to fit inside box as loadImageToFit does (read whole when box is empty).
+    static QImage loadImageToFitInside(const QString& root, const QString& path, const QSize& box);
     // The header's size and the EXIF orientation of a file of such a folder, read by the same
     // rule from the descriptor opened: an invalid size and 1 when the file cannot be reached.
     static QSize storedSizeInside(const QString& root, const QString& path);

@@ -44,6 +44,16 @@ bool jpegFiles(const ShareFolder& order, const QString& folder, QStringList* nam
            order.list(rel, names, QByteArrayLiteral(".jpg")) == ShareFolder::Ok;
 }
 
+// A picture for a view: one of the order's folder is read by the share's rule (nothing
+// behind a link, decoded from the descriptor opened), any other as it is.
+QImage loadPicture(const QString& orderDir, const QString& path, const QSize& box) {
+    const ShareFolder order(orderDir);
+    QString rel;
+    if (order.isOpen() && order.relative(path, &rel))
+        return ImageOperation::loadImageToFitInside(orderDir, path, box);
+    return box.isEmpty() ? ImageOperation::loadImage(path) : ImageOperation::loadImageToFit(path, box);
+}
+
 // The album panel's icon from the photo's 200-pixel copy, decoded straight at the size
 // it is drawn (the decoder scales while it reads), laid on the icon's square with its
 // crop frame and use badge. Null when the copy is missing, unreadable or already
@@ -190,7 +200,8 @@ ThumbnailThread::ThumbnailThread(Inputs, int index, const QString& path, QObject
     : m_receiver(receiver),
       m_kind(ThumbJobKind::CompareImageJob),
       m_comparePath(path),
-      m_compareIndex(index) {
+      m_compareIndex(index),
+      m_orderDir(OrderPaths::orderBase()) {
     setAutoDelete(true);
 }
 
@@ -308,7 +319,7 @@ void ThumbnailThread::loadViewImage() {
 }
 
 void ThumbnailThread::loadCompareImage() {
-    const QImage image = ImageOperation::loadImage(m_comparePath);
+    const QImage image = loadPicture(m_orderDir, m_comparePath, QSize());
     const int index = m_compareIndex;
     deliver([reply = m_compareReply, image, index]() { reply(image, index); });
 }
@@ -448,7 +459,7 @@ void ThumbnailThread::uprightAll() {
 // ---- BaseThumbnailThread ----
 
 BaseThumbnailThread::BaseThumbnailThread(const QString& path, int width, int height, QObject* parent)
-    : QThread(parent), m_path(path), m_width(width), m_height(height) {}
+    : QThread(parent), m_path(path), m_orderDir(OrderPaths::orderBase()), m_width(width), m_height(height) {}
 
 BaseThumbnailThread::~BaseThumbnailThread() {
     wait();
@@ -458,9 +469,8 @@ void BaseThumbnailThread::run() {
     QImage image;
     if (m_path.isEmpty())
         image = QImage();
-    else if (m_width <= 0 || m_height <= 0)
-        image = ImageOperation::loadImage(m_path);
     else
-        image = ImageOperation::loadImageToFit(m_path, QSize(m_width, m_height));
+        image = loadPicture(m_orderDir, m_path,
+                            m_width <= 0 || m_height <= 0 ? QSize() : QSize(m_width, m_height));
     emit finishScale(image);
 }
