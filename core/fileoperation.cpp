@@ -1,13 +1,12 @@
 #include "fileoperation.h"
-#include "descriptor.h"
 #include "logging.h"
+#include "sharefolder.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cstring>
 #include <filesystem>
@@ -165,41 +164,8 @@ bool removeTree(const QString& dirPath) {
     return QDir().rmdir(dirPath);
 }
 
-// The path as the kernel resolves it, every link followed; empty when it does not exist.
-QString realPath(const QString& path) {
-    if (path.isEmpty())
-        return QString();
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return QString();
-    const QString out = QFile::decodeName(resolved);
-    ::free(resolved);
-    return out;
-}
-
-// The real path of an open folder, as the kernel opened it; empty when it cannot be told.
-QString realPathOf(int fd) {
-    char buffer[PATH_MAX + 1];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
-    if (n <= 0)
-        return QString();
-    return QFile::decodeName(QByteArray(buffer, int(n)));
-}
-
-// Whether a real folder is the real root or lies under it.
-bool realInside(const QString& realRoot, const QString& realFolder) {
-    if (realRoot.isEmpty() || realFolder.isEmpty())
-        return false;
-    if (realFolder == realRoot)
-        return true;
-    return realFolder.startsWith(realRoot.endsWith(QLatin1Char('/')) ? realRoot
-                                                                     : realRoot + QLatin1Char('/'));
-}
-
-// The folder part and the name of a path, split at its last "/" without any cleaning: "a/link/.."
-// must stay what the kernel makes of it, not become "a". A relative path counts from the working
-// folder.
+// The folder part and the name of a path, split at its last "/" without any cleaning. A
+// relative path counts from the working folder.
 bool splitPath(const QString& path, QString* folder, QString* name) {
     if (path.isEmpty())
         return false;
@@ -209,112 +175,6 @@ bool splitPath(const QString& path, QString* folder, QString* name) {
     *folder = slash == 0 ? QStringLiteral("/") : absolute.left(slash);
     *name = absolute.mid(slash + 1);
     return !name->isEmpty() && *name != QLatin1String(".") && *name != QLatin1String("..");
-}
-
-// Opens the folder of path; with a root, only when its real path lies inside root's. -1 otherwise.
-int openFolder(const QString& folder, const QString* root) {
-    int fd = -1;
-    do {
-        fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 || !root)
-        return fd;
-    // The folder is checked as it was opened: what happens at its path afterwards changes
-    // nothing, as every later step goes through this descriptor.
-    QString opened = realPathOf(fd);
-    if (opened.isEmpty())
-        opened = realPath(folder);
-    if (!realInside(realPath(*root), opened)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-mode_t modeOf(QFileDevice::Permissions permissions) {
-    mode_t mode = 0;
-    const struct {
-        QFileDevice::Permission permission;
-        mode_t bit;
-    } bits[] = {{QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
-                {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadGroup, S_IRGRP},
-                {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
-                {QFileDevice::ReadOther, S_IROTH},  {QFileDevice::WriteOther, S_IWOTH},
-                {QFileDevice::ExeOther, S_IXOTH}};
-    for (const auto& b : bits) {
-        if (permissions.testFlag(b.permission))
-            mode |= b.bit;
-    }
-    return mode;
-}
-
-// The write path itself. The new file is made under a temporary name in the target's folder,
-// opened by its descriptor, and renamed over the target's name in that same folder: a link at the
-// target is replaced as a link, and with a root the folder must really lie inside it.
-bool writeInFolder(const QString& path, const std::function<bool(QIODevice*)>& fill,
-                   QFileDevice::Permissions permissions, const QString* root) {
-    QString folder;
-    QString name;
-    if (!splitPath(path, &folder, &name))
-        return false;
-    const Descriptor dir(openFolder(folder, root));
-    if (dir.get() < 0)
-        return false;
-    const QByteArray target = QFile::encodeName(name);
-
-    // A folder standing at the target is never replaced; a regular file passes its permissions on.
-    mode_t mode = 0;
-    bool setMode = false;
-    struct stat existing {};
-    if (::fstatat(dir.get(), target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            return false;
-        if (S_ISREG(existing.st_mode)) {
-            mode = existing.st_mode & 07777;
-            setMode = true;
-        }
-    }
-    if (permissions) {
-        mode = modeOf(permissions);
-        setMode = true;
-    }
-
-    // Hidden and without the target's suffix, so no listing ever takes it for a photo.
-    QByteArray temp;
-    int fd = -1;
-    for (int i = 0; i < 100 && fd < 0; ++i) {
-        const QByteArray tag = ".saving" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        temp = (target.size() < 200 ? "." + target : QByteArray(".")) + tag;
-        do {
-            fd = ::openat(dir.get(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    bool written = false;
-    {
-        QFile out;
-        if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-        } else {
-            // The last buffered block is written by flush; a failure there (a disk that just ran
-            // full) is checked here, and so is the size that reached the disk.
-            written = (!setMode || ::fchmod(fd, mode) == 0) && fill(&out) && out.flush() &&
-                      out.error() == QFileDevice::NoError && out.size() == out.pos() &&
-                      (::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS || errno == ENOTSUP);
-            out.close();
-            written = written && out.error() == QFileDevice::NoError;
-        }
-    }
-    if (!written || ::renameat(dir.get(), temp.constData(), dir.get(), target.constData()) != 0) {
-        ::unlinkat(dir.get(), temp.constData(), 0);
-        return false;
-    }
-    return true;
 }
 
 #ifdef Q_OS_UNIX
@@ -361,7 +221,13 @@ bool FileOperation::copyFile(const QString& src, const QString& dst, bool overwr
 
 bool FileOperation::writeFile(const QString& path, const std::function<bool(QIODevice*)>& fill,
                               QFileDevice::Permissions permissions) {
-    return writeInFolder(path, fill, permissions, nullptr);
+    // The folder is opened as it is (it may be reached through links); the file is made and
+    // renamed into place within that very folder.
+    QString folder;
+    QString name;
+    if (!splitPath(path, &folder, &name))
+        return false;
+    return ShareFolder(folder).write(name, fill, permissions) == ShareFolder::Ok;
 }
 
 bool FileOperation::writeFile(const QString& path, const QByteArray& data,
@@ -375,33 +241,41 @@ bool FileOperation::isInside(const QString& root, const QString& path) {
     QString name;
     if (root.isEmpty() || !splitPath(path, &folder, &name))
         return false;
-    const QString realRoot = realPath(root);
-    if (realRoot.isEmpty())
+    const ShareFolder share(root);
+    QString rel;
+    if (!share.isOpen() || !share.relative(folder, &rel))
         return false;
     // A folder not made yet: the nearest one above it that exists decides, as anything below
     // that one is made there and cannot be a link.
-    QString real = realPath(folder);
-    while (real.isEmpty()) {
-        // Something that stands there but does not resolve (a dangling link, a loop) is no
-        // folder to be made.
+    QString prefix;
+    for (const QString& part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        prefix += (prefix.isEmpty() ? QString() : QStringLiteral("/")) + part;
         struct stat st {};
-        if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 || errno != ENOENT)
+        const ShareFolder::Status status = share.stat(prefix, &st);
+        if (status == ShareFolder::Missing)
+            return true;
+        if (status != ShareFolder::Ok || !S_ISDIR(st.st_mode))
             return false;
-        const int slash = folder.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return false;
-        folder = folder.left(slash);
-        real = realPath(folder);
     }
-    return realInside(realRoot, real);
+    return true;
+}
+
+ShareFolder::Status FileOperation::writeInside(const QString& root, const QString& path,
+                                               const std::function<bool(QIODevice*)>& fill,
+                                               QFileDevice::Permissions permissions) {
+    const ShareFolder share(root);
+    QString rel;
+    if (!share.isOpen())
+        return ShareFolder::Failed;
+    if (!share.relative(path, &rel))
+        return ShareFolder::Outside;
+    return share.write(rel, fill, permissions);
 }
 
 bool FileOperation::writeFileInside(const QString& root, const QString& path,
                                     const std::function<bool(QIODevice*)>& fill,
                                     QFileDevice::Permissions permissions) {
-    if (root.isEmpty())
-        return false;
-    return writeInFolder(path, fill, permissions, &root);
+    return writeInside(root, path, fill, permissions) == ShareFolder::Ok;
 }
 
 bool FileOperation::writeFileInside(const QString& root, const QString& path, const QByteArray& data,
@@ -410,27 +284,35 @@ bool FileOperation::writeFileInside(const QString& root, const QString& path, co
         root, path, [&data](QIODevice* out) { return out->write(data) == data.size(); }, permissions);
 }
 
+ShareFolder::Status FileOperation::deleteInside(const QString& root, const QString& path) {
+    const ShareFolder share(root);
+    QString rel;
+    if (!share.isOpen())
+        return ShareFolder::Failed;
+    if (!share.relative(path, &rel))
+        return ShareFolder::Outside;
+    return share.remove(rel);
+}
+
 bool FileOperation::deleteFileInside(const QString& root, const QString& path) {
-    QString folder;
-    QString name;
-    if (root.isEmpty() || !splitPath(path, &folder, &name))
-        return false;
-    const Descriptor dir(openFolder(folder, &root));
-    if (dir.get() < 0)
-        return false;
-    const QByteArray entry = QFile::encodeName(name);
-    struct stat st {};
-    if (::fstatat(dir.get(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
-        return false;
-    // A link is removed as a link; its target is never touched.
-    return ::unlinkat(dir.get(), entry.constData(), 0) == 0;
+    return deleteInside(root, path) == ShareFolder::Ok;
+}
+
+ShareFolder::Status FileOperation::moveInside(const QString& root, const QString& src, const QString& dst,
+                                              bool overwrite) {
+    const ShareFolder share(root);
+    QString from;
+    QString to;
+    if (!share.isOpen())
+        return ShareFolder::Failed;
+    if (!share.relative(src, &from) || !share.relative(dst, &to))
+        return ShareFolder::Outside;
+    return share.move(from, to, overwrite);
 }
 
 bool FileOperation::moveFileInside(const QString& root, const QString& src, const QString& dst,
                                    bool overwrite) {
-    if (!isInside(root, src) || !isInside(root, dst))
-        return false;
-    return moveFile(src, dst, overwrite);
+    return moveInside(root, src, dst, overwrite) == ShareFolder::Ok;
 }
 
 bool FileOperation::moveFile(const QString& src, const QString& dst, bool overwrite) {

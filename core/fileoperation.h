@@ -6,6 +6,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include "sharefolder.h"
+
 #include <functional>
 
 class QIODevice;
@@ -28,8 +30,11 @@ public:
     // False when anything failed (fill returning false, a full disk, even in the last buffered write):
     // the temporary file is removed and the file that was at path stays whole. Permissions, when
     // given, are set on the new file before it takes its place; otherwise a regular file being
-    // replaced passes its permissions on. A symbolic link standing at path is replaced as a link:
-    // the new file takes the link's place and whatever the link points to is never opened.
+    // replaced passes its permissions and, where the process may, its owner and group on. A
+    // symbolic link standing at path is replaced as a link: the new file takes the link's place
+    // and whatever the link points to is never opened. The folder is synced after the rename;
+    // the temporary is named so no listing takes it for a photo and, when a writer was killed,
+    // removed by a later write once stale (see ShareFolder::write).
     static bool writeFile(const QString& path, const std::function<bool(QIODevice*)>& fill,
                           QFileDevice::Permissions permissions = QFileDevice::Permissions());
     static bool writeFile(const QString& path, const QByteArray& data,
@@ -37,27 +42,40 @@ public:
 
     // ---- inside a folder someone else controls ----
     // An order folder, an N8 folder or the sheet folder lies on a share where anyone may plant a
-    // symbolic link, at a file or at a folder on the way to it. The operations below act only on
-    // what really lies inside root: the target's folder, once every link on the way is resolved,
-    // must be root's real folder or lie under it. A link at the target itself is never followed.
+    // symbolic link, at a file or at a folder on the way to it, or swap a folder for a link while
+    // an operation runs. The operations below act through a ShareFolder opened at root: every
+    // folder below root is reached by the kernel beneath root's descriptor without following a
+    // link, not even one that stays inside root, and the operation acts through the folder it
+    // opened. root itself may lie behind links. A path is taken below root when it starts with
+    // root as given or with root's real path; one with a ".." component never is.
 
-    // Whether the folder of path, every link resolved, is root's real folder or lies under it. A
-    // folder not made yet counts as the nearest folder above it that exists. False for an empty
-    // path or a root that does not exist.
+    // Whether every folder of path below root is a real folder (no link) and exists or can be
+    // made: a folder not made yet counts as the nearest folder above it that exists. A link at
+    // the file itself does not count (operations replace or remove it as a link). False for an
+    // empty path or a root that does not exist.
     static bool isInside(const QString& root, const QString& path);
 
-    // writeFile, refused (false, nothing written) unless path lies inside root. The folder is
-    // checked once it is open, and the file is made and renamed into place within that very folder,
-    // so a folder swapped for a link meanwhile cannot lead the write out.
+    // writeFile (ShareFolder::write) of the file at path below root, the folder reached without a
+    // link. Refused (false, nothing written) when a link stands at a folder on the way or the path
+    // does not lie below root. The Status form tells why a write failed.
     static bool writeFileInside(const QString& root, const QString& path,
                                 const std::function<bool(QIODevice*)>& fill,
                                 QFileDevice::Permissions permissions = QFileDevice::Permissions());
     static bool writeFileInside(const QString& root, const QString& path, const QByteArray& data,
                                 QFileDevice::Permissions permissions = QFileDevice::Permissions());
-    // deleteFile, refused (false, nothing removed) unless path lies inside root.
+    static ShareFolder::Status writeInside(const QString& root, const QString& path,
+                                           const std::function<bool(QIODevice*)>& fill,
+                                           QFileDevice::Permissions permissions = QFileDevice::Permissions());
+    // Removes the entry at path below root (ShareFolder::remove: a link as a link), refused
+    // (false, nothing removed) when a link stands at a folder on the way.
     static bool deleteFileInside(const QString& root, const QString& path);
-    // moveFile, refused (false, both files as they were) unless both src and dst lie inside root.
+    static ShareFolder::Status deleteInside(const QString& root, const QString& path);
+    // Moves src to dst, both below root (ShareFolder::move: a rename between the two folder
+    // descriptors, the rules of moveFile), refused (false, both files as they were) when a link
+    // stands at either file's folder or on the way to it, or at src itself.
     static bool moveFileInside(const QString& root, const QString& src, const QString& dst, bool overwrite);
+    static ShareFolder::Status moveInside(const QString& root, const QString& src, const QString& dst,
+                                          bool overwrite);
 
     // Moves src to dst, creating the target's folder chain, and stamps the moved file with the current
     // time. The same file on both sides succeeds and changes nothing; on a case-insensitive file system

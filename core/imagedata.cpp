@@ -9,6 +9,7 @@
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "releaselater.h"
+#include "sharefolder.h"
 
 #include <qplatformdefs.h>
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@
 #include <QSet>
 #include <QTextCodec>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <thread>
@@ -43,18 +45,15 @@ bool orderOpen() {
     return !OrderPaths::orderBase().isEmpty();
 }
 
-const QStringList& jpgFilter() {
-    static const QStringList filter{QStringLiteral("*.jpg")};
-    return filter;
-}
+// The "*.jpg" files of a folder of the open order (matched without regard to case), by
+// name without regard to case: regular files only, reached without a link. A missing
+// folder gives nothing. Only the folder is read: the photos are never opened.
+QStringList sortedJpegNames(const ShareFolder& order, const QString& folder);
 
-// The "*.jpg" files of a folder (matched without regard to case), by name without
-// regard to case. A missing folder gives nothing. Only the folder is read: the
-// photos are never opened.
 QStringList listJpegs(const QString& folder) {
     if (!orderOpen())
         return QStringList();
-    return QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return sortedJpegNames(ShareFolder(OrderPaths::orderBase()), folder);
 }
 
 #ifdef Q_OS_UNIX
@@ -134,53 +133,35 @@ QStringList sortedByLowerName(const QStringList& names) {
 }
 #endif
 
-// The same files as listJpegs, in the same order, from one pass over the folder: a
-// listing through QDir makes a file record per entry and sorts those, which for an
-// album of tens of thousands of photos costs far more than reading the folder. Like
-// QDir::Files it skips hidden names and anything that is not a file, a link counting
-// when it leads to one; the order is that of the lower-case names, code unit by code
-// unit (names equal in it come by their own spelling).
-QStringList sortedJpegNames(const QString& folder) {
-#ifdef Q_OS_UNIX
+// The same files as listJpegs, in the same order, from one pass over the folder beneath the
+// order's folder: a listing through QDir makes a file record per entry and sorts those, which
+// for an album of tens of thousands of photos costs far more than reading the folder. Hidden
+// names and anything that is not a regular file are left out: a link is no photo, whatever it
+// leads to, and an album folder that is a link lists nothing. The order is that of the
+// lower-case names, code unit by code unit (names equal in it come by their own spelling).
+QStringList sortedJpegNames(const ShareFolder& order, const QString& folder) {
     QStringList names;
-    // File names are decoded as the locale's; with a UTF-8 locale that is a straight
-    // UTF-8 decode, which costs less than a third of going through the codec.
-    static const bool utf8Names = QTextCodec::codecForLocale()->mibEnum() == 106;
-    const QByteArray encoded = QFile::encodeName(folder);
-    DIR* dir = ::opendir(encoded.constData());
-    if (!dir)
+    QString rel;
+    if (!order.relative(folder, &rel))
         return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* raw = entry->d_name;
-        const size_t length = std::strlen(raw);
-        if (raw[0] == '.' || length < 4 || qstrnicmp(raw + length - 4, ".jpg", 4) != 0)
-            continue;
-        bool file = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            const QByteArray path = encoded + '/' + QByteArray(raw, int(length));
-            file = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
-        }
-        if (file)
-            names.append(utf8Names ? QString::fromUtf8(raw, int(length))
-                                   : QFile::decodeName(QByteArray(raw, int(length))));
-    }
-    ::closedir(dir);
+    order.list(rel, &names, QByteArrayLiteral(".jpg"));
+#ifdef Q_OS_UNIX
     return sortedByLowerName(names);
 #else
-    return QDir(folder).entryList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
 #endif
 }
 
-// A file's modification time in seconds since the epoch. Read straight from the file
-// system where it can be: a local date per file costs more than the listing itself.
-qint64 modifiedSecs(const QFileInfo& info) {
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0)
-        return qint64(st.st_mtime);
-#endif
-    return info.lastModified().toSecsSinceEpoch();
+// The number of photos of an album folder of the open order (links and hidden names left out).
+int jpegCount(const QString& folder) {
+    const ShareFolder order(OrderPaths::orderBase());
+    QString rel;
+    QStringList names;
+    if (order.relative(folder, &rel))
+        order.list(rel, &names, QByteArrayLiteral(".jpg"));
+    return names.size();
 }
 
 // Reorders a list by the keys given per record, keys ascending; records with equal
@@ -284,22 +265,33 @@ QList<Image> scanAlbum(int album, const AlbumScanInput& input) {
     if (input.folders.size() <= album)
         return list;
     const QString folder = input.folders.at(album);
+    const ShareFolder order(input.orderDir);
 
     QStringList entries;
     if (album == UNUSED && input.rejectedSort == QStringLiteral("创建日期排序")) {
         // Newest first; files of the same second keep their folder order.
-        const QFileInfoList infos =
-            QDir(folder).entryInfoList(jpgFilter(), QDir::Files, QDir::Name | QDir::IgnoreCase);
+        QStringList names;
+        QVector<qint64> modified;
+        QString rel;
+        if (order.relative(folder, &rel))
+            order.list(rel, &names, QByteArrayLiteral(".jpg"), false, &modified);
+        QHash<QString, qint64> times;
+        times.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            times.insert(names.at(i), modified.at(i));
+#ifdef Q_OS_UNIX
+        names = sortedByLowerName(names);
+#endif
         std::vector<PhotoSortEntry> sorted;
-        sorted.reserve(infos.size());
-        for (const QFileInfo& info : infos)
-            sorted.push_back({modifiedSecs(info), info.fileName()});
+        sorted.reserve(names.size());
+        for (const QString& name : qAsConst(names))
+            sorted.push_back({times.value(name), name});
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const PhotoSortEntry& a, const PhotoSortEntry& b) { return a.key > b.key; });
         for (const PhotoSortEntry& entry : sorted)
             entries.append(entry.name);
     } else {
-        entries = sortedJpegNames(folder);
+        entries = sortedJpegNames(order, folder);
     }
 
     // Descriptions by name; when several carry a name, the last one wins.
@@ -368,8 +360,12 @@ bool fixedRuleSort(const AlbumScanInput& input) {
 AlbumScanInput ImageData::scanInput() {
     AlbumScanInput input;
     if (orderOpen()) {
-        for (int album : {int(All), int(SELE), int(UNUSED), int(DESIGN), int(DESIGNDELETED)})
+        input.orderDir = OrderPaths::orderBase();
+        for (int album : {int(All), int(SELE), int(UNUSED), int(DESIGN), int(DESIGNDELETED)}) {
             input.folders.append(OrderPaths::albumDir(album));
+            input.ownFolders << OrderPaths::albumThumbDirs(album);
+        }
+        input.ownFolders << OrderPaths::marksDir() << OrderPaths::cropsDir();
     }
     input.rejectedSort = Config::taipianSorting;
     input.photoSort = Config::getPhotoSort();
@@ -380,6 +376,19 @@ AlbumScanInput ImageData::scanInput() {
 }
 
 AlbumScan ImageData::scanAlbums(const AlbumScanInput& input) {
+    // What a write killed in the middle left in the order's folders goes once stale: on a
+    // pool thread of its own, so the albums are not listed later for it.
+    if (!input.orderDir.isEmpty()) {
+        QThreadPool::globalInstance()->start(
+            [orderDir = input.orderDir, folders = input.folders + input.ownFolders]() {
+                const ShareFolder order(orderDir);
+                QString rel;
+                for (const QString& folder : folders) {
+                    if (order.relative(folder, &rel))
+                        order.removeStaleTemporaries(rel);
+                }
+            });
+    }
     AlbumScan scan;
     scan.folderChanges = input.folderChanges;
     scan.photoSort = input.photoSort;
@@ -509,13 +518,13 @@ int ImageData::seleSubCount(int filter) const {
 int ImageData::fineFileCount() const {
     if (!orderOpen())
         return 0;
-    return QDir(OrderPaths::fineDir()).entryList(jpgFilter(), QDir::Files, QDir::NoSort).size();
+    return jpegCount(OrderPaths::fineDir());
 }
 
 int ImageData::unusedFileCount() const {
     if (!orderOpen())
         return 0;
-    return QDir(OrderPaths::rejectedDir()).entryList(jpgFilter(), QDir::Files, QDir::NoSort).size();
+    return jpegCount(OrderPaths::rejectedDir());
 }
 
 // ---------------------------------------------------------------- position
@@ -792,11 +801,23 @@ QStringList ImageData::uploadFileList() const {
     const QString fineThumbs = uploadFolder(OrderPaths::fineThumbDir());
     for (const QString& entry : listJpegs(OrderPaths::fineDir()))
         files.append(fineThumbs + FileOperation::fileNameLowerSuffix(entry));
-    const QString marks = uploadFolder(OrderPaths::marksDir());
-    for (const QString& entry : listJpegs(OrderPaths::marksDir()))
-        files.append(marks + entry);
-    const QString crops = uploadFolder(OrderPaths::cropsDir());
-    for (const QString& entry : listJpegs(OrderPaths::cropsDir()))
-        files.append(crops + entry);
+    // The marked pictures and crop previews. Such a folder that is a link (or lies behind one)
+    // is no folder of the order: nothing in it is listed, and the folder itself goes into the
+    // list as one entry, which the upload refuses to read (a link), so that the run tells a
+    // failure instead of ending as a success without them.
+    const ShareFolder order(OrderPaths::orderBase());
+    for (const QString& folder : {OrderPaths::marksDir(), OrderPaths::cropsDir()}) {
+        QString rel;
+        QStringList names;
+        if (!order.relative(folder, &rel))
+            continue;
+        if (order.list(rel, &names, QByteArrayLiteral(".jpg")) == ShareFolder::LinkMet) {
+            files.append(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
+            continue;
+        }
+        const QString real = uploadFolder(folder);
+        for (const QString& entry : sortedByLowerName(names))
+            files.append(real + entry);
+    }
     return files;
 }

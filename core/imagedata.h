@@ -33,6 +33,8 @@ struct PhotoSortEntry {
 // is made: a listing may then run on any thread.
 struct AlbumScanInput {
     QStringList folders;        // the five album folders, by album (0 to 4); empty: no order open
+    QString orderDir;           // the order's folder: every album is listed beneath it, no link followed
+    QStringList ownFolders;     // the folders this client writes into (copies, marks, crops)
     QString rejectedSort;       // Config::taipianSorting
     int photoSort = 0;          // Config::getPhotoSort()
     QString photoMode;          // Config::photoMode

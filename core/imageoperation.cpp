@@ -1,8 +1,10 @@
 #include "imageoperation.h"
 
+#include "descriptor.h"
 #include "fileoperation.h"
 #include "logging.h"
 #include "orderpaths.h"
+#include "sharefolder.h"
 #include "untrustedfile.h"
 
 #include <QBuffer>
@@ -131,20 +133,74 @@ bool jpegComplete(const QByteArray& bytes) {
     return end >= 4 && bytes.at(end - 2) == '\xff' && bytes.at(end - 1) == '\xd9';
 }
 
-// Whether a copy of the photo is there to be read: a file, not a link, whose folder really
-// lies in the order's folder. A link planted on the share, at the copy or at its folder, is
-// no copy of this order: it is never read, and the copy is made again in its place.
-bool copyThere(const PhotoFiles& photo, const QString& copy) {
-    const QFileInfo info(copy);
-    return info.isFile() && !info.isSymLink() && FileOperation::isInside(photo.orderDir, copy);
+// Reads a picture from a file already open, scaled to fit inside box when box is not empty.
+// For a whole decode the header's size is checked first: a picture beyond any camera's size is
+// never decoded whole.
+QImage readFitted(QImageReader& reader, const QSize& box) {
+    const QSize stored = reader.size();
+    if (box.isEmpty() && stored.isValid() &&
+        qint64(stored.width()) * stored.height() > ImageOperation::maxPixels) {
+        qCDebug(lcCore) << "picture too large to decode:" << reader.fileName() << stored;
+        return QImage();
+    }
+    if (box.isEmpty())
+        return reader.read();
+    // Accurate inverse DCT and smooth filtering for the last step after the decoder's
+    // reduced-scale decode.
+    reader.setQuality(100);
+    const bool sizeKnown = stored.isValid() && !stored.isEmpty();
+    if (sizeKnown && fitSize(stored, box) != stored)
+        reader.setScaledSize(fitSize(stored, box));
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    // Formats whose decoder cannot scale, or a size the header did not tell.
+    const QSize target = fitSize(sizeKnown ? stored : image.size(), box);
+    if (image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
-// The photo's own file when it really lies in the order's folder; empty when its album
-// folder is a link leading out of it, so that no picture of this workstation is shown or
-// printed as the photo.
-QString originalInside(const PhotoFiles& photo) {
-    const QString path = photo.filePath();
-    return FileOperation::isInside(photo.orderDir, path) ? path : QString();
+// The file at path opened through the share folder root: every folder below root reached
+// without a link, the name as spelled on disk, a regular file. -1 otherwise.
+int openInside(const QString& root, const QString& path) {
+    const ShareFolder share(root);
+    QString rel;
+    if (!share.isOpen() || !share.relative(path, &rel))
+        return -1;
+    return share.openFile(share.spelled(rel));
+}
+
+// A picture of the share decoded from the very descriptor that was opened, scaled to fit box
+// when it is not empty. A null image when anything on the way is a link, the file is not a
+// regular one or it is larger than maxFileBytes.
+QImage loadInside(const QString& root, const QString& path, const QSize& box = QSize()) {
+    const int fd = openInside(root, path);
+    if (fd < 0)
+        return QImage();
+    const Descriptor opened(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size > ImageOperation::maxFileBytes)
+        return QImage();
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return QImage();
+    QImageReader reader(&file);
+    return readFitted(reader, box);
+}
+
+// Whether a copy of the photo is there to be read: a regular file whose folders below the
+// order's folder are no links. A link planted on the share, at the copy or at its folder, is
+// no copy of this order: it is never read, and the copy is made again in its place.
+bool copyThere(const PhotoFiles& photo, const QString& copy) {
+    const ShareFolder share(photo.orderDir);
+    QString rel;
+    return share.isOpen() && share.relative(copy, &rel) && share.isFile(rel);
+}
+
+// The photo's own file as the album holds it (a link is no photo).
+QString originalOf(const PhotoFiles& photo) {
+    return photo.albumDir + photo.name;
 }
 
 // Writes the 2250-pixel copy, the 1000-pixel copy scaled from it and the 200-pixel copy
@@ -177,6 +233,13 @@ PhotoFiles::PhotoFiles(const Image& image)
 }
 
 QString PhotoFiles::filePath() const {
+    // Spelled by what the album folder holds, reached below the order's folder without a link.
+    const ShareFolder order(orderDir);
+    QString rel;
+    if (!name.isEmpty() && order.isOpen() && order.relative(albumDir + name, &rel)) {
+        const QString spelled = order.spelled(rel);
+        return albumDir + spelled.mid(spelled.lastIndexOf(QLatin1Char('/')) + 1);
+    }
     return FileOperation::resolveCaseInsensitive(albumDir, name);
 }
 
@@ -209,52 +272,46 @@ QString ImageOperation::oversizedText(const QString& name) {
 QImage ImageOperation::loadImage(const QString& path) {
     QImageReader reader(onDisk(path));
     // The header's size is known before anything is decoded.
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
-        qCDebug(lcCore) << "picture too large to decode:" << path << size;
-        return QImage();
-    }
-    return reader.read();
+    return readFitted(reader, QSize());
 }
 
 QImage ImageOperation::loadImageToFit(const QString& path, const QSize& box) {
     QImageReader reader(onDisk(path));
-    // Accurate inverse DCT and smooth filtering for the last step after the decoder's
-    // reduced-scale decode.
-    reader.setQuality(100);
-    if (box.isEmpty())
+    if (box.isEmpty()) {
+        reader.setQuality(100);
         return reader.read();
-    const QSize stored = reader.size();
-    const bool sizeKnown = stored.isValid() && !stored.isEmpty();
-    if (sizeKnown && fitSize(stored, box) != stored)
-        reader.setScaledSize(fitSize(stored, box));
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    // Formats whose decoder cannot scale, or a size the header did not tell.
-    const QSize target = fitSize(sizeKnown ? stored : image.size(), box);
-    if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    }
+    return readFitted(reader, box);
 }
 
 QImage ImageOperation::loadImageInside(const QString& root, const QString& path) {
-    const QString file = onDisk(path);
-    if (!FileOperation::isInside(root, file))
-        return QImage();
-    const UntrustedFile::Result read = UntrustedFile::read(file, maxFileBytes);
-    if (read.status != UntrustedFile::Ok)
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(read.data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
-        qCDebug(lcCore) << "picture too large to decode:" << path << size;
-        return QImage();
-    }
-    return reader.read();
+    return loadInside(root, path);
+}
+
+QImage ImageOperation::loadImageToFitInside(const QString& root, const QString& path, const QSize& box) {
+    return loadInside(root, path, box);
+}
+
+QSize ImageOperation::storedSizeInside(const QString& root, const QString& path) {
+    const int fd = openInside(root, path);
+    if (fd < 0)
+        return QSize();
+    const Descriptor opened(fd);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return QSize();
+    return QImageReader(&file).size();
+}
+
+int ImageOperation::getDirectionInside(const QString& root, const QString& path) {
+    const int fd = openInside(root, path);
+    if (fd < 0)
+        return 1;
+    const Descriptor opened(fd);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return 1;
+    return getDirection(&file);
 }
 
 int ImageOperation::getDirection(const QString& path) {
@@ -310,10 +367,7 @@ QPixmap ImageOperation::makeThumbnails(const Image& image, int size) {
 }
 
 QImage ImageOperation::makeThumbnailsImage(const PhotoFiles& photo, int size) {
-    const QString source = originalInside(photo);
-    if (!FileOperation::isFile(source))
-        return QImage();
-    const QImage large = loadImageToFit(source, QSize(largeSide, largeSide));
+    const QImage large = loadInside(photo.orderDir, originalOf(photo), QSize(largeSide, largeSide));
     if (large.isNull())
         return QImage();
     return writeThumbnailChain(large, photo, size);
@@ -328,30 +382,47 @@ QImage ImageOperation::makeThumbnailsFrom(const QImage& picture, const PhotoFile
 QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
                                   bool turnCopies, int iconSize, QImage* icon) {
     const QString refused = QStringLiteral("照片") + photo.name;
-    const QString path = photo.filePath();
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return refused + QStringLiteral("是一个链接，未旋转");
-    if (!info.isFile())
-        return refused + QStringLiteral("不存在，未旋转");
-    const QString order = QFileInfo(photo.orderDir).canonicalFilePath();
-    if (photo.orderDir.isEmpty() || order.isEmpty() ||
-        !info.canonicalFilePath().startsWith(QDir(order).absolutePath() + QLatin1Char('/')))
+    // Everything goes through the order's folder and the album folder opened beneath it: the
+    // original is read and replaced within that one folder, whatever happens to its path.
+    const ShareFolder order(photo.orderDir);
+    QString albumRel;
+    if (!order.isOpen() || !order.relative(photo.albumDir, &albumRel) || albumRel.isEmpty())
         return refused + QStringLiteral("不在订单文件夹中，未旋转");
-    if (isOversized(path))
-        return refused + QStringLiteral("的尺寸过大，未旋转");
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ShareFolder album(order, albumRel);
+    // An album folder that is a link is no folder of the order, wherever it leads.
+    if (album.status() == ShareFolder::LinkMet || album.status() == ShareFolder::Outside)
+        return refused + QStringLiteral("不在订单文件夹中，未旋转");
+    if (!album.isOpen())
+        return refused + QStringLiteral("不存在，未旋转");
+    const QString name = album.spelled(photo.name);
+    ShareFolder::Status opened = ShareFolder::Ok;
+    const int fd = album.openFile(name, &opened);
+    if (opened == ShareFolder::LinkMet)
+        return refused + QStringLiteral("是一个链接，未旋转");
+    if (opened == ShareFolder::Missing || opened == ShareFolder::NotRegular)
+        return refused + QStringLiteral("不存在，未旋转");
+    if (fd < 0)
         return refused + QStringLiteral("无法读取，未旋转");
-    const QByteArray bytes = file.readAll();
-    file.close();
+    UntrustedFile::Result read;
+    {
+        const Descriptor file(fd);
+        read = UntrustedFile::readOpened(file.get(), maxFileBytes);
+    }
+    if (read.status == UntrustedFile::TooLarge)
+        return refused + QStringLiteral("的尺寸过大，未旋转");
+    if (read.status != UntrustedFile::Ok)
+        return refused + QStringLiteral("无法读取，未旋转");
+    const QByteArray& bytes = read.data;
     QByteArray format;
     {
         QBuffer probe;
         probe.setData(bytes);
         probe.open(QIODevice::ReadOnly);
-        format = QImageReader(&probe).format();
+        QImageReader reader(&probe);
+        format = reader.format();
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > maxPixels)
+            return refused + QStringLiteral("的尺寸过大，未旋转");
     }
     const QImage picture = jpegComplete(bytes) ? decodeCleanly(bytes) : QImage();
     if (picture.isNull() || format.isEmpty())
@@ -372,17 +443,20 @@ QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<Q
     // The copies go first: should the program end before the original is in place, the
     // copies are made again from whatever original is there.
     QList<QPair<QString, QImage>> copies;
-    // A copy is read and removed only inside the order's folder: a copy folder linked
-    // elsewhere is left as it is.
+    // A copy is read and removed only when no link stands on the way: a copy folder linked
+    // elsewhere (out of the order, or to the album itself) is left as it is.
     for (const QString& copy : {photo.thumb2250Path, photo.thumbPath, photo.thumb100Path}) {
-        if (turnCopies && copyThere(photo, copy)) {
-            const QImage kept = loadImage(copy);
+        QString rel;
+        if (!order.relative(copy, &rel))
+            continue;
+        if (turnCopies && order.isFile(rel)) {
+            const QImage kept = loadInside(photo.orderDir, copy);
             if (!kept.isNull())
                 copies.append({copy, kept});
         }
-        FileOperation::deleteFileInside(photo.orderDir, copy);
+        order.remove(rel);
     }
-    if (!FileOperation::writeFileInside(photo.orderDir, path, encoded)) {
+    if (album.write(name, encoded) != ShareFolder::Ok) {
         // The original is as it was: so are its copies.
         for (const auto& copy : qAsConst(copies))
             saveImageInside(photo.orderDir, copy.second, copy.first);
@@ -408,22 +482,22 @@ QPixmap ImageOperation::getThumb(const Image& image, int size) {
 QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size) {
     QImage picture;
     if (copyThere(photo, photo.thumb100Path))
-        picture = loadImage(photo.thumb100Path);
+        picture = loadInside(photo.orderDir, photo.thumb100Path);
     if (picture.isNull()) {
         // Missing (or unreadable) small copy: decode the photo once, at the size of the
         // largest copy that is missing, and derive the smaller copies from it.
-        const QString source = originalInside(photo);
+        const QString source = originalOf(photo);
         qCDebug(lcCore) << "sizesizesizesize" << size << photo.name << "来自原图";
         if (!copyThere(photo, photo.thumb2250Path)) {
-            picture = loadImageToFit(source, QSize(largeSide, largeSide));
+            picture = loadInside(photo.orderDir, source, QSize(largeSide, largeSide));
             saveImageInside(photo.orderDir, picture, photo.thumb2250Path);
         }
         if (!copyThere(photo, photo.thumbPath)) {
-            picture = picture.isNull() ? loadImageToFit(source, QSize(mediumSide, mediumSide))
+            picture = picture.isNull() ? loadInside(photo.orderDir, source, QSize(mediumSide, mediumSide))
                                        : scaledToFit(picture, mediumSide);
             saveImageInside(photo.orderDir, picture, photo.thumbPath);
         }
-        picture = picture.isNull() ? loadImageToFit(source, QSize(smallSide, smallSide))
+        picture = picture.isNull() ? loadInside(photo.orderDir, source, QSize(smallSide, smallSide))
                                    : scaledToFit(picture, smallSide);
         saveImageInside(photo.orderDir, picture, photo.thumb100Path);
     }
@@ -441,9 +515,9 @@ QImage ImageOperation::getWebViewThumbImage(const PhotoFiles& photo, int size) {
         qCDebug(lcCore) << "出错：网页中的照片不是来自成品！" << photo.name;
     QImage picture;
     if (copyThere(photo, photo.thumbPath))
-        picture = loadImage(photo.thumbPath);
+        picture = loadInside(photo.orderDir, photo.thumbPath);
     if (picture.isNull()) {
-        picture = loadImageToFit(originalInside(photo), QSize(mediumSide, mediumSide));
+        picture = loadInside(photo.orderDir, originalOf(photo), QSize(mediumSide, mediumSide));
         saveImageInside(photo.orderDir, picture, photo.thumbPath);
     }
     return drawOverlay(picture, photo.cropRect, size, photo.cropShape, 0);

@@ -71,11 +71,17 @@ public:
     // The largest picture file read from a folder someone else controls.
     static constexpr qint64 maxFileBytes = qint64(512) * 1024 * 1024;
     // loadImage for a file of a folder someone else controls (the order's folder on the share),
-    // read by the rule of UntrustedFile: a null image, and nothing opened, when the file's folder
-    // (every link resolved) does not lie inside root, when anything but a regular file stands at
-    // the path (a link, a FIFO, a device), or when the file is larger than maxFileBytes. Never
-    // blocks on a FIFO, so a pool thread is never held.
+    // opened through a ShareFolder at root and decoded from the descriptor opened: a null image
+    // when a link stands at any folder below root or at the file itself (even one staying inside
+    // the order), when anything but a regular file stands there (a FIFO, a device), or when the
+    // file is larger than maxFileBytes. Never blocks on a FIFO, so a pool thread is never held.
     static QImage loadImageInside(const QString& root, const QString& path);
+    // The same scaled to fit inside box as loadImageToFit does (read whole when box is empty).
+    static QImage loadImageToFitInside(const QString& root, const QString& path, const QSize& box);
+    // The header's size and the EXIF orientation of a file of such a folder, read by the same
+    // rule from the descriptor opened: an invalid size and 1 when the file cannot be reached.
+    static QSize storedSizeInside(const QString& root, const QString& path);
+    static int getDirectionInside(const QString& root, const QString& path);
 
     // The EXIF orientation (1 to 8) of a JPEG file, read by the JPEG decoder's own
     // EXIF parser from IFD0; 1 when the file has none, is no JPEG or cannot be opened.
@@ -100,9 +106,10 @@ public:
     // Writes the photo's three thumbnail files (2250, then 1000 from it, then 200 from
     // that; JPEG quality 100, each file replaced whole) and returns its icon of the given
     // size. A null result, and nothing written, when the photo's file is missing,
-    // unreadable or not really in the order's folder (its album folder a link leading
-    // out). Every copy is written only inside the order's folder: a copy folder
-    // that is a link leading out of it gets nothing (and no word, as for any copy).
+    // unreadable, a link, or reached through a linked folder (see loadImageInside: the
+    // picture is decoded from the descriptor opened). Every copy is written only through
+    // the order's folder without a link on the way: a linked copy folder (leading out of
+    // the order or to another folder of it) gets nothing (and no word, as for any copy).
     static QPixmap makeThumbnails(const Image& image, int size);
     static QImage makeThumbnailsImage(const PhotoFiles& photo, int size);
     // The same from a picture already in memory (the photo's full picture).
@@ -111,21 +118,23 @@ public:
     // Turns a photo's original with turn, then its three copies: with turnCopies each
     // copy there is turned the same way, otherwise all three are made again from the
     // turned picture (icon, when given, receives the new icon of iconSize). Refused,
-    // with nothing written, when the original is a link, lies outside the order's
-    // folder once links are resolved, is oversized, or does not decode cleanly (a
+    // with nothing written, when the original is a link, its album folder is a link or
+    // does not lie below the order's folder, it is oversized, or does not decode cleanly (a
     // decoder warning, or a JPEG without its end-of-image marker, as a file cut off or
     // still being copied in). The colour profile is kept. The old copies go before the
     // original is replaced, so a copy never shows a turn its original lacks; when the
-    // original cannot be written it stays whole and so do the copies. Copies are read,
-    // removed and written only inside the order's folder. Returns an empty
+    // original cannot be written it stays whole and so do the copies. The original is read
+    // and replaced within the album folder opened once beneath the order's folder; copies
+    // are read, removed and written only where no link stands on the way. Returns an empty
     // text on success, otherwise the message naming the photo.
     static QString turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
                              bool turnCopies, int iconSize = 0, QImage* icon = nullptr);
 
     // The photo's icon from its 200-pixel copy; missing copies are made first from the
-    // photo's file. A copy whose folder lies outside the order's folder (a linked copy
-    // folder) counts as missing: it is neither read nor written, and the icon comes from
-    // the photo's file.
+    // photo's file. A copy behind a link (a linked copy folder, or a link at the copy)
+    // counts as missing: it is neither read nor written, and the icon comes from the
+    // photo's file. A photo that is a link, or lies in a linked album folder, gives a null
+    // icon and no copy.
     static QPixmap getThumb(const Image& image, int size);
     static QImage getThumbImage(const PhotoFiles& photo, int size);
 

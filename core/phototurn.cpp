@@ -19,7 +19,7 @@ Saved save(PhotoFiles photo, int degrees) {
     if (photo.name.isEmpty() || degrees % 360 == 0)
         return saved;
     // The crop frame and the marks are turned from the size the photo had.
-    saved.before = ImageOperation::storedSize(photo.filePath());
+    saved.before = ImageOperation::storedSizeInside(photo.orderDir, photo.filePath());
     saved.error = ImageOperation::turnPhoto(
         photo, [degrees](const QImage& picture) { return turned(picture, degrees); }, true);
     saved.written = saved.error.isEmpty();

@@ -5,6 +5,7 @@
 #include "logging.h"
 #include "orderpaths.h"
 #include "queuedcall.h"
+#include "sharefolder.h"
 #include "turnmap.h"
 #include "untrustedfile.h"
 
@@ -35,9 +36,22 @@ QList<PhotoFiles> photoFiles(const QList<Image>& images) {
     return files;
 }
 
-// The "*.jpg" files of a folder (any case), in directory order.
-QStringList jpegFiles(const QString& folder) {
-    return QDir(folder).entryList(QStringList{QStringLiteral("*.jpg")}, QDir::Files, QDir::NoSort);
+// The "*.jpg" files of a folder of the order (any case), in directory order: regular files
+// only. False when the folder is missing or a link stands on the way to it.
+bool jpegFiles(const ShareFolder& order, const QString& folder, QStringList* names) {
+    QString rel;
+    return order.relative(folder, &rel) &&
+           order.list(rel, names, QByteArrayLiteral(".jpg")) == ShareFolder::Ok;
+}
+
+// A picture for a view: one of the order's folder is read by the share's rule (nothing
+// behind a link, decoded from the descriptor opened), any other as it is.
+QImage loadPicture(const QString& orderDir, const QString& path, const QSize& box) {
+    const ShareFolder order(orderDir);
+    QString rel;
+    if (order.isOpen() && order.relative(path, &rel))
+        return ImageOperation::loadImageToFitInside(orderDir, path, box);
+    return box.isEmpty() ? ImageOperation::loadImage(path) : ImageOperation::loadImageToFit(path, box);
 }
 
 // The album panel's icon from the photo's 200-pixel copy, decoded straight at the size
@@ -186,7 +200,8 @@ ThumbnailThread::ThumbnailThread(Inputs, int index, const QString& path, QObject
     : m_receiver(receiver),
       m_kind(ThumbJobKind::CompareImageJob),
       m_comparePath(path),
-      m_compareIndex(index) {
+      m_compareIndex(index),
+      m_orderDir(OrderPaths::orderBase()) {
     setAutoDelete(true);
 }
 
@@ -304,14 +319,17 @@ void ThumbnailThread::loadViewImage() {
 }
 
 void ThumbnailThread::loadCompareImage() {
-    const QImage image = ImageOperation::loadImage(m_comparePath);
+    const QImage image = loadPicture(m_orderDir, m_comparePath, QSize());
     const int index = m_compareIndex;
     deliver([reply = m_compareReply, image, index]() { reply(image, index); });
 }
 
 void ThumbnailThread::saveCropPreview() {
-    if (!FileOperation::dirExists(m_cropsDir))
-        FileOperation::makeDir(m_cropsDir);
+    // The crops folder is made below the order's folder, never through a link.
+    const ShareFolder order(m_image.orderDir);
+    QString crops;
+    if (order.relative(m_cropsDir, &crops))
+        order.makeFolder(crops);
     const QImage picture = ImageOperation::getWebViewThumbImage(m_image, m_size);
     if (ImageOperation::saveImageInside(m_image.orderDir, picture, m_cropsDir + m_image.name))
         return;
@@ -359,28 +377,30 @@ void ThumbnailThread::saveThumbs() {
     // The marked pictures and design copies are read from the order's folder on the share: only
     // regular files that really lie inside it (a linked marks folder, a link or a FIFO at a
     // picture's name gives nothing), and written only where the sheet folder really holds them.
-    if (FileOperation::dirExists(m_marksDir)) {
-        const QString marks = sheet + QStringLiteral("marks/");
-        FileOperation::makeDir(marks);
-        for (const QString& name : jpegFiles(m_marksDir))
+    const ShareFolder order(m_orderDir);
+    const ShareFolder sheetFolder(sheet);
+    QString rel;
+    QStringList marks;
+    if (jpegFiles(order, m_marksDir, &marks) &&
+        sheetFolder.makeFolder(QStringLiteral("marks")) == ShareFolder::Ok) {
+        for (const QString& name : marks)
             ImageOperation::saveImageInside(sheet,
                                             ImageOperation::loadImageInside(m_orderDir, m_marksDir + name),
-                                            marks + name, "jpg", 100);
+                                            sheet + QStringLiteral("marks/") + name, "jpg", 100);
     }
 
-    if (FileOperation::dirExists(m_designDir)) {
-        const QString design = sheet + QStringLiteral("design/");
-        FileOperation::makeDir(design);
+    QStringList designs;
+    if (jpegFiles(order, m_designDir, &designs) &&
+        sheetFolder.makeFolder(QStringLiteral("design")) == ShareFolder::Ok) {
         // Thumbnails are keyed by the name with a lower-case suffix, whatever the
         // spelling of the design photo on disk.
-        for (const QString& name : jpegFiles(m_designDir)) {
+        for (const QString& name : designs) {
             const QString key = FileOperation::fileNameLowerSuffix(name);
-            const QString small = m_designThumb100Dir + key;
-            if (!FileOperation::isFile(small) || !FileOperation::isInside(m_orderDir, small))
+            if (!order.relative(m_designThumb100Dir + key, &rel))
                 continue;
-            const UntrustedFile::Result copy = UntrustedFile::read(small, ImageOperation::maxFileBytes);
+            const UntrustedFile::Result copy = order.read(rel, ImageOperation::maxFileBytes);
             if (copy.status == UntrustedFile::Ok)
-                FileOperation::writeFileInside(sheet, design + key, copy.data);
+                sheetFolder.write(QStringLiteral("design/") + key, copy.data);
         }
     }
     shares->done();
@@ -395,11 +415,11 @@ void ThumbnailThread::uprightAll() {
         QImage icon;
         // Only a photo that needs a turn is checked, decoded and rewritten; every other
         // file stays as it is, byte for byte.
-        const int orientation = ImageOperation::getDirection(photo.filePath());
+        const int orientation = ImageOperation::getDirectionInside(photo.orderDir, photo.filePath());
         if (ImageOperation::needsTurn(orientation)) {
             // The crop frame turns with the photo: the new icon shows it where it now lies.
             const int degrees = ImageOperation::uprightDegrees(orientation);
-            const QSize before = ImageOperation::storedSize(photo.filePath());
+            const QSize before = ImageOperation::storedSizeInside(photo.orderDir, photo.filePath());
             PhotoFiles turned = photo;
             if (ImageOperation::hasCropFrame(photo.cropRect))
                 turned.cropRect = TurnMap::cropFrame(photo.cropRect, before, degrees);
@@ -439,7 +459,7 @@ void ThumbnailThread::uprightAll() {
 // ---- BaseThumbnailThread ----
 
 BaseThumbnailThread::BaseThumbnailThread(const QString& path, int width, int height, QObject* parent)
-    : QThread(parent), m_path(path), m_width(width), m_height(height) {}
+    : QThread(parent), m_path(path), m_orderDir(OrderPaths::orderBase()), m_width(width), m_height(height) {}
 
 BaseThumbnailThread::~BaseThumbnailThread() {
     wait();
@@ -449,9 +469,8 @@ void BaseThumbnailThread::run() {
     QImage image;
     if (m_path.isEmpty())
         image = QImage();
-    else if (m_width <= 0 || m_height <= 0)
-        image = ImageOperation::loadImage(m_path);
     else
-        image = ImageOperation::loadImageToFit(m_path, QSize(m_width, m_height));
+        image = loadPicture(m_orderDir, m_path,
+                            m_width <= 0 || m_height <= 0 ? QSize() : QSize(m_width, m_height));
     emit finishScale(image);
 }

@@ -309,7 +309,9 @@ private:
 
 // Loads one picture on a thread of its own and emits it once with finishScale, scaled
 // to fit width x height (aspect ratio kept), or as read when a size is 0 or the path is
-// empty. The owner keeps the object; its destruction waits for the load to end.
+// empty. A picture of the order open when the object is made is read by the share's
+// rule (ImageOperation::loadImageInside: nothing behind a link). The owner keeps the
+// object; its destruction waits for the load to end.
 class BaseThumbnailThread : public QThread {
     Q_OBJECT
 
@@ -325,6 +327,7 @@ protected:
 
 private:
     QString m_path;
+    QString m_orderDir;
     int m_width = 0;
     int m_height = 0;
 };

@@ -1,5 +1,6 @@
 #include "untrustedfile.h"
 #include "descriptor.h"
+#include "sharefolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,19 +32,6 @@ UntrustedFile::Version versionOf(const struct stat& st) {
     return v;
 }
 
-// The real path of an open file as the kernel opened it; empty when it cannot be told.
-QString realPathOf(int fd) {
-    char buffer[PATH_MAX + 1];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
-    return n > 0 ? QFile::decodeName(QByteArray(buffer, int(n))) : QString();
-}
-
-QString absoluteClean(const QString& path) {
-    return QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path
-                                                             : QDir::currentPath() + QLatin1Char('/') + path);
-}
-
 UntrustedFile::Result failed(UntrustedFile::Status status) {
     UntrustedFile::Result out;
     out.status = status;
@@ -55,7 +43,15 @@ UntrustedFile::Result failed(UntrustedFile::Status status) {
 UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes, Folders folders) {
     if (path.isEmpty())
         return failed(Missing);
-    maxBytes = qBound<qint64>(0, maxBytes, kLargestLimit);
+    if (folders == RealFolders) {
+        // Every folder of the path is resolved beneath the file system's root without following
+        // a link: the path must be the file's real path.
+        const ShareFolder top(QStringLiteral("/"));
+        QString rel;
+        if (!top.relative(path, &rel))
+            return failed(NotRegular);  // a ".." on the way: not the file's real path
+        return top.read(rel, maxBytes);
+    }
     const QByteArray name = QFile::encodeName(path);
 
     // What stands at the path itself; a device or FIFO is refused before it is ever opened.
@@ -64,7 +60,7 @@ UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes, 
         return failed(errno == ENOENT || errno == ENOTDIR ? Missing : Unreadable);
     if (!S_ISREG(before.st_mode))
         return failed(NotRegular);
-    if (before.st_size > maxBytes)
+    if (before.st_size > qBound<qint64>(0, maxBytes, kLargestLimit))
         return failed(TooLarge);
 
     int fd = -1;
@@ -84,8 +80,15 @@ UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes, 
         return failed(Unreadable);
     if (!S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
         return failed(NotRegular);
-    // Where the kernel really found the file: a folder link on the way shows as another path.
-    if (folders == RealFolders && realPathOf(file.get()) != absoluteClean(path))
+    return readOpened(file.get(), maxBytes);
+}
+
+UntrustedFile::Result UntrustedFile::readOpened(int fd, qint64 maxBytes) {
+    maxBytes = qBound<qint64>(0, maxBytes, kLargestLimit);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
+        return failed(Unreadable);
+    if (!S_ISREG(opened.st_mode))
         return failed(NotRegular);
     if (opened.st_size > maxBytes)
         return failed(TooLarge);
@@ -100,7 +103,7 @@ UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes, 
                 return failed(TooLarge);
             out.data.resize(int(qMin<qint64>(filled * 2 + 4096, maxBytes + 1)));
         }
-        const ssize_t got = ::read(file.get(), out.data.data() + filled, size_t(out.data.size() - filled));
+        const ssize_t got = ::read(fd, out.data.data() + filled, size_t(out.data.size() - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -115,7 +118,7 @@ UntrustedFile::Result UntrustedFile::read(const QString& path, qint64 maxBytes, 
     out.data.resize(int(filled));
     out.opened = versionOf(opened);
     struct stat after {};
-    out.read = ::fstat(file.get(), &after) == 0 ? versionOf(after) : Version();
+    out.read = ::fstat(fd, &after) == 0 ? versionOf(after) : Version();
     out.status = Ok;
     return out;
 }

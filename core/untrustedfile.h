@@ -66,6 +66,10 @@ public:
     // accepted (a file of exactly maxBytes is read); a limit above 1 GiB counts as 1 GiB. An empty
     // path is Missing.
     static Result read(const QString& path, qint64 maxBytes, Folders folders = AnyFolders);
+
+    // The rest of the rule for a file already opened without following a link (see ShareFolder):
+    // read whole when it is a regular file of at most maxBytes. The descriptor stays open.
+    static Result readOpened(int fd, qint64 maxBytes);
 };
 
 #endif  // KESTRIMO_CORE_UNTRUSTEDFILE_H

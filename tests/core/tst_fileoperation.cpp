@@ -644,8 +644,8 @@ void TestFileOperation::returnKeyValue() {
     QCOMPARE(::returnKeyValue(text), key);
 }
 
-// The one rule for a share's folder: the target's folder, every link on the way resolved,
-// must be the root's real folder or lie under it. "@" is the temporary folder: the order
+// The one rule for a share's folder: no folder below the root on the way to the target is a
+// link, not even one that stays inside the root. "@" is the temporary folder: the order
 // folder "@/order" holds "照片/" and "in" (a link to "照片"); "out" is a link to "@/home", a
 // folder of this workstation, and "dangling" a link to nothing.
 void TestFileOperation::isInside_data() {
@@ -661,7 +661,7 @@ void TestFileOperation::isInside_data() {
     QTest::newRow("folder not made yet") << "@/order"
                                          << "@/order/marks/new/a.jpg" << true;
     QTest::newRow("link to a folder inside") << "@/order"
-                                             << "@/order/in/a.jpg" << true;
+                                             << "@/order/in/a.jpg" << false;
     QTest::newRow("link at the file itself") << "@/order"
                                              << "@/order/照片/linked.jpg" << true;
     QTest::newRow("folder linked out") << "@/order"

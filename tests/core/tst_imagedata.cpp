@@ -163,7 +163,8 @@ private slots:
     }
 
     // The album lists the folder as QDir lists "*.jpg" files by name without regard to
-    // case: no hidden files, no folders, links only when they lead to a file.
+    // case: no hidden files, no folders, and no links (a link is no photo, even one leading
+    // to a photo of the same album).
     void listingMatchesQDir() {
         const QString base = makeOrder({{"成品",
                                          {"b.jpg", "y.JPG", "y.jpg", "a_2.jpg", "A_10.Jpg", "照片 3.jpg", "Z.jpg",
@@ -180,14 +181,17 @@ private slots:
         QStringList expected;
         for (const QString& name :
              QDir(album).entryList({"*.jpg"}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+            if (QFileInfo(album + name).isSymLink())
+                continue;
             const QString key = name.left(name.lastIndexOf('.')) + ".jpg";
             if (!expected.contains(key))
                 expected.append(key);
         }
         store()->importImage(SELE);
         QCOMPARE(namesOf(store()->getCurrentList()), expected);
-        QVERIFY(expected.contains("link to file.jpg"));
+        QVERIFY(!expected.contains("link to file.jpg"));
         QVERIFY(!expected.contains("broken link.jpg"));
+        QVERIFY(expected.contains("b.jpg"));
         QCOMPARE(expected.count("y.jpg"), 1);
         QVERIFY(!expected.contains("pipe.jpg"));
     }

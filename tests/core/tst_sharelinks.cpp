@@ -272,35 +272,48 @@ void TestShareLinks::linkAtWriteTarget() {
 // file of the photo's name: nothing there is written, removed or added, the studio's photo
 // stays where it was, and the operation's own failure box is shown where it has one.
 void TestShareLinks::linkedFolderOnTheWay_data() {
-    QTest::addColumn<QString>("folder");  // linked to the workstation's folder
+    QTest::addColumn<QString>("folder");  // linked to the workstation's folder, or to 成品
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("toFine");  // the link stays inside the order: it leads to 成品
     QTest::newRow("成品缩略图100, album icon") << "成品缩略图100"
-                                               << "icon" << QStringList();
+                                               << "icon" << QStringList() << false;
     QTest::newRow("成品缩略图2250, icon refresh") << "成品缩略图2250"
-                                                  << "refresh" << QStringList();
+                                                  << "refresh" << QStringList() << false;
     QTest::newRow("成品缩略图, 生成缩略图") << "成品缩略图"
-                                            << "generate" << QStringList();
+                                            << "generate" << QStringList() << false;
     QTest::newRow("成品缩略图, 旋转保存") << "成品缩略图"
-                                          << "turn" << QStringList();
+                                          << "turn" << QStringList() << false;
     QTest::newRow("marks, marked picture") << "marks"
-                                           << "mark" << QStringList{"保存失败，请重新保存！"};
+                                           << "mark" << QStringList{"保存失败，请重新保存！"} << false;
     QTest::newRow("crops, crop preview") << "crops"
-                                         << "crop" << QStringList();
+                                         << "crop" << QStringList() << false;
     QTest::newRow("汰片, reject") << "汰片"
                                   << "reject"
-                                  << QStringList{"成品" + kPhoto + "移至汰片失败，请检查是否有其他软件使用"};
+                                  << QStringList{"成品" + kPhoto + "移至汰片失败，请检查是否有其他软件使用"}
+                                  << false;
     QTest::newRow("成品, album icon") << "成品"
-                                      << "original" << QStringList();
+                                      << "original" << QStringList() << false;
     QTest::newRow("thumbnail, delete a raw photo") << "thumbnail"
-                                                   << "delete" << QStringList();
+                                                   << "delete" << QStringList() << false;
+    // A link that stays inside the order is refused all the same: 成品's photo is never
+    // replaced by a copy, a marked picture or a crop preview, nor removed as a raw photo's copy.
+    QTest::newRow("成品缩略图2250 to 成品, 全部转正") << "成品缩略图2250"
+                                                      << "turn" << QStringList() << true;
+    QTest::newRow("marks to 成品, marked picture") << "marks"
+                                                   << "mark" << QStringList{"保存失败，请重新保存！"} << true;
+    QTest::newRow("crops to 成品, crop preview") << "crops"
+                                                 << "crop" << QStringList() << true;
+    QTest::newRow("thumbnail to 成品, delete a raw photo") << "thumbnail"
+                                                           << "delete" << QStringList() << true;
 }
 
 void TestShareLinks::linkedFolderOnTheWay() {
     QFETCH(QString, folder);
     QFETCH(QString, action);
+    QFETCH(bool, toFine);
     QVERIFY(QDir(m_base + folder).removeRecursively());
-    QVERIFY(QFile::link(QDir::cleanPath(m_home), m_base + folder));
+    QVERIFY(QFile::link(toFine ? m_base + "成品" : QDir::cleanPath(m_home), m_base + folder));
     const QMap<QString, QByteArray> homeBefore = snapshot(m_home);
     if (action == "mark")
         startDemoStudio();
@@ -342,6 +355,8 @@ void TestShareLinks::linkedFolderOnTheWay() {
     QCOMPARE(snapshot(m_home), homeBefore);
     if (action != "turn" && folder != "成品")
         QCOMPARE(fixtures::readFile(m_base + "成品/" + kPhoto), studioPhoto());
+    if (toFine)
+        QCOMPARE(QDir(m_base + "成品").entryList(QDir::Files | QDir::Hidden), QStringList{kPhoto});
 }
 
 // The upload with one of the folders it reads replaced by a link to a folder of this
@@ -350,14 +365,15 @@ void TestShareLinks::linkedFolderOnTheWay() {
 void TestShareLinks::uploadReadsNothingBehindLinkedFolder_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("box");
-    // The finished photo's copy fails; the two pictures of the linked folder listed as marks
-    // or crops fail, while the finished photo's own copy goes.
+    // The finished photo's copy fails; a linked marks or crops folder is no folder of the
+    // order: nothing in it is listed, the folder counts as one missing entry, and the
+    // finished photo's own copy goes.
     QTest::newRow("成品缩略图") << "成品缩略图"
                                 << "上传结束：成功 0，失败 1，不存在 0。";
     QTest::newRow("marks") << "marks"
-                           << "上传结束：成功 1，失败 2，不存在 0。";
+                           << "上传结束：成功 1，失败 0，不存在 1。";
     QTest::newRow("crops") << "crops"
-                           << "上传结束：成功 1，失败 2，不存在 0。";
+                           << "上传结束：成功 1，失败 0，不存在 1。";
 }
 
 void TestShareLinks::uploadReadsNothingBehindLinkedFolder() {
@@ -372,6 +388,8 @@ void TestShareLinks::uploadReadsNothingBehindLinkedFolder() {
     QVERIFY(fixtures::putFile(m_base + "成品缩略图/" + kPhoto, copy));
     QVERIFY(QDir(m_base + folder).removeRecursively());
     QVERIFY(QFile::link(QDir::cleanPath(m_home), m_base + folder));
+    if (folder != "成品缩略图")  // a photo's copy is listed, and refused when it is read
+        QVERIFY(!ImageData::getInstance()->uploadFileList().contains(m_base + folder + "/" + kPhoto));
 
     auto* dialog = new UploadPhotoListDialog(nullptr);
     QPointer<UploadPhotoListDialog> d(dialog);

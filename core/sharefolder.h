@@ -1,0 +1,164 @@
+// An open folder that someone else controls: the order folder on the share, an N8 exchange
+// folder, the sheet folder, the working folder. Anyone with write access to the share may plant a
+// symbolic link there, at a file or at a folder, or swap a folder for a link while the client
+// works in it. This object is the only code that lists, opens, writes, removes, moves or makes
+// anything below such a folder.
+//
+// The rule: the root is opened once (it may lie behind links: the share's mount point) and every
+// path below it is resolved by the kernel beneath the root's descriptor without following any
+// link, not even one that stays inside the root (openat2 with RESOLVE_BENEATH |
+// RESOLVE_NO_SYMLINKS; a walk of the components with O_NOFOLLOW where that call is missing).
+// Every step then acts through the folder descriptor it opened: nothing checks a path and then
+// acts by path, so a folder swapped for a link meanwhile cannot lead an operation out. A ".."
+// in a path is refused as Outside.
+//
+// Paths given to the operations are relative to the root ("成品/IMG_1.jpg"); relative() turns an
+// absolute path below the root into one. No state but the root's descriptor: every operation may
+// run on any thread, several at once. Nothing here blocks on a FIFO or a device.
+#pragma once
+
+#include "untrustedfile.h"
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class QIODevice;
+struct stat;
+
+class ShareFolder {
+public:
+    // Why an operation failed; Ok when it did what it was asked.
+    enum Status {
+        Ok,
+        Missing,     // the file, or a folder on the way to it, does not exist
+        LinkMet,     // a symbolic link stands at the file or at a folder on the way
+        Outside,     // the path does not lie below the root (or climbs out with "..")
+        NotRegular,  // a folder, FIFO, device or socket stands where a regular file must be
+        Exists,      // the target exists and replacing it was not asked for
+        Conflict,    // a different file holds the target's name in some letter case
+        TooLarge,    // a read beyond its size limit
+        NoSpace,     // the disk (or the quota) ran full during a write
+        Failed,      // anything else: permissions, an I/O error, a root that is not open
+    };
+
+    // Opens root (following links on the way to it). An empty root, or one that is not a
+    // folder, leaves the object closed: every operation then fails with Failed.
+    explicit ShareFolder(const QString& root);
+    // The folder rel below parent opened as a root of its own, reached by parent's rule (no link
+    // on the way); closed, with the reason in status(), when it cannot be.
+    ShareFolder(const ShareFolder& parent, const QString& rel);
+    ~ShareFolder();
+    ShareFolder(const ShareFolder&) = delete;
+    ShareFolder& operator=(const ShareFolder&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Why the root could not be opened; Ok when it is open.
+    Status status() const { return m_status; }
+    // The root as given, made absolute, ending in "/".
+    const QString& root() const { return m_root; }
+
+    // The part of an absolute path below the root ("成品/a.jpg"; empty for the root itself),
+    // matched component by component against the root as given or as its real path, so a path
+    // formed from either spelling is found. False for a path outside the root, an empty path or
+    // one with a ".." component.
+    bool relative(const QString& path, QString* rel) const;
+
+    // A descriptor of the folder rel (the root for an empty rel), opened for reading, or -1 with
+    // the reason in status. The caller closes it.
+    int openFolder(const QString& rel, Status* status = nullptr) const;
+    // A descriptor of the regular file rel opened for reading without waiting (O_NONBLOCK) and
+    // without following a link, or -1 with the reason in status (NotRegular for anything but a
+    // regular file). The caller closes it.
+    int openFile(const QString& rel, Status* status = nullptr) const;
+
+    // What stands at rel itself (a link is reported, never followed): Ok and *st filled, or the
+    // reason the folder of rel could not be reached (Missing when rel itself does not exist).
+    Status stat(const QString& rel, struct stat* st) const;
+    // Whether a regular file stands at rel (no link followed on the way or at the file).
+    bool isFile(const QString& rel) const;
+    // rel with its last name as it is spelled on disk: photos are keyed by their name with a
+    // lower-case suffix while the file may be "IMG_1.JPG". The exact name when something stands
+    // there; then the usual spellings (upper-case suffix, all upper, all lower), each a single
+    // look-up; then one pass over the folder, of several spellings the smallest in byte order.
+    // rel unchanged when nothing matches.
+    QString spelled(const QString& rel) const;
+
+    // The names of the regular files in the folder rel, in the folder's order: a link is never
+    // listed, whatever it points to. Names starting with "." are left out unless hidden is set;
+    // with a suffix, only names ending in it (in any letter case).
+    // With modified, the modification time (seconds since the epoch) of each name listed, in
+    // the same order, read from the folder's descriptor.
+    Status list(const QString& rel, QStringList* names, const QByteArray& suffix = QByteArray(),
+                bool hidden = false, QVector<qint64>* modified = nullptr) const;
+
+    // The file rel read whole by the rule of UntrustedFile (regular only, size limit, never
+    // through a link); the status is UntrustedFile's, a link on the way giving NotRegular.
+    UntrustedFile::Result read(const QString& rel, qint64 maxBytes) const;
+
+    // The one write path. fill writes the content into a temporary file in rel's folder (named
+    // so that no listing takes it for a photo, see isTemporaryName); the data is flushed, the
+    // error state and the size on disk checked, the file synced, and only then does it take
+    // rel's name in one rename within that folder, after which the folder is synced too. A
+    // regular file being replaced passes on its permissions and, where the process may, its
+    // owner and group; permissions, when given, are set instead. A link standing at rel is
+    // replaced as a link: whatever it points to is never opened. A folder standing at rel is
+    // never replaced (NotRegular). The folder itself must exist. On any failure the temporary
+    // file is removed and the file at rel stays whole. Stale temporaries of the same name, and
+    // once in a while those of the whole folder, are removed on the way.
+    Status write(const QString& rel, const std::function<bool(QIODevice*)>& fill,
+                 QFileDevice::Permissions permissions = QFileDevice::Permissions()) const;
+    Status write(const QString& rel, const QByteArray& data,
+                 QFileDevice::Permissions permissions = QFileDevice::Permissions()) const;
+
+    // Removes the entry rel (a link as a link; its target is never touched). A folder is not
+    // removed (NotRegular).
+    Status remove(const QString& rel) const;
+
+    // Moves the file from (below this root) to to (below target's root; this root when target
+    // is null), making the missing folders of to's chain, and stamps the moved file with the
+    // current time. The source must be a regular file. The same file on both sides succeeds
+    // without change, also under a name differing only in letter case on a file system that
+    // ignores case. Without overwrite an existing target gives Exists; with overwrite a target
+    // holding the same bytes is replaced in one rename; a different file under to's name in any
+    // letter case is a Conflict and is never overwritten. Within one file system the file is
+    // renamed between the two folder descriptors; across file systems it is copied to a
+    // temporary name beside the target, compared byte for byte, renamed into place and only
+    // then removed from the source, any failure removing the copy and keeping the source. Ok
+    // means the file is at to and gone from from.
+    Status move(const QString& from, const QString& to, bool overwrite,
+                const ShareFolder* target = nullptr) const;
+
+    // Makes the folder rel and any missing folder above it (mkdirat, one component at a time,
+    // no link followed). Ok when it exists already.
+    Status makeFolder(const QString& rel) const;
+
+    // Removes the write path's temporaries in the folder rel that were last written more than
+    // staleSeconds ago (a running write keeps its own fresh, so it is never disturbed). Returns
+    // how many were removed.
+    int removeStaleTemporaries(const QString& rel) const;
+    static constexpr int staleSeconds = 300;
+
+    // Whether a name is one of the write path's temporaries: "." + the target's name +
+    // ".saving" or ".moving" + a number (hexadecimal digits allowed).
+    static bool isTemporaryName(const QString& name);
+
+    // A short Chinese text for a failure, for a box ("是一个链接" ...). Empty for Ok.
+    static QString reason(Status status);
+
+private:
+    Status resolve(const QString& rel, int* folderFd, QByteArray* name) const;
+    Status moveAcross(int fromDir, const QByteArray& fromName, int toDir, const QByteArray& toName,
+                      bool replace, const QString& where) const;
+
+    void setRealRoot();
+
+    QString m_root;
+    QString m_realRoot;
+    int m_fd = -1;
+    Status m_status = Failed;
+};
