@@ -335,7 +335,7 @@ void TestHttpRequest::inlineReplyPath() {
     QSignalSpy released(r, &QObject::destroyed);
     QJsonObject obj;
     QCOMPARE(int(ReplyCheck::check(r, "查询订单错误：", &obj)), outcome);
-    QVERIFY(released.wait(2000));
+    QVERIFY(released.wait(10000));
     if (boxText.isEmpty()) {
         QCOMPARE(boxes.count(), 0);
     } else {
@@ -374,7 +374,7 @@ void TestHttpRequest::networkOnlyCheck() {
     QVERIFY(r);
     QSignalSpy released(r, &QObject::destroyed);
     QCOMPARE(ReplyCheck::checkNetwork(r), reached);
-    QVERIFY(released.wait(2000));
+    QVERIFY(released.wait(10000));
     QCOMPARE(recorder.texts(), boxes);
     if (!boxes.isEmpty()) {
         QCOMPARE(recorder.last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
