@@ -264,7 +264,7 @@ void TestPhotoOperation::loadWith(PhotoOperation* panel, const QString& text) {
     QPushButton* b = panel->button(text);
     QVERIFY2(b, qPrintable(text));
     b->click();
-    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, kHangLimitMs);
     disconnect(c);
 }
 
