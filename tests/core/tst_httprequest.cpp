@@ -529,7 +529,7 @@ void TestHttpRequest::failedRequestsLogNoSecrets() {
     const standin::Reply replies[] = {standin::Reply::httpError(500), standin::Reply::httpError(404),
                                       standin::Reply::silent(), standin::Reply::text("<b>Fatal</b>")};
     standIn->script(module, action, replies[failure]);
-    Net::setTransferTimeout(300);
+    Net::setTransferTimeout(3000);  // the silent answer ends here; the others come long before
     const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setTransferTimeout(0); });
 
     const QString password = "Geheim-pw";
