@@ -5,6 +5,13 @@
 #   scripts/test.sh             the plain build in ./build (what CI runs)
 #   scripts/test.sh --sanitize  the whole suite built with AddressSanitizer and
 #                               UndefinedBehaviorSanitizer in ./build-asan
+#   scripts/test.sh --busy      the plain build, its tests run beside one busy process
+#                               per core (a CPU loop each, ended when the script ends),
+#                               as on a machine shared with other work
+#
+# The options may be combined (--sanitize --busy). A test must pass on a busy machine:
+# --busy is the way to check that it does. The tests run with a temporary folder (TMPDIR)
+# of their own, and the run fails when anything is left in it.
 #
 # Under --sanitize any address or undefined-behaviour finding ends its test with the
 # report and fails it. Leak detection is off: the tests run inside Qt, whose plugins,
@@ -17,14 +24,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SANITIZE=""
-case "${1:-}" in
-  "") ;;
-  --sanitize) SANITIZE=1 ;;
-  *)
-    echo "usage: scripts/test.sh [--sanitize]" >&2
-    exit 2
-    ;;
-esac
+BUSY=""
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) SANITIZE=1 ;;
+    --busy) BUSY=1 ;;
+    *)
+      echo "usage: scripts/test.sh [--sanitize] [--busy]" >&2
+      exit 2
+      ;;
+  esac
+done
 BUILD_DIR=build
 if [ -n "$SANITIZE" ]; then
   BUILD_DIR=build-asan
@@ -40,11 +50,19 @@ bash scripts/install-deps.sh
 # mistaken for a running one.
 XVFB_DIR=$(mktemp -d)
 XVFB_PID=""
+BUSY_PIDS=()
+# The tests' temporary folder: fresh for the run, so whatever a test leaves in it shows.
+TESTS_TMP=$(mktemp -d)
 cleanup() {
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$XVFB_DIR"
+  for pid in "${BUSY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ "${#BUSY_PIDS[@]}" -gt 0 ]; then wait "${BUSY_PIDS[@]}" 2>/dev/null || true; fi
+  chmod -R u+rwx "$TESTS_TMP" 2>/dev/null || true
+  rm -rf "$XVFB_DIR" "$TESTS_TMP"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$XVFB_DIR/display" 2>"$XVFB_DIR/log" &
 XVFB_PID=$!
 
@@ -73,8 +91,25 @@ TEST_DISPLAY=":$(head -n1 "$XVFB_DIR/display")"
 echo "Display tests run on Xvfb $TEST_DISPLAY."
 cmake -S . -B "$BUILD_DIR" -DKESTRIMO_TEST_DISPLAY="$TEST_DISPLAY" >/dev/null
 
+if [ -n "$BUSY" ]; then
+  # One process per core that only spins, started after the build so that it weighs on
+  # the tests alone; each is ended by the exit trap.
+  for _ in $(seq 1 "$(nproc)"); do
+    bash -c 'while :; do :; done' &
+    BUSY_PIDS+=("$!")
+  done
+  echo "The tests run beside ${#BUSY_PIDS[@]} busy processes."
+fi
+
 status=0
-ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure || status=$?
+TMPDIR="$TESTS_TMP" ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure || status=$?
+# Every test removes what it made, also when it fails.
+left=$(find "$TESTS_TMP" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+if [ -n "$left" ]; then
+  echo "The tests left these in the temporary folder:" >&2
+  echo "$left" >&2
+  status=1
+fi
 if ! kill -0 "$XVFB_PID" 2>/dev/null; then
   echo "Xvfb stopped during the tests:" >&2
   cat "$XVFB_DIR/log" >&2

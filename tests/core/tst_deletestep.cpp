@@ -150,7 +150,7 @@ void TestDeleteStep::tipLiesOverTheArea() {
     QVERIFY(tip->isVisible());
     QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
     QSignalSpy ended(tip.data(), SIGNAL(finishTipDailog()));
-    QVERIFY(ended.wait(TipDialog::m_duration + 2000));
+    QVERIFY(ended.wait(TipDialog::m_duration + 10000));
     QTRY_VERIFY(!tip);  // deleted on close
 }
 
@@ -167,7 +167,7 @@ void TestDeleteStep::noticeSitsInThePane() {
     QCOMPARE(notice->parentWidget(), nullptr);
     QCOMPARE(notice->pos(), pane.mapToGlobal(QPoint(800 / 2 - 110, 600 / 2)));
     QCOMPARE(notice->windowModality(), Qt::ApplicationModal);
-    QTRY_VERIFY_WITH_TIMEOUT(!notice, MoviceDialog::m_duration + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice, MoviceDialog::m_duration + 10000);
 }
 
 // "删除完成" lies inside the pane and reports its end to the slot asked for.
@@ -184,7 +184,7 @@ void TestDeleteStep::designNotice() {
     QCOMPARE(MoviceDialog::m_tipText, QString("删除完成"));
     QCOMPARE(notice->parentWidget(), &pane);
     QCOMPARE(notice->pos(), QPoint(640 / 2 - 110, 480 / 2));
-    QTRY_VERIFY_WITH_TIMEOUT(end.isActive() || !notice, MoviceDialog::m_duration + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(end.isActive() || !notice, MoviceDialog::m_duration + 10000);
     QTRY_VERIFY(!notice);
 }
 

@@ -342,7 +342,7 @@ void TestHttpRequest::inlineReplyPath() {
     QSignalSpy released(r, &QObject::destroyed);
     QJsonObject obj;
     QCOMPARE(int(ReplyCheck::check(r, "查询订单错误：", &obj)), outcome);
-    QVERIFY(released.wait(2000));
+    QVERIFY(released.wait(10000));
     if (boxText.isEmpty()) {
         QCOMPARE(boxes.count(), 0);
     } else {
@@ -381,7 +381,7 @@ void TestHttpRequest::networkOnlyCheck() {
     QVERIFY(r);
     QSignalSpy released(r, &QObject::destroyed);
     QCOMPARE(ReplyCheck::checkNetwork(r), reached);
-    QVERIFY(released.wait(2000));
+    QVERIFY(released.wait(10000));
     QCOMPARE(recorder.texts(), boxes);
     if (!boxes.isEmpty()) {
         QCOMPARE(recorder.last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
@@ -538,7 +538,7 @@ void TestHttpRequest::failedRequestsLogNoSecrets() {
     standIn->script(module, action, replies[failure]);
     // Only the unanswered request waits for the timeout; a short one would also cut off
     // a request that a loaded machine has not yet sent.
-    Net::setTransferTimeout(failure == 2 ? 1000 : 0);
+    Net::setTransferTimeout(failure == 2 ? 3000 : 0);
     const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setTransferTimeout(0); });
 
     const QString password = "Geheim-pw";

@@ -17,6 +17,7 @@
 #include "submission/sheetoutput.h"
 #include "submission/uploadphotolistdialog.h"
 #include "submission/uploadphotolistdialog_request.h"
+#include "tempfolder.h"
 #include "thumbnailthread.h"
 #include "workspace/addfrontdlg.h"
 
@@ -196,7 +197,7 @@ void TestShareLinks::cleanup() {
     ImageData::getInstance()->clearAll();
     m_boxes.reset();
     m_standIn.reset();
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 // A link at the file itself, to a file of this workstation: the write replaces the link

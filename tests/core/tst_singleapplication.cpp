@@ -1,5 +1,7 @@
 // Start-up of the real executable: the single-instance probe over the local socket
 // named after the executable's file name, and a stale socket name left behind.
+#include "tempfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +53,7 @@ void TestSingleApplication::cleanup() {
         delete p;
     }
     m_processes.clear();
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 QProcess* TestSingleApplication::start(const QString& fontDpi) {

@@ -11,6 +11,7 @@
 #include "n8/n8files.h"
 #include "serverpath.h"
 #include "standinfixture.h"
+#include "tempfolder.h"
 #include "workspace/photooperation.h"
 
 #include <QDir>
@@ -207,7 +208,7 @@ void TestN8ShareFaults::cleanup() {
     for (const char* name : {"N8TOOL_RECORD", "N8TOOL_SCENARIO"})
         qunsetenv(name);
     QDir::setCurrent(m_previousCurrent);
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 void TestN8ShareFaults::readBackRefusesLinksAndSpecialFiles_data() {

@@ -8,6 +8,7 @@
 #include "n8/n8thread.h"
 #include "serverpath.h"
 #include "standinfixture.h"
+#include "tempfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,7 @@ void TestN8Transfer::cleanup() {
     m_boxes.reset();
     m_standIn.reset();
     ServerPath::setConfigFile(QString());
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 void TestN8Transfer::slotsAreFoundByName() {

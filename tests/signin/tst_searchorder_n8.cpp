@@ -8,6 +8,7 @@
 #include "session.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
+#include "tempfolder.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -73,7 +74,7 @@ void TestSearchOrderN8::cleanup() {
     closeDialogs();
     closeSampleSession(m_standIn, m_boxes);
     ServerPath::setConfigFile(QString());
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 void TestSearchOrderN8::slotIsFoundByName() {

@@ -19,6 +19,7 @@
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
 #include "submission/SubmitandPrintRules.h"
+#include "tempfolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -258,9 +259,9 @@ void TestSubmitandPrint::cleanup() {
         QVERIFY(flushed.wait(10000));
     }
     closeSampleSession(m_service, m_boxes);
-    m_dir.reset();
     ImageData::getInstance()->clearAll();
     ProductData::m_products.clear();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 SubmitandPrint* TestSubmitandPrint::build() {

@@ -21,6 +21,7 @@
 #include "submission/SubmitandPrint.h"
 #include "submission/expresssheetdata.h"
 #include "submission/printemsinfo.h"
+#include "tempfolder.h"
 
 #include <QLineEdit>
 #include <QNetworkReply>
@@ -221,11 +222,11 @@ void TestSubmitExpress::cleanup() {
     delete m_dialog.data();
     m_locked.reset();
     closeSampleSession(m_service, m_boxes);
-    m_dir.reset();
     ImageData::getInstance()->clearAll();
     ProductData::m_products.clear();
     ProductData::m_submitProducts.clear();
     Config::isLocked = false;
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 SubmitandPrint* TestSubmitExpress::open(const QJsonObject& detailReply) {

@@ -223,7 +223,7 @@ void TestUploadMemory::largeFilesHeldOneAtATime() {
     {
         ResidentPeak sampler;
         d->findChild<QPushButton*>("btnStartUpload")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 240000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 600000);
         peak = sampler.peak();
     }
     QCOMPARE(success.count(), 1);

@@ -12,6 +12,7 @@
 #include "settle.h"
 #include "standinfixture.h"
 #include "submission/uploadphotolistdialog.h"
+#include "tempfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,7 @@ void TestUploadPhotoListDialog::cleanup() {
         m_gate->open.release(1000);
     m_gate.reset();
     closeSampleSession(m_service, m_boxes);
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 QString TestUploadPhotoListDialog::makeOrder(const QString& under) {

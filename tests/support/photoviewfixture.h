@@ -7,6 +7,7 @@
 #include "albumlists.h"
 #include "config.h"
 #include "fixtures.h"
+#include "hanglimit.h"
 #include "imagedata.h"
 #include "orderpaths.h"
 #include "standinfixture.h"
@@ -30,7 +31,7 @@ namespace pvfix {
 // Waits until the view's picture jobs are done and delivered and its loading indicator
 // is off: the picture asked for last is on screen.
 inline void waitLoads(PhotoView* view) {
-    QVERIFY(view->viewPool()->waitForDone(20000));
+    QVERIFY(view->viewPool()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
     QTRY_VERIFY(view->loadingLabel()->isHidden());
 }

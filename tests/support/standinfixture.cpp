@@ -4,6 +4,7 @@
 #include "demostudio.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "tempfolder.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,7 +38,11 @@ StandInFixture::StandInFixture(bool withDemo, const QString& demoDataDir, int id
 StandInFixture::~StandInFixture() {
     m_server.stop();
     Config::rebuildUrls(m_previousServerUrl);
-    delete static_cast<QTemporaryDir*>(m_tempDir);
+    // The sample order's folder may still be written by the picture jobs of a window just
+    // closed: they end before it goes.
+    auto* dir = static_cast<QTemporaryDir*>(m_tempDir);
+    removeTemporaryDir(dir);
+    delete dir;
 }
 
 standin::Request StandInFixture::last(const QString& action) const {

@@ -12,6 +12,7 @@
 #include "markstring.h"
 #include "orderpaths.h"
 #include "standinfixture.h"
+#include "tempfolder.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/zkmarkedit.h"
 #include "workspace/zkmarker.h"
@@ -148,7 +149,7 @@ void TestAddFrontDlg::cleanup() {
     ImageData::getInstance()->clearAll();
     m_boxes.reset();
     m_standin.reset();
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 addFrontDlg* TestAddFrontDlg::openTool(const QString& name) {

@@ -4,6 +4,7 @@
 // new listing, and the list is emptied whole only when every item is named.
 #include "workspace/albumfill.h"
 #include "albumlists.h"
+#include "hanglimit.h"
 
 #include <QListWidget>
 #include <QSignalSpy>
@@ -86,7 +87,7 @@ private slots:
         QVERIFY(!fill.item(album.last().getName()));
         // No second hand-over once every turn of the fill has passed: the listing's job
         // and what it posted, the fill's timer stopped, and the call its last turn posted.
-        QVERIFY(fill.listingPool()->waitForDone(5000));
+        QVERIFY(fill.listingPool()->waitForDone(kHangLimitMs));
         QTimer* turns = fill.findChild<QTimer*>();
         QVERIFY(turns);
         QTRY_VERIFY(!turns->isActive());

@@ -3,6 +3,7 @@
 // single job places its icon without counting, and an icon of another album is dropped.
 #include "albumlists.h"
 #include "fixtures.h"
+#include "hanglimit.h"
 #include "imagedata.h"
 #include "orderpaths.h"
 #include "workspace/albumicons.h"
@@ -54,10 +55,10 @@ private:
     }
     // Every job has finished and what it posted has been delivered.
     bool settle() {
-        if (!m_icons->pool()->waitForDone(30000))
+        if (!m_icons->pool()->waitForDone(kHangLimitMs))
             return false;
         QCoreApplication::sendPostedEvents();
-        return m_icons->pool()->waitForDone(30000);
+        return m_icons->pool()->waitForDone(kHangLimitMs);
     }
     int withIcon() const {
         int n = 0;

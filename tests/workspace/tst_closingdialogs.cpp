@@ -21,6 +21,7 @@
 #include "session.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
+#include "tempfolder.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
 #include "workspace/photoview.h"
@@ -125,7 +126,7 @@ void TestClosingDialogs::init() {
 void TestClosingDialogs::cleanup() {
     ImageData::getInstance()->clearAll();
     m_service.reset();
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 void TestClosingDialogs::markToolClosedAfterQuestion_data() {

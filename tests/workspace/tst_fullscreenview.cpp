@@ -9,6 +9,7 @@
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "standinfixture.h"
+#include "tempfolder.h"
 #include "tipdialog.h"
 #include "workspace/animimageview.h"
 #include "workspace/fullscreenview.h"
@@ -163,7 +164,7 @@ void TestFullScreenView::cleanup() {
     store()->clearAll();
     m_boxes.reset();
     m_standin.reset();
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 FullScreenView* TestFullScreenView::open(int index, int album) {

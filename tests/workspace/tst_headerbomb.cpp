@@ -3,6 +3,7 @@
 // peak memory of the whole run stays far below what a full decode would take.
 #include "boxrecorder.h"
 #include "fixtures.h"
+#include "hanglimit.h"
 #include "image.h"
 #include "imagedata.h"
 #include "imageoperation.h"
@@ -104,7 +105,7 @@ private slots:
 
         // The icon job decodes at a reduced scale, as it always did.
         ThumbnailThread::start(nullptr, new ThumbnailThread(image, 0, &sink));
-        QTRY_COMPARE_WITH_TIMEOUT(sink.icons.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.icons.size(), 1, kHangLimitMs);
 
         const qint64 peak = peakMegabytes();
         qInfo("peak memory after a %d x %d header: %lld MB", side, side, peak);

@@ -7,12 +7,14 @@
 #include "config.h"
 #include "dropbutton.h"
 #include "fixtures.h"
+#include "hanglimit.h"
 #include "imagedata.h"
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "products/productdata.h"
 #include "serverpath.h"
 #include "standinfixture.h"
+#include "tempfolder.h"
 #include "workspace/photooperation.h"
 
 #include <QAction>
@@ -168,7 +170,7 @@ void TestPhotoOperationKeys::cleanup() {
     ImageData::getInstance()->clearAll();
     ProductData::m_products.clear();
     Config::resetHotKeys();
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 std::unique_ptr<PhotoOperation> TestPhotoOperationKeys::openPanel() {
@@ -193,7 +195,7 @@ void TestPhotoOperationKeys::setListMode(PhotoOperation* panel, bool list) {
     if (panel->isListMode() != list)
         panel->clickSwitchView();
     // The icon list takes a selection once its icons are in.
-    QVERIFY(panel->iconPool()->waitForDone(30000));
+    QVERIFY(panel->iconPool()->waitForDone(kHangLimitMs));
     QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
 }
 

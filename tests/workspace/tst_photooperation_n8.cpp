@@ -10,6 +10,7 @@
 #include "products/productdata.h"
 #include "serverpath.h"
 #include "standinfixture.h"
+#include "tempfolder.h"
 #include "workspace/photooperation.h"
 
 #include <QDir>
@@ -140,7 +141,7 @@ void TestPhotoOperationN8::cleanup() {
     ImageData::getInstance()->clearAll();
     for (const char* name : {"N8TOOL_RECORD", "N8TOOL_WAIT", "N8TOOL_FOLDER", "N8TOOL_SCENARIO"})
         qunsetenv(name);
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 void TestPhotoOperationN8::handOverThenExitReadsBackOnce() {

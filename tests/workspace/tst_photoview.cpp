@@ -3,10 +3,12 @@
 // template view, the number label, the lock and an album that changes under it.
 #include "boxrecorder.h"
 #include "config.h"
+#include "hanglimit.h"
 #include "imagedata.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
 #include "playspeeddialog.h"
+#include "tempfolder.h"
 #include "workspace/fullscreenview.h"
 #include "workspace/imageediter.h"
 #include "workspace/openglwidget.h"
@@ -119,7 +121,7 @@ void TestPhotoView::cleanup() {
     ImageData::getInstance()->clearAll();
     m_boxes.reset();
     m_service.reset();
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 std::unique_ptr<PhotoView> TestPhotoView::openView(int album, int filter) {
@@ -497,7 +499,7 @@ void TestPhotoView::scalingLeftToThePool() {
     const QSize fitted = source.size().scaled(editor->size(), Qt::KeepAspectRatio);
     QTRY_COMPARE(editor->displayImage().size(), fitted);
     QCOMPARE(scales.last().at(1).toSize(), editor->size());
-    QVERIFY(view->viewPool()->waitForDone(10000));
+    QVERIFY(view->viewPool()->waitForDone(kHangLimitMs));
     QTRY_COMPARE(editor->displayImage(),
                  source.scaled(editor->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
@@ -507,7 +509,7 @@ void TestPhotoView::scalingLeftToThePool() {
     QCOMPARE(scales.count(), 1);
     const QSize box = editor->zoomBox(1);
     QCOMPARE(scales.last().at(1).toSize(), box);
-    QVERIFY(view->viewPool()->waitForDone(10000));
+    QVERIFY(view->viewPool()->waitForDone(kHangLimitMs));
     QTRY_COMPARE(editor->displayImage(), source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     // A scale that arrives for a picture handed over since is dropped.
@@ -578,7 +580,7 @@ void TestPhotoView::slideShow() {
         QCOMPARE(order.mid(0, 4), QStringList({"b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
     }
     // The notice goes after a second, the window working meanwhile.
-    QTRY_VERIFY_WITH_TIMEOUT(!view->endLabel(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->endLabel(), 10000);
 }
 
 void TestPhotoView::speedStopsShow() {

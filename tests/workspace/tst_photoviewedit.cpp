@@ -7,6 +7,7 @@
 #include "config.h"
 #include "exif.h"
 #include "fixtures.h"
+#include "hanglimit.h"
 #include "imagedata.h"
 #include "imageoperation.h"
 #include "markstring.h"
@@ -15,6 +16,7 @@
 #include "photoviewfixture.h"
 #include "products/productdata.h"
 #include "progresswindow.h"
+#include "tempfolder.h"
 #include "tipdialog.h"
 #include "turnmap.h"
 #include "workspace/addfrontdlg.h"
@@ -41,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -237,12 +240,12 @@ void TestPhotoViewEdit::cleanup() {
     }
     for (const QPointer<QWidget>& w : leftOver)
         delete w.data();
-    QThreadPool::globalInstance()->waitForDone(20000);
+    QThreadPool::globalInstance()->waitForDone(kHangLimitMs);
     ImageData::getInstance()->clearAll();
     ProductData::m_products.clear();
     m_boxes.reset();
     m_service.reset();
-    m_dir.reset();
+    QVERIFY(dropTemporaryDir(m_dir));
 }
 
 std::unique_ptr<PhotoView> TestPhotoViewEdit::openView(int album, int index) {
@@ -625,7 +628,7 @@ void TestPhotoViewEdit::cropCommitInUsedView() {
     // The preview in "crops/" is drawn with the new frame.
     const QString preview = m_order + "crops/d.jpg";
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(preview), 10000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     const QImage written = QImage(preview).convertToFormat(QImage::Format_RGB32);
     const PhotoFiles files(store->findImage("d.jpg", SeleAll));
     PhotoFiles unframed = files;
@@ -665,7 +668,7 @@ void TestPhotoViewEdit::cropCancelAndReturnKey() {
     QVERIFY(ImageOperation::hasCropFrame(frame));
     QVERIFY(!store->findImage("c.jpg", SeleAll).getShape());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_order + "crops/c.jpg"), 10000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
 
     // "取消裁剪" in the crop-size chooser clears the frame and the preview.
     QSignalSpy product(view.get(), &PhotoView::updateProductThumb);
@@ -876,7 +879,7 @@ void TestPhotoViewEdit::rotateSaveWithoutTurnWritesNothing() {
     view->on_BottomButton_RotateAntiClockWise_clicked();
     view->on_rotateSaveBtn_clicked();
     QVERIFY(!view->isRotateSaving());
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(rotated.count(), 0);
     QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
@@ -1010,7 +1013,7 @@ void TestPhotoViewEdit::moveWaitsForTurnBeingSaved() {
             QTest::keyClick(view.get(), Qt::Key_Delete);
         QTRY_VERIFY_WITH_TIMEOUT(inFolder(to, name), 10000);
     }
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     QTRY_VERIFY(!view->isRotateSaving());
     QVERIFY(!inFolder(from, name));
     QCOMPARE(sizeOf(m_order + to + "/" + name), pvfix::originalSize().transposed());
@@ -1090,7 +1093,7 @@ void TestPhotoViewEdit::uprightIconsFollowInPanel() {
         }
         return static_cast<QListWidgetItem*>(nullptr);
     };
-    QVERIFY(panel->iconPool()->waitForDone(30000));
+    QVERIFY(panel->iconPool()->waitForDone(kHangLimitMs));
     QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
     for (const char* name : {"u1.jpg", "u2.jpg", "u3.jpg"})
         QTRY_VERIFY2(!itemOf(name)->icon().isNull() && !iconUpright(itemOf(name)), name);
@@ -1104,7 +1107,7 @@ void TestPhotoViewEdit::uprightIconsFollowInPanel() {
     QTRY_VERIFY(iconUpright(itemOf("u3.jpg")));
     QVERIFY(!iconUpright(itemOf("u2.jpg")));
     // No icon job of the panel brings the old picture back afterwards.
-    QVERIFY(panel->iconPool()->waitForDone(30000));
+    QVERIFY(panel->iconPool()->waitForDone(kHangLimitMs));
     QVERIFY(iconUpright(itemOf("u1.jpg")));
 }
 
@@ -1143,7 +1146,7 @@ void TestPhotoViewEdit::turnOnePhoto(PhotoView* view, const QString& how, int an
         view->on_rotateSaveBtn_clicked();
     }
     QTRY_VERIFY_WITH_TIMEOUT(settled.count() > 0, 20000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
 }
 
@@ -1430,8 +1433,8 @@ void TestPhotoViewEdit::lockedOrderTurnsNoPhoto() {
         QCOMPARE(view->uprightTotal(), 0);
         QVERIFY(view->progressWindow()->isHidden());
     }
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
-    QVERIFY(view->savePool()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
+    QVERIFY(view->savePool()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
     for (int i = 0; i < files.size(); ++i)
         QVERIFY2(QCryptographicHash::hash(bytesOf(files.at(i)), QCryptographicHash::Md5) == before.at(i),
@@ -1489,17 +1492,19 @@ void TestPhotoViewEdit::closingDuringUprightStopsBeforeTheNextPhoto() {
     // One photo at a time: the next one waits for the first one's records.
     QCOMPARE(ImageOperation::getDirection(m_order + "成品/p2.jpg"), 6);
 
-    // The close holds the GUI thread only as long as it takes itself.
+    // The close does not wait for the held answer: it is still held once the view is gone
+    // (a close that waited would hang until the hang bound).
     QElapsedTimer closing;
     closing.start();
     view.reset();
     const qint64 closeMs = closing.elapsed();
-    QVERIFY2(closeMs < 50, qPrintable(QString::number(closeMs)));
+    QVERIFY2(closeMs < 10000, qPrintable(QString::number(closeMs)));
+    QCOMPARE(server.heldCount(), 1);
     const int requestsAtClose = server.requests().size();
 
     server.release("resend");
     QTRY_VERIFY_WITH_TIMEOUT(records.isNull(), 20000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(m_boxes->texts(), QStringList());
     // No request after the close: the first photo's were on their way already.
@@ -1530,27 +1535,31 @@ void TestPhotoViewEdit::closingDuringTurnSaveFollowsItsRecords() {
     QVERIFY(!frame.isEmpty());
     auto view = openView(SELE);
     QPointer<TurnRecords> records = view->turnRecords();
-    // The save waits behind a job that holds the save's one thread (for 5 s at most).
+    // The save waits behind a job that holds the save's one thread (for 30 s at most).
     auto gate = std::make_shared<QSemaphore>();
     auto started = std::make_shared<QSemaphore>();
-    view->savePool()->start([gate, started]() {
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    view->savePool()->start([gate, started, held]() {
         started->release();
-        gate->tryAcquire(1, 5000);
+        gate->tryAcquire(1, 30000);
+        *held = false;
     });
     started->acquire();
     view->on_BottomButton_RotateClockWise_clicked();
     view->on_rotateSaveBtn_clicked();
     QVERIFY(view->isRotateSaving());
 
+    // A close that waited for the save would have waited for the job ahead of it too.
     QElapsedTimer closing;
     closing.start();
     view.reset();
     const qint64 closeMs = closing.elapsed();
-    QVERIFY2(closeMs < 50, qPrintable(QString::number(closeMs)));
+    QVERIFY2(closeMs < 10000, qPrintable(QString::number(closeMs)));
+    QVERIFY(*held);
     gate->release();
 
     QTRY_VERIFY_WITH_TIMEOUT(records.isNull(), 20000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(m_boxes->texts(), QStringList());
     const QImage turned = ImageOperation::loadImage(m_order + "成品/u1.jpg");
@@ -1603,7 +1612,7 @@ void TestPhotoViewEdit::turnedIconsFollowTheirPhotos() {
     panel->clickSwitchView();
     panel->button(filter)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isListing(), 10000);
-    QVERIFY(panel->iconPool()->waitForDone(20000));
+    QVERIFY(panel->iconPool()->waitForDone(kHangLimitMs));
     QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
     QListWidget* list = panel->listWidget();
     QStringList names;
@@ -1630,7 +1639,7 @@ void TestPhotoViewEdit::turnedIconsFollowTheirPhotos() {
         QTRY_VERIFY_WITH_TIMEOUT(!view->isRotateSaving(), 20000);
         QTRY_COMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
     }
-    QVERIFY(panel->iconPool()->waitForDone(20000));
+    QVERIFY(panel->iconPool()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 

@@ -6,6 +6,7 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
+#include "hanglimit.h"
 #include "imagedata.h"
 #include "movicedialog.h"
 #include "orderpaths.h"
@@ -425,7 +426,7 @@ void TestSelectPhotoView::emptiedAlbumLeavesNoPhotoInLargeView() {
     QVERIFY(panel->tableModel()->rowCount() > 0);
     if (listMode) {
         panel->clickSwitchView();
-        QVERIFY(panel->iconPool()->waitForDone(30000));
+        QVERIFY(panel->iconPool()->waitForDone(kHangLimitMs));
         QTRY_COMPARE(panel->iconDone(), panel->iconTotal());
         panel->listWidget()->selectAll();
     } else {

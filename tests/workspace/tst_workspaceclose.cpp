@@ -218,9 +218,17 @@ void TestWorkspaceClose::closeWhileAtWork() {
     }
     const int requestsBefore = (*m_standIn)->requestCount();
     const int searchesBefore = (*m_standIn)->requests("ordermessage").size();
+    // The pool of a job that takes far longer than any close: a close that waited for it
+    // would find it ended.
+    QPointer<QThreadPool> longJob;
+    if (phase == "decoding")
+        longJob = w->photoView()->viewPool();
+    else if (phase == "product icons")
+        longJob = w->productDlg()->iconPool();
 
     // The whole close: the question answered, the search window made and shown, and the
-    // workspace with its four panes destroyed.
+    // workspace with its four panes destroyed. How quick it is, is the bench's to tell
+    // (bench_responsiveness); here it must end, and leave the long job running.
     OwnTime closing;
     closing.start();
     QVERIFY(w->close());
@@ -228,7 +236,9 @@ void TestWorkspaceClose::closeWhileAtWork() {
     const double took = closing.elapsedMs();
     QVERIFY(w.isNull());
     qInfo("closed in %.1f ms of the GUI thread's own time", took);
-    QVERIFY2(took < 50, qPrintable(QString("the close took %1 ms").arg(took)));
+    QVERIFY2(took < 10000, qPrintable(QString("the close took %1 ms").arg(took)));
+    if (phase == "decoding" || phase == "product icons")
+        QVERIFY2(longJob && longJob->activeThreadCount() > 0, "the close waited for the picture job");
     QCOMPARE(topLevels<SearchOrder>().size(), 1);
 
     // Whatever was still running ends on its own, and asks nothing more: the only
