@@ -26,6 +26,7 @@
 #pragma once
 
 #include "imageoperation.h"
+#include "markstring.h"
 #include "phototurn.h"
 
 #include <QFuture>
@@ -119,6 +120,9 @@ private:
     void readMarks(const Turned& photo, const PhotoFiles& files, const QString& markedPath);
     void saveMarks(const Turned& photo, const QStringList& texts, const PhotoFiles& files,
                    const QString& markedPath);
+    // Makes the marked picture of a turned photo again and writes it (see saveMarks).
+    void writeMarked(const QString& name, const PhotoFiles& files, const QString& markedPath,
+                     const QList<MarkString>& marks);
     // One follow-up answered; problem is its line of the report ("" when it went well).
     void answered(const QString& problem);
     void reportWhenSettled();
