@@ -8,7 +8,8 @@
 // album with 100 photos selected, then Return in the rejected album with the same 100
 // selected) until the panel shows the result, it prints the longest wait of a call posted
 // to the GUI thread every 2 ms (the longest stall a click or a repaint would suffer) and
-// the share's operations per photo moved. It ends with one VERDICT line per goal, taken
+// the share's operations per photo moved (all threads), and the operations the GUI thread
+// asked for (SLOWSHARE_LOG=1 prints them). It ends with one VERDICT line per goal, taken
 // at 5 ms, with the 0 ms figures beside them.
 //
 //   bench_slowshare [delay_ms]   (default 5)
@@ -33,6 +34,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
+
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,7 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 struct Pass {
     double stallMs = -1;
     double opsPerMove = -1;
+    int guiOps = -1;  // operations the GUI thread asked for
     bool ok = false;
 };
 
@@ -99,6 +104,8 @@ public:
     // Selects the first count rows, then presses key: done when rowsLeft rows remain.
     Pass press(Qt::Key key, int count, int rowsLeft) {
         PhotoOperation* p = m_panel.get();
+        // The album's icons are made first: their jobs would count among the moves'.
+        waitFor([p]() { return p->iconPool()->activeThreadCount() == 0; }, 120000);
         QItemSelectionModel* selection = p->tableView()->selectionModel();
         selection->clear();
         for (int r = 0; r < count; ++r)
@@ -106,6 +113,7 @@ public:
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         Pass pass;
         const std::uint64_t before = m_share.operations();
+        const std::uint64_t guiBefore = m_share.watchedOperations();
         GuiStallProbe probe;
         probe.start();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -117,6 +125,7 @@ public:
         probe.stop();
         pass.stallMs = probe.longestMs();
         pass.opsPerMove = double(m_share.operations() - before) / count;
+        pass.guiOps = int(m_share.watchedOperations() - guiBefore);
         return pass;
     }
 
@@ -159,6 +168,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QString order = mountPoint + QStringLiteral("/order/");
+    share.watchThread(long(::gettid()));
     out << "order of " << kPhotos << " photos on a FUSE passthrough at " << mountPoint << ", load average "
         << loadAverage() << "\n";
     out.flush();
@@ -184,12 +194,18 @@ int main(int argc, char** argv) {
                 << QString::number(results[d][0].stallMs, 'f', 1) << " ms, "
                 << QString::number(results[d][0].opsPerMove, 'f', 1) << " operations per move; restore stall "
                 << QString::number(results[d][1].stallMs, 'f', 1) << " ms, "
-                << QString::number(results[d][1].opsPerMove, 'f', 1) << " operations per move\n";
+                << QString::number(results[d][1].opsPerMove, 'f', 1)
+                << " operations per move; on the GUI thread " << results[d][0].guiOps << " and "
+                << results[d][1].guiOps << " operations\n";
             out.flush();
         }
         if (!ok)
             out << "the moves did not complete (" << bench.boxes() << " boxes)\n";
         share.setDelayUs(0);
+    }
+    if (qEnvironmentVariableIsSet("SLOWSHARE_LOG")) {
+        for (const QString& line : share.watchedLog())
+            out << "  GUI thread: " << line << "\n";
     }
     share.unmount();
 

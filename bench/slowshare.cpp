@@ -26,9 +26,15 @@ SlowShare::State* stateOf() {
 }
 
 // Every operation: counted, then held for the delay, as a loaded file server would.
-std::string served(const char* path) {
+std::string served(const char* path, const char* op = __builtin_FUNCTION()) {
     SlowShare::State* s = stateOf();
     ++s->operations;
+    if (s->watchTid != 0 && long(fuse_get_context()->pid) == s->watchTid) {
+        ++s->watched;
+        std::lock_guard<std::mutex> lock(s->logLock);
+        if (s->log.size() < 200)
+            s->log << QString::fromLatin1(op) + QLatin1Char(' ') + QString::fromUtf8(path);
+    }
     const int us = s->delayUs.load();
     if (us > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -40,9 +46,10 @@ int result(int r) {
 }
 
 int opGetattr(const char* path, struct stat* st, fuse_file_info* fi) {
+    const std::string real = served(path);
     if (fi)
         return result(::fstat(int(fi->fh), st));
-    return result(::lstat(served(path).c_str(), st));
+    return result(::lstat(real.c_str(), st));
 }
 
 int opReadlink(const char* path, char* buf, size_t size) {

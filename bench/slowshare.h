@@ -8,9 +8,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class SlowShare {
 public:
@@ -25,12 +27,24 @@ public:
 
     // The wait added to every operation from now on.
     void setDelayUs(int us) { state().delayUs = us; }
-    // The operations served so far.
-    std::uint64_t operations() const { return const_cast<SlowShare*>(this)->state().operations.load(); }
+    // The operations served so far, and those asked for by the watched thread.
+    std::uint64_t operations() const { return m_state.operations.load(); }
+    std::uint64_t watchedOperations() const { return m_state.watched.load(); }
+    // Operations asked for by this thread (a kernel thread id) are counted apart, and the
+    // first of them kept by name and path.
+    void watchThread(long tid) { m_state.watchTid = tid; }
+    QStringList watchedLog() {
+        std::lock_guard<std::mutex> lock(m_state.logLock);
+        return m_state.log;
+    }
 
     struct State {
         std::atomic<int> delayUs{0};
         std::atomic<std::uint64_t> operations{0};
+        std::atomic<long> watchTid{0};
+        std::atomic<std::uint64_t> watched{0};
+        std::mutex logLock;
+        QStringList log;
         QString backing;
     };
 
