@@ -13,11 +13,14 @@
 #include "workspace/zkmarker.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QThreadPool>
+
+#include <sys/stat.h>
 
 TurnRecords::TurnRecords(QObject* parent) : QObject(parent), m_savePool(new QThreadPool(this)) {
     m_savePool->setMaxThreadCount(1);
@@ -157,6 +160,26 @@ void TurnRecords::tellCropPreviewFailed(const QString& name) {
         nullptr, QStringLiteral("警告"),
         QStringLiteral("照片") + name + QStringLiteral("的裁剪预览图保存失败，请检查磁盘空间后重新裁剪"),
         QMessageBox::Yes, QMessageBox::Yes);
+}
+
+void TurnRecords::tellWhyNotTurned(const PhotoFiles& photo) {
+    QPointer<TurnRecords> self(this);
+    m_savePool->start([self, photo]() {
+        const QString path = photo.filePath();
+        struct stat st {};
+        if (photo.name.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+            !S_ISLNK(st.st_mode))
+            return;
+        const QString text = QStringLiteral("照片") + photo.name + QStringLiteral("是一个链接，未旋转");
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, text]() {
+                if (self)
+                    MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes,
+                                    QMessageBox::Yes);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TurnRecords::cropPreviewFailed(QString name) {

@@ -97,6 +97,10 @@ public:
 
     // The crop preview failed to be written: the box that says so.
     static void tellCropPreviewFailed(const QString& name);
+    // 旋转保存 with nothing of the photo shown: a photo that is a link is never read nor
+    // turned, and the user is told so (the box of a refused turn). The look runs on
+    // savePool(); the box comes on the GUI thread while this object lives.
+    void tellWhyNotTurned(const PhotoFiles& photo);
 
 public slots:
     // From the batch's job: the photo called name was turned by degrees clockwise; before

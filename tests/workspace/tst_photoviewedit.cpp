@@ -184,6 +184,8 @@ private slots:
     void turnsOnlyOnPlainPhoto();
     void rotateSaveTurnsFiles();
     void rotateSaveWithoutTurnWritesNothing();
+    void rotateSaveOfLinkedPhotoIsTold_data();
+    void rotateSaveOfLinkedPhotoIsTold();
     void rotateSaveActsOnCapturedPhoto();
     void rotateSaveOutlivesPaging();
     void moveWaitsForTurnBeingSaved_data();
@@ -883,6 +885,39 @@ void TestPhotoViewEdit::rotateSaveWithoutTurnWritesNothing() {
     QVERIFY(button(view.get(), "rotateSaveBtn")->isEnabled());
     for (int i = 0; i < files.size(); ++i)
         QCOMPARE(bytesOf(files.at(i)), before.at(i));
+}
+
+// A photo that is a link (here to a picture outside the order) is never turned, and the
+// user is told so: the picture it points to stays as it was. Without copies the view has
+// nothing of the photo to show, and 旋转保存 still tells why nothing turns.
+void TestPhotoViewEdit::rotateSaveOfLinkedPhotoIsTold_data() {
+    QTest::addColumn<bool>("copies");
+    QTest::newRow("with its copies") << true;
+    QTest::newRow("without copies") << false;
+}
+
+void TestPhotoViewEdit::rotateSaveOfLinkedPhotoIsTold() {
+    QFETCH(bool, copies);
+    if (!copies) {
+        for (const char* folder : {"成品缩略图", "成品缩略图2250", "成品缩略图100"})
+            QFile::remove(m_order + QString::fromUtf8(folder) + "/b.jpg");
+    }
+    const QString outside = m_dir->path() + "/outside.jpg";
+    QVERIFY(QFile::copy(m_order + "成品/b.jpg", outside));
+    QVERIFY(QFile::remove(m_order + "成品/b.jpg"));
+    QVERIFY(QFile::link(outside, m_order + "成品/b.jpg"));
+    const QByteArray before = bytesOf(outside);
+    auto view = openView(SELE, 1);
+    QCOMPARE(view->currentName(), QString("b.jpg"));
+    view->on_BottomButton_RotateClockWise_clicked();
+    view->on_rotateSaveBtn_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxes->count() > 0, 10000);
+    QVERIFY2(m_boxes->last().text.contains("b.jpg"), qPrintable(m_boxes->last().text));
+    QVERIFY(!m_boxes->last().text.contains(m_order));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isRotateSaving(), 10000);
+    QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
+    QCOMPARE(bytesOf(outside), before);
+    QVERIFY(QFileInfo(m_order + "成品/b.jpg").isSymLink());
 }
 
 void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
