@@ -1342,6 +1342,9 @@ void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed_data() {
                                    << "照片u1.jpg已旋转，但它的标注未能随之保存（标注已锁定）";
     QTest::newRow("marked picture unwritable") << "picture"
                                                << "照片u1.jpg已旋转，标注已随之保存，但标注图片未能写入";
+    QTest::newRow("marks folder linked out of the order")
+        << "linked marks"
+        << "照片u1.jpg已旋转，标注已随之保存，但标注图片未能写入";
 }
 
 // Whatever of a turned photo's records does not reach the web service, the photo stays
@@ -1370,6 +1373,20 @@ void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed() {
         QFile::remove(m_order + "marks/u1.jpg");
         QVERIFY(QDir().mkpath(m_order + "marks/u1.jpg"));
     }
+    // Someone with write access to the share planted "marks" as a link to a folder
+    // outside the order, holding a file of the photo's name.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString outside = elsewhere.path() + "/outside/";
+    if (fault == "linked marks") {
+        QVERIFY(QDir().mkpath(outside));
+        QFile planted(outside + "u1.jpg");
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        QVERIFY(planted.write("someone else's file") > 0);
+        planted.close();
+        QVERIFY(QDir(m_order + "marks").removeRecursively());
+        QVERIFY(QFile::link(elsewhere.path() + "/outside", m_order + "marks"));
+    }
     auto view = openView(SELE);
     turnOnePhoto(view.get(), "upright", 0);
 
@@ -1386,10 +1403,12 @@ void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed() {
     QVERIFY(local != frame);
     QVERIFY(fixtures::nearRect(local, fixtures::redArea(ImageOperation::scaledToFit(turned, 1000)), 3));
     // The marked picture: rewritten only after the turned marks were saved.
-    const bool marksSaved = fault.startsWith("frame") || fault == "picture";
+    const bool marksSaved = fault.startsWith("frame") || fault == "picture" || fault == "linked marks";
     QCOMPARE(m_service->requests("updateorderpicmark").size(), fault == "marks unreadable" ? 0 : 1);
     if (fault == "picture")
         QVERIFY(QFileInfo(m_order + "marks/u1.jpg").isDir());
+    else if (fault == "linked marks")
+        QCOMPARE(fixtures::readFile(outside + "u1.jpg"), QByteArray("someone else's file"));
     else if (marksSaved)
         QCOMPARE(QImageReader(m_order + "marks/u1.jpg").size(),
                  TurnMap::fittedRect(turned.size(), addFrontDlg::pictureLabelSize()).size());
