@@ -746,6 +746,13 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
     QFuture<void> pending = batch.pendingWrite;
     if (pending.isRunning())
         pending.waitForFinished();
+    // An album folder linked out of the order is not looked into: every move fails.
+    const QString probe = QStringLiteral("name");
+    if (!FileOperation::isInside(batch.orderBase, batch.sourceFolder + probe) ||
+        !FileOperation::isInside(batch.orderBase, batch.targetFolder + probe)) {
+        report.failed = batch.names;
+        return report;
+    }
     FolderNames sourceNames(folderEntries(batch.sourceFolder));
     FolderNames targetNames(folderEntries(batch.targetFolder));
     for (int i = 0; i < batch.names.size(); ++i) {
@@ -771,7 +778,8 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
         QString twin;
         for (const QString& spelling : targetNames.spellings(diskName)) {
             const QString candidate = batch.targetFolder + spelling;
-            if (!FileOperation::sameContent(sourcePath, candidate)) {
+            // Only a file is a twin; anything else in the way makes the move itself fail.
+            if (FileOperation::isFile(candidate) && !FileOperation::sameContent(sourcePath, candidate)) {
                 twin = candidate;
                 break;
             }
