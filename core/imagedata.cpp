@@ -658,85 +658,301 @@ void ImageData::waitForPendingWrite() {
         m_pendingWrite.waitForFinished();
 }
 
-QStringList ImageData::moveImages(const QStringList& names, int source, int target, const QString& failNote,
-                                  bool syncUnused, bool fullScreenRepair) {
-    waitForPendingWrite();
-    // "成品a.jpg移至汰片失败" and the note.
-    const QString sourceWord = AlbumNames::name(source);
-    const QString failText = QStringLiteral("移至") + AlbumNames::name(target) + QStringLiteral("失败") + failNote;
-    QList<Image>& sourceList = mainList(source);
-    const QString sourceFolder = OrderPaths::albumDir(source);
-    const QString targetFolder = OrderPaths::albumDir(target);
-    const QString base = OrderPaths::orderBase();
-    QStringList moved;
+namespace {
+
+// The names in a folder, listed once for a whole batch; empty when it cannot be read.
+QStringList folderEntries(const QString& folder) {
+    if (folder.isEmpty())
+        return QStringList();
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::NoSort);
+}
+
+// A folder's names, looked up without regard to case, from one listing.
+class FolderNames {
+public:
+    explicit FolderNames(const QStringList& names) {
+        for (const QString& name : names)
+            add(name);
+    }
+    void add(const QString& name) {
+        m_exact.insert(name);
+        m_byLower[name.toLower()].append(name);
+    }
+    void remove(const QString& name) {
+        m_exact.remove(name);
+        QStringList& same = m_byLower[name.toLower()];
+        same.removeAll(name);
+    }
+    // Every entry spelled like name in any letter case.
+    QStringList spellings(const QString& name) const { return m_byLower.value(name.toLower()); }
+    // The entry that name stands for, as FileOperation::resolveCaseInsensitive picks it:
+    // the exact name, then the usual spellings (upper-case suffix, all upper, all lower),
+    // then the smallest of the others in byte order; empty when there is none.
+    QString resolve(const QString& name) const {
+        if (m_exact.contains(name))
+            return name;
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        QStringList guesses;
+        if (dot >= 0)
+            guesses << name.left(dot + 1) + name.mid(dot + 1).toUpper();
+        guesses << name.toUpper() << name.toLower();
+        for (const QString& guess : qAsConst(guesses)) {
+            if (m_exact.contains(guess))
+                return guess;
+        }
+        QStringList same = spellings(name);
+        if (same.isEmpty())
+            return QString();
+        std::sort(same.begin(), same.end());
+        return same.first();
+    }
+
+private:
+    QSet<QString> m_exact;
+    QHash<QString, QStringList> m_byLower;
+};
+
+// The box text of a failed move: "成品a.jpg移至汰片失败" and the note the move's kind adds.
+QString moveFailText(int source, int target, const QString& name) {
+    QString text = AlbumNames::name(source) + name + QStringLiteral("移至") + AlbumNames::name(target) +
+                   QStringLiteral("失败");
+    if (source == SELE && target == UNUSED)
+        text += QStringLiteral("，请检查是否有其他软件使用");
+    return text;
+}
+
+}  // namespace
+
+AlbumMoves ImageData::prepareMoves(const QStringList& names, int source, int target) {
+    AlbumMoves batch;
+    batch.source = source;
+    batch.target = target;
+    batch.orderBase = OrderPaths::orderBase();
+    batch.sourceFolder = OrderPaths::albumDir(source);
+    batch.targetFolder = OrderPaths::albumDir(target);
+    batch.pendingWrite = m_pendingWrite;
+    const QList<Image>& sourceList = mainList(source);
     for (const QString& name : names) {
-        const int index = indexOfName(sourceList, name);
-        if (index < 0)
-            continue;
+        if (indexOfName(sourceList, name) >= 0 && !batch.names.contains(name))
+            batch.names.append(name);
+    }
+    // A listing made from now until the report is applied may have seen any part of it.
+    ++m_folderChanges;
+    return batch;
+}
+
+AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
+    AlbumMovesDone report;
+    report.source = batch.source;
+    report.target = batch.target;
+    report.orderBase = batch.orderBase;
+    report.ranOn = QThread::currentThread();
+    if (batch.names.isEmpty())
+        return report;
+    // A turn being written goes first, so it is never written back into an album its
+    // photo has just left, nor lost.
+    QFuture<void> pending = batch.pendingWrite;
+    if (pending.isRunning())
+        pending.waitForFinished();
+    // An album folder linked out of the order is not looked into: every move fails.
+    const QString probe = QStringLiteral("name");
+    if (!FileOperation::isInside(batch.orderBase, batch.sourceFolder + probe) ||
+        !FileOperation::isInside(batch.orderBase, batch.targetFolder + probe)) {
+        report.failed = batch.names;
+        return report;
+    }
+    FolderNames sourceNames(folderEntries(batch.sourceFolder));
+    FolderNames targetNames(folderEntries(batch.targetFolder));
+    for (int i = 0; i < batch.names.size(); ++i) {
+        const QString& name = batch.names.at(i);
+        if (batch.stop->load()) {
+            report.left = batch.names.mid(i);
+            break;
+        }
         // The file on disk may differ in case from the key (IMG_1.JPG for IMG_1.jpg); it
         // keeps its own name, and a file of the same name in any case in the target
         // folder is the one it replaces.
-        const QString sourcePath = FileOperation::resolveCaseInsensitive(sourceFolder, name);
-        const QString diskName = QFileInfo(sourcePath).fileName();
-        const QString targetPath = FileOperation::resolveCaseInsensitive(targetFolder, diskName);
+        QString diskName = sourceNames.resolve(name);
+        if (diskName.isEmpty())
+            diskName = name;
+        const QString sourcePath = batch.sourceFolder + diskName;
+        QString targetName = targetNames.resolve(diskName);
+        if (targetName.isEmpty())
+            targetName = diskName;
+        const QString targetPath = batch.targetFolder + targetName;
 
-        // A move never leaves the order's folder: an album folder that is a link planted
-        // on the share is not looked into, and the move fails.
-        if (!FileOperation::isInside(base, sourcePath) || !FileOperation::isInside(base, targetPath)) {
-            MsgBox::information(nullptr, QStringLiteral("警告"), sourceWord + name + failText,
-                                QMessageBox::Yes, QMessageBox::Yes);
-            continue;
-        }
         // A different photo under the same name in any letter case (IMG_1.jpg beside
         // IMG_1.JPG on a case-sensitive disk) is never overwritten: both stay.
-        const QString twin = FileOperation::moveConflict(sourcePath, targetPath);
+        QString twin;
+        for (const QString& spelling : targetNames.spellings(diskName)) {
+            const QString candidate = batch.targetFolder + spelling;
+            // Only a file is a twin; anything else in the way makes the move itself fail.
+            if (FileOperation::isFile(candidate) && !FileOperation::sameContent(sourcePath, candidate)) {
+                twin = candidate;
+                break;
+            }
+        }
         if (!twin.isEmpty()) {
-            MsgBox::information(nullptr, QStringLiteral("警告"),
-                                sourceWord + name + failText +
-                                    QStringLiteral("：目标文件夹中已有另一张同名照片\n") + sourcePath +
-                                    QLatin1Char('\n') + twin,
-                                QMessageBox::Yes, QMessageBox::Yes);
+            report.failed.append(name);
+            report.conflicts.insert(name, sourcePath + QLatin1Char('\n') + twin);
             continue;
         }
-        // Done only when this move put the file there: a photo already lying in the
-        // target folder proves nothing.
-        ++m_folderChanges;
-        const bool done = FileOperation::moveFileInside(base, sourcePath, targetPath, true) &&
-                          !QFileInfo::exists(sourcePath) && FileOperation::isFile(targetPath);
-        if (done) {
-            if (syncUnused) {
-                const int unused = indexOfName(m_seleUnusedImages, name);
-                if (unused >= 0)
-                    removeRecord(m_seleUnusedImages, unused, fullScreenRepair);
-            }
-            removeRecord(sourceList, indexOfName(sourceList, name), fullScreenRepair);
-            moved.append(name);
+        // Nothing leaves the order's folder: a folder linked elsewhere makes the move fail.
+        if (FileOperation::moveFileInside(batch.orderBase, sourcePath, targetPath, true)) {
+            sourceNames.remove(diskName);
+            targetNames.add(targetName);
+            report.done.append(name);
         } else {
-            MsgBox::information(nullptr, QStringLiteral("警告"), sourceWord + name + failText,
-                                QMessageBox::Yes, QMessageBox::Yes);
+            report.failed.append(name);
+        }
+    }
+    return report;
+}
+
+QStringList ImageData::applyMoves(const AlbumMovesDone& report, bool tell, bool fullScreenRepair) {
+    ++m_folderChanges;
+    // The lists hold another order by now: the report is of no record here.
+    if (report.orderBase != OrderPaths::orderBase())
+        return QStringList();
+    QList<Image>& sourceList = mainList(report.source);
+    const bool syncUnused = report.source == SELE && report.target == UNUSED;
+    QStringList moved;
+    for (const QString& name : report.done) {
+        if (syncUnused) {
+            const int unused = indexOfName(m_seleUnusedImages, name);
+            if (unused >= 0)
+                removeRecord(m_seleUnusedImages, unused, fullScreenRepair);
+        }
+        const int index = indexOfName(sourceList, name);
+        if (index >= 0)
+            removeRecord(sourceList, index, fullScreenRepair);
+        moved.append(name);
+    }
+    if (tell) {
+        for (const QString& name : report.failed) {
+            QString text = moveFailText(report.source, report.target, name);
+            const QString paths = report.conflicts.value(name);
+            if (!paths.isEmpty())
+                text += QStringLiteral("：目标文件夹中已有另一张同名照片\n") + paths;
+            MsgBox::information(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes, QMessageBox::Yes);
         }
     }
     return moved;
 }
 
+AlbumMoves ImageData::prepareDeletes(const QStringList& names) {
+    AlbumMoves batch;
+    batch.source = All;
+    batch.target = -1;
+    batch.orderBase = OrderPaths::orderBase();
+    batch.sourceFolder = OrderPaths::originalDir();
+    batch.pendingWrite = m_pendingWrite;
+    for (const QString& name : names) {
+        const int index = indexOfName(m_allImages, name);
+        if (index < 0 || batch.names.contains(name))
+            continue;
+        batch.names.append(name);
+        const Image& image = m_allImages.at(index);
+        for (const QString& thumb : {image.thumbPath(), image.thumb100Path(), image.thumb2250Path()}) {
+            const QString folder = QFileInfo(thumb).path() + QLatin1Char('/');
+            if (!batch.thumbFolders.contains(folder))
+                batch.thumbFolders.append(folder);
+        }
+    }
+    ++m_folderChanges;
+    return batch;
+}
+
+AlbumMovesDone ImageData::runDeletes(const AlbumMoves& batch) {
+    AlbumMovesDone report;
+    report.source = batch.source;
+    report.target = batch.target;
+    report.orderBase = batch.orderBase;
+    report.ranOn = QThread::currentThread();
+    if (batch.names.isEmpty())
+        return report;
+    QFuture<void> pending = batch.pendingWrite;
+    if (pending.isRunning())
+        pending.waitForFinished();
+    FolderNames originals(folderEntries(batch.sourceFolder));
+    std::vector<FolderNames> thumbs;
+    for (const QString& folder : batch.thumbFolders)
+        thumbs.emplace_back(folderEntries(folder));
+    for (int i = 0; i < batch.names.size(); ++i) {
+        const QString& name = batch.names.at(i);
+        if (batch.stop->load()) {
+            report.left = batch.names.mid(i);
+            break;
+        }
+        // Nothing is removed through a folder linked out of the order.
+        const QString diskName = originals.resolve(name);
+        const bool gone = diskName.isEmpty() ||
+                          FileOperation::deleteFileInside(batch.orderBase, batch.sourceFolder + diskName);
+        for (size_t t = 0; t < thumbs.size(); ++t) {
+            const QString thumb = thumbs[t].resolve(name);
+            if (!thumb.isEmpty() &&
+                FileOperation::deleteFileInside(batch.orderBase, batch.thumbFolders.at(int(t)) + thumb))
+                thumbs[t].remove(thumb);
+        }
+        if (gone) {
+            if (!diskName.isEmpty())
+                originals.remove(diskName);
+            report.done.append(name);
+        } else {
+            report.failed.append(name);
+        }
+    }
+    return report;
+}
+
+QStringList ImageData::applyDeletes(const AlbumMovesDone& report, bool tell) {
+    ++m_folderChanges;
+    if (report.orderBase != OrderPaths::orderBase())
+        return QStringList();
+    QStringList deleted;
+    for (const QString& name : report.done) {
+        const int index = indexOfName(m_allImages, name);
+        if (index >= 0)
+            removeRecord(m_allImages, index, false);
+        deleted.append(name);
+    }
+    if (tell) {
+        for (const QString& name : report.failed)
+            MsgBox::information(nullptr, QStringLiteral("警告"),
+                                QStringLiteral("照片") + name + QStringLiteral("删除失败，请重试"),
+                                QMessageBox::Yes, QMessageBox::Yes);
+    }
+    return deleted;
+}
+
+QStringList ImageData::moveImages(const QStringList& names, int source, int target, bool fullScreenRepair) {
+    return applyMoves(runMoves(prepareMoves(names, source, target)), true, fullScreenRepair);
+}
+
 QStringList ImageData::fineImageToDeleted(const QStringList& names) {
-    return moveImages(names, SELE, UNUSED, QStringLiteral("，请检查是否有其他软件使用"), true, false);
+    return moveImages(names, SELE, UNUSED, false);
 }
 
 QStringList ImageData::fullScreenViewfineImageToDeleted(const QStringList& names) {
-    return moveImages(names, SELE, UNUSED, QStringLiteral("，请检查是否有其他软件使用"), true, true);
+    return moveImages(names, SELE, UNUSED, true);
 }
 
 QStringList ImageData::deletedImageToFine(const QStringList& names) {
-    return moveImages(names, UNUSED, SELE, QString(), false, false);
+    return moveImages(names, UNUSED, SELE, false);
 }
 
 QStringList ImageData::deletedDesignImageToDesign(const QStringList& names) {
-    return moveImages(names, DESIGNDELETED, DESIGN, QString(), false, false);
+    return moveImages(names, DESIGNDELETED, DESIGN, false);
 }
 
 QStringList ImageData::deleteDesignImage(const QStringList& names) {
-    const QStringList moved = moveImages(names, DESIGN, DESIGNDELETED, QString(), false, false);
+    const QStringList moved = moveImages(names, DESIGN, DESIGNDELETED, false);
+    postDesignDeleted(moved);
+    return moved;
+}
+
+void ImageData::postDesignDeleted(const QStringList& moved) {
     qCDebug(lcCore) << "要删除的图片是：" << moved;
 
     // The web service is told whatever happened to the moves; its answer changes nothing.
@@ -749,36 +965,10 @@ QStringList ImageData::deleteDesignImage(const QStringList& names) {
         .add(OrderField::Token);
     QNetworkReply* reply = Net::postForm(this, Config::urlDelPhoto, body, "del_img_url==", "postData==");
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    return moved;
 }
 
 void ImageData::deleteImage(const QStringList& names) {
-    waitForPendingWrite();
-    for (const QString& name : names) {
-        const int index = indexOfName(m_allImages, name);
-        if (index < 0)
-            continue;
-        const Image image = m_allImages.at(index);
-        const QString path = FileOperation::resolveCaseInsensitive(OrderPaths::originalDir(), name);
-        ++m_folderChanges;
-        // Nothing is removed through a folder linked out of the order.
-        const QString order = OrderPaths::orderBase();
-        FileOperation::deleteFileInside(order, path);
-        for (const QString& thumb : {image.thumbPath(), image.thumb100Path(), image.thumb2250Path()}) {
-            const QFileInfo info(thumb);
-            const QString thumbPath =
-                FileOperation::resolveCaseInsensitive(info.path() + QLatin1Char('/'), name);
-            if (FileOperation::isFile(thumbPath))
-                FileOperation::deleteFileInside(order, thumbPath);
-        }
-        if (!QFileInfo::exists(path)) {
-            removeRecord(m_allImages, index, false);
-        } else {
-            MsgBox::information(nullptr, QStringLiteral("警告"),
-                                QStringLiteral("照片") + name + QStringLiteral("删除失败，请重试"),
-                                QMessageBox::Yes, QMessageBox::Yes);
-        }
-    }
+    applyDeletes(runDeletes(prepareDeletes(names)));
 }
 
 namespace {

@@ -15,10 +15,16 @@
 #include "image.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
 
 // The MD5 digest of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
 QString md5Key(const QString& text);
@@ -48,6 +54,33 @@ struct AlbumScan {
     int photoSort = 0;  // the photo sort the listing was made for
     QString photoMode;
     quint64 folderChanges = 0;
+};
+
+// A batch of album moves (or raw deletions), made on the GUI thread: every path the work
+// needs, copied when it is made, so that the file work may run on any thread.
+struct AlbumMoves {
+    int source = 0;  // PHOTOTYPE; for deletions the raw album
+    int target = 0;  // PHOTOTYPE; -1 for deletions
+    QString orderBase;
+    QString sourceFolder;
+    QString targetFolder;
+    QStringList names;         // keys, in the order they are worked through
+    QStringList thumbFolders;  // deletions: the folders of the photos' three copies
+    QFuture<void> pendingWrite;
+    // Set from any thread: the batch ends after the photo being worked on.
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+};
+
+// What a batch did, photo by photo.
+struct AlbumMovesDone {
+    int source = 0;
+    int target = 0;
+    QString orderBase;
+    QStringList done;                   // moved (or deleted), in order
+    QStringList failed;                 // tried and still where they were
+    QHash<QString, QString> conflicts;  // failed for a different photo of that name in the target
+    QStringList left;                   // not tried: the batch was stopped
+    QThread* ranOn = nullptr;           // the thread the file work ran on
 };
 
 // A QObject only to own the replies of its requests (Net::postForm): the store lives as
@@ -160,8 +193,26 @@ public:
     QStringList deletedDesignImageToDesign(const QStringList& names);
     // Moves design photos to "设计汰片/", then tells the web service (del_photo).
     QStringList deleteDesignImage(const QStringList& names);
+    // Tells the web service (del_photo) which design photos were moved to "设计汰片/".
+    void postDesignDeleted(const QStringList& moved);
     // Deletes raw photos for good, with their three thumbnails.
     void deleteImage(const QStringList& names);
+    // The same moves in three steps, for a batch whose file work runs off the GUI thread:
+    // prepareMoves copies what the batch needs (GUI thread; only photos of the source
+    // album's list are taken), runMoves does the file work (any thread; each folder is
+    // listed once for the whole batch, never per photo), applyMoves takes the moved
+    // photos off the lists and tells each failure in its box (GUI thread, tell false:
+    // no box). A report of an order no longer open changes nothing. A listing made
+    // between prepareMoves and applyMoves does not count as telling what the folders
+    // hold (folderChanges).
+    AlbumMoves prepareMoves(const QStringList& names, int source, int target);
+    static AlbumMovesDone runMoves(const AlbumMoves& batch);
+    QStringList applyMoves(const AlbumMovesDone& report, bool tell = true, bool fullScreenRepair = false);
+    // The same for deleting raw photos with their three copies.
+    AlbumMoves prepareDeletes(const QStringList& names);
+    static AlbumMovesDone runDeletes(const AlbumMoves& batch);
+    QStringList applyDeletes(const AlbumMovesDone& report, bool tell = true);
+
     // The files the photo upload sends: the 1000-pixel copies of the finished photos,
     // then the marked and the cropped copies. A folder that really lies inside the order's
     // folder is named by its real path, so the upload can read its files with
@@ -187,11 +238,10 @@ private:
     const QList<Image>& currentList() const;
     bool isCurrentList(const QList<Image>& list) const;
     void removeRecord(QList<Image>& list, int index, bool fullScreenRepair);
-    // Moves the named photos between album folders; a failed one is told in a box that
-    // names both albums, with failNote after it. A move never leaves the order's folder:
-    // an album folder linked elsewhere makes the move fail, both files as they were.
-    QStringList moveImages(const QStringList& names, int source, int target, const QString& failNote,
-                           bool syncUnused, bool fullScreenRepair);
+    // Moves the named photos between album folders on the calling thread; a failed one is
+    // told in a box that names both albums. A move never leaves the order's folder: an
+    // album folder linked elsewhere makes the move fail, both files as they were.
+    QStringList moveImages(const QStringList& names, int source, int target, bool fullScreenRepair);
 
     static ImageData* m_instance;
 

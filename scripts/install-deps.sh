@@ -8,7 +8,7 @@ PACKAGES=(
   libcpp-httplib-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-tools gstreamer1.0-libav gstreamer1.0-plugins-ugly libgl1-mesa-dri xvfb xauth
   fonts-wqy-microhei poppler-utils libvips-tools libjpeg-turbo-progs qttranslations5-l10n
-  libqt5x11extras5-dev libxcb1-dev openbox curl libgumbo-dev
+  libqt5x11extras5-dev libxcb1-dev openbox curl libgumbo-dev libfuse3-dev fuse3
 )
 
 missing=()

@@ -6,7 +6,6 @@
 #include "orderpaths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace RejectedRemoval {
@@ -34,7 +33,8 @@ bool isUsed(const QHash<QString, QString>& useTexts, const QString& fileName) {
 
 namespace {
 
-void removeBelow(const QString& folder, const QHash<QString, QString>& useTexts, Result& result) {
+void removeBelow(const QString& root, const QString& folder, const QHash<QString, QString>& useTexts,
+                 Result& result) {
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::Files | QDir::Hidden | QDir::System | QDir::AllDirs | QDir::NoSymLinks | QDir::NoDotAndDotDot,
         QDir::Unsorted);
@@ -43,7 +43,7 @@ void removeBelow(const QString& folder, const QHash<QString, QString>& useTexts,
         if (entry.isSymLink())
             continue;
         if (entry.isDir()) {
-            removeBelow(entry.absoluteFilePath(), useTexts, result);
+            removeBelow(root, entry.absoluteFilePath(), useTexts, result);
             continue;
         }
         const QString path = entry.absoluteFilePath();
@@ -52,7 +52,9 @@ void removeBelow(const QString& folder, const QHash<QString, QString>& useTexts,
             continue;
         }
         qCDebug(lcSubmission).noquote() << "remove file  : " << path;
-        if (QFile::remove(path))
+        // Removed only through the folder itself: a folder swapped for a link since it was
+        // listed leads nowhere outside.
+        if (FileOperation::deleteFileInside(root, path))
             result.removed << path;
         else
             result.failed << path;
@@ -65,7 +67,7 @@ Result removeFiles(const QString& folder, const QHash<QString, QString>& useText
     Result result;
     if (folder.isEmpty())
         return result;
-    removeBelow(folder, useTexts, result);
+    removeBelow(folder, folder, useTexts, result);
     return result;
 }
 

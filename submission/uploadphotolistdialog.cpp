@@ -796,6 +796,8 @@ void UploadPhotoListDialog::slot_requestFinished(const UploadAnswer& answer) {
             item.message = QStringLiteral("文件过大，无法上传");
         else if (answer.read == UploadSnapshot::Result::Changing)
             item.message = QStringLiteral("文件正在被修改，请稍后重新上传");
+        else if (answer.read == UploadSnapshot::Result::Linked)
+            item.message = QStringLiteral("照片%1是一个链接，未上传").arg(item.fileName);
         updateRow(index);
         updateSummary();
         advance();

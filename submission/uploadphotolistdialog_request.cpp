@@ -131,6 +131,21 @@ QByteArray streamedDigest(const QString& path, qint64 size) {
     return ok && total == size ? hash.result() : QByteArray();
 }
 
+// Whether a symbolic link stands at the file or at one of the folders on its way.
+bool linkOnPath(const QString& path) {
+    QString at = QDir::cleanPath(path);
+    while (!at.isEmpty() && at != QStringLiteral("/")) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return true;
+        const int slash = at.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            break;
+        at = at.left(slash);
+    }
+    return false;
+}
+
 }  // namespace
 
 QByteArray uploadDigest(const QByteArray& bytes) {
@@ -150,6 +165,10 @@ UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
     const UntrustedFile::Result file = UntrustedFile::read(path, limit, UntrustedFile::RealFolders);
     if (file.status == UntrustedFile::TooLarge) {
         s.result = UploadSnapshot::Result::TooLarge;
+        return s;
+    }
+    if (file.status == UntrustedFile::NotRegular && linkOnPath(path)) {
+        s.result = UploadSnapshot::Result::Linked;
         return s;
     }
     if (file.status != UntrustedFile::Ok)
@@ -188,7 +207,8 @@ QNetworkRequest uploadRequest(const QString& url) {
 QString findOriginal(const QString& fineDir, const QString& rejectedDir, const QString& fileName) {
     for (const QString& dir : {fineDir, rejectedDir}) {
         const QString path = FileOperation::resolveCaseInsensitive(dir, fileName);
-        if (FileOperation::isFile(path))
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
             return path;
     }
     return QString();
@@ -198,22 +218,25 @@ bool generateCopies(const CopyJob& job) {
     const QString source = findOriginal(job.fineDir, job.rejectedDir, job.fileName);
     if (source.isEmpty())
         return false;
-    const QImage medium =
-        ImageOperation::loadImageToFit(source, QSize(ImageOperation::mediumSide, ImageOperation::mediumSide));
+    const QString order = QDir::cleanPath(job.fineDir + QStringLiteral("/.."));
+    // Read under the share's rule: a photo swapped for a link meanwhile gives nothing.
+    const QImage medium = ImageOperation::scaledToFit(ImageOperation::loadImageInside(order, source),
+                                                      ImageOperation::mediumSide);
     if (medium.isNull())
         return false;
     int cut = job.target.lastIndexOf(QLatin1Char('/'));
     if (cut < 0)
         cut = job.target.lastIndexOf(QLatin1Char('\\'));
     const QString folder = job.target.left(cut + 1);
-    if (!folder.isEmpty() && !FileOperation::dirExists(folder))
+    // A folder is made only where it would lie inside the order's folder.
+    if (!folder.isEmpty() && !FileOperation::dirExists(folder) && FileOperation::isInside(order, job.target))
         FileOperation::makeDir(folder);
-    if (!ImageOperation::saveImageInside(QDir::cleanPath(job.fineDir + QStringLiteral("/..")), medium,
-                                         job.target, nullptr, 100))
+    if (!ImageOperation::saveImageInside(order, medium, job.target, nullptr, 100))
         return false;
-    if (FileOperation::makeDir(job.thumb100Dir))
-        ImageOperation::saveImageInside(QDir::cleanPath(job.fineDir + QStringLiteral("/..")),
-                                        ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
-                                        job.thumb100Dir + job.fileName, nullptr, 100);
+    const QString small = job.thumb100Dir + job.fileName;
+    if (FileOperation::dirExists(job.thumb100Dir) ||
+        (FileOperation::isInside(order, small) && FileOperation::makeDir(job.thumb100Dir)))
+        ImageOperation::saveImageInside(order, ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
+                                        small, nullptr, 100);
     return true;
 }

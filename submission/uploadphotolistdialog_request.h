@@ -42,7 +42,8 @@ QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const 
 // sent, the bytes are let go; the version and the digest are what the check after the
 // answer needs.
 struct UploadSnapshot {
-    enum class Result { Taken, Unreadable, TooLarge, Changing };
+    // Linked: a symbolic link stands at the file or at a folder on its path; never read.
+    enum class Result { Taken, Unreadable, TooLarge, Changing, Linked };
     Result result = Result::Unreadable;
     QString path;  // the file read
     QByteArray bytes;
@@ -65,7 +66,8 @@ QByteArray uploadDigest(const QByteArray& bytes);
 constexpr qint64 kUploadFileLimit = 256 * 1024 * 1024;
 
 // Reads the regular file at path whole (never through a link, never waiting on a pipe):
-// Taken with its bytes, unless it cannot be opened or is no regular file (Unreadable),
+// Taken with its bytes, unless a link stands at it or at a folder on its path (Linked),
+// it cannot be opened or is no regular file (Unreadable),
 // is above limit (TooLarge), or changed while it was read (Changing). Safe on any thread.
 UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit = kUploadFileLimit);
 
@@ -90,10 +92,11 @@ struct CopyJob {
 };
 
 // The source photo of a finished photo: the file in the finished folder, else in the
-// rejected folder, either spelled in any letter case; empty when neither exists.
+// rejected folder, either spelled in any letter case; empty when neither exists. A link
+// standing there is no photo: it is passed over, never taken.
 QString findOriginal(const QString& fineDir, const QString& rejectedDir, const QString& fileName);
 
 // Writes the 1000-pixel copy at job.target (its folder made when missing) and, when its
-// folder can be had, the 200-pixel copy under the key. True when the 1000-pixel copy was
-// written. Safe on any thread.
+// folder can be had, the 200-pixel copy under the key, the source read only from inside
+// the order's folder. True when the 1000-pixel copy was written. Safe on any thread.
 bool generateCopies(const CopyJob& job);

@@ -436,11 +436,20 @@ bool addFrontDlg::writeMarkedPicture() {
             return FileOperation::deleteFileInside(OrderPaths::orderBase(), path);
         return true;
     }
-    if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        return false;
     qCDebug(lcWorkspace) << "marksImg Path:" << path;
-    return ImageOperation::saveImageInside(OrderPaths::orderBase(), m_savedPicture.toImage(), path, "JPG",
-                                           100);
+    return writeMarkedFile(OrderPaths::orderBase(), path, m_savedPicture.toImage());
+}
+
+bool addFrontDlg::writeMarkedFile(const QString& root, const QString& path, const QImage& picture) {
+    if (picture.isNull())
+        return false;
+    const QString folder = QFileInfo(path).path();
+    // The folder is made only where it lies inside the order, the picture written only
+    // through the folder once it is open.
+    if (!FileOperation::dirExists(folder) &&
+        (!FileOperation::isInside(root, path) || !FileOperation::makeDir(folder)))
+        return false;
+    return ImageOperation::saveImageInside(root, picture, path, "JPG", 100);
 }
 
 void addFrontDlg::replyPostMarks(QJsonObject jsonInfo) {

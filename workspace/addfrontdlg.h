@@ -63,6 +63,10 @@ public:
     // marks: the picture fitted into the picture label with the markers over it, cut to
     // the picture's area. Made by a tool that never shows on screen.
     static QImage markedPicture(const QImage& picture, const QList<MarkString>& marks);
+    // Writes the marked picture at path (in "marks/", made when missing) inside the order
+    // folder root, through the share's confined writer: a "marks" folder that is a link,
+    // even one that stays inside the order, gets nothing. Any thread.
+    static bool writeMarkedFile(const QString& root, const QString& path, const QImage& picture);
 
     // The free numbers for a set of used numbers: 1 to the highest number given out, in
     // ascending order, less each used number.

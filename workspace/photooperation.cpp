@@ -1,8 +1,8 @@
 #include "photooperation.h"
 
-#include "albumnames.h"
 #include "albumfill.h"
 #include "albumicons.h"
+#include "albumnames.h"
 #include "albumrecords.h"
 #include "albumuses.h"
 #include "columnfit.h"
@@ -20,6 +20,7 @@
 #include "products/productdata.h"
 #include "progresswindow.h"
 #include "releaselater.h"
+#include "retiredpool.h"
 #include "serverpath.h"
 #include "thumbnailthread.h"
 
@@ -98,10 +99,18 @@ PhotoOperation::~PhotoOperation() {
     m_chain.drop();
     m_fill->stop();
     m_icons->stop();
+    // A batch of moves stops after the photo it is at; the store still takes its report.
+    if (m_moveStop)
+        m_moveStop->store(true);
+    m_movesWaiting.clear();
+    retirePool(m_movePool);
+    m_movePool = nullptr;
     delete m_progress;
 }
 
 void PhotoOperation::createParts() {
+    m_movePool = new QThreadPool(this);
+    m_movePool->setMaxThreadCount(1);
     m_fill = new AlbumFill(m_listWidget, m_tableModel, this);
     m_icons = new AlbumIcons(
         m_listWidget, [this](const QString& name) { return m_fill->item(name); }, this);
@@ -523,6 +532,11 @@ void PhotoOperation::showListedAlbum(int album, AlbumScan& scan) {
     ImageData* store = ImageData::getInstance();
     // A photo moved or deleted while the folders were listed: the listing may have seen
     // it in both albums or in neither, so the folders are listed again.
+    if (m_moveRunning) {
+        // What the folders hold is known once the batch under way has ended.
+        m_relistAlbum = album;
+        return;
+    }
     if (scan.folderChanges != store->folderChanges()) {
         startListing(album);
         return;

@@ -28,9 +28,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class ProgressWindow;
+struct AlbumMoves;
+struct AlbumMovesDone;
 struct AlbumScan;
 class QAction;
 class QButtonGroup;
@@ -43,6 +47,7 @@ class QPushButton;
 class QSplitter;
 class QStandardItemModel;
 class QTableView;
+class QThread;
 class QThreadPool;
 
 class PhotoOperation : public QWidget {
@@ -80,6 +85,11 @@ public:
     ProgressWindow* progressWindow() const { return m_progress; }
     QThreadPool* iconPool() const { return m_icons->pool(); }
     QThreadPool* listingPool() const { return m_fill->listingPool(); }
+    QThreadPool* movePool() const { return m_movePool; }
+    // Whether a batch of moves or deletions is under way, and the thread the last one
+    // finished did its file work on.
+    bool isMoving() const { return m_moveRunning; }
+    QThread* lastMoveThread() const { return m_lastMoveThread; }
     // Where the panel's requests that are on their way are found (findChildren): the
     // request layer makes each reply the panel's child.
     QObject* manager() const { return const_cast<PhotoOperation*>(this); }
@@ -394,4 +404,22 @@ private:
     void takePicInfo(quint64 serial, std::shared_ptr<AlbumRecords::PicInfo> info);
     // The current chain stopped before its album loaded.
     void chainFailed();
+
+    // ---- album moves and raw deletions ----
+    // Their file work runs on a pool of this panel's own, one batch at a time; the store
+    // takes the report on the GUI thread, and then (while the panel lives) shown is
+    // called with the names moved. A batch asked for while another runs waits for it
+    // (its photos are taken from the store then). When the panel goes, the batch stops
+    // after the photo it is at, and the store still takes its report.
+    void whenMovesIdle(const std::function<void()>& step);
+    void startMoves(const AlbumMoves& batch, bool deletion,
+                    const std::function<void(const QStringList&)>& shown);
+    void movesEnded(const AlbumMovesDone& report, bool deletion,
+                    const std::function<void(const QStringList&)>& shown);
+    QThreadPool* m_movePool = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_moveStop;
+    bool m_moveRunning = false;
+    QList<std::function<void()>> m_movesWaiting;
+    int m_relistAlbum = -1;  // a listing that came back while a batch ran, listed again after it
+    QThread* m_lastMoveThread = nullptr;
 };

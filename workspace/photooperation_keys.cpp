@@ -12,12 +12,14 @@
 #include "logging.h"
 #include "movicedialog.h"
 #include "msgbox.h"
+#include "orderpaths.h"
 
 #include <QDebug>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QThreadPool>
 
 // ---------------------------------------------------------------- hot keys
 
@@ -161,46 +163,105 @@ void PhotoOperation::deletePhotoSlot() {
     if (m_moveTarget == ToDeleted) {
         if (album != SELE)
             return;
-        const QStringList moved = store->fineImageToDeleted(names);
-        if (!moved.isEmpty())
-            postImageLog(QStringLiteral("1"), getPicPaths(moved));
-        const int row = removeMovedRows(moved);
-        if (row >= 0)
-            selectAfterRemoval(row, true);
+        whenMovesIdle([this, names]() {
+            startMoves(ImageData::getInstance()->prepareMoves(names, SELE, UNUSED), false,
+                       [this](const QStringList& moved) {
+                           if (!moved.isEmpty())
+                               postImageLog(QStringLiteral("1"), getPicPaths(moved));
+                           if (ImageData::getInstance()->getType() != SELE)
+                               return;
+                           const int row = removeMovedRows(moved);
+                           if (row >= 0)
+                               selectAfterRemoval(row, true);
+                       });
+        });
         return;
     }
 
     if (album != UNUSED && album != DESIGNDELETED)
         return;
-    const QString target = AlbumNames::name(album == DESIGNDELETED ? DESIGN : SELE);
+    const int target = album == DESIGNDELETED ? DESIGN : SELE;
     QString question;
     if (Config::isRecoverWarn)
-        question = QStringLiteral("确定要将选中的照片移至 %1 吗？").arg(target);
+        question = QStringLiteral("确定要将选中的照片移至 %1 吗？").arg(AlbumNames::name(target));
     else if (m_listWidget->count() == 1)
-        question = QStringLiteral("是否恢复最后一张至 %1 吗？").arg(target);
+        question = QStringLiteral("是否恢复最后一张至 %1 吗？").arg(AlbumNames::name(target));
     if (!question.isEmpty() &&
         MsgBox::question(this, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
                          QMessageBox::Yes) != QMessageBox::Yes)
         return;
 
-    QStringList moved;
-    if (album == DESIGNDELETED) {
-        moved = store->deletedDesignImageToDesign(names);
-    } else {
-        moved = store->deletedImageToFine(names);
-        if (!moved.isEmpty())
-            postImageLog(QStringLiteral("2"), getPicPaths(moved));
+    whenMovesIdle([this, names, album, target]() {
+        startMoves(ImageData::getInstance()->prepareMoves(names, album, target), false,
+                   [this, album](const QStringList& moved) {
+                       if (album == UNUSED && !moved.isEmpty())
+                           postImageLog(QStringLiteral("2"), getPicPaths(moved));
+                       if (ImageData::getInstance()->getType() != album)
+                           return;
+                       const int row = removeMovedRows(moved);
+                       if (m_listWidget->count() == 0) {
+                           if (row >= 0)
+                               selectAfterRemoval(row, true);
+                           MsgBox::information(this, QStringLiteral("提醒"),
+                                               DeleteStep::allRestoredText(album), QMessageBox::Ok,
+                                               QMessageBox::NoButton);
+                           return;
+                       }
+                       if (row >= 0)
+                           selectAfterRemoval(row, true);
+                   });
+    });
+}
+
+void PhotoOperation::whenMovesIdle(const std::function<void()>& step) {
+    if (m_moveRunning)
+        m_movesWaiting.append(step);
+    else
+        step();
+}
+
+void PhotoOperation::startMoves(const AlbumMoves& batch, bool deletion,
+                                const std::function<void(const QStringList&)>& shown) {
+    m_moveRunning = true;
+    m_moveStop = batch.stop;
+    QPointer<PhotoOperation> guard(this);
+    // The report goes to the store, which outlives the panel: disk and store agree also
+    // when the panel has gone meanwhile.
+    ImageData* store = ImageData::getInstance();
+    m_movePool->start([batch, deletion, shown, guard, store]() {
+        const AlbumMovesDone report = deletion ? ImageData::runDeletes(batch) : ImageData::runMoves(batch);
+        QMetaObject::invokeMethod(
+            store,
+            [report, deletion, shown, guard, store]() {
+                if (!guard) {
+                    if (deletion)
+                        store->applyDeletes(report, false);
+                    else
+                        store->applyMoves(report, false);
+                    return;
+                }
+                guard->movesEnded(report, deletion, shown);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PhotoOperation::movesEnded(const AlbumMovesDone& report, bool deletion,
+                                const std::function<void(const QStringList&)>& shown) {
+    ImageData* store = ImageData::getInstance();
+    const QStringList done = deletion ? store->applyDeletes(report) : store->applyMoves(report);
+    m_moveRunning = false;
+    m_moveStop.reset();
+    m_lastMoveThread = report.ranOn;
+    if (report.orderBase == OrderPaths::orderBase())
+        shown(done);
+    if (m_relistAlbum >= 0 && !m_moveRunning) {
+        const int album = m_relistAlbum;
+        m_relistAlbum = -1;
+        startListing(album);
     }
-    const int row = removeMovedRows(moved);
-    if (m_listWidget->count() == 0) {
-        if (row >= 0)
-            selectAfterRemoval(row, true);
-        MsgBox::information(this, QStringLiteral("提醒"), DeleteStep::allRestoredText(album), QMessageBox::Ok,
-                            QMessageBox::NoButton);
-        return;
-    }
-    if (row >= 0)
-        selectAfterRemoval(row, true);
+    if (!m_moveRunning && !m_movesWaiting.isEmpty())
+        m_movesWaiting.takeFirst()();
 }
 
 QString PhotoOperation::getPicPaths(QStringList names) {
@@ -279,12 +340,17 @@ void PhotoOperation::deleteRawImage() {
     qCDebug(lcWorkspace) << names;
     if (names.isEmpty())
         return;
-    const int row = firstRowOf(names);
-    store->deleteImage(names);
-    refreshThumb(true);
-    refreshWholeTable();
-    if (row >= 0)
-        selectAfterRemoval(row, false);
+    whenMovesIdle([this, names]() {
+        startMoves(ImageData::getInstance()->prepareDeletes(names), true, [this](const QStringList& deleted) {
+            if (ImageData::getInstance()->getType() != All)
+                return;
+            const int row = firstRowOf(deleted);
+            refreshThumb(true);
+            refreshWholeTable();
+            if (row >= 0)
+                selectAfterRemoval(row, false);
+        });
+    });
 }
 
 void PhotoOperation::del_designphoto() {
@@ -299,13 +365,20 @@ void PhotoOperation::del_designphoto() {
     const QStringList names = selectedImageNames(true);
     if (names.isEmpty())
         return;
-    const QStringList moved = store->deleteDesignImage(names);
-    if (moved.isEmpty())
-        return;
-    DeleteStep::showDesignDeleted(this, nullptr, nullptr);
-    const int row = removeMovedRows(moved);
-    if (row >= 0)
-        selectAfterRemoval(row, false);
+    whenMovesIdle([this, names]() {
+        startMoves(ImageData::getInstance()->prepareMoves(names, DESIGN, DESIGNDELETED), false,
+                   [this](const QStringList& moved) {
+                       ImageData::getInstance()->postDesignDeleted(moved);
+                       if (moved.isEmpty())
+                           return;
+                       DeleteStep::showDesignDeleted(this, nullptr, nullptr);
+                       if (ImageData::getInstance()->getType() != DESIGN)
+                           return;
+                       const int row = removeMovedRows(moved);
+                       if (row >= 0)
+                           selectAfterRemoval(row, false);
+                   });
+    });
 }
 
 // ---------------------------------------------------------------- stepping through the icons

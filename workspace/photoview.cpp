@@ -1263,6 +1263,14 @@ void PhotoView::on_rotateSaveBtn_clicked() {
         return;
     // The photo on screen now is the one turned, whatever is current when the task runs.
     const QList<Image>& list = shownList();
+    if (m_image.isNull()) {
+        // Nothing of the current photo could be shown, so nothing was turned: a photo that
+        // is a link (never read) is told.
+        const int current = indexOfName(list, m_currentName);
+        if (current >= 0)
+            m_turnRecords->tellWhyNotTurned(PhotoFiles(list.at(current)));
+        return;
+    }
     const int index = indexOfName(list, shownName());
     if (index < 0)
         return;

@@ -12,12 +12,15 @@
 #include "workspace/photooperation.h"
 #include "workspace/zkmarker.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QThreadPool>
+
+#include <sys/stat.h>
 
 TurnRecords::TurnRecords(QObject* parent) : QObject(parent), m_savePool(new QThreadPool(this)) {
     m_savePool->setMaxThreadCount(1);
@@ -159,6 +162,26 @@ void TurnRecords::tellCropPreviewFailed(const QString& name) {
         QMessageBox::Yes, QMessageBox::Yes);
 }
 
+void TurnRecords::tellWhyNotTurned(const PhotoFiles& photo) {
+    QPointer<TurnRecords> self(this);
+    m_savePool->start([self, photo]() {
+        const QString path = photo.filePath();
+        struct stat st {};
+        if (photo.name.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+            !S_ISLNK(st.st_mode))
+            return;
+        const QString text = QStringLiteral("照片") + photo.name + QStringLiteral("是一个链接，未旋转");
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, text]() {
+                if (self)
+                    MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes,
+                                    QMessageBox::Yes);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void TurnRecords::cropPreviewFailed(QString name) {
     tellCropPreviewFailed(name);
 }
@@ -264,27 +287,57 @@ void TurnRecords::saveMarks(const Turned& photo, const QStringList& texts, const
             return;
         }
         // The marked picture, as the tool makes it once its save has been answered: the
-        // turned photo with the turned markers.
-        QImage picture = ImageOperation::loadImage(files.thumbPath);
-        if (picture.isNull())
-            picture = ImageOperation::loadImageToFit(
-                files.filePath(), QSize(ImageOperation::mediumSide, ImageOperation::mediumSide));
+        // turned photo with the turned markers. The photo is read and the picture written
+        // on the save pool, only from and into the order's folder; the picture is drawn
+        // here. This follow-up stays open until it is written.
         QList<MarkString> marks;
         for (const QString& text : texts) {
             const MarkString mark = MarkString::parse(text);
             if (mark.isValid())
                 marks.append(mark);
         }
-        const QString folder = QFileInfo(markedPath).absolutePath();
-        const bool written =
-            !picture.isNull() && (QDir(folder).exists() || QDir().mkpath(folder)) &&
-            ImageOperation::saveImage(addFrontDlg::markedPicture(picture, marks), markedPath, "JPG", 100);
-        answered(
-            written ? QString()
-                    : QStringLiteral(
-                          "照片%"
-                          "1已旋转，标注已随之保存，但标注图片未能写入，请检查磁盘空间后打开调修要求重新保存")
-                          .arg(photo.name));
+        ++m_pending;
+        answered(QString());
+        writeMarked(photo.name, files, markedPath, marks);
+    });
+}
+
+void TurnRecords::writeMarked(const QString& name, const PhotoFiles& files, const QString& markedPath,
+                              const QList<MarkString>& marks) {
+    const QString problem =
+        QStringLiteral(
+            "照片%1已旋转，标注已随之保存，但标注图片未能写入，请检查磁盘空间后打开调修要求重新保存")
+            .arg(name);
+    QPointer<TurnRecords> self(this);
+    m_savePool->start([self, files, markedPath, marks, problem]() {
+        QImage picture = ImageOperation::loadImageInside(files.orderDir, files.thumbPath);
+        if (picture.isNull())
+            picture =
+                ImageOperation::scaledToFit(ImageOperation::loadImageInside(files.orderDir, files.filePath()),
+                                            ImageOperation::mediumSide);
+        // Posted to the application and checked there: this object may be gone.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, files, markedPath, marks, problem, picture]() {
+                if (!self)
+                    return;
+                if (picture.isNull()) {
+                    self->answered(problem);
+                    return;
+                }
+                const QImage marked = addFrontDlg::markedPicture(picture, marks);
+                self->m_savePool->start([self, files, markedPath, marked, problem]() {
+                    const bool written = addFrontDlg::writeMarkedFile(files.orderDir, markedPath, marked);
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self, written, problem]() {
+                            if (self)
+                                self->answered(written ? QString() : problem);
+                        },
+                        Qt::QueuedConnection);
+                });
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "imageoperation.h"
+#include "markstring.h"
 #include "phototurn.h"
 
 #include <QFuture>
@@ -96,6 +97,10 @@ public:
 
     // The crop preview failed to be written: the box that says so.
     static void tellCropPreviewFailed(const QString& name);
+    // 旋转保存 with nothing of the photo shown: a photo that is a link is never read nor
+    // turned, and the user is told so (the box of a refused turn). The look runs on
+    // savePool(); the box comes on the GUI thread while this object lives.
+    void tellWhyNotTurned(const PhotoFiles& photo);
 
 public slots:
     // From the batch's job: the photo called name was turned by degrees clockwise; before
@@ -119,6 +124,9 @@ private:
     void readMarks(const Turned& photo, const PhotoFiles& files, const QString& markedPath);
     void saveMarks(const Turned& photo, const QStringList& texts, const PhotoFiles& files,
                    const QString& markedPath);
+    // Makes the marked picture of a turned photo again and writes it (see saveMarks).
+    void writeMarked(const QString& name, const PhotoFiles& files, const QString& markedPath,
+                     const QList<MarkString>& marks);
     // One follow-up answered; problem is its line of the report ("" when it went well).
     void answered(const QString& problem);
     void reportWhenSettled();

@@ -92,6 +92,7 @@ private slots:
     void filesThatAreNoPhotos_data();
     void filesThatAreNoPhotos();
     void copyMadeAgainFromRejected();
+    void copyNeverMadeFromLinkedPhoto();
     void generateButton_data();
     void generateButton();
     void closingDropsCopiesInMaking();
@@ -725,6 +726,9 @@ void TestUploadPhotoListDialog::filesThatAreNoPhotos_data() {
                                                  << "上传结束：成功 1，失败 0，不存在 1。";
         QTest::newRow(qPrintable("a link to a local file" + at)) << "link" << row << "失败"
                                                                  << "上传结束：成功 1，失败 1，不存在 0。";
+        QTest::newRow(qPrintable("a link to a picture of the order" + at))
+            << "inner link" << row << "失败"
+            << "上传结束：成功 1，失败 1，不存在 0。";
         QTest::newRow(qPrintable("a folder" + at)) << "folder" << row << "文件不存在"
                                                    << "上传结束：成功 1，失败 0，不存在 1。";
     }
@@ -748,6 +752,8 @@ void TestUploadPhotoListDialog::filesThatAreNoPhotos() {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else if (kind == "link")
         QVERIFY(QFile::link(secret, path));
+    else if (kind == "inner link")
+        QVERIFY(fixtures::writeJpeg(base + "inner.jpg") && QFile::link(base + "inner.jpg", path));
     else
         QVERIFY(QDir().mkpath(path));
     // Nothing is read from it, nothing waits on it, and the row fails; the rest goes on.
@@ -758,6 +764,10 @@ void TestUploadPhotoListDialog::filesThatAreNoPhotos() {
     QCOMPARE(uploads().size(), 1);
     QCOMPARE(uploads().first().field("imageindex"), QString::number(1 - row));
     QVERIFY(!uploads().first().parts[0].data.contains("not for the service"));
+    // A link, to anything, is named as such on its row.
+    if (kind.endsWith("link"))
+        QCOMPARE(d->items().value(row).message,
+                 QFileInfo(path).fileName().prepend("照片") + "是一个链接，未上传");
 }
 
 void TestUploadPhotoListDialog::copyMadeAgainFromRejected() {
@@ -792,6 +802,27 @@ void TestUploadPhotoListDialog::copyMadeAgainFromRejected() {
     QCOMPARE(first.parts[0].data, readBytes(base + "成品缩略图/A.JPG"));
     QCOMPARE(QDir(base + "成品缩略图").entryList(QDir::Files), (QStringList{"A.JPG", "IMG_7.jpg"}));
     QCOMPARE(m_boxes->count(), 0);
+}
+
+// A finished photo that is a link (here to a picture outside the order) is no photo: no
+// copy is made from what it points to, and nothing of it is sent.
+void TestUploadPhotoListDialog::copyNeverMadeFromLinkedPhoto() {
+    const QString base = makeOrder();
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QVERIFY(fixtures::writeJpeg(elsewhere.path() + "/private.jpg", QSize(1600, 1200)));
+    const QByteArray before = readBytes(elsewhere.path() + "/private.jpg");
+    QVERIFY(QDir().mkpath(base + "成品"));
+    QVERIFY(QFile::link(elsewhere.path() + "/private.jpg", base + "成品/IMG_7.jpg"));
+    QPointer<UploadPhotoListDialog> d = open();
+    QCOMPARE(d->items().size(), 1);
+    QCOMPARE(cell(d, 0, 2), QString("文件不存在"));
+    button(d, "btnStartUpload")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
+    QCOMPARE(uploads().size(), 0);
+    QVERIFY(!QFileInfo::exists(base + "成品缩略图/IMG_7.jpg"));
+    QVERIFY(!QFileInfo::exists(base + "成品缩略图100/IMG_7.jpg"));
+    QCOMPARE(readBytes(elsewhere.path() + "/private.jpg"), before);
 }
 
 void TestUploadPhotoListDialog::generateButton_data() {

@@ -23,11 +23,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <memory>
@@ -98,6 +101,9 @@ private slots:
     void failedMoveStaysAndIsNotLogged();
     void rejectActsOnPhotosItStartedWith();
     void rejectDroppedWhenAlbumChanged();
+    void batchRunsOnWorkerAndDiskAgrees_data();
+    void batchRunsOnWorkerAndDiskAgrees();
+    void closeDuringBatchNeverWaits();
 
     void deleteDesignPhotos_data();
     void deleteDesignPhotos();
@@ -108,10 +114,12 @@ private slots:
 private:
     // A panel whose finished album has loaded; the reject animation is stood in for by a
     // queued call of the panel's second half.
-    std::unique_ptr<PhotoOperation> openPanel();
+    std::unique_ptr<PhotoOperation> openPanel(int rows = -1);
     void loadAlbum(PhotoOperation* panel, const QString& button);
     void setListMode(PhotoOperation* panel, bool list);
     void select(PhotoOperation* panel, const QStringList& names);
+    // The batch of moves under way has been reported and shown.
+    void settle(PhotoOperation* panel);
     QList<Request> moveLog() { return m_standIn->server().requests("putMoveImg"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -173,13 +181,15 @@ void TestPhotoOperationKeys::cleanup() {
     QVERIFY(dropTemporaryDir(m_dir));
 }
 
-std::unique_ptr<PhotoOperation> TestPhotoOperationKeys::openPanel() {
+std::unique_ptr<PhotoOperation> TestPhotoOperationKeys::openPanel(int rows) {
+    if (rows < 0)
+        rows = kFine.size();
     auto panel = std::make_unique<PhotoOperation>();
     PhotoOperation* p = panel.get();
     connect(p, &PhotoOperation::showCryPicture, p, &PhotoOperation::deletePhotoSlot, Qt::QueuedConnection);
     panel->resize(600, 800);
     panel->show();
-    [&]() { QTRY_COMPARE_WITH_TIMEOUT(p->tableModel()->rowCount(), kFine.size(), 10000); }();
+    [&]() { QTRY_COMPARE_WITH_TIMEOUT(p->tableModel()->rowCount(), rows, 10000); }();
     return panel;
 }
 
@@ -212,6 +222,10 @@ void TestPhotoOperationKeys::select(PhotoOperation* panel, const QStringList& na
                 panel->tableModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
+}
+
+void TestPhotoOperationKeys::settle(PhotoOperation* panel) {
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isMoving(), 10000);
 }
 
 // ---------------------------------------------------------------- the key table
@@ -349,6 +363,7 @@ void TestPhotoOperationKeys::keyTable() {
     const int chainsBefore = m_standIn->server().requests("getorderpic").size();
 
     QTest::keyClick(panel.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    settle(panel.get());
     // A key that loads the album shown again without the chain: its folders are listed
     // first.
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isListing(), 5000);
@@ -598,6 +613,7 @@ void TestPhotoOperationKeys::restore() {
     setListMode(panel.get(), listMode);
     select(panel.get(), selected);
     QTest::keyClick(panel.get(), Qt::Key_Return);
+    settle(panel.get());
 
     QCOMPARE(m_boxes->texts(), boxes);
     QStringList fine = kFine + selected;
@@ -638,6 +654,7 @@ void TestPhotoOperationKeys::restoreEmptyList() {
     const QStringList all = column0(panel->tableModel());
     select(panel.get(), all.mid(0, all.size() - 1));
     QTest::keyClick(panel.get(), Qt::Key_Return);
+    settle(panel.get());
     QCOMPARE(panel->tableModel()->rowCount(), 1);
     QCOMPARE(m_boxes->count(), 0);
 
@@ -649,6 +666,7 @@ void TestPhotoOperationKeys::restoreEmptyList() {
 
     m_boxes->clear();
     QTest::keyClick(panel.get(), Qt::Key_Return);
+    settle(panel.get());
     QCOMPARE(m_boxes->texts(), QStringList({"是否恢复最后一张至 " + target + " 吗？", done}));
     QCOMPARE(m_boxes->last().title, QString("提醒"));
     QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -672,6 +690,7 @@ void TestPhotoOperationKeys::restoreDesign() {
     select(panel.get(), {"f01.jpg"});
     const int logs = moveLog().size();
     panel->recoverToFinal();
+    settle(panel.get());
     QCOMPARE(m_boxes->count(), 0);
     QStringList design = kDesign + QStringList{"f01.jpg"};
     design.sort();
@@ -707,11 +726,13 @@ void TestPhotoOperationKeys::rejectActsOnPhotosItStartedWith() {
     QTest::keyClick(panel.get(), Qt::Key_Delete);
     select(panel.get(), {"f07.jpg"});
     panel->deletePhotoSlot();  // the animation ends
+    settle(panel.get());
     QVERIFY(!filesIn(m_order + "成品").contains("f02.jpg"));
     QVERIFY(filesIn(m_order + "成品").contains("f07.jpg"));
     QCOMPARE(panel->selectedImageNames(false), QStringList{"f03.jpg"});
     // A second end moves nothing more, not even the photo selected after the move.
     panel->deletePhotoSlot();
+    settle(panel.get());
     QCOMPARE(filesIn(m_order + "成品").size(), kFine.size() - 1);
 }
 
@@ -724,9 +745,88 @@ void TestPhotoOperationKeys::rejectDroppedWhenAlbumChanged() {
     loadAlbum(panel.get(), "照片");
     select(panel.get(), {"f02.jpg"});
     panel->deletePhotoSlot();
+    settle(panel.get());
     QCOMPARE(filesIn(m_order + "成品"), kFine);
     QCOMPARE(filesIn(m_order + "照片"), kRaw);
     QCOMPARE(filesIn(m_order + "汰片"), kRejected);
+}
+
+// A hundred photos rejected or restored by one key: the files move on a worker thread,
+// and afterwards the folders, the store and the views tell the same.
+void TestPhotoOperationKeys::batchRunsOnWorkerAndDiskAgrees_data() {
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("reject 100") << false;
+    QTest::newRow("restore 100") << true;
+}
+
+void TestPhotoOperationKeys::batchRunsOnWorkerAndDiskAgrees() {
+    QFETCH(bool, restore);
+    const QStringList many = numbered("g", 100);
+    const QString from = restore ? "汰片" : "成品";
+    const QString to = restore ? "成品" : "汰片";
+    fixtures::makeOrderFolder(m_dir->path() + "/order", Albums{{from, many}});
+    std::unique_ptr<PhotoOperation> panel = openPanel(restore ? kFine.size() : kFine.size() + many.size());
+    if (restore)
+        loadAlbum(panel.get(), from);
+    QCOMPARE(panel->tableModel()->rowCount(), (restore ? kRejected : kFine).size() + many.size());
+    select(panel.get(), many);
+    QTest::keyClick(panel.get(), restore ? Qt::Key_Return : Qt::Key_Delete);
+    // A reject starts once the reject animation has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(panel->lastMoveThread(), 10000);
+    settle(panel.get());
+    QVERIFY(panel->lastMoveThread() != QThread::currentThread());
+    QCOMPARE(m_boxes->count(), 0);
+    const QStringList left = restore ? kRejected : kFine;
+    QStringList arrived = (restore ? kFine : kRejected) + many;
+    arrived.sort();
+    QCOMPARE(filesIn(m_order + from), left);
+    QCOMPARE(filesIn(m_order + to), arrived);
+    QStringList stored;
+    for (const Image& image : ImageData::getInstance()->getCurrentList())
+        stored << image.getName();
+    stored.sort();
+    QCOMPARE(stored, left);
+    QCOMPARE(column0(panel->tableModel()), left);
+    QTRY_COMPARE_WITH_TIMEOUT(moveLog().size(), 1, 5000);
+    QCOMPARE(moveLog().first().field("picpath").split(','), many);
+    // The target album, listed again, holds them all.
+    loadAlbum(panel.get(), to);
+    QStringList shown = column0(panel->tableModel());
+    shown.sort();
+    QCOMPARE(shown, arrived);
+}
+
+// Closing the panel while its batch is held up (here by a turn still being written,
+// which every move waits for) never waits for it: the batch stops before its next photo
+// and the store takes what it did.
+void TestPhotoOperationKeys::closeDuringBatchNeverWaits() {
+    std::unique_ptr<PhotoOperation> panel = openPanel();
+    QSemaphore gate;
+    QThreadPool writer;
+    const QFuture<void> write = QtConcurrent::run(&writer, [&gate]() { gate.tryAcquire(1, 20000); });
+    ImageData* store = ImageData::getInstance();
+    store->setPendingWrite(write);
+    const quint64 changes = store->folderChanges();
+    select(panel.get(), {"f01.jpg", "f02.jpg", "f03.jpg"});
+    QTest::keyClick(panel.get(), Qt::Key_Delete);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isMoving(), 5000);
+
+    panel.reset();
+    QVERIFY(!write.isFinished());  // the close did not wait for the batch
+    gate.release();
+    QVERIFY(writer.waitForDone(10000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(store->folderChanges() >= changes + 2, 5000);  // the report was taken
+    store->setPendingWrite(QFuture<void>());
+
+    QCOMPARE(filesIn(m_order + "成品"), kFine);
+    QCOMPARE(filesIn(m_order + "汰片"), kRejected);
+    QStringList stored;
+    for (const Image& image : store->getSeleImages())
+        stored << image.getName();
+    stored.sort();
+    QCOMPARE(stored, kFine);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 // ---------------------------------------------------------------- deletions
@@ -755,6 +855,7 @@ void TestPhotoOperationKeys::deleteDesignPhotos() {
     select(panel.get(), {"d01.jpg"});
     m_boxes->answer(QMessageBox::StandardButton(answer));
     QTest::keyClick(panel.get(), Qt::Key_Delete);
+    settle(panel.get());
 
     QCOMPARE(m_boxes->texts(), allowed && prompt ? QStringList{"确定要删除吗？"} : QStringList());
     if (!moves) {
@@ -787,6 +888,7 @@ void TestPhotoOperationKeys::deleteRawPhotos() {
 
     m_boxes->clear();
     panel->deleteRawImage();
+    settle(panel.get());
     QCOMPARE(m_boxes->texts(), QStringList{"是否删除照片？\n（注意：删除后无法恢复！）"});
     QCOMPARE(m_boxes->last().title, QString());
     QVERIFY(!m_boxes->last().hasParent);

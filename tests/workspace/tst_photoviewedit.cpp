@@ -187,6 +187,8 @@ private slots:
     void turnsOnlyOnPlainPhoto();
     void rotateSaveTurnsFiles();
     void rotateSaveWithoutTurnWritesNothing();
+    void rotateSaveOfLinkedPhotoIsTold_data();
+    void rotateSaveOfLinkedPhotoIsTold();
     void rotateSaveActsOnCapturedPhoto();
     void rotateSaveOutlivesPaging();
     void moveWaitsForTurnBeingSaved_data();
@@ -888,6 +890,39 @@ void TestPhotoViewEdit::rotateSaveWithoutTurnWritesNothing() {
         QCOMPARE(bytesOf(files.at(i)), before.at(i));
 }
 
+// A photo that is a link (here to a picture outside the order) is never turned, and the
+// user is told so: the picture it points to stays as it was. Without copies the view has
+// nothing of the photo to show, and 旋转保存 still tells why nothing turns.
+void TestPhotoViewEdit::rotateSaveOfLinkedPhotoIsTold_data() {
+    QTest::addColumn<bool>("copies");
+    QTest::newRow("with its copies") << true;
+    QTest::newRow("without copies") << false;
+}
+
+void TestPhotoViewEdit::rotateSaveOfLinkedPhotoIsTold() {
+    QFETCH(bool, copies);
+    if (!copies) {
+        for (const char* folder : {"成品缩略图", "成品缩略图2250", "成品缩略图100"})
+            QFile::remove(m_order + QString::fromUtf8(folder) + "/b.jpg");
+    }
+    const QString outside = m_dir->path() + "/outside.jpg";
+    QVERIFY(QFile::copy(m_order + "成品/b.jpg", outside));
+    QVERIFY(QFile::remove(m_order + "成品/b.jpg"));
+    QVERIFY(QFile::link(outside, m_order + "成品/b.jpg"));
+    const QByteArray before = bytesOf(outside);
+    auto view = openView(SELE, 1);
+    QCOMPARE(view->currentName(), QString("b.jpg"));
+    view->on_BottomButton_RotateClockWise_clicked();
+    view->on_rotateSaveBtn_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxes->count() > 0, 10000);
+    QVERIFY2(m_boxes->last().text.contains("b.jpg"), qPrintable(m_boxes->last().text));
+    QVERIFY(!m_boxes->last().text.contains(m_order));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isRotateSaving(), 10000);
+    QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
+    QCOMPARE(bytesOf(outside), before);
+    QVERIFY(QFileInfo(m_order + "成品/b.jpg").isSymLink());
+}
+
 void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
     auto view = openView(SELE);
     QSignalSpy rotated(view.get(), &PhotoView::sendUpdateRotateImg);
@@ -1310,6 +1345,9 @@ void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed_data() {
                                    << "照片u1.jpg已旋转，但它的标注未能随之保存（标注已锁定）";
     QTest::newRow("marked picture unwritable") << "picture"
                                                << "照片u1.jpg已旋转，标注已随之保存，但标注图片未能写入";
+    QTest::newRow("marks folder linked out of the order")
+        << "linked marks"
+        << "照片u1.jpg已旋转，标注已随之保存，但标注图片未能写入";
 }
 
 // Whatever of a turned photo's records does not reach the web service, the photo stays
@@ -1338,6 +1376,20 @@ void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed() {
         QFile::remove(m_order + "marks/u1.jpg");
         QVERIFY(QDir().mkpath(m_order + "marks/u1.jpg"));
     }
+    // Someone with write access to the share planted "marks" as a link to a folder
+    // outside the order, holding a file of the photo's name.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString outside = elsewhere.path() + "/outside/";
+    if (fault == "linked marks") {
+        QVERIFY(QDir().mkpath(outside));
+        QFile planted(outside + "u1.jpg");
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        QVERIFY(planted.write("someone else's file") > 0);
+        planted.close();
+        QVERIFY(QDir(m_order + "marks").removeRecursively());
+        QVERIFY(QFile::link(elsewhere.path() + "/outside", m_order + "marks"));
+    }
     auto view = openView(SELE);
     turnOnePhoto(view.get(), "upright", 0);
 
@@ -1354,10 +1406,12 @@ void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed() {
     QVERIFY(local != frame);
     QVERIFY(fixtures::nearRect(local, fixtures::redArea(ImageOperation::scaledToFit(turned, 1000)), 3));
     // The marked picture: rewritten only after the turned marks were saved.
-    const bool marksSaved = fault.startsWith("frame") || fault == "picture";
+    const bool marksSaved = fault.startsWith("frame") || fault == "picture" || fault == "linked marks";
     QCOMPARE(m_service->requests("updateorderpicmark").size(), fault == "marks unreadable" ? 0 : 1);
     if (fault == "picture")
         QVERIFY(QFileInfo(m_order + "marks/u1.jpg").isDir());
+    else if (fault == "linked marks")
+        QCOMPARE(fixtures::readFile(outside + "u1.jpg"), QByteArray("someone else's file"));
     else if (marksSaved)
         QCOMPARE(QImageReader(m_order + "marks/u1.jpg").size(),
                  TurnMap::fittedRect(turned.size(), addFrontDlg::pictureLabelSize()).size());

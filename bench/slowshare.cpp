@@ -1,0 +1,291 @@
+#include "slowshare.h"
+
+#include <QFile>
+
+#ifdef KESTRIMO_HAVE_FUSE3
+
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+SlowShare::State* stateOf() {
+    return static_cast<SlowShare::State*>(fuse_get_context()->private_data);
+}
+
+// Every operation: counted, then held for the delay, as a loaded file server would.
+std::string served(const char* path, const char* op = __builtin_FUNCTION()) {
+    SlowShare::State* s = stateOf();
+    ++s->operations;
+    if (s->watchTid != 0 && long(fuse_get_context()->pid) == s->watchTid) {
+        ++s->watched;
+        std::lock_guard<std::mutex> lock(s->logLock);
+        if (s->log.size() < 200)
+            s->log << QString::fromLatin1(op) + QLatin1Char(' ') + QString::fromUtf8(path);
+    }
+    const int us = s->delayUs.load();
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    return std::string(QFile::encodeName(s->backing).constData()) + path;
+}
+
+int result(int r) {
+    return r < 0 ? -errno : 0;
+}
+
+int opGetattr(const char* path, struct stat* st, fuse_file_info* fi) {
+    const std::string real = served(path);
+    if (fi)
+        return result(::fstat(int(fi->fh), st));
+    return result(::lstat(real.c_str(), st));
+}
+
+int opReadlink(const char* path, char* buf, size_t size) {
+    const ssize_t n = ::readlink(served(path).c_str(), buf, size - 1);
+    if (n < 0)
+        return -errno;
+    buf[n] = '\0';
+    return 0;
+}
+
+int opMkdir(const char* path, mode_t mode) {
+    return result(::mkdir(served(path).c_str(), mode));
+}
+
+int opUnlink(const char* path) {
+    return result(::unlink(served(path).c_str()));
+}
+
+int opRmdir(const char* path) {
+    return result(::rmdir(served(path).c_str()));
+}
+
+int opSymlink(const char* from, const char* to) {
+    return result(::symlink(from, served(to).c_str()));
+}
+
+int opRename(const char* from, const char* to, unsigned int flags) {
+    const std::string a = served(from);
+    const std::string b = std::string(QFile::encodeName(stateOf()->backing).constData()) + to;
+    return result(int(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), flags)));
+}
+
+int opLink(const char* from, const char* to) {
+    const std::string a = served(from);
+    const std::string b = std::string(QFile::encodeName(stateOf()->backing).constData()) + to;
+    return result(::link(a.c_str(), b.c_str()));
+}
+
+int opChmod(const char* path, mode_t mode, fuse_file_info*) {
+    return result(::chmod(served(path).c_str(), mode));
+}
+
+int opChown(const char* path, uid_t uid, gid_t gid, fuse_file_info*) {
+    return result(::lchown(served(path).c_str(), uid, gid));
+}
+
+int opTruncate(const char* path, off_t size, fuse_file_info* fi) {
+    if (fi) {
+        served(path);
+        return result(::ftruncate(int(fi->fh), size));
+    }
+    return result(::truncate(served(path).c_str(), size));
+}
+
+int opUtimens(const char* path, const struct timespec tv[2], fuse_file_info*) {
+    return result(::utimensat(AT_FDCWD, served(path).c_str(), tv, AT_SYMLINK_NOFOLLOW));
+}
+
+int opOpen(const char* path, fuse_file_info* fi) {
+    const int fd = ::open(served(path).c_str(), fi->flags);
+    if (fd < 0)
+        return -errno;
+    fi->fh = uint64_t(fd);
+    return 0;
+}
+
+int opCreate(const char* path, mode_t mode, fuse_file_info* fi) {
+    const int fd = ::open(served(path).c_str(), fi->flags, mode);
+    if (fd < 0)
+        return -errno;
+    fi->fh = uint64_t(fd);
+    return 0;
+}
+
+int opRead(const char* path, char* buf, size_t size, off_t offset, fuse_file_info* fi) {
+    served(path);
+    const ssize_t n = ::pread(int(fi->fh), buf, size, offset);
+    return n < 0 ? -errno : int(n);
+}
+
+int opWrite(const char* path, const char* buf, size_t size, off_t offset, fuse_file_info* fi) {
+    served(path);
+    const ssize_t n = ::pwrite(int(fi->fh), buf, size, offset);
+    return n < 0 ? -errno : int(n);
+}
+
+int opStatfs(const char* path, struct statvfs* st) {
+    return result(::statvfs(served(path).c_str(), st));
+}
+
+int opFlush(const char* path, fuse_file_info*) {
+    served(path);
+    return 0;
+}
+
+int opRelease(const char*, fuse_file_info* fi) {
+    ::close(int(fi->fh));
+    return 0;
+}
+
+int opFsync(const char* path, int dataOnly, fuse_file_info* fi) {
+    served(path);
+    return result(dataOnly ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh)));
+}
+
+int opAccess(const char* path, int mask) {
+    return result(::access(served(path).c_str(), mask));
+}
+
+int opOpendir(const char* path, fuse_file_info* fi) {
+    DIR* dir = ::opendir(served(path).c_str());
+    if (!dir)
+        return -errno;
+    fi->fh = reinterpret_cast<uint64_t>(dir);
+    return 0;
+}
+
+int opReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info* fi,
+              fuse_readdir_flags) {
+    served(path);
+    DIR* dir = reinterpret_cast<DIR*>(fi->fh);
+    ::rewinddir(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        struct stat st {};
+        st.st_ino = entry->d_ino;
+        st.st_mode = mode_t(DTTOIF(entry->d_type));
+        if (fill(buf, entry->d_name, &st, 0, fuse_fill_dir_flags(0)))
+            break;
+    }
+    return 0;
+}
+
+int opReleasedir(const char*, fuse_file_info* fi) {
+    ::closedir(reinterpret_cast<DIR*>(fi->fh));
+    return 0;
+}
+
+int opFsyncdir(const char* path, int, fuse_file_info*) {
+    served(path);
+    return 0;
+}
+
+void* opInit(fuse_conn_info*, fuse_config* cfg) {
+    // No attribute or name cache in the kernel: every look-up reaches the server, as on a
+    // share that other machines write into.
+    cfg->use_ino = 1;
+    cfg->entry_timeout = 0;
+    cfg->attr_timeout = 0;
+    cfg->negative_timeout = 0;
+    cfg->hard_remove = 1;
+    return fuse_get_context()->private_data;
+}
+
+fuse_operations slowOperations() {
+    fuse_operations ops{};
+    ops.getattr = opGetattr;
+    ops.readlink = opReadlink;
+    ops.mkdir = opMkdir;
+    ops.unlink = opUnlink;
+    ops.rmdir = opRmdir;
+    ops.symlink = opSymlink;
+    ops.rename = opRename;
+    ops.link = opLink;
+    ops.chmod = opChmod;
+    ops.chown = opChown;
+    ops.truncate = opTruncate;
+    ops.open = opOpen;
+    ops.read = opRead;
+    ops.write = opWrite;
+    ops.statfs = opStatfs;
+    ops.flush = opFlush;
+    ops.release = opRelease;
+    ops.fsync = opFsync;
+    ops.opendir = opOpendir;
+    ops.readdir = opReaddir;
+    ops.releasedir = opReleasedir;
+    ops.fsyncdir = opFsyncdir;
+    ops.init = opInit;
+    ops.access = opAccess;
+    ops.create = opCreate;
+    ops.utimens = opUtimens;
+    return ops;
+}
+
+}  // namespace
+
+bool SlowShare::mount(const QString& backing, const QString& mountPoint, QString* why) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        *why = QStringLiteral("/dev/fuse cannot be opened");
+        return false;
+    }
+    m_state.backing = backing.endsWith(QLatin1Char('/')) ? backing.chopped(1) : backing;
+    static const fuse_operations ops = slowOperations();
+    char arg0[] = "slowshare";
+    char* argv[] = {arg0, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(1, argv);
+    fuse* f = fuse_new(&args, &ops, sizeof(ops), &m_state);
+    if (!f) {
+        *why = QStringLiteral("the file system could not be set up");
+        return false;
+    }
+    if (fuse_mount(f, QFile::encodeName(mountPoint).constData()) != 0) {
+        fuse_destroy(f);
+        *why = QStringLiteral("mounting at %1 was refused").arg(mountPoint);
+        return false;
+    }
+    m_fuse = f;
+    m_thread = new std::thread([f]() { fuse_loop_mt(f, 0); });
+    return true;
+}
+
+void SlowShare::unmount() {
+    if (!m_fuse)
+        return;
+    fuse* f = static_cast<fuse*>(m_fuse);
+    fuse_exit(f);
+    fuse_unmount(f);
+    auto* thread = static_cast<std::thread*>(m_thread);
+    thread->join();
+    delete thread;
+    fuse_destroy(f);
+    m_fuse = nullptr;
+    m_thread = nullptr;
+}
+
+#else
+
+bool SlowShare::mount(const QString&, const QString&, QString* why) {
+    *why = QStringLiteral("built without libfuse3");
+    return false;
+}
+
+void SlowShare::unmount() {}
+
+#endif
+
+SlowShare::~SlowShare() {
+    unmount();
+}

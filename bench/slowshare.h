@@ -1,0 +1,56 @@
+// A slowed share for the benchmarks: a FUSE passthrough of a local folder, mounted by
+// the bench itself, that waits a given time in every file operation it serves and
+// counts them. The operations are served on threads of their own, so the process that
+// mounted it may use the mount as any other program would.
+//
+// Built only where libfuse3 was found (KESTRIMO_HAVE_FUSE3); elsewhere mount() fails
+// with a reason and the bench prints its skip line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class SlowShare {
+public:
+    SlowShare() = default;
+    ~SlowShare();
+    SlowShare(const SlowShare&) = delete;
+    SlowShare& operator=(const SlowShare&) = delete;
+
+    // Mounts backing at mountPoint (an empty folder). False, with why, when it cannot.
+    bool mount(const QString& backing, const QString& mountPoint, QString* why);
+    void unmount();
+
+    // The wait added to every operation from now on.
+    void setDelayUs(int us) { state().delayUs = us; }
+    // The operations served so far, and those asked for by the watched thread.
+    std::uint64_t operations() const { return m_state.operations.load(); }
+    std::uint64_t watchedOperations() const { return m_state.watched.load(); }
+    // Operations asked for by this thread (a kernel thread id) are counted apart, and the
+    // first of them kept by name and path.
+    void watchThread(long tid) { m_state.watchTid = tid; }
+    QStringList watchedLog() {
+        std::lock_guard<std::mutex> lock(m_state.logLock);
+        return m_state.log;
+    }
+
+    struct State {
+        std::atomic<int> delayUs{0};
+        std::atomic<std::uint64_t> operations{0};
+        std::atomic<long> watchTid{0};
+        std::atomic<std::uint64_t> watched{0};
+        std::mutex logLock;
+        QStringList log;
+        QString backing;
+    };
+
+private:
+    State& state() { return m_state; }
+    State m_state;
+    void* m_fuse = nullptr;
+    void* m_thread = nullptr;
+};
