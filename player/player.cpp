@@ -88,6 +88,10 @@ Player::Player(QWidget* parent) : QWidget(parent) {
     connect(m_player, &QMediaPlayer::volumeChanged, m_controls, &PlayerControls::setVolume);
     connect(m_player, &QMediaPlayer::mutedChanged, m_controls, &PlayerControls::setMuted);
     connect(m_videoWidget, &VideoWidget::setStartOrPaus, this, &Player::setStartOrPaus);
+    // A new start by the user ends the error shown of an earlier item.
+    for (void (PlayerControls::*start)() :
+         {&PlayerControls::play, &PlayerControls::next, &PlayerControls::previous})
+        connect(m_controls, start, this, [this]() { showErrorText(QString()); });
 
     m_fullScreenButton = new QPushButton(QStringLiteral("全屏"), this);
     m_fullScreenButton->setCheckable(true);
@@ -154,6 +158,7 @@ void Player::addToPlaylist(const QStringList& fileNames) {
 }
 
 void Player::play() {
+    showErrorText(QString());
     m_player->play();
 }
 
@@ -184,6 +189,7 @@ void Player::previousClicked() {
 
 void Player::jump(const QModelIndex& index) {
     if (index.isValid()) {
+        showErrorText(QString());
         m_playlist->setCurrentIndex(index.row());
         m_player->play();
     }
@@ -259,17 +265,27 @@ void Player::setStartOrPaus() {
 }
 
 void Player::displayErrorMessage() {
-    showStatusText(m_player->errorString());
+    // Reported by the error signal and again by the invalid-media status; the item is
+    // still the current one, the playlist moves on only after both.
+    const QString error = m_player->errorString();
+    if (error.isEmpty() && !m_errorInfo.isEmpty())
+        return;
+    showErrorText(PlayerText::errorText(m_playlist->currentMedia().request().url(), error));
+}
+
+void Player::showErrorText(const QString& info) {
+    m_errorInfo = info;
+    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo, m_errorInfo));
 }
 
 void Player::showTrackText(const QString& info) {
     m_trackInfo = info;
-    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo));
+    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo, m_errorInfo));
 }
 
 void Player::showStatusText(const QString& info) {
     m_statusInfo = info;
-    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo));
+    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo, m_errorInfo));
 }
 
 void Player::showDurationText(qint64 currentInfo) {
