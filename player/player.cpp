@@ -158,7 +158,6 @@ void Player::addToPlaylist(const QStringList& fileNames) {
 }
 
 void Player::play() {
-    showErrorText(QString());
     m_player->play();
 }
 
@@ -211,6 +210,8 @@ void Player::statusChanged(QMediaPlayer::MediaStatus status) {
         case QMediaPlayer::LoadedMedia:
         case QMediaPlayer::BufferingMedia:
         case QMediaPlayer::BufferedMedia:
+            if (status == QMediaPlayer::BufferedMedia)
+                m_failedItem.clear();  // an item plays: a later failure is its own
             showStatusText(QString());
             break;
         case QMediaPlayer::LoadingMedia:
@@ -265,15 +266,20 @@ void Player::setStartOrPaus() {
 }
 
 void Player::displayErrorMessage() {
-    // Reported by the error signal and again by the invalid-media status; the item is
-    // still the current one, the playlist moves on only after both.
+    // One failure is reported twice, by the invalid-media status and by the error signal,
+    // in either order, and the playlist may already have moved on to the next item at
+    // the second report: the failure belongs to the item current at the first.
+    if (m_failedItem.isEmpty())
+        m_failedItem = m_playlist->currentMedia().request().url();
     const QString error = m_player->errorString();
     if (error.isEmpty() && !m_errorInfo.isEmpty())
         return;
-    showErrorText(PlayerText::errorText(m_playlist->currentMedia().request().url(), error));
+    showErrorText(PlayerText::errorText(m_failedItem, error));
 }
 
 void Player::showErrorText(const QString& info) {
+    if (info.isEmpty())
+        m_failedItem.clear();
     m_errorInfo = info;
     setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo, m_errorInfo));
 }

@@ -97,8 +97,10 @@ private:
     QString m_statusInfo;
     // The error of the last item that could not be played. The playlist moves on past
     // such an item, and the statuses of the next one would wipe a status text at once,
-    // so the error is kept apart until the user starts playback again.
+    // so the error is kept apart until the user plays, skips or chooses an item.
     QString m_errorInfo;
+    // The item whose failure is being reported, until an item plays.
+    QUrl m_failedItem;
     qint64 m_duration = 0;
     QStringList m_videoList;
     int m_videoType = int(VideoType::Trial);

@@ -32,9 +32,8 @@ QString windowTitle(const QString& track, const QString& status, const QString& 
 
 QString errorText(const QUrl& address, const QString& error) {
     const QString name = displayName(address);
-    if (error.isEmpty())
-        return name;
-    return name.isEmpty() ? error : name + QStringLiteral(": ") + error;
+    const QString why = error.isEmpty() ? QStringLiteral("无法播放") : error;
+    return name.isEmpty() ? why : name + QStringLiteral(": ") + why;
 }
 
 QString trackText(const QString& albumArtist, const QString& title) {

@@ -19,7 +19,7 @@ QString durationText(qint64 currentSeconds, qint64 durationSeconds);
 QString windowTitle(const QString& track, const QString& status, const QString& error = QString());
 
 // What the title says of an item that could not be played: its name and the player's
-// error ("a.mp4: Could not open resource."); the name alone when there is no error text.
+// error ("a.mp4: Could not open resource."), or "无法播放" when the player gave no text.
 QString errorText(const QUrl& address, const QString& error);
 
 // The track text from the media's album artist and title: "artist - title".

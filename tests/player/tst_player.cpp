@@ -264,30 +264,32 @@ void TestPlayer::missingFileShowsError() {
         }
         QCOMPARE(f.write(bytes), qint64(bytes.size()));
     }
+    // The error string as the player reports it (an invalid file may come without one),
+    // as soon as the playlist hands the player its first item.
+    QString error;
+    connect(player.mediaPlayer(), qOverload<QMediaPlayer::Error>(&QMediaPlayer::error), &player,
+            [&] { error = player.mediaPlayer()->errorString(); });
     const QStringList entries = alone ? QStringList{bad} : QStringList{bad, m_videos.at(0)};
     player.addToPlaylist(entries);
     QCOMPARE(player.playlistModel()->rowCount(), entries.size());
     player.show();
     QVERIFY(QTest::qWaitForWindowExposed(&player));
-    // The error string as the player reports it.
-    QString error;
-    connect(player.mediaPlayer(), qOverload<QMediaPlayer::Error>(&QMediaPlayer::error), &player,
-            [&] { error = player.mediaPlayer()->errorString(); });
     player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), 20000);
-    const QString shown = name + ": " + error;
+    QTRY_VERIFY_WITH_TIMEOUT(!player.errorText().isEmpty(), 20000);
     QMediaPlayer* media = player.mediaPlayer();
     if (nextPlays) {
         // The next video plays, under the error of the one skipped.
         QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
-        QVERIFY2(player.windowTitle().endsWith(" | " + shown), qPrintable(player.windowTitle()));
+        QVERIFY2(player.windowTitle().endsWith(" | " + name + ": " + error), qPrintable(player.windowTitle()));
     }
-    // The list ends; the error is still there.
-    QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), -1, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, 20000);
-    QVERIFY2(player.windowTitle().endsWith(" | " + shown), qPrintable(player.windowTitle()));
+    // Playback ends (past the list's end, or on the bad item when it failed before
+    // playback began); the error is still there, named after the file that failed.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        media->state() == QMediaPlayer::StoppedState && player.playlist()->currentIndex() != 1, 20000);
+    const QString shown = name + ": " + (error.isEmpty() ? QString("无法播放") : error);
     QCOMPARE(player.errorText(), shown);
+    QVERIFY2(player.windowTitle().endsWith(" | " + shown), qPrintable(player.windowTitle()));
     QCOMPARE(m_boxes->count(), 0);
 
     if (!alone) {

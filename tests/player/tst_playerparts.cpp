@@ -76,7 +76,7 @@ void TestPlayerParts::titleAndTrack() {
     const QUrl address = QUrl::fromLocalFile("/orders/DD1/精修 #1.MP4");
     QCOMPARE(PlayerText::errorText(address, "Could not open resource."),
              QString("精修 #1.MP4: Could not open resource."));
-    QCOMPARE(PlayerText::errorText(address, QString()), QString("精修 #1.MP4"));
+    QCOMPARE(PlayerText::errorText(address, QString()), QString("精修 #1.MP4: 无法播放"));
     QCOMPARE(PlayerText::errorText(QUrl(), "Resource not found."), QString("Resource not found."));
 }
 
