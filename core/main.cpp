@@ -1,5 +1,6 @@
 // Start-up: the application object with its single-instance probe, the UI scale
 // factor, and the sign-in window; the windows drive everything from there.
+#include "audiooutput.h"
 #include "config.h"
 #include "core/x11/modalhideguard.h"
 #include "logging.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
 #endif
     // Requests and uploads go out without Nagle's delay, from the first connection on.
     TcpNoDelay::install();
+    // The players' sound output, before the first player starts GStreamer.
+    AudioOutput::choose();
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     SingleApplication app(argc, argv);
     setDefaultLoggingRules();

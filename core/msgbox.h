@@ -69,10 +69,20 @@ public:
     static constexpr int kMaxLines = 40;
     static QString readableText(const QString& text);
 
-    // The box that show() runs, built and not yet shown.
+    // The box that show() runs, built and not yet shown: wide enough for its title and,
+    // when shown, centred over the window it belongs to.
     static std::unique_ptr<QMessageBox> build(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                               const QString& text, QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton);
+
+    // The window a box belongs to: its parent's window or, for a box without a parent,
+    // the active window (none when there is none).
+    static QWidget* ownerWindow(const QWidget* box);
+    // Moves a box of its final size so that it opens centred over the owner's window and
+    // within the owner's screen; without a visible owner, centred on the screen.
+    static void placeOver(QWidget* box, const QWidget* owner);
+    // The width a box needs so that the frame shows its whole title.
+    static int widthForTitle(const QMessageBox* box);
 
     // Tests only: answer boxes through the hook instead of showing them (null restores).
     static void setHook(Hook hook);

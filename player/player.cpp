@@ -88,6 +88,10 @@ Player::Player(QWidget* parent) : QWidget(parent) {
     connect(m_player, &QMediaPlayer::volumeChanged, m_controls, &PlayerControls::setVolume);
     connect(m_player, &QMediaPlayer::mutedChanged, m_controls, &PlayerControls::setMuted);
     connect(m_videoWidget, &VideoWidget::setStartOrPaus, this, &Player::setStartOrPaus);
+    // A new start by the user ends the error shown of an earlier item.
+    for (void (PlayerControls::*start)() :
+         {&PlayerControls::play, &PlayerControls::next, &PlayerControls::previous})
+        connect(m_controls, start, this, [this]() { showErrorText(QString()); });
 
     m_fullScreenButton = new QPushButton(QStringLiteral("全屏"), this);
     m_fullScreenButton->setCheckable(true);
@@ -184,6 +188,7 @@ void Player::previousClicked() {
 
 void Player::jump(const QModelIndex& index) {
     if (index.isValid()) {
+        showErrorText(QString());
         m_playlist->setCurrentIndex(index.row());
         m_player->play();
     }
@@ -205,6 +210,8 @@ void Player::statusChanged(QMediaPlayer::MediaStatus status) {
         case QMediaPlayer::LoadedMedia:
         case QMediaPlayer::BufferingMedia:
         case QMediaPlayer::BufferedMedia:
+            if (status == QMediaPlayer::BufferedMedia)
+                m_failedItem.clear();  // an item plays: a later failure is its own
             showStatusText(QString());
             break;
         case QMediaPlayer::LoadingMedia:
@@ -259,17 +266,32 @@ void Player::setStartOrPaus() {
 }
 
 void Player::displayErrorMessage() {
-    showStatusText(m_player->errorString());
+    // One failure is reported twice, by the invalid-media status and by the error signal,
+    // in either order, and the playlist may already have moved on to the next item at
+    // the second report: the failure belongs to the item current at the first.
+    if (m_failedItem.isEmpty())
+        m_failedItem = m_playlist->currentMedia().request().url();
+    const QString error = m_player->errorString();
+    if (error.isEmpty() && !m_errorInfo.isEmpty())
+        return;
+    showErrorText(PlayerText::errorText(m_failedItem, error));
+}
+
+void Player::showErrorText(const QString& info) {
+    if (info.isEmpty())
+        m_failedItem.clear();
+    m_errorInfo = info;
+    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo, m_errorInfo));
 }
 
 void Player::showTrackText(const QString& info) {
     m_trackInfo = info;
-    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo));
+    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo, m_errorInfo));
 }
 
 void Player::showStatusText(const QString& info) {
     m_statusInfo = info;
-    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo));
+    setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo, m_errorInfo));
 }
 
 void Player::showDurationText(qint64 currentInfo) {

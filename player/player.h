@@ -54,6 +54,7 @@ public:
     PlayerControls* controls() const { return m_controls; }
     QPushButton* fullScreenButton() const { return m_fullScreenButton; }
     QString statusText() const { return m_statusInfo; }
+    QString errorText() const { return m_errorInfo; }
     QString trackText() const { return m_trackInfo; }
 
 public slots:
@@ -79,6 +80,7 @@ private slots:
 private:
     void showTrackText(const QString& info);
     void showStatusText(const QString& info);
+    void showErrorText(const QString& info);
     void showDurationText(qint64 currentInfo);
     void updateBusyCursor(QMediaPlayer::MediaStatus status);
 
@@ -93,6 +95,12 @@ private:
     QPushButton* m_fullScreenButton = nullptr;
     QString m_trackInfo;
     QString m_statusInfo;
+    // The error of the last item that could not be played. The playlist moves on past
+    // such an item, and the statuses of the next one would wipe a status text at once,
+    // so the error is kept apart until the user plays, skips or chooses an item.
+    QString m_errorInfo;
+    // The item whose failure is being reported, until an item plays.
+    QUrl m_failedItem;
     qint64 m_duration = 0;
     QStringList m_videoList;
     int m_videoType = int(VideoType::Trial);

@@ -21,10 +21,19 @@ QString durationText(qint64 currentSeconds, qint64 durationSeconds) {
            clockOf(durationSeconds).toString(format);
 }
 
-QString windowTitle(const QString& track, const QString& status) {
-    if (status.isEmpty())
-        return track;
-    return QStringLiteral("%1 | %2").arg(track, status);
+QString windowTitle(const QString& track, const QString& status, const QString& error) {
+    QString title = track;
+    for (const QString& part : {status, error}) {
+        if (!part.isEmpty())
+            title += QStringLiteral(" | ") + part;
+    }
+    return title;
+}
+
+QString errorText(const QUrl& address, const QString& error) {
+    const QString name = displayName(address);
+    const QString why = error.isEmpty() ? QStringLiteral("无法播放") : error;
+    return name.isEmpty() ? why : name + QStringLiteral(": ") + why;
 }
 
 QString trackText(const QString& albumArtist, const QString& title) {

@@ -13,8 +13,14 @@ namespace PlayerText {
 // "hh:mm:ss" from 3600 s on; empty when both are 0.
 QString durationText(qint64 currentSeconds, qint64 durationSeconds);
 
-// The track text alone, or "track | status" when there is a status text.
-QString windowTitle(const QString& track, const QString& status);
+// The track text alone, or "track | status" when there is a status text; an error of
+// an item that could not be played follows as "track | status | error" (or
+// "track | error"), so it stays in sight while the status changes.
+QString windowTitle(const QString& track, const QString& status, const QString& error = QString());
+
+// What the title says of an item that could not be played: its name and the player's
+// error ("a.mp4: Could not open resource."), or "无法播放" when the player gave no text.
+QString errorText(const QUrl& address, const QString& error);
 
 // The track text from the media's album artist and title: "artist - title".
 QString trackText(const QString& albumArtist, const QString& title);

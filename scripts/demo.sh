@@ -18,9 +18,23 @@ if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
   exit 1
 fi
 mkdir -p .demo
+# Qt needs a private runtime folder; a session without one (root on a console, ssh)
+# gets its own, owner-only, removed at exit. A desktop session keeps its own folder,
+# where its sound server listens.
+RUNTIME_DIR=""
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+  RUNTIME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/kestrimo-runtime.XXXXXX")"
+  chmod 0700 "$RUNTIME_DIR"
+  export XDG_RUNTIME_DIR="$RUNTIME_DIR"
+fi
+STANDIN_PID=""
+cleanup() {
+  if [ -n "$STANDIN_PID" ]; then kill "$STANDIN_PID" 2>/dev/null || true; fi
+  if [ -n "$RUNTIME_DIR" ]; then rm -rf -- "$RUNTIME_DIR"; fi
+}
+trap cleanup EXIT
 ./build/standin/standin-demo --port "$PORT" --data "$PWD/.demo" &
 STANDIN_PID=$!
-trap 'kill $STANDIN_PID 2>/dev/null || true' EXIT
 # Wait until the stand-in accepts connections, so the client's first request finds it.
 ready=""
 for _ in $(seq 1 100); do

@@ -53,6 +53,12 @@ Login::Login(QWidget* parent) : QDialog(parent), ui(new Ui::Login) {
         const QRect desktop = screen->virtualGeometry();
         Config::screenWidth = desktop.width();
         Config::screenHeight = desktop.height();
+        // A frameless window that the window manager places is where the manager put it,
+        // but the program never learns where: boxes over it would open at the screen's
+        // corner. Placed by the program, in the middle of the screen, it is known.
+        QRect placed(QPoint(0, 0), size());
+        placed.moveCenter(screen->availableGeometry().center());
+        move(placed.topLeft());
     }
 
     ui->lb_version->setText(QStringLiteral("Kestrimo-选片系统 ") + Config::version);

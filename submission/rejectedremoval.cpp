@@ -72,11 +72,18 @@ Result removeFiles(const QString& folder, const QHash<QString, QString>& useText
 }
 
 QString reportText(const Result& result) {
+    // The box names the photos; the folder they lie in is the order's 汰片 folder.
+    const auto names = [](const QStringList& paths) {
+        QStringList list;
+        for (const QString& path : paths)
+            list << QFileInfo(path).fileName();
+        return list.join(QLatin1Char('\n'));
+    };
     QStringList parts;
     if (!result.failed.isEmpty())
-        parts << QStringLiteral("以下汰片未能删除：\n") + result.failed.join(QLatin1Char('\n'));
+        parts << QStringLiteral("以下汰片未能删除：\n") + names(result.failed);
     if (!result.kept.isEmpty())
-        parts << QStringLiteral("以下汰片已被产品使用，未删除：\n") + result.kept.join(QLatin1Char('\n'));
+        parts << QStringLiteral("以下汰片已被产品使用，未删除：\n") + names(result.kept);
     return parts.join(QStringLiteral("\n\n"));
 }
 

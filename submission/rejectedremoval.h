@@ -34,7 +34,8 @@ struct Result {
 Result removeFiles(const QString& folder, const QHash<QString, QString>& useTexts);
 
 // The one box after the removal, or an empty text when there is nothing to tell: the
-// files that could not be removed, then the photos kept because a product uses them.
+// files that could not be removed, then the photos kept because a product uses them,
+// each named by its file name, one a line.
 QString reportText(const Result& result);
 
 }  // namespace RejectedRemoval

@@ -28,6 +28,9 @@ bool readInt(const QString& text, int* value) {
 
 OpenGlWidget::OpenGlWidget(QWidget* parent) : QGLWidget(parent), ui(new Ui::OpenGlWidget) {
     ui->setupUi(this);
+    // Made without a parent, the view gets its native window before the large view takes
+    // it in, and that window keeps the title it had then: never the form's "Form".
+    setWindowTitle(QStringLiteral("家居"));
 }
 
 OpenGlWidget::~OpenGlWidget() {

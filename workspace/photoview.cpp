@@ -240,6 +240,13 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
         entry.first->setMinimumWidth(int(entry.second * g_uiScale));
         entry.first->setMinimumHeight(int(30 * g_uiScale));
     }
+    // "确认" and "取消" are there only while a crop frame is laid; hidden at other times,
+    // they keep their room, so the bar never shifts under the pointer.
+    for (QPushButton* clipButton : {ui->BottomButton_CommitClip, ui->BottomButton_CancelClip}) {
+        QSizePolicy policy = clipButton->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        clipButton->setSizePolicy(policy);
+    }
     ui->w_btom->setFixedHeight(int(40 * g_uiScale));
     ui->w_btom->setMinimumHeight(int(40 * g_uiScale));
 
@@ -711,7 +718,8 @@ void PhotoView::setBottomButtonsState(int state) {
         clipButtons.at(1)->setText(cancel);
         for (QPushButton* b : clipButtons) {
             b->setStyleSheet(QLatin1String(style));
-            b->show();
+            // A button without a text would stand there blank.
+            b->setVisible(!b->text().isEmpty());
         }
     };
 

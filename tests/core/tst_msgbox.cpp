@@ -1,5 +1,6 @@
 // The message-box helper: texts of any length from the web service stay readable and
-// the box comes up at once; texts show as plain text.
+// the box comes up at once; texts show as plain text; a box opens over the window it
+// belongs to and wide enough for its title.
 #include "boxrecorder.h"
 #include "config.h"
 #include "httprequest.h"
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QNetworkReply>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -23,6 +25,8 @@ private slots:
     void hugeMessageShowsAtOnce_data();
     void hugeMessageShowsAtOnce();
     void textIsPlain();
+    void boxesOpenOverTheirWindow_data();
+    void boxesOpenOverTheirWindow();
 };
 
 namespace {
@@ -129,6 +133,83 @@ void TestMsgBox::textIsPlain() {
     QVERIFY(label);
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), QString("<b>IMG_1.jpg</b> &amp;"));
+}
+
+void TestMsgBox::boxesOpenOverTheirWindow_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("owner");  // 0 parent, 1 frameless parent, 2 active window only, 3 none
+    QTest::addColumn<QRect>("ownerPlace");
+    const QRect middle(100, 80, 600, 400);
+    QTest::newRow("sign-in refusal") << "警告"
+                                     << "用户名或密码错误" << 1 << QRect(240, 140, 320, 320);
+    QTest::newRow("title longer than text") << "选片系统温馨提示"
+                                            << "好" << 0 << middle;
+    QTest::newRow("long title, no parent") << "照片备注获取异常，请联系管理员"
+                                           << "网络请求错误\n500" << 2 << middle;
+    QTest::newRow("text longer than title")
+        << "提醒" << QString("以下汰片已被产品使用，未删除：DSC_0012.jpg") << 0 << middle;
+    QTest::newRow("parent at the screen's corner") << "选片系统温馨提示"
+                                                   << "升级需要关闭程序" << 0 << QRect(0, 0, 120, 90);
+    QTest::newRow("no window at all") << "警告"
+                                      << "网络请求错误\n"
+                                      << 3 << middle;
+}
+
+// Every box opens centred over the window it belongs to (its parent's, or the active
+// window for a box without a parent), inside the screen, and is wide enough for the
+// frame to show its whole title beside the icon and the window boxes.
+void TestMsgBox::boxesOpenOverTheirWindow() {
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, owner);
+    QFETCH(QRect, ownerPlace);
+    QWidget window;
+    window.setWindowTitle("检索订单");
+    if (owner == 1)
+        window.setWindowFlags(Qt::FramelessWindowHint);
+    window.setGeometry(ownerPlace);
+    if (owner != 3) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+    const auto box = MsgBox::build(owner <= 1 ? &window : nullptr, QMessageBox::Information, title, text,
+                                   QMessageBox::Yes, QMessageBox::Yes);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QCoreApplication::processEvents();
+
+    // Wide enough: the title in the frame's bold font, the frame's icon and its boxes
+    // (about 110 pixels under openbox).
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title);
+    QVERIFY2(box->width() >= titleWidth + 110,
+             qPrintable(QString("%1 < %2").arg(box->width()).arg(titleWidth)));
+    // And still as wide as its text.
+    QVERIFY(box->width() > QFontMetrics(QApplication::font()).horizontalAdvance(text));
+
+    const QRect screen = box->screen()->availableGeometry();
+    QVERIFY2(
+        screen.contains(box->geometry()),
+        qPrintable(QString("%1,%2 %3x%4").arg(box->x()).arg(box->y()).arg(box->width()).arg(box->height())));
+    const QPoint over = owner == 3 ? screen.center() : window.geometry().center();
+    const QPoint centre = box->geometry().center();
+    const bool roomAround =
+        screen.contains(QRect(QPoint(), box->size()).translated(over - box->rect().center()));
+    if (roomAround) {
+        QVERIFY2((centre - over).manhattanLength() <= 4,
+                 qPrintable(QString("box centre %1,%2, window centre %3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(over.x())
+                                .arg(over.y())));
+    } else {
+        // Pushed into the screen, as close to the window's centre as that allows.
+        QVERIFY(box->geometry().intersects(window.geometry()));
+    }
 }
 
 QTEST_MAIN(TestMsgBox)

@@ -4,8 +4,8 @@
 // Chinese in its name) play one after the other with the controls, the slider, the
 // time label and full screen following; the MP4s studios deliver (H.264 with or
 // without AAC sound, MPEG-4 Part 2) play to their end; a missing or unplayable file
-// shows its error and the others still play; and the album panel's video buttons open
-// such windows.
+// keeps its error in the title while the others still play; and the album panel's
+// video buttons open such windows.
 #include "boxrecorder.h"
 #include "config.h"
 #include "player/player.h"
@@ -230,41 +230,77 @@ void TestPlayer::studioMp4sPlay() {
 }
 
 void TestPlayer::missingFileShowsError_data() {
-    QTest::addColumn<QByteArray>("content");  // empty: no file at all
-    QTest::newRow("missing") << QByteArray();
-    QTest::newRow("not a video") << QByteArray(40000, 'x');
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("content");  // 0: no file at all, 1: text, 2: the head of a real video
+    QTest::addColumn<bool>("alone");      // the only item, or followed by a video
+    QTest::addColumn<bool>("nextPlays");  // the media player goes on to play that video
+    QTest::newRow("missing") << "gone.MP4" << 0 << false << true;
+    // After this error the media player skips the next item as well.
+    QTest::newRow("text named .mp4") << "说明 #1.mp4" << 1 << false << false;
+    QTest::newRow("cut-off ogv, alone") << "cut.ogv" << 2 << true << false;
+    QTest::newRow("text named .mp4, alone") << "notes.mp4" << 1 << true << false;
 }
 
+// A file that cannot be played: its name and the player's error show in the title and
+// stay there while the playlist moves on and after the list ends; the user's next start
+// clears them.
 void TestPlayer::missingFileShowsError() {
-    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(int, content);
+    QFETCH(bool, alone);
+    QFETCH(bool, nextPlays);
     Player player;
     QVERIFY(player.mediaPlayer()->isAvailable());
-    const QString bad = m_dir.path() + "/gone " + QTest::currentDataTag() + ".MP4";
-    if (!content.isEmpty()) {
+    QTemporaryDir dir;
+    const QString bad = dir.path() + "/" + name;
+    if (content != 0) {
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(content), qint64(content.size()));
+        QByteArray bytes(40000, 'x');
+        if (content == 2) {
+            QFile video(m_videos.at(0));
+            QVERIFY(video.open(QIODevice::ReadOnly));
+            bytes = video.read(200);  // the stream headers, cut inside the first page
+        }
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
     }
-    player.addToPlaylist(QStringList{bad, m_videos.at(0)});
-    QCOMPARE(player.playlistModel()->rowCount(), 2);
-    player.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&player));
-    QSignalSpy titles(&player, &QWidget::windowTitleChanged);
-    // The error string as the player reports it (the playlist then moves on, which
-    // clears it).
+    // The error string as the player reports it (an invalid file may come without one),
+    // as soon as the playlist hands the player its first item.
     QString error;
     connect(player.mediaPlayer(), qOverload<QMediaPlayer::Error>(&QMediaPlayer::error), &player,
             [&] { error = player.mediaPlayer()->errorString(); });
+    const QStringList entries = alone ? QStringList{bad} : QStringList{bad, m_videos.at(0)};
+    player.addToPlaylist(entries);
+    QCOMPARE(player.playlistModel()->rowCount(), entries.size());
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
     player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), 20000);
-    // The error shows in the title (until the next status replaces it).
-    QTRY_VERIFY(std::any_of(titles.begin(), titles.end(),
-                            [&](const QList<QVariant>& t) { return t.at(0).toString() == " | " + error; }));
+    QTRY_VERIFY_WITH_TIMEOUT(!player.errorText().isEmpty(), 20000);
+    QMediaPlayer* media = player.mediaPlayer();
+    if (nextPlays) {
+        // The next video plays, under the error of the one skipped.
+        QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
+        QVERIFY2(player.windowTitle().endsWith(" | " + name + ": " + error), qPrintable(player.windowTitle()));
+    }
+    // Playback ends (past the list's end, or on the bad item when it failed before
+    // playback began); the error is still there, named after the file that failed.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        media->state() == QMediaPlayer::StoppedState && player.playlist()->currentIndex() != 1, 20000);
+    const QString shown = name + ": " + (error.isEmpty() ? QString("无法播放") : error);
+    QCOMPARE(player.errorText(), shown);
+    QVERIFY2(player.windowTitle().endsWith(" | " + shown), qPrintable(player.windowTitle()));
+    QCOMPARE(m_boxes->count(), 0);
 
-    emit player.listView()->activated(player.playlistModel()->index(1, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(player.mediaPlayer()->state(), QMediaPlayer::PlayingState, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
-    QCOMPARE(player.playlist()->currentIndex(), 1);
+    if (!alone) {
+        // Choosing a video starts afresh: the old error goes.
+        emit player.listView()->activated(player.playlistModel()->index(1, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
+        QCOMPARE(player.playlist()->currentIndex(), 1);
+        QVERIFY2(!player.windowTitle().contains(name), qPrintable(player.windowTitle()));
+        QCOMPARE(player.errorText(), QString());
+    }
 }
 
 void TestPlayer::albumPanelWithoutVideos_data() {

@@ -68,6 +68,16 @@ void TestPlayerParts::titleAndTrack() {
     QCOMPARE(PlayerText::windowTitle("歌手 - 片名", QString()), QString("歌手 - 片名"));
     QCOMPARE(PlayerText::windowTitle("歌手 - 片名", "Buffering 40%"), QString("歌手 - 片名 | Buffering 40%"));
     QCOMPARE(PlayerText::trackText(QString(), QString()), QString(" - "));
+    // The error of an item that could not be played stays beside the status.
+    QCOMPARE(PlayerText::windowTitle(" - ", QString(), "a.mp4: Could not open resource."),
+             QString(" -  | a.mp4: Could not open resource."));
+    QCOMPARE(PlayerText::windowTitle(" - ", "Loading...", "a.mp4: x"),
+             QString(" -  | Loading... | a.mp4: x"));
+    const QUrl address = QUrl::fromLocalFile("/orders/DD1/精修 #1.MP4");
+    QCOMPARE(PlayerText::errorText(address, "Could not open resource."),
+             QString("精修 #1.MP4: Could not open resource."));
+    QCOMPARE(PlayerText::errorText(address, QString()), QString("精修 #1.MP4: 无法播放"));
+    QCOMPARE(PlayerText::errorText(QUrl(), "Resource not found."), QString("Resource not found."));
 }
 
 void TestPlayerParts::previousBoundary() {

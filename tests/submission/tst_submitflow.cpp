@@ -688,8 +688,9 @@ void TestSubmitFlow::unremovableFilesNamedOnce() {
     const QStringList lines = m_boxes->last().text.split('\n');
     QCOMPARE(lines.value(0), QString("以下汰片未能删除："));
     QCOMPARE(QStringList(lines.mid(1)).size(), 2);
+    // Named by the photos alone, not by the folders they lie in.
     for (const char* name : {"x1.jpg", "x2.jpg"})
-        QVERIFY(lines.contains(QFileInfo(mountPoint + "/" + name).absoluteFilePath()));
+        QVERIFY(lines.contains(QString(name)));
     QVERIFY(!QFile::exists(OrderPaths::rejectedDir() + "r1.jpg"));
     QTRY_COMPARE(server().requests("postrecord").size(), 1);
     QVERIFY(Config::isLocked);
@@ -734,9 +735,7 @@ void TestSubmitFlow::usedPhotosKept() {
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->last().title, QString("警告"));
     QCOMPARE(m_boxes->last().text.split('\n'),
-             (QStringList{"以下汰片已被产品使用，未删除：",
-                          QFileInfo(rejected + "DSC_0012.JPG").absoluteFilePath(),
-                          QFileInfo(rejected + "sub/used.jpg").absoluteFilePath()}));
+             (QStringList{"以下汰片已被产品使用，未删除：", "DSC_0012.JPG", "used.jpg"}));
     // Only a removal is logged.
     QCOMPARE(gone.size(), onlyUsed ? 0 : 1);
     QTRY_COMPARE(server().requests("postrecord").size(), onlyUsed ? 0 : 1);

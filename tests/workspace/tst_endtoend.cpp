@@ -24,6 +24,7 @@
 #include "submission/uploadphotolistdialog.h"
 #include "submission/webviewwindow.h"
 #include "tipdialog.h"
+#include "windowtitles.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
 #include "workspace/photooperation.h"
@@ -243,6 +244,8 @@ void TestEndToEnd::firstRoad() {
     QCOMPARE(Config::orderPhotoId, QString("88001"));
     QCOMPARE(Config::isLocked, false);
     QCOMPARE(workspace->windowTitle(), QString("Morvane软件-影楼选片系统(缩略图+中图)"));
+    // No window of the workspace, its room view included, is titled "Form".
+    QCOMPARE(windowsTitledForm(), QStringList());
     PhotoOperation* album = workspace->photoOperation();
     QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 10, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(OrderPaths::templateBase(), studio->templateRoot(), 5000);
@@ -552,8 +555,7 @@ void TestEndToEnd::submitRoad() {
         std::any_of(ProductData::m_products.cbegin(), ProductData::m_products.cend(), [](const Product& p) {
             return p.goodname == QStringLiteral("实木框画 24寸") && p.picpath.contains("DSC_0012.jpg");
         }));
-    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("以下汰片已被产品使用，未删除：\n") +
-                                           QFileInfo(order + "汰片/DSC_0012.jpg").absoluteFilePath()});
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("以下汰片已被产品使用，未删除：\nDSC_0012.jpg")});
     QCOMPARE(server.requests("updategetphotodate2").size(), 1);
     const standin::Request submit = server.requests("updategetphotodate2").last();
     QCOMPARE(submit.field("twosales"), QString("300.5"));
@@ -575,6 +577,7 @@ void TestEndToEnd::submitRoad() {
     QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 10000);
     QPointer<WebViewWindow> sheet = topLevels<WebViewWindow>().first();
     QTRY_COMPARE_WITH_TIMEOUT(sheet->windowTitle(), QString("明细制作单"), 30000);
+    QCOMPARE(windowsTitledForm(), QStringList());
     sheet->findChild<QPushButton*>("saveButton")->click();
     // The PDF is laid out on a worker and written when it is done.
     QThreadPool::globalInstance()->waitForDone();

@@ -2,6 +2,7 @@
 // Xvfb with Mesa): a template rendered with a dropped photo in its frame, the photo's
 // corners on the frame's corners; drops inside, outside and without a photo; a second
 // template; overlapping frames; and templates skipped for a bad picture or frame file.
+#include "windowtitles.h"
 #include "workspace/openglwidget.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +89,7 @@ private slots:
     void followsResize();
     void badTemplatesSkipped_data();
     void badTemplatesSkipped();
+    void neverTitledForm();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -264,6 +267,20 @@ void TestOpenGlWidget::badTemplatesSkipped() {
     const QImage shot = rendered(view);
     QCOMPARE_COLOUR(shot.pixelColor(40, 60), QColor(Qt::red));
     QCOMPARE_COLOUR(shot.pixelColor(700, 500), kWall);
+}
+
+// Made without a parent and then put into a scroll area, as the large view does: the
+// native window it got on the way is not titled "Form".
+void TestOpenGlWidget::neverTitledForm() {
+    QScrollArea area;
+    auto* view = new OpenGlWidget();
+    view->winId();
+    area.setWidget(view);
+    area.resize(500, 400);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(view->windowHandle());
+    QCOMPARE(windowsTitledForm(), QStringList());
 }
 
 QTEST_MAIN(TestOpenGlWidget)

@@ -177,6 +177,7 @@ private slots:
 
     void cropCommitInUsedView();
     void cropCancelAndReturnKey();
+    void noBlankButtonUnderTheView();
     void cropFrameSurvivesReload();
     void uncroppedPhotoPostedAsZeros();
     void resultDuringCropEndsIt();
@@ -691,6 +692,48 @@ void TestPhotoViewEdit::cropCancelAndReturnKey() {
     view->on_BottomButton_CancelClip_clicked();
     QCOMPARE(product.count(), 2);
     QTRY_COMPARE(m_service->requests("updateorderpic").size(), 3);
+}
+
+// The buttons of the view a user can see, that carry neither a text nor an icon.
+static QStringList blankButtons(QWidget* view) {
+    QStringList blank;
+    for (QAbstractButton* b : view->findChildren<QAbstractButton*>()) {
+        if (b->isVisibleTo(view) && b->text().trimmed().isEmpty() && b->icon().isNull())
+            blank << b->objectName();
+    }
+    return blank;
+}
+
+// Every button under the large view says what it does, in every state of its tool bar:
+// "确认" and "取消" are shown only with a crop frame, and the bar keeps its layout
+// when they come and go.
+void TestPhotoViewEdit::noBlankButtonUnderTheView() {
+    auto view = openView(SELE, 1);
+    QCOMPARE(view->toolBarState(), int(PhotoView::ToolBarPhoto));
+    QCOMPARE(blankButtons(view.get()), QStringList());
+    QPushButton* commit = button(view.get(), "BottomButton_CommitClip");
+    QPushButton* cancel = button(view.get(), "BottomButton_CancelClip");
+    QVERIFY(!commit->isVisibleTo(view.get()));
+    QPushButton* remark = button(view.get(), "BottomButton_Remark");
+    QCoreApplication::processEvents();
+    const QPoint remarkAt = remark->pos();
+
+    view->onReceiveClipSize(4, 3, false);
+    QCOMPARE(view->toolBarState(), int(PhotoView::ToolBarClip));
+    QVERIFY(commit->isVisibleTo(view.get()));
+    QVERIFY(cancel->isVisibleTo(view.get()));
+    QCOMPARE(commit->text(), QString("确认"));
+    QCOMPARE(cancel->text(), QString("取消"));
+    QCOMPARE(blankButtons(view.get()), QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(remark->pos(), remarkAt);
+
+    view->on_BottomButton_CancelClip_clicked();
+    QCOMPARE(view->toolBarState(), int(PhotoView::ToolBarPhoto));
+    QVERIFY(!commit->isVisibleTo(view.get()));
+    QCOMPARE(blankButtons(view.get()), QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(remark->pos(), remarkAt);
 }
 
 void TestPhotoViewEdit::cropFrameSurvivesReload() {
