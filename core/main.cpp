@@ -1,6 +1,7 @@
 // Start-up: the application object with its single-instance probe, the UI scale
 // factor, and the sign-in window; the windows drive everything from there.
 #include "config.h"
+#include "core/x11/blockedclose.h"
 #include "core/x11/modalhideguard.h"
 #include "logging.h"
 #include "singleapplication.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     setDefaultLoggingRules();
     SingleApplication::measureUiScale();
     ModalHideGuard::install();
+    BlockedClose::install();
     // Calendars and dates read in Chinese, whatever the workstation's own locale.
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);

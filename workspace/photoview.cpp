@@ -1,5 +1,6 @@
 #include "photoview.h"
 
+#include "core/x11/blockedclose.h"
 #include "deletestep.h"
 #include "logging.h"
 #include "ownedwindow.h"
@@ -299,6 +300,9 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
     // 7. Progress of "全部转正".
     m_progress = new ProgressWindow(nullptr);
     m_progress->setWindowModality(Qt::ApplicationModal);
+    // The workspace's close box still asks while the batch runs: a close stops the batch
+    // after the photo being turned, its records followed (TurnRecords::leave).
+    BlockedClose::letThrough(m_progress);
     // Not the view's child: a turn under way when the view closes is still followed.
     m_turnRecords = new TurnRecords(nullptr);
     connect(m_turnRecords, &TurnRecords::frameTurned, this, &PhotoView::takeTurnedFrame);
