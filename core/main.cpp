@@ -2,6 +2,7 @@
 // factor, and the sign-in window; the windows drive everything from there.
 #include "audiooutput.h"
 #include "config.h"
+#include "core/x11/blockedclose.h"
 #include "core/x11/modalhideguard.h"
 #include "logging.h"
 #include "singleapplication.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     setDefaultLoggingRules();
     SingleApplication::measureUiScale();
     ModalHideGuard::install();
+    BlockedClose::install();
     // Calendars and dates read in Chinese, whatever the workstation's own locale.
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);

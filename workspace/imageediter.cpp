@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "phototurn.h"
 #include "thumbnailthread.h"
+#include "turnmap.h"
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -124,10 +125,10 @@ QImage ImageEditer::scaledPicture(const QSize& box) {
     return m_source.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
-QImage ImageEditer::fittedPicture() {
-    if (m_fittedFor != size() || m_fitted.isNull()) {
-        m_fitted = scaledPicture(size());
-        m_fittedFor = size();
+QImage ImageEditer::fittedPicture(const QSize& box) {
+    if (m_fittedFor != box || m_fitted.isNull()) {
+        m_fitted = scaledPicture(box);
+        m_fittedFor = box;
     }
     return m_fitted;
 }
@@ -137,14 +138,20 @@ QSize ImageEditer::zoomBox(int step) const {
     return QSize(int(factor * width()), int(factor * height()));
 }
 
+QSize ImageEditer::pictureBox(int step) const {
+    // A quarter turn lays the picture's width along the widget's height: the unturned
+    // picture is fitted into the box turned the other way, so that turned it fits whole.
+    return TurnMap::turnedSize(zoomBox(step), m_angle);
+}
+
 void ImageEditer::takeScaled(qint64 sourceKey, const QSize& box, const QImage& picture) {
     if (picture.isNull() || m_source.isNull() || sourceKey != m_source.cacheKey())
         return;  // for a picture handed over before this one
-    if (box == size()) {
+    if (box == (m_paintMode == PlainMode ? pictureBox(0) : size())) {
         m_fitted = picture;
         m_fittedFor = box;
     }
-    if (m_paintMode == PlainMode && box == zoomBox(m_zoomStep)) {
+    if (m_paintMode == PlainMode && box == pictureBox(m_zoomStep)) {
         compose(picture, m_zoomStep);
         update();
     } else if ((m_paintMode == RectClipMode || m_paintMode == EllipseClipMode) && box == size()) {
@@ -154,7 +161,7 @@ void ImageEditer::takeScaled(qint64 sourceKey, const QSize& box, const QImage& p
 }
 
 void ImageEditer::zoomImage(int step) {
-    compose(step == 0 ? fittedPicture() : scaledPicture(zoomBox(step)), step);
+    compose(step == 0 ? fittedPicture(pictureBox(0)) : scaledPicture(pictureBox(step)), step);
 }
 
 void ImageEditer::compose(const QImage& scaled, int step) {
@@ -186,17 +193,19 @@ void ImageEditer::zoomOut() {
 }
 
 void ImageEditer::rotateClockWise() {
-    m_angle += 90;
-    m_display = PhotoTurn::turned(m_display, 90);
-    m_composedAngle = m_angle;
-    update();
+    turnTo(m_angle + 90);
 }
 
 void ImageEditer::rotateAntiClockWise() {
-    m_angle -= 90;
-    m_display = PhotoTurn::turned(m_display, -90);
-    m_composedAngle = m_angle;
+    turnTo(m_angle - 90);
     qCDebug(lcWorkspace) << "rotate angle" << m_angle;
+}
+
+void ImageEditer::turnTo(int angle) {
+    m_angle = angle;
+    // Composed again at the present zoom step: a turned picture fits the widget as the
+    // unturned one does, whole.
+    zoomImage(m_zoomStep);
     update();
 }
 
@@ -228,7 +237,7 @@ void ImageEditer::startEllipseClip(int width, int height) {
 }
 
 void ImageEditer::startClip(int width, int height, int mode) {
-    m_display = fittedPicture();
+    m_display = fittedPicture(size());
     m_composedStep = -1;
     m_paintMode = mode;
     m_frame = QRect();
@@ -392,7 +401,7 @@ void ImageEditer::dragClipFrame() {
 }
 
 void ImageEditer::onUpdateGreyImage() {
-    m_display = ImageOperation::shadeOutsideCrop(m_photoType, fittedPicture(), frameInImage(),
+    m_display = ImageOperation::shadeOutsideCrop(m_photoType, fittedPicture(size()), frameInImage(),
                                                  m_paintMode == EllipseClipMode);
 }
 

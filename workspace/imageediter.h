@@ -88,15 +88,23 @@ public:
     // A smooth scale of the picture whose QImage::cacheKey is sourceKey to fit box:
     // painted when it is for the picture and the size painted now, else dropped.
     void takeScaled(qint64 sourceKey, const QSize& box, const QImage& picture);
-    // The size the picture is fitted to at a zoom step.
+    // The size the picture is fitted to at a zoom step, turned as it is shown.
     QSize zoomBox(int step) const;
+    // The size the unturned picture is fitted to at a zoom step: zoomBox, turned back
+    // by the present turn.
+    QSize pictureBox(int step) const;
 
     // One zoom step up or down, in the plain mode only.
     void zoomIn();
     void zoomOut();
-    // A quarter turn of the painted picture.
+    // A quarter turn of the painted picture; turned, it fits the widget whole at the
+    // fitted step and keeps the zoom step it had.
     void rotateClockWise();
     void rotateAntiClockWise();
+    // The picture turned by angle degrees (clockwise positive) from its unturned self,
+    // at the present zoom step: the large view keeps a turn this way when a sharper copy
+    // of the same photo replaces the one on show.
+    void turnTo(int angle);
     // Sum of the quarter turns since the picture was handed over, in degrees, clockwise positive.
     int getAngle() const { return m_angle; }
 
@@ -171,7 +179,8 @@ private:
     void zoomImage(int step);
     // The zoomed picture composed for showing: the crop's outside shaded, the turn applied.
     void compose(const QImage& picture, int step);
-    QImage fittedPicture();
+    // The picture fitted to box, reused while box stays the same.
+    QImage fittedPicture(const QSize& box);
     // The picture scaled to fit box: smoothly here, or quickly and asked for smoothly.
     QImage scaledPicture(const QSize& box);
     void startClip(int width, int height, int mode);
@@ -222,7 +231,8 @@ private:
     QSize m_composedSize;
     int m_composedStep = -1;
     int m_composedAngle = 0;
-    // The picture fitted to the widget, reused while the widget keeps its size.
+    // The picture fitted to a box (the widget's, turned as it is shown), reused while
+    // the box stays the same.
     QImage m_fitted;
     QSize m_fittedFor;
     QString m_rotateError;

@@ -1,5 +1,6 @@
 #include "photoview.h"
 
+#include "core/x11/blockedclose.h"
 #include "deletestep.h"
 #include "logging.h"
 #include "ownedwindow.h"
@@ -306,6 +307,9 @@ PhotoView::PhotoView(QWidget* parent) : QWidget(parent), ui(new Ui::PhotoView) {
     // 7. Progress of "全部转正".
     m_progress = new ProgressWindow(nullptr);
     m_progress->setWindowModality(Qt::ApplicationModal);
+    // The workspace's close box still asks while the batch runs: a close stops the batch
+    // after the photo being turned, its records followed (TurnRecords::leave).
+    BlockedClose::letThrough(m_progress);
     // Not the view's child: a turn under way when the view closes is still followed.
     m_turnRecords = new TurnRecords(nullptr);
     connect(m_turnRecords, &TurnRecords::frameTurned, this, &PhotoView::takeTurnedFrame);
@@ -614,10 +618,18 @@ void PhotoView::showLoaded(const Picture& picture, const QString& imgPath, bool 
     }
     if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
         return;  // a photo that is no longer current
+    // A sharper copy of the photo on show (the original "+" asks for, or the copy the
+    // view mode loads after the quick one) keeps the turn given to it on screen, unless
+    // the files have changed since the picture on show was read.
+    const bool sharperCopy = m_editState == PlainState && !m_image.isNull() && m_shownSink &&
+                             m_shownSink == m_loadSink && m_editor->name() == m_currentName;
+    const int angle = sharperCopy ? m_editor->getAngle() : 0;
     m_image = img;
     m_fitted = picture.fitted;
     m_imageName = m_currentName;
     showCurrentImage();
+    if (angle % 360 != 0)
+        m_editor->turnTo(angle);
     m_isOriginal = isOriginal;
 }
 
@@ -693,6 +705,7 @@ void PhotoView::showCurrentImage() {
     }
     m_editor->setImage(m_image, photo.getName(), photo.getRect(), photo.getType(), photo.getShape(),
                        m_fitted);
+    m_shownSink = m_loadSink;
     m_editState = PlainState;
     ui->familyscroll->hide();
     ui->imagescroll->show();

@@ -337,6 +337,8 @@ private:
     // ---- picture loading ----
     QThreadPool* m_viewPool = nullptr;
     QPointer<PhotoViewLoadSink> m_loadSink;
+    // The loads the picture on show was read in (null once the files changed since).
+    QPointer<PhotoViewLoadSink> m_shownSink;
     std::shared_ptr<PhotoViewLoads> m_loads;  // jobs of this generation running now
     QSet<QString> m_queued;                   // pictures whose jobs wait in the pool
     QHash<QString, Picture> m_cache;          // pictures of the current photo and its neighbours

@@ -29,12 +29,14 @@ ZKMarker::ZKMarker(int number, int type, QColor colour, QWidget* parent)
 }
 
 QRect ZKMarker::outlineIn(const QRect& frame, int number, int type) {
-    // Laid out as the tool lays it out; a frame below the layout's least size grows, as
-    // it does on the picture label.
-    ZKMarker marker(number, type, Qt::red);
-    marker.setGeometry(frame);
-    marker.layout()->activate();
-    return marker.m_shape->geometry().translated(marker.geometry().topLeft());
+    // Laid out as on the tool's picture label, as a child widget: a child keeps the
+    // frame it is given, also one lower than the number label, whose outline is then
+    // as high as the frame's inside. (A window would grow to its layout's least size.)
+    QWidget label;
+    auto* marker = new ZKMarker(number, type, Qt::red, &label);
+    marker->setGeometry(frame);
+    marker->layout()->activate();
+    return marker->m_shape->geometry().translated(frame.topLeft());
 }
 
 QRect ZKMarker::frameAround(const QRect& outline, int number, int type) {

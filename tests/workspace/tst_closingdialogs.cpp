@@ -7,24 +7,36 @@
 // - the N8 transfer, the capacity calendar and the submit form, each opened as its
 //   window opens it and closed once it is up and has loaded, at a person's pace.
 // Every other X error still reaches Qt's handler and so the terminal.
+// - the workspace closed by its close box while "全部转正" turns its photos: the close
+//   asks as ever, the batch stops after the photo being turned, and the photos turned
+//   on disk are the ones whose records reached the web service.
 #include "Calendar/schedulewidget.h"
+#include "boxrecorder.h"
 #include "config.h"
+#include "core/x11/blockedclose.h"
 #include "core/x11/modalhideguard.h"
+#include "fileoperation.h"
 #include "fixtures.h"
 #include "imagedata.h"
+#include "imageoperation.h"
 #include "logcapture.h"
 #include "manageddisplay.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
 #include "products/productdata.h"
+#include "progresswindow.h"
 #include "session.h"
+#include "signin/searchorder.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
 #include "tempfolder.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
+#include "workspace/photooperation.h"
 #include "workspace/photoview.h"
+#include "workspace/selectphotoview.h"
+#include "workspace/turnrecords.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,6 +47,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -88,6 +102,31 @@ void sendRefusedRequest(const QString& request) {
     xcb_flush(connection);
 }
 
+xcb_atom_t atomNamed(const char* name) {
+    xcb_connection_t* connection = QX11Info::connection();
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, quint16(strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// What the window manager sends a window whose close box is clicked.
+void clickCloseBox(QWidget* window) {
+    xcb_client_message_event_t event;
+    memset(&event, 0, sizeof(event));
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atomNamed("WM_PROTOCOLS");
+    event.data.data32[0] = atomNamed("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_connection_t* connection = QX11Info::connection();
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
 }  // namespace
 
 class TestClosingDialogs : public QObject {
@@ -101,6 +140,7 @@ private slots:
     void dialogClosedAtPersonsPace();
     void otherXErrorsReported_data();
     void otherXErrorsReported();
+    void workspaceClosedDuringUpright();
 
 private:
     // Opens the dialog as its window does, waits until it is up and loaded, rests the
@@ -282,6 +322,88 @@ void TestClosingDialogs::otherXErrorsReported() {
     }
 }
 
+// The sample order's finished album holds four photos that a camera tag says to turn;
+// each has a crop frame, so "全部转正" turns one photo at a time and waits for its
+// frame to reach the web service, where the first one's is held. The close box of the
+// workspace, clicked meanwhile under the modal progress window, asks the close's
+// question once; answered yes, the workspace closes, and the batch turns no photo after
+// the one it was at: once the held reply has come, that photo alone is turned on disk and
+// has its frame at the web service.
+void TestClosingDialogs::workspaceClosedDuringUpright() {
+    StandInFixture studio(true);
+    QVERIFY(studio.isRunning());
+    BoxRecorder boxes;
+    signInSampleUser();
+    Config::orderPhotoId = "88001";
+    Config::orderSampleInfoId = "178001";
+    Config::isLocked = false;
+    ProductData::m_products.clear();
+    studio->route("order", "updateorderpic", [](const standin::Request&) {
+        standin::Reply reply = standin::Reply::ok();
+        reply.heldUntil("frame");
+        return reply;
+    });
+    auto releaseHeld = qScopeGuard([&studio]() { studio->release("frame"); });
+
+    QPointer<SelectPhotoView> workspace = new SelectPhotoView(nullptr);
+    workspace->setAttribute(Qt::WA_DeleteOnClose);
+    // The search the workspace was opened from, repeated when it closes.
+    workspace->m_postData = "token=" + Config::token.toLatin1() +
+                            "&shopid=12&type=3&uid=5501&selectphotodate=" +
+                            QDate::currentDate().toString("yyyy-MM-dd").toLatin1() + "&companyid=301";
+    workspace->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(workspace));
+    QTRY_COMPARE_WITH_TIMEOUT(workspace->photoOperation()->tableModel()->rowCount(), 10, 10000);
+    const QString order = OrderPaths::orderBase();
+    QStringList tagged;
+    ImageData* store = ImageData::getInstance();
+    for (int i = 0; i < store->seleCount(); ++i) {
+        Image* photo = store->iteratorAt(i, SeleAll);
+        photo->setRect(QRect(100, 80, 300, 200), false);
+        if (ImageOperation::needsTurn(ImageOperation::getDirection(photo->filePath())))
+            tagged << photo->getName();
+    }
+    QCOMPARE(tagged.size(), 4);
+    PhotoView* view = workspace->photoView();
+    QPointer<TurnRecords> records = view->turnRecords();
+
+    QTest::mouseClick(view->findChild<QPushButton*>("BottomButton_AllPhotoForward"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(studio->heldCount(), 1, 20000);
+    QVERIFY(qobject_cast<ProgressWindow*>(QApplication::activeModalWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(QApplication::activeModalWidget()));
+
+    clickCloseBox(workspace);
+    QTRY_VERIFY_WITH_TIMEOUT(workspace.isNull(), 10000);
+    QCOMPARE(boxes.texts(), QStringList{"确认关闭选片系统？"});
+    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    QVERIFY(std::any_of(windows.begin(), windows.end(),
+                        [](QWidget* w) { return qobject_cast<SearchOrder*>(w) && w->isVisible(); }));
+
+    studio->release("frame");
+    QTRY_VERIFY_WITH_TIMEOUT(records.isNull(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QStringList turned;
+    for (const QString& name : qAsConst(tagged)) {
+        const QString file = FileOperation::resolveCaseInsensitive(order + "成品/", name);
+        if (!ImageOperation::needsTurn(ImageOperation::getDirection(file)))
+            turned << name;
+    }
+    QStringList posted;
+    for (const standin::Request& request : studio->requests("updateorderpic"))
+        posted << request.field("picname");
+    QCOMPARE(turned, QStringList{tagged.first()});
+    QCOMPARE(posted, turned);
+    QCOMPARE(boxes.texts(), QStringList{"确认关闭选片系统？"});
+    QList<QPointer<SearchOrder>> searches;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* search = qobject_cast<SearchOrder*>(w))
+            searches << search;
+    }
+    for (const QPointer<SearchOrder>& search : qAsConst(searches))
+        delete search.data();
+}
+
 void TestClosingDialogs::openAndClose(const QString& dialog, const QString& closedBy) {
     QPointer<QDialog> shown;
     QPointer<ScheduleDialog> calendar;
@@ -355,6 +477,7 @@ int main(int argc, char** argv) {
     app.setAttribute(Qt::AA_Use96Dpi, true);
     // As the client's start-up installs it.
     ModalHideGuard::install();
+    BlockedClose::install();
     TestClosingDialogs test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

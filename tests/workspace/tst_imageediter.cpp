@@ -92,6 +92,8 @@ private slots:
     void dragLimits_data();
     void dragLimits();
     void quarterTurns();
+    void turnedPictureShownWhole_data();
+    void turnedPictureShownWhole();
 
     void frameStart_data();
     void frameStart();
@@ -237,11 +239,14 @@ void TestImageEditer::dragLimits_data() {
                                     << QPoint(100, -50);
     QTest::newRow("zoomed, to the edges")
         << QSize(800, 600) << QSize(800, 600) << 3 << 0 << QPoint(1000, -1000) << QPoint(380, -285);
-    // A landscape turned a quarter at the fitted step is taller than the wide widget.
-    QTest::newRow("turned, down") << QSize(1600, 800) << QSize(800, 400) << 0 << 1 << QPoint(50, 500)
-                                  << QPoint(0, 200);
-    QTest::newRow("turned, up") << QSize(1600, 800) << QSize(800, 400) << 0 << 1 << QPoint(-30, -120)
-                                << QPoint(0, -120);
+    // A landscape turned a quarter fits the wide widget whole at the fitted step.
+    QTest::newRow("turned, fitting") << QSize(1600, 800) << QSize(800, 400) << 0 << 1 << QPoint(50, 500)
+                                     << QPoint(0, 0);
+    // Step 3 turned: the widget's 1562 x 781 holds the picture as 390 x 781, 381 higher.
+    QTest::newRow("zoomed and turned, down")
+        << QSize(1600, 800) << QSize(800, 400) << 3 << 1 << QPoint(50, 500) << QPoint(0, 190);
+    QTest::newRow("zoomed and turned, up")
+        << QSize(1600, 800) << QSize(800, 400) << 3 << 1 << QPoint(-30, -120) << QPoint(0, -120);
 }
 
 void TestImageEditer::dragLimits() {
@@ -301,6 +306,62 @@ void TestImageEditer::quarterTurns() {
     e->setImage(picture(QSize(400, 200)), "next.jpg", QRect(), 1, false);
     QCOMPARE(e->zoomStep(), 0);
     QCOMPARE(e->name(), QString("next.jpg"));
+}
+
+void TestImageEditer::turnedPictureShownWhole_data() {
+    QTest::addColumn<QSize>("pic");
+    QTest::addColumn<int>("turns");  // quarter turns, clockwise when positive
+    QTest::addColumn<int>("zoomIns");
+    QTest::addColumn<QRect>("shown");    // where the picture lies in the 800 x 400 widget
+    QTest::addColumn<QPoint>("corner");  // a pixel of the marked corner, where it lies now
+    QTest::newRow("landscape, right")
+        << QSize(1600, 800) << 1 << 0 << QRect(300, 0, 200, 400) << QPoint(490, 10);
+    QTest::newRow("landscape, left") << QSize(1600, 800) << -1 << 0 << QRect(300, 0, 200, 400)
+                                     << QPoint(310, 390);
+    QTest::newRow("landscape, half") << QSize(1600, 800) << 2 << 0 << QRect(0, 0, 800, 400)
+                                     << QPoint(790, 390);
+    QTest::newRow("landscape, three quarters")
+        << QSize(1600, 800) << 3 << 0 << QRect(300, 0, 200, 400) << QPoint(310, 390);
+    // A portrait turned fills the wide widget.
+    QTest::newRow("portrait, right") << QSize(600, 1200) << 1 << 0 << QRect(0, 0, 800, 400)
+                                     << QPoint(790, 10);
+    // Zoomed after the turn: 1.25 times the turned picture that fits, still turned.
+    QTest::newRow("landscape, right, zoomed")
+        << QSize(1600, 800) << 1 << 1 << QRect(275, -50, 250, 500) << QPoint(520, 5);
+}
+
+// Turned, the picture is painted whole in its turned shape, centred; zoomed, it keeps
+// the turn.
+void TestImageEditer::turnedPictureShownWhole() {
+    QFETCH(QSize, pic);
+    QFETCH(int, turns);
+    QFETCH(int, zoomIns);
+    QFETCH(QRect, shown);
+    QFETCH(QPoint, corner);
+    const QSize widget(800, 400);
+    Editor e(widget, picture(pic));
+    e->grab();
+    for (int i = 0; i < qAbs(turns); ++i) {
+        if (turns > 0)
+            e->rotateClockWise();
+        else
+            e->rotateAntiClockWise();
+    }
+    for (int i = 0; i < zoomIns; ++i)
+        e->zoomIn();
+    QCOMPARE(e->getAngle(), turns * 90);
+    const QImage grabbed = e->grab().toImage();
+    QRect painted;
+    for (int y = 0; y < grabbed.height(); ++y) {
+        for (int x = 0; x < grabbed.width(); ++x) {
+            if (qGray(grabbed.pixel(x, y)) > 20)
+                painted |= QRect(x, y, 1, 1);
+        }
+    }
+    QCOMPARE(painted, shown & QRect(QPoint(0, 0), widget));
+    QCOMPARE(e->displayImage().size(), shown.size());
+    QVERIFY(near(pixel(grabbed, corner), kCorner));
+    QVERIFY(near(pixel(grabbed, shown.center()), kBody));
 }
 
 // ---- crop frames ----

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -85,6 +86,7 @@ private slots:
     void heldKeyEndsOnCurrentPhoto();
     void stoppedLoadWantedAgainIsRestarted();
     void zoomWheelAndDoubleClick();
+    void turnedPhotoShownWholeAndZoomed();
     void scalingLeftToThePool();
     void withoutPictureOnlySpeedActs();
 
@@ -485,6 +487,73 @@ void TestPhotoView::zoomWheelAndDoubleClick() {
     view->startCompare();
     QApplication::sendEvent(editor, &up);
     QCOMPARE(editor->zoomStep(), 0);
+}
+
+// A landscape photo turned a quarter is shown whole, in its turned shape; "+" loads its
+// original and then zooms it, turned all the while.
+void TestPhotoView::turnedPhotoShownWholeAndZoomed() {
+    const QColor corner(230, 20, 20);
+    // a.jpg and its copies, each with a red top-left corner.
+    const QList<QPair<QString, QSize>> files{{"成品/", pvfix::originalSize()},
+                                             {"成品缩略图2250/", pvfix::mediumSize()},
+                                             {"成品缩略图/", pvfix::thumbSize()}};
+    for (const auto& file : files) {
+        QImage photo(file.second, QImage::Format_RGB32);
+        photo.fill(QColor(40, 160, 60));
+        QPainter painter(&photo);
+        painter.fillRect(QRect(QPoint(0, 0), file.second / 6), corner);
+        painter.end();
+        QVERIFY(photo.save(m_order + file.first + "a.jpg", "JPG", 95));
+    }
+    auto view = openView(SELE);
+    ImageEditer* editor = view->editor();
+    QCOMPARE(editor->name(), QString("a.jpg"));
+    const auto isCorner = [&corner](const QColor& c) {
+        return qAbs(c.red() - corner.red()) < 50 && c.green() < 80 && c.blue() < 80;
+    };
+    // The painted picture: high as a quarter-turned landscape, wholly inside the
+    // painter, its red corner top right.
+    const auto shownWhole = [&]() {
+        const QImage grabbed = editor->grab().toImage();
+        QRect painted;
+        for (int y = 0; y < grabbed.height(); ++y) {
+            for (int x = 0; x < grabbed.width(); ++x) {
+                if (qGray(grabbed.pixel(x, y)) > 20)
+                    painted |= QRect(x, y, 1, 1);
+            }
+        }
+        const QSize shown = editor->displayImage().size();
+        const QString sizes = QString("painted %1x%2, picture %3x%4")
+                                  .arg(painted.width())
+                                  .arg(painted.height())
+                                  .arg(shown.width())
+                                  .arg(shown.height());
+        QVERIFY2(painted.size() == shown, qPrintable(sizes));
+        QVERIFY2(qAbs(shown.height() * 3 - shown.width() * 4) <= 4, qPrintable(sizes));
+        QVERIFY(isCorner(grabbed.pixelColor(painted.right() - 3, painted.top() + 3)));
+        QVERIFY(!isCorner(grabbed.pixelColor(painted.left() + 3, painted.top() + 3)));
+    };
+
+    QTest::mouseClick(button(view.get(), "BottomButton_RotateClockWise"), Qt::LeftButton);
+    shownWhole();
+    // The first "+" brings the original, shown as it was turned.
+    QTest::mouseClick(button(view.get(), "BottomButton_ScaleBig"), Qt::LeftButton);
+    pvfix::waitLoads(view.get());
+    QVERIFY(view->isOriginal());
+    QCOMPARE(view->image().size(), pvfix::originalSize());
+    QCOMPARE(editor->getAngle(), 90);
+    shownWhole();
+    // The next one zooms the turned picture.
+    QTest::mouseClick(button(view.get(), "BottomButton_ScaleBig"), Qt::LeftButton);
+    QCOMPARE(editor->zoomStep(), 1);
+    QVERIFY(view->viewPool()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    const QImage zoomed = editor->displayImage();
+    const QSize box = editor->zoomBox(1);
+    QVERIFY(zoomed.height() > zoomed.width());
+    QVERIFY(zoomed.width() <= box.width() && zoomed.height() <= box.height());
+    QVERIFY(zoomed.width() == box.width() || zoomed.height() == box.height());
+    QVERIFY(isCorner(zoomed.pixelColor(zoomed.width() - 3, 3)));
 }
 
 void TestPhotoView::scalingLeftToThePool() {

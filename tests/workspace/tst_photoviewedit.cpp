@@ -128,6 +128,48 @@ QList<MarkString> postedMarks(const standin::Request& post) {
     return marks;
 }
 
+// Where a marker of that colour draws its outline on a marked picture (the tool's
+// picture label grabbed with its markers): the run of columns holding the colour that
+// ends at its right, gaps of a few columns bridged (a thin edge drawn half on the
+// outline may fade), so the number label, drawn farther to the left of the outline in
+// the same colour, is left out.
+QRect outlineOf(const QImage& marked, const QColor& colour) {
+    const QImage picture = marked.convertToFormat(QImage::Format_RGB32);
+    // Red or blue standing out of the grey photo (a JPEG washes a thin line's colour out).
+    const bool red = colour.red() > colour.blue();
+    const auto inColour = [&picture, red](int x, int y) {
+        const QRgb p = picture.pixel(x, y);
+        return (red ? qRed(p) - qMax(qGreen(p), qBlue(p)) : qBlue(p) - qMax(qRed(p), qGreen(p))) > 50;
+    };
+    const auto columnHolds = [&picture, &inColour](int x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (inColour(x, y))
+                return true;
+        }
+        return false;
+    };
+    int right = picture.width() - 1;
+    while (right >= 0 && !columnHolds(right))
+        --right;
+    int left = right;
+    for (int x = right - 1; x >= 0 && left - x <= 3; --x) {
+        if (columnHolds(x))
+            left = x;
+    }
+    QRect outline;
+    for (int x = left; x >= 0 && x <= right; ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (inColour(x, y))
+                outline |= QRect(x, y, 1, 1);
+        }
+    }
+    return outline;
+}
+
+QString rectText(const QRect& r) {
+    return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 }  // namespace
 
 class TestPhotoViewEdit : public QObject {
@@ -199,6 +241,8 @@ private slots:
     void turnCarriesFrameAndMarks();
     void turnedMarkCoversItsBlock_data();
     void turnedMarkCoversItsBlock();
+    void turnedMarksCoverTheirPlace_data();
+    void turnedMarksCoverTheirPlace();
     void turnedRecordsThatDoNotFollowAreNamed_data();
     void turnedRecordsThatDoNotFollowAreNamed();
     void uprightAllEmptyAlbum();
@@ -1373,6 +1417,103 @@ void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
                             .arg(expected.y())
                             .arg(expected.width())
                             .arg(expected.height())));
+}
+
+void TestPhotoViewEdit::turnedMarksCoverTheirPlace_data() {
+    QTest::addColumn<QSize>("photo");  // as stored
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("angle");
+    const QList<QPair<const char*, QSize>> shapes{{"4:3 wide", QSize(400, 300)},
+                                                  {"4:3 high", QSize(300, 400)},
+                                                  {"3:2 wide", QSize(450, 300)},
+                                                  {"3:2 high", QSize(300, 450)}};
+    for (const auto& shape : shapes) {
+        for (int orientation : {6, 3, 8})
+            QTest::addRow("%s, 全部转正, tag %d", shape.first, orientation)
+                << shape.second << "upright" << orientation << 0;
+    }
+    QTest::newRow("4:3 wide, 旋转保存, right") << QSize(400, 300) << "save" << 0 << 90;
+    QTest::newRow("3:2 high, 旋转保存, left") << QSize(300, 450) << "save" << 0 << -90;
+}
+
+// Two markers lie off the centre of a photo that is not square: a small red square and
+// a blue ellipse, smaller than the number label is high. Each marker is drawn onto the
+// photo as the tool draws it, before the turn and, with the marks the turn saved, on the
+// turned photo; what each outline covers on the turned photo is what it covered before,
+// turned with the photo. The marked picture the turn wrote in "marks/" shows the same.
+void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
+    QFETCH(QSize, photo);
+    QFETCH(QString, how);
+    QFETCH(int, orientation);
+    QFETCH(int, angle);
+    QDir(m_order + "成品").removeRecursively();
+    QImage stored(photo, QImage::Format_RGB32);
+    stored.fill(QColor(128, 128, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(stored.save(&buffer, "JPG", 95));
+    if (orientation > 1)
+        bytes = standin::withExifOrientation(bytes, orientation);
+    QVERIFY(fixtures::putFile(m_order + "成品/u1.jpg", bytes));
+
+    // The outlines in fractions of the photo as the tool shows it, away from its edges
+    // in every turn, so that each marker's number label has room to its left.
+    const QSize label = addFrontDlg::pictureLabelSize();
+    const QRect shown = TurnMap::fittedRect(photo, label);
+    const auto onLabel = [&shown](const QRectF& f) {
+        return QRect(shown.x() + qRound(f.x() * shown.width()), shown.y() + qRound(f.y() * shown.height()),
+                     qRound(f.width() * shown.width()), qRound(f.height() * shown.height()));
+    };
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    const QList<MarkString> marks{
+        MarkString(ZKMarker::frameAround(onLabel(QRectF(0.52, 0.32, 0.16, 0.16)), 1, MarkString::Square),
+                   MarkString::Square, 1, "#ff0000", "去痘"),
+        MarkString(ZKMarker::frameAround(onLabel(QRectF(0.32, 0.52, 0.15, 0.14)), 2, MarkString::Ellipse),
+                   MarkString::Ellipse, 2, "#0000ff", "修眉")};
+    QStringList texts;
+    for (const MarkString& mark : marks) {
+        QVERIFY2(mark.rect().x() > 0, "no room for the number label on this screen");
+        texts << mark.toString();
+    }
+    m_service->standIn->route("order", "getorderpicmark", [texts](const standin::Request&) {
+        return standin::Reply::ok({{"mark", QJsonArray::fromStringList(texts)}});
+    });
+    Image described;
+    described.setName("u1.jpg");
+    described.setRemark("已有2个标注");
+    ImageData::m_orderPicDescr = {described};
+    const QImage before = addFrontDlg::markedPicture(stored, marks);
+
+    auto view = openView(SELE);
+    turnOnePhoto(view.get(), how, angle);
+    QCOMPARE(m_boxes->texts(), QStringList());
+    QCOMPARE(m_service->requests("updateorderpicmark").size(), 1);
+    const QList<MarkString> saved = postedMarks(m_service->requests("updateorderpicmark").first());
+    QCOMPARE(saved.size(), 2);
+    const QImage turned = ImageOperation::loadImage(m_order + "成品/u1.jpg");
+    const int degrees = how == "upright" ? ImageOperation::uprightDegrees(orientation) : angle;
+    QCOMPARE(turned.size(), TurnMap::turnedSize(photo, degrees));
+    const QImage after = addFrontDlg::markedPicture(turned, saved);
+    const QImage written(m_order + "marks/u1.jpg");
+    QCOMPARE(written.size(), after.size());
+
+    for (const QColor& colour : {red, blue}) {
+        const QRect covered = outlineOf(before, colour);
+        QVERIFY(!covered.isEmpty());
+        const QRect expected =
+            ImageOperation::mapRect(TurnMap::turnedSize(before.size(), degrees),
+                                    TurnMap::turnRect(covered, before.size(), degrees), after.size());
+        for (const QImage& picture : {after, written}) {
+            const QRect outline = outlineOf(picture, colour);
+            QVERIFY2(fixtures::nearRect(outline, expected, 3),
+                     qPrintable(
+                         QString("%1 outline %2, expected %3 (before the turn %4)")
+                             .arg(colour.name(), rectText(outline), rectText(expected), rectText(covered))));
+        }
+    }
 }
 
 void TestPhotoViewEdit::turnedRecordsThatDoNotFollowAreNamed_data() {
