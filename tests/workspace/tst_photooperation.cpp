@@ -484,6 +484,8 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
         // The failed reply is handled and released; a further request or a load, had
         // one wrongly followed, would have been started by then.
         waitReplies(panel.get());
+        // A body that came whole is read on the listing pool; its verdict is posted back.
+        QVERIFY(panel->listingPool()->waitForDone(kHangLimitMs));
         QCoreApplication::sendPostedEvents();
 
         QCOMPARE(m_service->count("getpicpath") - pathsBefore, pathRequests - 1);
