@@ -26,7 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -114,7 +114,7 @@ SubmitandPrint* TestSubmitClose::openForm(bool express) {
     if (forms.size() != 1)
         return nullptr;
     SubmitandPrint* form = forms.first();
-    if (!QTest::qWaitFor([form]() { return form->findChildren<QNetworkAccessManager*>().isEmpty(); }, 10000))
+    if (!QTest::qWaitFor([form]() { return form->findChildren<QNetworkReply*>().isEmpty(); }, 10000))
         return nullptr;
     const QList<std::pair<const char*, const char*>> typed{
         {"buyBoardLineEdit", "2"},       {"yangQianLineEd", "1"},  {"originPhotoNum", "0"},
@@ -217,7 +217,7 @@ void TestSubmitClose::closedWhileOut() {
     if (express)
         boxes << "是否删除汰片？";
     if (remove)
-        boxes << "以下汰片已被产品使用，未删除：\n" + QFileInfo(rejected + kUsed).absoluteFilePath();
+        boxes << "以下汰片已被产品使用，未删除：\n" + kUsed;
     QCOMPARE(m_boxes->texts(), boxes);
     QCOMPARE(filesIn(rejected), remove ? QStringList{kUsed} : rejectedBefore);
     QTRY_COMPARE_WITH_TIMEOUT(server().requests("postrecord").size(), remove ? 1 : 0, 10000);

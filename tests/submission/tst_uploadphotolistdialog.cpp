@@ -815,8 +815,8 @@ void TestUploadPhotoListDialog::copyNeverMadeFromLinkedPhoto() {
     QVERIFY(QDir().mkpath(base + "成品"));
     QVERIFY(QFile::link(elsewhere.path() + "/private.jpg", base + "成品/IMG_7.jpg"));
     QPointer<UploadPhotoListDialog> d = open();
-    QCOMPARE(d->items().size(), 1);
-    QCOMPARE(cell(d, 0, 2), QString("文件不存在"));
+    // A link is not a photo: the album never lists it.
+    QCOMPARE(d->items().size(), 0);
     button(d, "btnStartUpload")->click();
     QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
     QCOMPARE(uploads().size(), 0);

@@ -309,7 +309,8 @@ void TestEndToEnd::firstRoad() {
     QTRY_VERIFY(workspace->isActiveWindow());
     QTest::keyClick(album->tableView(), Qt::Key_Return);
     QCOMPARE(m_boxes->texts(), QStringList{"确定要将选中的照片移至 成品 吗？"});
-    QCOMPARE(album->tableModel()->rowCount(), 7);
+    // The move runs on the panel's worker; the list follows its report.
+    QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 7, 10000);
     QVERIFY(inFolder(order + "成品", rejected.first()));
     QVERIFY(!inFolder(order + "汰片", rejected.first()));
     QVERIFY(inFolder(order + "汰片", rejected.last()));

@@ -992,13 +992,14 @@ void TestPhotoViewEdit::rotateSaveOfLinkedPhotoIsTold() {
         for (const char* folder : {"成品缩略图", "成品缩略图2250", "成品缩略图100"})
             QFile::remove(m_order + QString::fromUtf8(folder) + "/b.jpg");
     }
+    // The album lists no link as a photo: the photo becomes one once it is on show.
+    auto view = openView(SELE, 1);
+    QCOMPARE(view->currentName(), QString("b.jpg"));
     const QString outside = m_dir->path() + "/outside.jpg";
     QVERIFY(QFile::copy(m_order + "成品/b.jpg", outside));
     QVERIFY(QFile::remove(m_order + "成品/b.jpg"));
     QVERIFY(QFile::link(outside, m_order + "成品/b.jpg"));
     const QByteArray before = bytesOf(outside);
-    auto view = openView(SELE, 1);
-    QCOMPARE(view->currentName(), QString("b.jpg"));
     view->on_BottomButton_RotateClockWise_clicked();
     view->on_rotateSaveBtn_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(m_boxes->count() > 0, 10000);
