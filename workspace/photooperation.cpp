@@ -944,10 +944,24 @@ void PhotoOperation::createOrderDirIfNotExist() {
 // ---------------------------------------------------------------- crop records and move log
 
 void PhotoOperation::postPicInfo(QString name, QString remark, QRect rect, bool isEllipse) {
-    QNetworkReply* reply =
-        Net::postForm(this, Config::urlUpdateOrderPic, picInfoBody(name, remark, rect, isEllipse),
-                      "裁剪的接口：", "postData:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryPostPicInfoCallBack(reply); });
+    sendPicInfo(name, picInfoBody(name, remark, rect, isEllipse));
+}
+
+void PhotoOperation::sendPicInfo(const QString& name, const FormBody& body) {
+    // Two records of one photo on their way at once may reach the service in either
+    // order over two connections: the later one waits, and only the newest is sent.
+    if (m_picInfoOut.contains(name)) {
+        m_picInfoNext.insert(name, body);
+        return;
+    }
+    m_picInfoOut.insert(name);
+    QNetworkReply* reply = Net::postForm(this, Config::urlUpdateOrderPic, body, "裁剪的接口：", "postData:");
+    connect(reply, &QNetworkReply::finished, this, [this, reply, name]() {
+        queryPostPicInfoCallBack(reply);
+        m_picInfoOut.remove(name);
+        if (m_picInfoNext.contains(name))
+            sendPicInfo(name, m_picInfoNext.take(name));
+    });
 }
 
 FormBody PhotoOperation::picInfoBody(const QString& name, const QString& remark, const QRect& rect,

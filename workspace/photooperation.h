@@ -18,12 +18,14 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -190,6 +192,8 @@ public slots:
     static FormBody picInfoBody(const QString& name, const QString& remark, const QRect& rect,
                                 bool isEllipse);
     void queryPostPicInfoCallBack(QNetworkReply* reply);
+    // Sends the body of the named photo's record, or keeps it while one is on its way.
+    void sendPicInfo(const QString& name, const FormBody& body);
     void postCurrentClipInfo();
     void postCurrentRemarkInfo();
     // The crop record of the named photo of the finished album, with its mark summary:
@@ -378,6 +382,10 @@ private:
     // is taken only while its chain is the last one asked for this order.
     CurrentReply m_chain;
     quint64 m_chainSerial = 0;  // the chain asked for last
+    // Crop records go one at a time per photo, so the service keeps the latest: the
+    // photos with a record on its way, and the newest record of each waiting behind it.
+    QSet<QString> m_picInfoOut;
+    QHash<QString, FormBody> m_picInfoNext;
     QString m_chainOrder;       // the order it asks about
     // The photo information's reply, its body received so far, whether it has ended,
     // and whether the next slice of its body is to be taken on the next turn.

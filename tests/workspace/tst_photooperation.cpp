@@ -207,6 +207,7 @@ private slots:
     void cropRecordBody_data();
     void cropRecordBody();
     void cropRecordRefusedShowsMessage();
+    void cropRecordsOfOnePhotoGoInOrder();
     void heldChainAnswerKeepsLocalWork_data();
     void heldChainAnswerKeepsLocalWork();
     void supersededChainDropped();
@@ -1172,6 +1173,33 @@ void TestPhotoOperation::heldChainAnswerKeepsLocalWork() {
     QCOMPARE(QStringList({r.field("picx"), r.field("picy"), r.field("picwidth"), r.field("picheight"),
                           r.field("pictype"), r.field("descr")}),
              posted);
+    QVERIFY(m_boxes->shown().isEmpty());
+}
+
+// A frame set and then cleared sends two records of the photo; over two connections the
+// second could reach the service first and the frame would come back. Each record waits
+// for the one before it, and of those waiting only the newest goes.
+void TestPhotoOperation::cropRecordsOfOnePhotoGoInOrder() {
+    auto panel = openPanel();
+    m_service->standIn->script("order", "updateorderpic", Reply::ok().heldUntil("first"));
+    panel->postPicInfo("c.jpg", "", QRect(10, 20, 300, 200), false);
+    QTRY_COMPARE(m_service->count("updateorderpic"), 1);
+    m_service->standIn->script("order", "updateorderpic", Reply::ok());
+    panel->postPicInfo("c.jpg", "", QRect(30, 40, 100, 100), true);
+    panel->postPicInfo("c.jpg", "", QRect(), false);
+    // Another photo's record does not wait for this one.
+    panel->postPicInfo("d.jpg", "", QRect(1, 2, 30, 40), false);
+    QTRY_COMPARE(m_service->count("updateorderpic"), 2);
+    QCOMPARE(m_service->standIn.last("updateorderpic").field("picname"), QString("d.jpg"));
+
+    m_service->standIn.server().release("first");
+    QTRY_COMPARE(m_service->count("updateorderpic"), 3);
+    const Request last = m_service->standIn.last("updateorderpic");
+    QCOMPARE(last.field("picname"), QString("c.jpg"));
+    for (const char* key : {"picx", "picy", "picwidth", "picheight", "pictype"})
+        QCOMPARE(last.field(key), QString("0"));
+    waitReplies(panel.get());
+    QCOMPARE(m_service->count("updateorderpic"), 3);
     QVERIFY(m_boxes->shown().isEmpty());
 }
 
