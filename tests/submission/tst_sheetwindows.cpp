@@ -97,12 +97,18 @@ QString allText(QWebFrame* frame) {
 }
 
 // Every request a sheet page made, by address, with how it ended.
+// It stops listening when it goes: the window, going after it, ends its page's loads.
 struct PageLoads {
     QMap<QString, QNetworkReply::NetworkError> ended;
+    QMetaObject::Connection listening;
     explicit PageLoads(QWebView* view) {
-        QObject::connect(SheetNetworkAccess::of(view), &QNetworkAccessManager::finished, view,
-                         [this](QNetworkReply* reply) { ended.insert(reply->url().toString(), reply->error()); });
+        listening = QObject::connect(
+            SheetNetworkAccess::of(view), &QNetworkAccessManager::finished, view,
+            [this](QNetworkReply* reply) { ended.insert(reply->url().toString(), reply->error()); });
     }
+    ~PageLoads() { QObject::disconnect(listening); }
+    PageLoads(const PageLoads&) = delete;
+    PageLoads& operator=(const PageLoads&) = delete;
     // How the request whose address ends with the text ended; -1 when none did.
     int endOf(const QString& tail) const {
         for (auto it = ended.begin(); it != ended.end(); ++it) {
@@ -780,13 +786,15 @@ private slots:
         QWebView* view = viewOf(window.get());
         QMap<QString, int> reads;   // photo picture -> times it was read
         int readBeforeLoad = -1;   // photo pictures read when the first sheet load began
-        QObject::connect(SheetNetworkAccess::of(view), &QNetworkAccessManager::finished, view,
+        // Listens until the counts above go: the window, going after them, ends its loads.
+        QObject listener;
+        QObject::connect(SheetNetworkAccess::of(view), &QNetworkAccessManager::finished, &listener,
                          [&](QNetworkReply* reply) {
                              const QString name = reply->url().fileName();
                              if (names.contains(name) && reply->error() == QNetworkReply::NoError)
                                  ++reads[name];
                          });
-        QObject::connect(view, &QWebView::loadStarted, view, [&]() {
+        QObject::connect(view, &QWebView::loadStarted, &listener, [&]() {
             if (readBeforeLoad < 0)
                 readBeforeLoad = reads.size();
         });

@@ -546,7 +546,9 @@ void TestEndToEnd::submitRoad() {
             return out.filePath("明细制作单.pdf");
         });
     int reloads = 0;
-    connect(album, &PhotoOperation::sendPhotoModel, this, [&reloads]() { ++reloads; });
+    // Counts while this test runs: the album outlives it.
+    QObject reloadsListener;
+    connect(album, &PhotoOperation::sendPhotoModel, &reloadsListener, [&reloads]() { ++reloads; });
     m_boxes->clear();
     form->findChild<QPushButton*>("pushButton_2")->click();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 20000);
