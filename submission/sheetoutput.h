@@ -46,8 +46,8 @@ bool saveHtml(QWidget* parent, const QString& fileName, const QString& html);
 // Writes the sheet as an A4 portrait PDF; on failure the box "提示" "failed to create PDF file".
 // sheetDir is the window's sheet folder (ending in "/"); empty: no local picture at all.
 bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir = QString());
-// The same for a sheet window: the sheet is laid out and drawn on a worker, and the file
-// written (or the box shown) on the GUI thread when it is done; then done(saved) is
+// The same for a sheet window: the sheet is laid out, drawn and written on a worker; the
+// box (on failure) is shown on the GUI thread when it is done, then done(saved) is
 // called. The file is written also when parent has closed meanwhile.
 void startSavePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir,
                   std::function<void(bool)> done = nullptr);
