@@ -21,15 +21,25 @@ const char kHeiFonts[] = "font-family:\"微软雅黑\",\"Tahoma\",sans-serif;";
 const char kBoldHeiFonts[] = "font-family:\"黑体\",\"Tahoma\",sans-serif;";
 const int kStripColumns = 5;
 
-// The columns of a product table: the heading and the share of the table's width (0: as
-// wide as the heading or the values, whichever is wider).
+// The columns of a product table: the heading and its share of the table's width. Each
+// share holds its heading on one line on the printed A4 page (17 cm at 96 dots per inch),
+// and the names and texts take what is left.
 struct ColumnHeading {
     const char* text;
     int width;
 };
 const ColumnHeading kColumnHeadings[] = {
-    {"序号", 6},  {"名称", 13},  {"类别", 6},  {"P数", 6},  {"加P数", 6},  {"张数", 6},
-    {"数量", 6},  {"制作要求", 11}, {"备注", 8}, {"产品说明(对内)", 16}, {"授权备注(对外)", 16},
+    {"序号", 6},
+    {"名称", 13},
+    {"类别", 6},
+    {"P数", 6},
+    {"加P数", 6},
+    {"张数", 6},
+    {"数量", 6},
+    {"制作要求", 11},
+    {"备注", 8},
+    {"产品说明(对内)", 16},
+    {"授权备注(对外)", 16},
 };
 
 QString esc(const QString& text) {
@@ -322,12 +332,10 @@ void ProductionSheetBuilder::productTable(bool urgent, int index, const QJsonObj
     m_html += esc(urgent ? m_in.urgentDate : m_in.getphotodate);
     m_html += QStringLiteral("取件</font></span>&nbsp;</td></tr>");
 
-    // Every heading stays on one line, on screen and on an A4 page: the short columns are
-    // as wide as their headings (or their values), and the columns of names and texts
-    // share the rest, each at least as wide as its heading.
+    // Every heading stays on one line, on screen and on an A4 page (kColumnHeadings).
     m_html += QStringLiteral("<tr bgcolor=\"#CCCCCC\">");
     for (const ColumnHeading& heading : kColumnHeadings) {
-        m_html += heading.width ? QStringLiteral("<td width=\"%1%\">").arg(heading.width) : QStringLiteral("<td>");
+        m_html += QStringLiteral("<td width=\"%1%\">").arg(heading.width);
         m_html += QStringLiteral("<div align=\"center\" style=\"white-space:nowrap\">") +
                   QString::fromUtf8(heading.text) + QStringLiteral("</div></td>");
     }

@@ -279,15 +279,16 @@ SplitRow firstSplitPictureRow(QTextDocument* document) {
             continue;
         const QTextTableCell cell = table->cellAt(block.position());
         const Extent extent = extentOf(layout, cell);
+        // Its last line passes the foot of the page it starts on (a line in the page's
+        // bottom margin is not printed there either).
         const int page = int(extent.top / pageHeight);
-        if (extent.top < 0 || int((extent.bottom - 1) / pageHeight) == page ||
-            extent.bottom - extent.top > pageBody)
+        const qreal foot = (page + 1) * pageHeight - root.bottomMargin();
+        if (extent.top < 0 || extent.bottom <= foot + 0.5 || extent.bottom - extent.top > pageBody)
             continue;
         SplitRow split;
         split.position = block.position();
         split.table = table;
         split.row = cell.row();
-        const qreal foot = (page + 1) * pageHeight - root.bottomMargin();
         split.push = qMax<qreal>(1, foot - extent.firstBottom + 1);
         return split;
     }
@@ -330,6 +331,11 @@ void keepTogether(QTextDocument* document) {
 // foot of each page), laid out first on the device's pages so that the lines kept with
 // what follows them are placed on what is printed.
 void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
+    // The painter is begun first: a device may settle its metrics when painting begins, and
+    // the pages must be laid out as they are drawn.
+    QPainter painter(device);
+    if (!painter.isActive())
+        return;
     const qreal dpiX = device->logicalDpiX();
     const qreal dpiY = device->logicalDpiY();
     const int marginX = int((2 / 2.54) * dpiX);
@@ -345,9 +351,6 @@ void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
     document->setPageSize(page);
     keepTogether(document);
 
-    QPainter painter(device);
-    if (!painter.isActive())
-        return;
     const QFont numberFont(document->defaultFont(), device);
     const QPointF numberAt(
         page.width() - marginX,
