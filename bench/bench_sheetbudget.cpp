@@ -2,8 +2,10 @@
 // a PDF, each timed from the user's action to its end: the page loaded, every picture
 // request ended and the page painted viewport by viewport (as the user scrolls through
 // it); the PDF written. Over the same span it measures the longest stall of the GUI thread
-// (a 5 ms timer's longest gap) and the memory added (the peak resident size, reset before
-// each case, less the resident size at its start).
+// (a 5 ms timer's longest gap), the GUI thread's own CPU time within that gap (on a busy
+// machine the wall time of a stall also holds the time the thread waited for a core), and
+// the memory added (the peak resident size, reset before each case, less the resident size
+// at its start).
 //
 // The cases:
 //   large-24      24 camera-sized pictures (4096 x 4096 JPEGs), each within a picture's caps
@@ -43,6 +45,8 @@
 #include <functional>
 #include <memory>
 
+#include <time.h>
+
 namespace {
 
 QTextStream out(stdout);
@@ -80,34 +84,57 @@ QByteArray encoded(const QImage& image, const char* format) {
     return bytes;
 }
 
-// The longest gap between the turns of a 5 ms timer on the GUI thread, from start() on.
+// The CPU time the calling thread has used, in milliseconds.
+qint64 threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The longest gap between the turns of a 5 ms timer on the GUI thread, from start() on,
+// and the GUI thread's CPU time in that gap.
 class StallProbe : public QObject {
 public:
     StallProbe() {
         m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this,
-                [this]() { m_longest = qMax(m_longest, m_since.restart()); });
+        connect(&m_timer, &QTimer::timeout, this, [this]() { turn(); });
     }
     void start() {
         m_longest = 0;
+        m_longestCpu = 0;
         m_since.start();
+        m_cpuAt = threadCpuMs();
         m_timer.start();
     }
     qint64 stop() {
-        m_longest = qMax(m_longest, m_since.elapsed());
+        turn();
         m_timer.stop();
         return m_longest;
     }
+    qint64 longestCpu() const { return m_longestCpu; }
 
 private:
+    void turn() {
+        const qint64 gap = m_since.restart();
+        const qint64 cpu = threadCpuMs();
+        if (gap > m_longest) {
+            m_longest = gap;
+            m_longestCpu = cpu - m_cpuAt;
+        }
+        m_cpuAt = cpu;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_since;
     qint64 m_longest = 0;
+    qint64 m_longestCpu = 0;
+    qint64 m_cpuAt = 0;
 };
 
 struct Figures {
     qint64 ms = 0;
     qint64 stallMs = 0;
+    qint64 stallCpuMs = 0;
     qint64 addedMb = 0;
 };
 
@@ -131,6 +158,7 @@ Figures measure(StallProbe& probe, const std::function<void(std::function<void()
     Figures f;
     f.ms = clock.elapsed();
     f.stallMs = probe.stop();
+    f.stallCpuMs = probe.longestCpu();
     f.addedMb = (statusKb("VmHWM:") - before) / 1024;
     if (!ended)
         out << "  (did not end within 180 s)\n";
@@ -195,13 +223,15 @@ public:
         ++m_depth;
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpu = threadCpuMs();
         const int type = event->type();
         const QString what =
             QLatin1String(receiver->metaObject()->className()) + QLatin1Char(' ') + receiver->objectName();
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         if (clock.elapsed() > 50)
-            out << "  slow event " << type << " to " << what << ": " << clock.elapsed() << " ms\n";
+            out << "  slow event " << type << " to " << what << ": " << clock.elapsed() << " ms ("
+                << threadCpuMs() - cpu << " ms CPU)\n";
         return result;
     }
 
@@ -268,6 +298,14 @@ int main(int argc, char** argv) {
         sheets.append({name, page(body)});
     }
 
+    // A window of the client has drawn text before any sheet opens: the fonts are loaded
+    // by then, not by the first sheet.
+    {
+        QEventLoop loop;
+        showSheet(page(QString()), sheetDir, [&loop]() { loop.quit(); });
+        loop.exec();
+    }
+
     StallProbe probe;
     QStringList verdicts;
     const QString load = loadAverage();
@@ -281,7 +319,8 @@ int main(int argc, char** argv) {
         for (const auto& run :
              {qMakePair(QStringLiteral("screen"), screen), qMakePair(QStringLiteral("pdf"), pdf)}) {
             out << sheet.first << " " << run.first << ": " << run.second.ms << " ms, longest GUI stall "
-                << run.second.stallMs << " ms, +" << run.second.addedMb << " MB\n";
+                << run.second.stallMs << " ms (" << run.second.stallCpuMs << " ms of it on the CPU), +"
+                << run.second.addedMb << " MB\n";
             verdicts << QStringLiteral("VERDICT %1-%2-stall %3 100 %4 (load %5)")
                             .arg(sheet.first, run.first)
                             .arg(run.second.stallMs)

@@ -21,6 +21,27 @@ const char kHeiFonts[] = "font-family:\"微软雅黑\",\"Tahoma\",sans-serif;";
 const char kBoldHeiFonts[] = "font-family:\"黑体\",\"Tahoma\",sans-serif;";
 const int kStripColumns = 5;
 
+// The columns of a product table: the heading and its share of the table's width. Each
+// share holds its heading on one line on the printed A4 page (17 cm at 96 dots per inch),
+// and the names and texts take what is left.
+struct ColumnHeading {
+    const char* text;
+    int width;
+};
+const ColumnHeading kColumnHeadings[] = {
+    {"序号", 6},
+    {"名称", 13},
+    {"类别", 6},
+    {"P数", 6},
+    {"加P数", 6},
+    {"张数", 6},
+    {"数量", 6},
+    {"制作要求", 11},
+    {"备注", 8},
+    {"产品说明(对内)", 16},
+    {"授权备注(对外)", 16},
+};
+
 QString esc(const QString& text) {
     return text.toHtmlEscaped();
 }
@@ -311,19 +332,14 @@ void ProductionSheetBuilder::productTable(bool urgent, int index, const QJsonObj
     m_html += esc(urgent ? m_in.urgentDate : m_in.getphotodate);
     m_html += QStringLiteral("取件</font></span>&nbsp;</td></tr>");
 
-    m_html += QStringLiteral(
-        "<tr bgcolor=\"#CCCCCC\">"
-        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">序号</div></td>"
-        "<td width=\"10%\"><div align=\"center\" style=\"white-space:nowrap\">名称</div></td>"
-        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">类别</div></td>"
-        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">P数</div></td>"
-        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">加P数</div></td>"
-        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">张数</div></td>"
-        "<td width=\"5%\"><div align=\"center\" style=\"white-space:nowrap\">数量</div></td>"
-        "<td width=\"15%\"><div align=\"center\">制作要求</div></td>"
-        "<td width=\"15%\"><div align=\"center\" style=\"white-space:nowrap\">备注</div></td>"
-        "<td width=\"15%\"><div align=\"center\">产品说明(对内)</div></td>"
-        "<td width=\"15%\"><div align=\"center\">授权备注(对外)</div></td></tr>");
+    // Every heading stays on one line, on screen and on an A4 page (kColumnHeadings).
+    m_html += QStringLiteral("<tr bgcolor=\"#CCCCCC\">");
+    for (const ColumnHeading& heading : kColumnHeadings) {
+        m_html += QStringLiteral("<td width=\"%1%\">").arg(heading.width);
+        m_html += QStringLiteral("<div align=\"center\" style=\"white-space:nowrap\">") +
+                  QString::fromUtf8(heading.text) + QStringLiteral("</div></td>");
+    }
+    m_html += QStringLiteral("</tr>");
 
     // The products this service lists as urgent: an urgent product's sub-products are
     // taken from among them.

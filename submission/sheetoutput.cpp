@@ -196,33 +196,134 @@ QTextFrame* topFrameAt(QTextDocument* document, int position) {
     return frame && frame != document->rootFrame() ? frame : nullptr;
 }
 
-// Where a line marked to be kept with what follows it (SheetHtml::kKeepWithNext: a
-// heading, the signatures above the QR code) ends a page while what follows starts the
-// next one, its table starts on a new page. The document is laid out on its pages.
-void keepWithNext(QTextDocument* document) {
+// The first line, from the top, marked to be kept with what follows it
+// (SheetHtml::kKeepWithNext: a heading, the signatures above the QR code) that ends a page
+// while what follows starts the next one; its table is then to start on a new page. Not
+// found: position -1. The document is laid out on its pages.
+struct SeparatedHeading {
+    int position = -1;
+    QTextFrame* frame = nullptr;  // the table to start on a new page
+};
+SeparatedHeading firstSeparatedHeading(QTextDocument* document) {
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     const qreal pageHeight = document->pageSize().height();
-    // Each round moves one table to a new page; what follows moves with it.
-    for (int round = 0; round < 64; ++round) {
-        bool moved = false;
-        layout->documentSize();  // the whole layout, not only up to the block asked about
-        for (QTextBlock block = document->begin(); block.isValid() && !moved; block = block.next()) {
-            if (!keptWithNext(block))
-                continue;
-            const int own = pageOfContent(layout, block, pageHeight);
-            const int next = pageOfWhatFollows(document, block, pageHeight);
-            if (own < 0 || next <= own)
-                continue;
-            QTextFrame* frame = topFrameAt(document, block.position());
-            if (!frame || (frame->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
-                continue;  // already at the top of a page: nothing to gain
-            QTextFrameFormat format = frame->frameFormat();
-            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-            frame->setFrameFormat(format);
-            moved = true;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!keptWithNext(block))
+            continue;
+        const int own = pageOfContent(layout, block, pageHeight);
+        const int next = pageOfWhatFollows(document, block, pageHeight);
+        if (own < 0 || next <= own)
+            continue;
+        QTextFrame* frame = topFrameAt(document, block.position());
+        if (!frame || (frame->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            continue;  // already at the top of a page: nothing to gain
+        return {block.position(), frame};
+    }
+    return SeparatedHeading();
+}
+
+// Whether a block shows a picture.
+bool holdsPicture(const QTextBlock& block) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().isImageFormat())
+            return true;
+    }
+    return false;
+}
+
+// Where a cell's lines lie in the document: the top and bottom of its first line, and
+// the bottom of its last; top -1 for a cell without lines.
+struct Extent {
+    qreal top = -1, firstBottom = -1, bottom = -1;
+};
+Extent extentOf(QAbstractTextDocumentLayout* layout, const QTextTableCell& cell) {
+    Extent extent;
+    for (QTextBlock block = cell.firstCursorPosition().block();
+         block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        const qreal at = layout->blockBoundingRect(block).top() - lines->boundingRect().top();
+        if (extent.top < 0) {
+            const QTextLine first = lines->lineAt(0);
+            extent.top = at + first.y();
+            extent.firstBottom = extent.top + first.height();
         }
-        if (!moved)
+        const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+        extent.bottom = qMax(extent.bottom, at + last.y() + last.height());
+    }
+    return extent;
+}
+
+// The first table cell, from the top, that shows a picture (a photo with its name below
+// it, a marked photo with its notes) and starts at the foot of one page to end on the
+// next. Its row is to be moved down by push: just enough for its first line to pass the
+// foot of the page, so the layout starts the row on the next page, whole. Not found:
+// position -1. A cell taller than a page is left as it is.
+struct SplitRow {
+    int position = -1;
+    QTextTable* table = nullptr;
+    int row = -1;
+    qreal push = 0;
+};
+SplitRow firstSplitPictureRow(QTextDocument* document) {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const qreal pageHeight = document->pageSize().height();
+    const QTextFrameFormat root = document->rootFrame()->frameFormat();
+    const qreal pageBody = pageHeight - root.topMargin() - root.bottomMargin();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!holdsPicture(block))
+            continue;
+        QTextTable* table = QTextCursor(block).currentTable();
+        if (!table)
+            continue;
+        const QTextTableCell cell = table->cellAt(block.position());
+        const Extent extent = extentOf(layout, cell);
+        // Its last line passes the foot of the page it starts on (a line in the page's
+        // bottom margin is not printed there either).
+        const int page = int(extent.top / pageHeight);
+        const qreal foot = (page + 1) * pageHeight - root.bottomMargin();
+        if (extent.top < 0 || extent.bottom <= foot + 0.5 || extent.bottom - extent.top > pageBody)
+            continue;
+        SplitRow split;
+        split.position = block.position();
+        split.table = table;
+        split.row = cell.row();
+        split.push = qMax<qreal>(1, foot - extent.firstBottom + 1);
+        return split;
+    }
+    return SplitRow();
+}
+
+// Moves a row down by its push: each of its cells starts that much lower.
+void pushRow(const SplitRow& split) {
+    for (int column = 0; column < split.table->columns(); ++column) {
+        QTextTableCell cell = split.table->cellAt(split.row, column);
+        if (!cell.isValid() || cell.row() != split.row || cell.column() != column)
+            continue;
+        QTextTableCellFormat format = cell.format().toTableCellFormat();
+        format.setTopPadding(format.topPadding() + split.push);
+        cell.setFormat(format);
+    }
+}
+
+// Lays the document out on its pages so that a heading shares its page with what follows
+// it and a picture with its name (SeparatedHeading, SplitRow). Each round mends the first
+// place from the top, since what it moves moves all that follows; what lies above stays.
+void keepTogether(QTextDocument* document) {
+    for (int round = 0; round < 4096; ++round) {
+        document->documentLayout()->documentSize();  // the whole layout
+        const SeparatedHeading heading = firstSeparatedHeading(document);
+        const SplitRow row = firstSplitPictureRow(document);
+        if (row.position >= 0 && (heading.position < 0 || row.position < heading.position)) {
+            pushRow(row);
+        } else if (heading.position >= 0) {
+            QTextFrameFormat format = heading.frame->frameFormat();
+            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            heading.frame->setFrameFormat(format);
+        } else {
             break;
+        }
     }
 }
 
@@ -230,6 +331,11 @@ void keepWithNext(QTextDocument* document) {
 // foot of each page), laid out first on the device's pages so that the lines kept with
 // what follows them are placed on what is printed.
 void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
+    // The painter is begun first: a device may settle its metrics when painting begins, and
+    // the pages must be laid out as they are drawn.
+    QPainter painter(device);
+    if (!painter.isActive())
+        return;
     const qreal dpiX = device->logicalDpiX();
     const qreal dpiY = device->logicalDpiY();
     const int marginX = int((2 / 2.54) * dpiX);
@@ -243,11 +349,8 @@ void printSheet(QTextDocument* document, QPagedPaintDevice* device) {
     document->rootFrame()->setFrameFormat(root);
     const QSizeF page(device->width(), device->height());
     document->setPageSize(page);
-    keepWithNext(document);
+    keepTogether(document);
 
-    QPainter painter(device);
-    if (!painter.isActive())
-        return;
     const QFont numberFont(document->defaultFont(), device);
     const QPointF numberAt(
         page.width() - marginX,
@@ -374,12 +477,13 @@ void startSavePdf(QWidget* parent, const QString& fileName, const QString& html,
                   std::function<void(bool)> done) {
     QPointer<QWidget> owner(parent);
     QThreadPool::globalInstance()->start([owner, fileName, html, sheetDir, done]() {
+        // The user asked for the file: it is written also when the window has closed. The
+        // write waits on the disk (it syncs), so it is made here, not on the GUI thread.
         const QByteArray pdf = pdfOf(html, sheetDir);
+        const bool saved = !pdf.isEmpty() && FileOperation::writeFile(fileName, pdf);
         QMetaObject::invokeMethod(
             qApp,
-            [owner, fileName, pdf, done]() {
-                // The user asked for the file: it is written also when the window has closed.
-                const bool saved = !pdf.isEmpty() && FileOperation::writeFile(fileName, pdf);
+            [owner, saved, done]() {
                 if (!saved)
                     failed(owner, QStringLiteral("failed to create PDF file"));
                 if (done)

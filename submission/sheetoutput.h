@@ -3,8 +3,11 @@
 // dialog accepted or into a PDF file; the HTML itself is saved as UTF-8 without a
 // byte-order mark. A printed or PDF sheet reads its pictures as the page on screen does:
 // only data: addresses and the files of the window's sheet folder, each within the size
-// of a sheet picture (SheetPicture); any other picture is printed as a lost one. Every file goes through the client's one write path, and a failed
-// write is shown in a box.
+// of a sheet picture (SheetPicture); any other picture is printed as a lost one. On the
+// pages, a heading (and the signatures above the QR code) shares its page with what
+// follows it, and a table cell holding a picture (a photo and its name, a marked photo
+// and its notes) is never split between two pages. Every file goes through the client's
+// one write path, and a failed write is shown in a box.
 //
 // The print and save dialogs sit behind hooks, as message boxes do: tests hand in a
 // printer set to PDF output and a file name instead of a real modal dialog.
@@ -46,8 +49,8 @@ bool saveHtml(QWidget* parent, const QString& fileName, const QString& html);
 // Writes the sheet as an A4 portrait PDF; on failure the box "提示" "failed to create PDF file".
 // sheetDir is the window's sheet folder (ending in "/"); empty: no local picture at all.
 bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir = QString());
-// The same for a sheet window: the sheet is laid out and drawn on a worker, and the file
-// written (or the box shown) on the GUI thread when it is done; then done(saved) is
+// The same for a sheet window: the sheet is laid out, drawn and written on a worker; the
+// box (on failure) is shown on the GUI thread when it is done, then done(saved) is
 // called. The file is written also when parent has closed meanwhile.
 void startSavePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir,
                   std::function<void(bool)> done = nullptr);

@@ -47,9 +47,11 @@ Data decodeDataUrl(const QString& address);
 // thousands of times takes half a minute to decode, whatever its size.
 constexpr int kMaxScans = 100;
 
-// The longest side a sheet picture is decoded at when its page gives it no size: wider
-// than an A4 page at the sheets' 96 dots per inch, so no laid-out picture loses detail.
-constexpr int kMaxShownSide = 1024;
+// The longest side a sheet picture is decoded at when its page gives it no size: the width
+// of an A4 page's printed area (17 cm) at the sheets' 96 dots per inch, so the picture
+// fits the printed page as it is shown. The web view copies a picture whole each time it
+// paints it, on the GUI thread, so a larger one costs every paint and shows nothing more.
+constexpr int kMaxShownSide = 640;
 
 // What one sheet may decode and hold in all: the pixels of its pictures at the size they
 // are laid out (24 M, about 96 MB decoded), the pixels their headers claim (the decoding

@@ -275,7 +275,8 @@ private slots:
         QTest::newRow("width given") << QSize(4000, 3000) << QSize(120, 0) << QSize(120, 90);
         QTest::newRow("height given") << QSize(3000, 4000) << QSize(0, 150) << QSize(112, 150);
         QTest::newRow("both given") << QSize(4000, 1000) << QSize(150, 150) << QSize(150, 37);
-        QTest::newRow("no size, camera picture") << QSize(4096, 2731) << QSize() << QSize(1024, 682);
+        QTest::newRow("no size, camera picture") << QSize(4096, 2731) << QSize() << QSize(640, 426);
+        QTest::newRow("no size, tall picture") << QSize(1000, 3000) << QSize() << QSize(213, 640);
         QTest::newRow("no size, small picture") << QSize(88, 59) << QSize() << QSize(88, 59);
         QTest::newRow("box larger than the picture") << QSize(300, 200) << QSize(600, 0) << QSize(300, 200);
     }
@@ -294,7 +295,7 @@ private slots:
     // the threads that decode.
     void sheetBudget() {
         const QByteArray picture = fixtures::jpegBytes(QSize(1000, 1000));
-        SheetPicture::Budget budget(2500000, 1LL << 40, 1LL << 40);  // room for two shown pictures
+        SheetPicture::Budget budget(1000000, 1LL << 40, 1LL << 40);  // room for two shown pictures
         SheetPicture::Budget copy = budget;
         QVERIFY(!SheetPicture::decodeShown(picture, QSize(), &budget, "a").isNull());
         QVERIFY(!SheetPicture::decodeShown(picture, QSize(), &copy, "a").isNull());

@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -815,21 +816,60 @@ void TestSheetHtml::printedText() {
 }
 
 // The production sheet as the sheet windows print it (SheetOutput::render on an A4 PDF),
-// read back page by page with pdftotext, with more and more lines above the part that
-// matters, so it meets every height of the page's foot: a file name is never broken
-// inside, the 调修要求 heading shares its page with the first marked photo, and the
-// payment QR code never stands alone on the last page.
+// read back page by page with pdftotext and pdfimages, with more and more lines above the
+// part that matters, so it meets every height of the page's foot: a file name is never
+// broken inside, each product-table heading and the product's name stay on one line, the
+// 调修要求 heading shares its page with the first marked photo, the payment QR code never
+// stands alone on the last page, and a photo's picture and its name (in a strip and in the
+// finished area) are on one page.
 void TestSheetHtml::printedPagesKeepTogether_data() {
-    QTest::addColumn<bool>(
-        "marks");  // grow the requirement above the marked photos, else the album above the QR code
-    QTest::newRow("调修要求 heading") << true;
-    QTest::newRow("QR code") << false;
+    QTest::addColumn<QString>("part");  // what meets the foot of a page: marks, qr, photos
+    QTest::newRow("调修要求 heading") << "marks";
+    QTest::newRow("QR code") << "qr";
+    QTest::newRow("photo rows") << "photos";
 }
 
+namespace {
+
+// Each page's text, and the layout text of the whole file.
+QStringList pdfPages(const QString& pdf, bool layout) {
+    QProcess process;
+    QStringList args{QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, "-"};
+    if (layout)
+        args.prepend(QStringLiteral("-layout"));
+    process.start(QStringLiteral("pdftotext"), args);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// How many pictures of a photo's sheet size (80 to 99 pixels wide) each page (from 1) holds.
+QMap<int, int> photoPicturesByPage(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QMap<int, int> pages;
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return pages;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        if (words.size() > 4 && words.at(2) == QLatin1String("image") && words.at(3).toInt() >= 80 &&
+            words.at(3).toInt() < 100)
+            ++pages[words.at(0).toInt()];
+    }
+    return pages;
+}
+
+}  // namespace
+
 void TestSheetHtml::printedPagesKeepTogether() {
-    QFETCH(bool, marks);
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QFAIL("pdftotext (poppler-utils) is not installed");
+    QFETCH(QString, part);
+    for (const char* tool : {"pdftotext", "pdfimages"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QFAIL("poppler-utils is not installed");
+    }
     QStringList names;
     for (int i = 1; i <= 40; ++i) {
         names << QStringLiteral("DSC_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
@@ -841,58 +881,76 @@ void TestSheetHtml::printedPagesKeepTogether() {
     qr.fill(Qt::black);
     QVERIFY(QDir().mkpath(m_sheetDir + "qrcode"));
     QVERIFY(qr.save(m_sheetDir + "qrcode//1ravtek.png"));
+    const QRegularExpression headings(QStringLiteral(
+        "序号 +名称 +类别 +P数 +加P数 +张数 +数量 +制作要求 +备注 +产品说明\\(对内\\) +授权备注\\(对外\\)"));
 
     QStringList separated;
     for (int filler = 0; filler < 48; filler += 2) {
         ProductionSheetInput in = baseInput();
         in.payCode = QStringLiteral("https://pay.example.com/1");
         in.terms_of_service = QStringLiteral("条款内容");
-        Product album = product("n1", QStringLiteral("相册"), "0");
-        album.picpath = names.mid(0, 10);
+        Product album = product("n1", QStringLiteral("实木框画"), "0", "33");
+        album.picpath = names.mid(0, part == QLatin1String("photos") ? 23 : 10);
+        album.descr = QStringLiteral("皮肤调亮，背景换成蓝色");
+        album.goodremark = QStringLiteral("内部说明");
+        album.auth_remark = QStringLiteral("对外备注文字");
         in.submitProducts = {album};
         in.serviceList = {service({"n1"}, {}, "1", "")};
         QStringList lines;
-        for (int i = 0; i < (marks ? filler : 2); ++i)
+        for (int i = 0; i < (part == QLatin1String("qr") ? 2 : filler); ++i)
             lines << QStringLiteral("要求第%1行").arg(i);
         in.requirement = lines.join('\n');
-        if (marks)
+        if (part == QLatin1String("marks"))
             in.picMarks = {{"DSC_0001.jpg", "1,2,3,4-1-1-#ff0000-瘦脸"}};
-        for (int i = 0; i < (marks ? 5 : 10 + filler); ++i) {
+        const int finished = part == QLatin1String("marks") ? 5
+                             : part == QLatin1String("qr")  ? 10 + filler
+                                                            : 30;
+        for (int i = 0; i < finished; ++i) {
             Image photo;
             photo.setName(names.at(i % names.size()));
             in.finishedAlbum.append(photo);
         }
-        const QString pdf = m_dir.filePath(QStringLiteral("layout-%1.pdf").arg(filler));
+        const QString pdf = m_dir.filePath(QStringLiteral("layout-%1-%2.pdf").arg(part).arg(filler));
         {
             QPdfWriter writer(pdf);
             writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
             writer.setResolution(96);
             SheetOutput::render(SheetHtml::productionSheet(in, kNow), &writer, m_sheetDir);
         }
-        QProcess process;
-        process.start(QStringLiteral("pdftotext"),
-                      {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, "-"});
-        QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
-        QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
-        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-            pages.removeLast();
+        const QStringList pages = pdfPages(pdf, false);
         QVERIFY(!pages.isEmpty());
         const QString all = pages.join(QLatin1Char('\n'));
         const QString where = QStringLiteral("%1 filler lines, %2 pages").arg(filler).arg(pages.size());
         // Each photo of the strip is named there, whole, and each time it is in the finished area.
-        for (int i = 0; i < 10; ++i) {
+        for (const QString& name : qAsConst(album.picpath)) {
             int shown = 1;
             for (const Image& photo : qAsConst(in.finishedAlbum))
-                shown += photo.getName() == names.at(i) ? 1 : 0;
-            QVERIFY2(all.count(names.at(i)) == shown, qPrintable(names.at(i) + " broken: " + where));
+                shown += photo.getName() == name ? 1 : 0;
+            QVERIFY2(all.count(name) == shown, qPrintable(name + " broken: " + where));
         }
-        if (marks) {
+        // The headings of the product table on one line, the product's name on one line.
+        const QString layout = pdfPages(pdf, true).join(QLatin1Char('\n'));
+        QVERIFY2(headings.match(layout).hasMatch(), qPrintable("headings wrapped: " + where + "\n" + layout));
+        QVERIFY2(layout.contains(QStringLiteral("实木框画")), qPrintable("name wrapped: " + where));
+        if (part == QLatin1String("marks")) {
             for (const QString& text : qAsConst(pages)) {
                 if (text.contains(QStringLiteral("调修要求")) && !text.contains(QStringLiteral("1. 瘦脸")))
                     separated << where;
             }
-        } else if (!pages.last().contains(QStringLiteral("客人确认签名"))) {
-            separated << where + ", last page: " + pages.last().simplified();
+        } else if (part == QLatin1String("qr")) {
+            if (!pages.last().contains(QStringLiteral("客人确认签名")))
+                separated << where + ", last page: " + pages.last().simplified();
+        } else {
+            // Every photo picture on a page has its name on that page, and the other way round.
+            const QMap<int, int> pictures = photoPicturesByPage(pdf);
+            for (int page = 0; page < pages.size(); ++page) {
+                const int named = pages.at(page).count(QStringLiteral("DSC_"));
+                if (named != pictures.value(page + 1))
+                    separated << where + QStringLiteral(", page %1: %2 pictures, %3 names")
+                                             .arg(page + 1)
+                                             .arg(pictures.value(page + 1))
+                                             .arg(named);
+            }
         }
     }
     QVERIFY2(separated.isEmpty(), qPrintable(separated.join("; ")));

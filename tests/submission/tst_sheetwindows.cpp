@@ -1173,7 +1173,7 @@ private slots:
     // on screen and in the PDF: a picture beyond a sheet picture's caps (pixels in its
     // header, scans, a data: address hidden after a comment a simpler reader would not
     // end) is a lost one and never decoded; any other is decoded off the GUI thread at the
-    // size the page lays it out, at most a page wide where the page gives no size.
+    // size the page lays it out, at most a printed page wide where the page gives no size.
     void readyMadeSheetPicturesAreBounded_data() {
         QTest::addColumn<QString>("markup");  // %1: the picture's address
         QTest::addColumn<QByteArray>("picture");
@@ -1190,9 +1190,9 @@ private slots:
         const QByteArray camera = fixtures::jpegBytes(QSize(4000, 3000));
         const QString img = QStringLiteral("<img id=\"p\" src=\"%1\">");
         QTest::newRow("http, 12000 x 12000 PNG") << img << hugePng << true << QSize() << QSize();
-        QTest::newRow("http, camera picture") << img << camera << true << QSize(1024, 768) << QSize();
+        QTest::newRow("http, camera picture") << img << camera << true << QSize(640, 480) << QSize();
         QTest::newRow("data:, camera picture")
-            << img << camera << false << QSize(1024, 768) << QSize(1024, 768);
+            << img << camera << false << QSize(640, 480) << QSize(640, 480);
         QTest::newRow("data:, laid out 120 wide") << "<img id=\"p\" width=\"120\" src=\"%1\">" << camera
                                                   << false << QSize(120, 90) << QSize(120, 90);
         QTest::newRow("data:, after <!-->")
