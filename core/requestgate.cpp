@@ -10,7 +10,7 @@
 #endif
 
 // The reply handed out for a gated request. Until its turn it is a reply under way with
-// nothing come yet; from its sending on it mirrors the real reply, its child: every
+// nothing come yet; from its sending on it mirrors the real reply, which it owns: every
 // signal is handed on once the state it announces (status, headers, error, finished) is
 // taken over, and reading reads the real reply.
 class GatedReply : public QNetworkReply {
@@ -37,9 +37,10 @@ public:
 
     // Sends the real request; the gate calls this when the request's turn has come.
     void start() {
+        // The real reply stays the manager's child, so a window's children are the
+        // replies it was handed and no more; this one deletes it.
         m_real = m_send(m_request);
         m_send = nullptr;  // the body it held goes
-        m_real->setParent(this);
         if (readBufferSize() > 0)
             m_real->setReadBufferSize(readBufferSize());
 #ifndef QT_NO_SSL
@@ -219,7 +220,7 @@ private:
     RequestGate::Sender m_send;
     QNetworkRequest m_request;  // what is sent, TLS settings included
     const QString m_server;
-    QNetworkReply* m_real = nullptr;  // from its sending on; a child
+    QNetworkReply* m_real = nullptr;  // from its sending on; deleted with this one
     bool m_inGate = true;
 #ifndef QT_NO_SSL
     bool m_ignoreAllSslErrors = false;
