@@ -31,7 +31,7 @@ public:
         if (m_real) {
             // Deleting a real reply under way aborts it; it tells no one.
             disconnect(m_real, nullptr, this, nullptr);
-            delete m_real;
+            delete m_real.data();
         }
     }
 
@@ -40,6 +40,7 @@ public:
         // The real reply stays the manager's child, so a window's children are the
         // replies it was handed and no more; this one deletes it.
         m_real = m_send(m_request);
+        m_sent = true;
         m_send = nullptr;  // the body it held goes
         if (readBufferSize() > 0)
             m_real->setReadBufferSize(readBufferSize());
@@ -210,7 +211,7 @@ private:
         m_inGate = false;
         if (!m_gate)
             return;
-        if (m_real)
+        if (m_sent)
             m_gate->release(m_server);
         else
             m_gate->forget(this);
@@ -220,7 +221,8 @@ private:
     RequestGate::Sender m_send;
     QNetworkRequest m_request;  // what is sent, TLS settings included
     const QString m_server;
-    QNetworkReply* m_real = nullptr;  // from its sending on; deleted with this one
+    QPointer<QNetworkReply> m_real;  // from its sending on; deleted with this one
+    bool m_sent = false;
     bool m_inGate = true;
 #ifndef QT_NO_SSL
     bool m_ignoreAllSslErrors = false;
