@@ -2,15 +2,19 @@
 
 #include "logging.h"
 #include "msgbox.h"
+#include "requestgate.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
+#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QThreadStorage>
 #include <QUrl>
 
@@ -50,11 +54,20 @@ QNetworkRequest formRequest(const QString& url, int contentLength) {
 }
 
 namespace {
+// Requests of the GUI thread's manager that may be under way to one server at once: two,
+// so that one slow answer does not hold every window back. Any other thread's requests
+// go one at a time (the upload list sends its files one after the other anyway).
+constexpr int kGuiSlots = 2;
+constexpr int kWorkerSlots = 1;
+
 // The thread's manager. The replies it makes belong to the objects that asked, not to the
 // manager; one of them still there when the manager goes (its thread has ended) can no
-// longer be answered and goes first, as the manager's own children would.
+// longer be answered and goes first, as the manager's own children would. Requests pass
+// its gate, so they share a few kept connections instead of opening one each.
 class ServiceManager : public QNetworkAccessManager {
 public:
+    ServiceManager() : m_gate(isGuiThread() ? kGuiSlots : kWorkerSlots, this) {}
+
     ~ServiceManager() override {
         const QList<QPointer<QNetworkReply>> left = m_handedOut.values();
         m_handedOut.clear();
@@ -62,15 +75,25 @@ public:
             delete reply.data();
     }
 
-    QNetworkReply* handOut(QNetworkReply* reply, QObject* owner) {
+    QNetworkReply* send(QObject* owner, Operation operation, const QNetworkRequest& request,
+                        RequestGate::Sender sender) {
         Q_ASSERT(owner && owner->thread() == thread());
+        QNetworkReply* reply = m_gate.send(operation, request, std::move(sender));
         reply->setParent(owner);
         m_handedOut.insert(reply, reply);
         connect(reply, &QObject::destroyed, this, [this, reply]() { m_handedOut.remove(reply); });
         return reply;
     }
 
+    int slotsPerServer() const { return m_gate.slotsPerServer(); }
+
 private:
+    static bool isGuiThread() {
+        return QCoreApplication::instance() &&
+               QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+
+    RequestGate m_gate;
     QHash<QNetworkReply*, QPointer<QNetworkReply>> m_handedOut;
 };
 
@@ -89,19 +112,26 @@ QNetworkAccessManager* serviceManager() {
     return threadManager();
 }
 
+int slotsPerServer() {
+    return threadManager()->slotsPerServer();
+}
+
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body) {
     ServiceManager* manager = threadManager();
-    return manager->handOut(manager->post(request, body), owner);
+    return manager->send(owner, QNetworkAccessManager::PostOperation, request,
+                         [manager, body](const QNetworkRequest& sent) { return manager->post(sent, body); });
 }
 
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body) {
     ServiceManager* manager = threadManager();
-    return manager->handOut(manager->post(request, body), owner);
+    return manager->send(owner, QNetworkAccessManager::PostOperation, request,
+                         [manager, body](const QNetworkRequest& sent) { return manager->post(sent, body); });
 }
 
 QNetworkReply* get(QObject* owner, const QNetworkRequest& request) {
     ServiceManager* manager = threadManager();
-    return manager->handOut(manager->get(request), owner);
+    return manager->send(owner, QNetworkAccessManager::GetOperation, request,
+                         [manager](const QNetworkRequest& sent) { return manager->get(sent); });
 }
 
 QNetworkReply* postForm(QObject* owner, const QString& url, const FormBody& body, const char* urlLabel,

@@ -42,10 +42,17 @@ QString errorText(QNetworkReply* reply);
 // session. Requests reach it only through post() and postForm() below, which hand each
 // reply to the object that asked; nobody connects to its finished().
 QNetworkAccessManager* serviceManager();
+// How many requests of the calling thread may be under way to one server at once: two
+// on the GUI thread, one on any other.
+int slotsPerServer();
 // Posts request through the thread's manager and makes the reply owner's child (owner
 // lives on this thread): a window that goes takes its replies along, aborting those still
 // under way, whose answers are then never handled. Every handler is connected to its own
 // reply's finished().
+// No more than slotsPerServer() requests of a thread go to one server at once, so they
+// share that many kept connections; the reply of one that waits for its turn is handed
+// out at once and behaves as any other (see RequestGate). A multipart body is the
+// caller's to keep until the reply has finished (making it the reply's child does).
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body);
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body);
 QNetworkReply* get(QObject* owner, const QNetworkRequest& request);

@@ -593,10 +593,10 @@ void TestEndToEnd::submitRoad() {
     sheet->close();
 
     // The whole road, both parts, over kept connections: the windows' requests go through
-    // the GUI thread's one manager, which opens a connection only for a request that finds
-    // every other one busy (six at most to one server), and the upload list's thread
-    // through one of its own. A connection per window or per request would make dozens.
-    QVERIFY2(server.connectionCount() <= 7, qPrintable(QString("%1 connections for %2 requests")
+    // the GUI thread's one manager, no more than two at a time, and the upload list's
+    // through its thread's own, one at a time. A connection per window or per request
+    // would make dozens; every request a window asks at once sent at once would make six.
+    QVERIFY2(server.connectionCount() <= 3, qPrintable(QString("%1 connections for %2 requests")
                                                            .arg(server.connectionCount())
                                                            .arg(server.requestCount())));
     QVERIFY(server.requestCount() > 50);
