@@ -769,8 +769,9 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
     if (pending.isRunning())
         pending.waitForFinished();
     // An album folder that is a link, inside the order or out of it, is not looked into:
-    // every move fails. The folders are listed once for the whole batch, and the listing is
-    // kept up to date as photos go: no move lists a folder of its own.
+    // every move fails. Both folders are opened once for the whole batch and every move acts
+    // through them; each is listed once, and the listing is kept up to date as photos go:
+    // no move lists a folder of its own.
     const ShareFolder order(batch.orderBase);
     QString sourceRel;
     QString targetRel;
@@ -780,8 +781,16 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
         report.failed = batch.names;
         return report;
     }
-    FolderNames sourceNames(folderEntries(order, sourceRel));
-    FolderNames targetNames(folderEntries(order, targetRel));
+    if (!targetMade)
+        order.makeFolder(targetRel);
+    const ShareFolder sourceFolder(order, sourceRel);
+    const ShareFolder targetFolder(order, targetRel);
+    if (!sourceFolder.isOpen() || !targetFolder.isOpen()) {
+        report.failed = batch.names;
+        return report;
+    }
+    FolderNames sourceNames(folderEntries(sourceFolder, QString()));
+    FolderNames targetNames(folderEntries(targetFolder, QString()));
     for (int i = 0; i < batch.names.size(); ++i) {
         const QString& name = batch.names.at(i);
         if (batch.stop->load()) {
@@ -803,14 +812,11 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
         // leaves the order's folder: a folder swapped for a link makes the move fail.
         ShareFolder::KnownTarget known;
         known.spellings = targetNames.spellings(diskName);
-        known.folderMade = targetMade;
-        const ShareFolder::Status status = order.move(sourceRel + QLatin1Char('/') + diskName,
-                                                      targetRel + QLatin1Char('/') + targetName, true,
-                                                      nullptr, &known);
+        known.folderMade = true;
+        const ShareFolder::Status status = sourceFolder.move(diskName, targetName, true, &targetFolder, &known);
         if (status == ShareFolder::Ok) {
             sourceNames.remove(diskName);
             targetNames.add(targetName);
-            targetMade = true;
             report.done.append(name);
         } else {
             report.failed.append(name);
