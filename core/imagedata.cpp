@@ -813,7 +813,8 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
         ShareFolder::KnownTarget known;
         known.spellings = targetNames.spellings(diskName);
         known.folderMade = true;
-        const ShareFolder::Status status = sourceFolder.move(diskName, targetName, true, &targetFolder, &known);
+        const ShareFolder::Status status =
+            sourceFolder.move(diskName, targetName, true, &targetFolder, &known);
         if (status == ShareFolder::Ok) {
             sourceNames.remove(diskName);
             targetNames.add(targetName);

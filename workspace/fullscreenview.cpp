@@ -387,8 +387,8 @@ void FullScreenView::deleteCurrent() {
 void FullScreenView::startDelete(const QString& name, bool design) {
     ImageData* store = ImageData::getInstance();
     m_deleteRunning = true;
-    const AlbumMoves batch =
-        design ? store->prepareMoves({name}, DESIGN, DESIGNDELETED) : store->prepareMoves({name}, SELE, UNUSED);
+    const AlbumMoves batch = design ? store->prepareMoves({name}, DESIGN, DESIGNDELETED)
+                                    : store->prepareMoves({name}, SELE, UNUSED);
     // The store applies the report once the view has gone; the service hears of a design
     // photo moved either way.
     const QPointer<FullScreenView> view(this);

@@ -116,7 +116,7 @@ private:
     bool m_closed = false;
     QString m_pendingDelete;  // the finished photo whose deletion tip is showing
     int m_moveCount = 0;      // raised by every move
-    bool m_deleteRunning = false;  // a photo's move is on the store's worker
+    bool m_deleteRunning = false;   // a photo's move is on the store's worker
     bool m_deleteWhenDone = false;  // closed while it ran: deleted once its report came
     QThreadPool m_pool;
 };

@@ -1123,8 +1123,8 @@ void PhotoView::deleteFineImage() {
 void PhotoView::startDelete(const QString& name, bool design) {
     ImageData* store = ImageData::getInstance();
     m_deleteRunning = true;
-    const AlbumMoves batch =
-        design ? store->prepareMoves({name}, DESIGN, DESIGNDELETED) : store->prepareMoves({name}, SELE, UNUSED);
+    const AlbumMoves batch = design ? store->prepareMoves({name}, DESIGN, DESIGNDELETED)
+                                    : store->prepareMoves({name}, SELE, UNUSED);
     // The file work runs on the store's worker; the pane shows the photo that follows when
     // the report comes. Once the pane has gone the store applies the report itself, and the
     // service still hears of a design photo moved.

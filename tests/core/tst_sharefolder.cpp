@@ -312,25 +312,36 @@ void TestShareFolder::move_data() {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<ShareFolder::Status>("status");
     using S = ShareFolder::Status;
-    QTest::newRow("into an empty folder") << "" << false << "汰片/a.jpg" << "" << S::Ok;
-    QTest::newRow("into a folder not made yet") << "" << false << "汰片/new/deeper/a.jpg" << "" << S::Ok;
-    QTest::newRow("same bytes there, overwrite") << "same" << true << "汰片/a.jpg" << "" << S::Ok;
-    QTest::newRow("same bytes there, no overwrite") << "same" << false << "汰片/a.jpg" << "" << S::Exists;
-    QTest::newRow("other bytes there") << "other" << true << "汰片/a.jpg" << "" << S::Conflict;
-    QTest::newRow("other bytes under the name in capitals")
-        << "OTHER" << true << "汰片/a.jpg" << "" << S::Conflict;
-    QTest::newRow("folder at the name") << "folder" << true << "汰片/a.jpg" << "" << S::NotRegular;
-    QTest::newRow("onto itself") << "" << true << "成品/a.jpg" << "" << S::Ok;
-    QTest::newRow("missing source") << "" << true << "汰片/b.jpg" << "" << S::Missing;
-    QTest::newRow("climbing out") << "" << true << "汰片/../../a.jpg" << "" << S::Outside;
-    QTest::newRow("batch: into an empty folder") << "" << true << "汰片/a.jpg" << "kept" << S::Ok;
-    QTest::newRow("batch: into a folder not made yet")
-        << "" << true << "汰片/new/a.jpg" << "kept" << S::Ok;
-    QTest::newRow("batch: same bytes there") << "same" << true << "汰片/a.jpg" << "kept" << S::Ok;
-    QTest::newRow("batch: other bytes under the name in capitals")
-        << "OTHER" << true << "汰片/a.jpg" << "kept" << S::Conflict;
-    QTest::newRow("batch: other bytes came after the listing")
-        << "other" << true << "汰片/a.jpg" << "stale" << S::Conflict;
+    QTest::newRow("into an empty folder") << "" << false << "汰片/a.jpg"
+                                          << "" << S::Ok;
+    QTest::newRow("into a folder not made yet") << "" << false << "汰片/new/deeper/a.jpg"
+                                                << "" << S::Ok;
+    QTest::newRow("same bytes there, overwrite") << "same" << true << "汰片/a.jpg"
+                                                 << "" << S::Ok;
+    QTest::newRow("same bytes there, no overwrite") << "same" << false << "汰片/a.jpg"
+                                                    << "" << S::Exists;
+    QTest::newRow("other bytes there") << "other" << true << "汰片/a.jpg"
+                                       << "" << S::Conflict;
+    QTest::newRow("other bytes under the name in capitals") << "OTHER" << true << "汰片/a.jpg"
+                                                            << "" << S::Conflict;
+    QTest::newRow("folder at the name") << "folder" << true << "汰片/a.jpg"
+                                        << "" << S::NotRegular;
+    QTest::newRow("onto itself") << "" << true << "成品/a.jpg"
+                                 << "" << S::Ok;
+    QTest::newRow("missing source") << "" << true << "汰片/b.jpg"
+                                    << "" << S::Missing;
+    QTest::newRow("climbing out") << "" << true << "汰片/../../a.jpg"
+                                  << "" << S::Outside;
+    QTest::newRow("batch: into an empty folder") << "" << true << "汰片/a.jpg"
+                                                 << "kept" << S::Ok;
+    QTest::newRow("batch: into a folder not made yet") << "" << true << "汰片/new/a.jpg"
+                                                       << "kept" << S::Ok;
+    QTest::newRow("batch: same bytes there") << "same" << true << "汰片/a.jpg"
+                                             << "kept" << S::Ok;
+    QTest::newRow("batch: other bytes under the name in capitals") << "OTHER" << true << "汰片/a.jpg"
+                                                                   << "kept" << S::Conflict;
+    QTest::newRow("batch: other bytes came after the listing") << "other" << true << "汰片/a.jpg"
+                                                               << "stale" << S::Conflict;
 }
 
 void TestShareFolder::move() {
@@ -502,7 +513,8 @@ void TestShareFolder::swappedFolder() {
                 std::swap(batch.sourceFolder, batch.targetFolder);
                 ImageData::runMoves(batch);
             } else if (operation == "folder") {
-                ok = FileOperation::makeDirInside(m_order, m_order + "marks/made" + QString::number(runs) + "/sub");
+                ok = FileOperation::makeDirInside(m_order,
+                                                  m_order + "marks/made" + QString::number(runs) + "/sub");
             } else if (operation == "write") {
                 ok = FileOperation::writeFileInside(m_order, m_order + "marks/" + name, red);
             } else if (operation == "delete") {
