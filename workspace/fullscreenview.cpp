@@ -371,6 +371,9 @@ void FullScreenView::deleteCurrent() {
     const Image photo = walkedList().at(shownIndex);
 
     if (photo.getType() == SELE) {
+        // One photo's move at a time: the view moves on when the report of the one before comes.
+        if (m_deleteRunning)
+            return;
         m_pendingDelete = photo.isUsedByProduct() ? QString() : photo.getName();
         DeleteStep::showRejectTip(this, rect(), DeleteStep::rejectTipText(photo),
                                   DeleteStep::animatedRejectTip(), this, [this]() { stopGif(); });

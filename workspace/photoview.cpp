@@ -1055,7 +1055,8 @@ void PhotoView::deleteKey() {
                             QMessageBox::Yes, QMessageBox::Yes);
         return;
     }
-    if (Config::isLocked || store->getType() != SELE || !photo)
+    // One photo's move at a time: the pane moves on when the report of the one before comes.
+    if (Config::isLocked || store->getType() != SELE || !photo || m_deleteRunning)
         return;
     stopTimerAcitve();
     m_deleteName = photo->getName();
