@@ -315,6 +315,13 @@ bool FileOperation::moveFileInside(const QString& root, const QString& src, cons
     return moveInside(root, src, dst, overwrite) == ShareFolder::Ok;
 }
 
+bool FileOperation::makeDirInside(const QString& root, const QString& path) {
+    const ShareFolder share(root);
+    QString rel;
+    return share.isOpen() && share.relative(path, &rel) && !rel.isEmpty() &&
+           share.makeFolder(rel) == ShareFolder::Ok;
+}
+
 bool FileOperation::moveFile(const QString& src, const QString& dst, bool overwrite) {
     if (src.isEmpty() || dst.isEmpty()) {
         return false;

@@ -76,6 +76,11 @@ public:
     static bool moveFileInside(const QString& root, const QString& src, const QString& dst, bool overwrite);
     static ShareFolder::Status moveInside(const QString& root, const QString& src, const QString& dst,
                                           bool overwrite);
+    // Makes the folder at path below root and every missing folder above it (ShareFolder::
+    // makeFolder: one folder at a time, each opened without following a link before the next
+    // is made in it). True when it exists already; refused (false) when a link stands at a
+    // folder on the way, even one that stays inside root, or path is not below root.
+    static bool makeDirInside(const QString& root, const QString& path);
 
     // Moves src to dst, creating the target's folder chain, and stamps the moved file with the current
     // time. The same file on both sides succeeds and changes nothing; on a case-insensitive file system

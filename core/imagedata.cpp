@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTextCodec>
@@ -660,12 +661,24 @@ void ImageData::waitForPendingWrite() {
 
 namespace {
 
-// The names in a folder, listed once for a whole batch; empty when it cannot be read.
-QStringList folderEntries(const QString& folder) {
-    if (folder.isEmpty())
-        return QStringList();
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::NoSort);
+// An album folder of a batch as a path below the order's folder: false when it is not below
+// it or is (or lies behind) a link. made tells whether it exists already.
+bool batchFolder(const ShareFolder& order, const QString& folder, QString* rel, bool* made = nullptr) {
+    if (folder.isEmpty() || !order.relative(folder, rel) || rel->isEmpty())
+        return false;
+    struct stat st {};
+    const ShareFolder::Status status = order.stat(*rel, &st);
+    if (made)
+        *made = status == ShareFolder::Ok;
+    return status == ShareFolder::Missing || (status == ShareFolder::Ok && S_ISDIR(st.st_mode));
+}
+
+// The files in a folder of the order, listed once for a whole batch; empty when it cannot be
+// read. A link is never listed.
+QStringList folderEntries(const ShareFolder& order, const QString& rel) {
+    QStringList names;
+    order.list(rel, &names, QByteArray(), true);
+    return names;
 }
 
 // A folder's names, looked up without regard to case, from one listing.
@@ -755,15 +768,29 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
     QFuture<void> pending = batch.pendingWrite;
     if (pending.isRunning())
         pending.waitForFinished();
-    // An album folder linked out of the order is not looked into: every move fails.
-    const QString probe = QStringLiteral("name");
-    if (!FileOperation::isInside(batch.orderBase, batch.sourceFolder + probe) ||
-        !FileOperation::isInside(batch.orderBase, batch.targetFolder + probe)) {
+    // An album folder that is a link, inside the order or out of it, is not looked into:
+    // every move fails. Both folders are opened once for the whole batch and every move acts
+    // through them; each is listed once, and the listing is kept up to date as photos go:
+    // no move lists a folder of its own.
+    const ShareFolder order(batch.orderBase);
+    QString sourceRel;
+    QString targetRel;
+    bool targetMade = false;
+    if (!order.isOpen() || !batchFolder(order, batch.sourceFolder, &sourceRel) ||
+        !batchFolder(order, batch.targetFolder, &targetRel, &targetMade)) {
         report.failed = batch.names;
         return report;
     }
-    FolderNames sourceNames(folderEntries(batch.sourceFolder));
-    FolderNames targetNames(folderEntries(batch.targetFolder));
+    if (!targetMade)
+        order.makeFolder(targetRel);
+    const ShareFolder sourceFolder(order, sourceRel);
+    const ShareFolder targetFolder(order, targetRel);
+    if (!sourceFolder.isOpen() || !targetFolder.isOpen()) {
+        report.failed = batch.names;
+        return report;
+    }
+    FolderNames sourceNames(folderEntries(sourceFolder, QString()));
+    FolderNames targetNames(folderEntries(targetFolder, QString()));
     for (int i = 0; i < batch.names.size(); ++i) {
         const QString& name = batch.names.at(i);
         if (batch.stop->load()) {
@@ -776,35 +803,27 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
         QString diskName = sourceNames.resolve(name);
         if (diskName.isEmpty())
             diskName = name;
-        const QString sourcePath = batch.sourceFolder + diskName;
         QString targetName = targetNames.resolve(diskName);
         if (targetName.isEmpty())
             targetName = diskName;
-        const QString targetPath = batch.targetFolder + targetName;
 
         // A different photo under the same name in any letter case (IMG_1.jpg beside
-        // IMG_1.JPG on a case-sensitive disk) is never overwritten: both stay.
-        QString twin;
-        for (const QString& spelling : targetNames.spellings(diskName)) {
-            const QString candidate = batch.targetFolder + spelling;
-            // Only a file is a twin; anything else in the way makes the move itself fail.
-            if (FileOperation::isFile(candidate) && !FileOperation::sameContent(sourcePath, candidate)) {
-                twin = candidate;
-                break;
-            }
-        }
-        if (!twin.isEmpty()) {
-            report.failed.append(name);
-            report.conflicts.insert(name, sourcePath + QLatin1Char('\n') + twin);
-            continue;
-        }
-        // Nothing leaves the order's folder: a folder linked elsewhere makes the move fail.
-        if (FileOperation::moveFileInside(batch.orderBase, sourcePath, targetPath, true)) {
+        // IMG_1.JPG on a case-sensitive disk) is never overwritten: both stay. Nothing
+        // leaves the order's folder: a folder swapped for a link makes the move fail.
+        ShareFolder::KnownTarget known;
+        known.spellings = targetNames.spellings(diskName);
+        known.folderMade = true;
+        const ShareFolder::Status status =
+            sourceFolder.move(diskName, targetName, true, &targetFolder, &known);
+        if (status == ShareFolder::Ok) {
             sourceNames.remove(diskName);
             targetNames.add(targetName);
             report.done.append(name);
         } else {
             report.failed.append(name);
+            if (status == ShareFolder::Conflict)
+                report.conflicts.insert(name, batch.sourceFolder + diskName + QLatin1Char('\n') +
+                                                  batch.targetFolder + known.conflict);
         }
     }
     return report;
@@ -875,29 +894,43 @@ AlbumMovesDone ImageData::runDeletes(const AlbumMoves& batch) {
     QFuture<void> pending = batch.pendingWrite;
     if (pending.isRunning())
         pending.waitForFinished();
-    FolderNames originals(folderEntries(batch.sourceFolder));
+    // One share folder for the batch; each folder is listed once. A folder that is a link is
+    // not looked into: nothing is removed through it.
+    const ShareFolder order(batch.orderBase);
+    QString originalsRel;
+    const bool originalsOk = order.isOpen() && batchFolder(order, batch.sourceFolder, &originalsRel);
+    FolderNames originals(originalsOk ? folderEntries(order, originalsRel) : QStringList());
     std::vector<FolderNames> thumbs;
-    for (const QString& folder : batch.thumbFolders)
-        thumbs.emplace_back(folderEntries(folder));
+    QStringList thumbRels;
+    for (const QString& folder : batch.thumbFolders) {
+        QString rel;
+        const bool ok = order.isOpen() && batchFolder(order, folder, &rel);
+        thumbRels.append(ok ? rel : QString());
+        thumbs.emplace_back(ok ? folderEntries(order, rel) : QStringList());
+    }
     for (int i = 0; i < batch.names.size(); ++i) {
         const QString& name = batch.names.at(i);
         if (batch.stop->load()) {
             report.left = batch.names.mid(i);
             break;
         }
-        // Nothing is removed through a folder linked out of the order.
-        const QString diskName = originals.resolve(name);
-        const bool gone = diskName.isEmpty() ||
-                          FileOperation::deleteFileInside(batch.orderBase, batch.sourceFolder + diskName);
+        // Nothing is removed through a folder that is a link, nor one swapped for a link.
+        // The listing holds files only: a name it lacks is tried as it is, so that what
+        // else stands there (a folder) makes the delete fail.
+        QString diskName = originals.resolve(name);
+        if (diskName.isEmpty())
+            diskName = name;
+        const ShareFolder::Status removed =
+            originalsOk ? order.remove(originalsRel + QLatin1Char('/') + diskName) : ShareFolder::Failed;
+        const bool gone = removed == ShareFolder::Ok || removed == ShareFolder::Missing;
         for (size_t t = 0; t < thumbs.size(); ++t) {
             const QString thumb = thumbs[t].resolve(name);
             if (!thumb.isEmpty() &&
-                FileOperation::deleteFileInside(batch.orderBase, batch.thumbFolders.at(int(t)) + thumb))
+                order.remove(thumbRels.at(int(t)) + QLatin1Char('/') + thumb) == ShareFolder::Ok)
                 thumbs[t].remove(thumb);
         }
         if (gone) {
-            if (!diskName.isEmpty())
-                originals.remove(diskName);
+            originals.remove(diskName);
             report.done.append(name);
         } else {
             report.failed.append(name);
@@ -924,6 +957,34 @@ QStringList ImageData::applyDeletes(const AlbumMovesDone& report, bool tell) {
                                 QMessageBox::Yes, QMessageBox::Yes);
     }
     return deleted;
+}
+
+QThreadPool* ImageData::batchPool() {
+    if (!m_batchPool) {
+        m_batchPool = new QThreadPool(this);
+        m_batchPool->setMaxThreadCount(1);
+    }
+    return m_batchPool;
+}
+
+void ImageData::startBatch(const AlbumMoves& batch, bool deletion, QObject* receiver,
+                           const std::function<void(const AlbumMovesDone&)>& handle) {
+    const QPointer<QObject> guard(receiver);
+    batchPool()->start([this, batch, deletion, guard, handle]() {
+        const AlbumMovesDone report = deletion ? runDeletes(batch) : runMoves(batch);
+        QMetaObject::invokeMethod(
+            this,
+            [this, report, deletion, guard, handle]() {
+                if (guard) {
+                    handle(report);
+                } else if (deletion) {
+                    applyDeletes(report, false);
+                } else {
+                    applyMoves(report, false);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QStringList ImageData::moveImages(const QStringList& names, int source, int target, bool fullScreenRepair) {

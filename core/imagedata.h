@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -85,6 +86,8 @@ struct AlbumMovesDone {
 
 // A QObject only to own the replies of its requests (Net::postForm): the store lives as
 // long as the program.
+class QThreadPool;
+
 class ImageData : public QObject {
 public:
     static ImageData* getInstance();
@@ -212,6 +215,15 @@ public:
     AlbumMoves prepareDeletes(const QStringList& names);
     static AlbumMovesDone runDeletes(const AlbumMoves& batch);
     QStringList applyDeletes(const AlbumMovesDone& report, bool tell = true);
+    // Runs a batch (deletion: runDeletes, otherwise runMoves) on the store's own worker, one
+    // batch after the other, and hands its report to handle on the GUI thread while receiver
+    // lives; handle applies it. Once receiver is gone the store applies the report itself,
+    // without a box, so the lists still tell what the folders hold. Nothing waits for the
+    // worker: a window may close while its batch runs.
+    void startBatch(const AlbumMoves& batch, bool deletion, QObject* receiver,
+                    const std::function<void(const AlbumMovesDone&)>& handle);
+    // The worker of startBatch.
+    QThreadPool* batchPool();
 
     // The files the photo upload sends: the 1000-pixel copies of the finished photos,
     // then the marked and the cropped copies. A folder that really lies inside the order's
@@ -256,4 +268,5 @@ private:
     int m_iterator = 0;  // index into the current list: -1 before the first photo, size at the end
     QFuture<void> m_pendingWrite;
     quint64 m_folderChanges = 0;
+    QThreadPool* m_batchPool = nullptr;
 };

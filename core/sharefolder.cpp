@@ -727,6 +727,11 @@ ShareFolder::Status ShareFolder::moveAcross(int fromDir, const QByteArray& fromN
 
 ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bool overwrite,
                                       const ShareFolder* target) const {
+    return move(from, to, overwrite, target, nullptr);
+}
+
+ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bool overwrite,
+                                      const ShareFolder* target, KnownTarget* known) const {
     const ShareFolder& dest = target ? *target : *this;
     int srcFd = -1;
     QByteArray srcName;
@@ -743,7 +748,7 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
         return NotRegular;
 
     const int slash = to.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0) {
+    if (slash > 0 && !(known && known->folderMade)) {
         status = dest.makeFolder(to.left(slash));
         if (status != Ok)
             return status;
@@ -779,7 +784,11 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
 
     // A different file under the target's name in any letter case is never overwritten.
     QStringList names;
-    {
+    if (known) {
+        names = known->spellings;
+        if (targetExists && !names.contains(targetName))
+            names.append(targetName);
+    } else {
         const int fd = ::fcntl(dstDir.get(), F_DUPFD_CLOEXEC, 0);
         DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
         if (!listing) {
@@ -807,8 +816,11 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
         const Descriptor fa(a);
         const int b = openRegular(dstDir.get(), candidate, &ignored);
         const Descriptor fb(b);
-        if (a < 0 || b < 0 || !sameBytes(a, b))
+        if (a < 0 || b < 0 || !sameBytes(a, b)) {
+            if (known)
+                known->conflict = name;
             return Conflict;
+        }
     }
 
     // One rename puts the file in place: there is no moment at which an old target is gone while

@@ -133,6 +133,23 @@ public:
     Status move(const QString& from, const QString& to, bool overwrite,
                 const ShareFolder* target = nullptr) const;
 
+    // What a batch of moves into one folder knows of that folder already, so that a move
+    // neither lists nor makes it again: the batch lists the folder once and keeps what it
+    // knows up to date as its photos go in.
+    struct KnownTarget {
+        // Every name in to's folder spelled like to's name in any letter case, from the
+        // batch's listing. An entry at to's exact name is looked at also when it is missing
+        // here, so a file that came meanwhile is never overwritten unchecked.
+        QStringList spellings;
+        // to's folder exists: it is not made again (a link put in its place is still refused).
+        bool folderMade = false;
+        // Set on Conflict: the name of the different file in the way.
+        QString conflict;
+    };
+    // move with what the batch knows of the target folder in place of a listing of it.
+    Status move(const QString& from, const QString& to, bool overwrite, const ShareFolder* target,
+                KnownTarget* known) const;
+
     // Makes the folder rel and any missing folder above it (mkdirat, one component at a time,
     // no link followed). Ok when it exists already.
     Status makeFolder(const QString& rel) const;

@@ -151,7 +151,9 @@ bool N8Files::createFile(const QString& dir, const QString& filePath) {
     // writeProductList, which refuses it, so the hand-over tells the failure.
     if (!FileOperation::isInside(shareOf(dir), dir + QStringLiteral("/") + QFileInfo(filePath).fileName()))
         return true;
-    if (!FileOperation::dirExists(dir) && !FileOperation::makeDir(dir))
+    // One level only: the folder is made beneath the share without following a link.
+    if (!FileOperation::dirExists(dir) &&
+        (!FileOperation::dirExists(parentOf(dir)) || !FileOperation::makeDirInside(shareOf(dir), dir)))
         return false;
     return !entryExists(filePath);
 }

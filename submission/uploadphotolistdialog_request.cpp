@@ -228,14 +228,13 @@ bool generateCopies(const CopyJob& job) {
     if (cut < 0)
         cut = job.target.lastIndexOf(QLatin1Char('\\'));
     const QString folder = job.target.left(cut + 1);
-    // A folder is made only where it would lie inside the order's folder.
-    if (!folder.isEmpty() && !FileOperation::dirExists(folder) && FileOperation::isInside(order, job.target))
-        FileOperation::makeDir(folder);
+    // A folder is made only beneath the order's folder, never through a link.
+    if (!folder.isEmpty())
+        FileOperation::makeDirInside(order, folder);
     if (!ImageOperation::saveImageInside(order, medium, job.target, nullptr, 100))
         return false;
     const QString small = job.thumb100Dir + job.fileName;
-    if (FileOperation::dirExists(job.thumb100Dir) ||
-        (FileOperation::isInside(order, small) && FileOperation::makeDir(job.thumb100Dir)))
+    if (FileOperation::makeDirInside(order, job.thumb100Dir))
         ImageOperation::saveImageInside(order, ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
                                         small, nullptr, 100);
     return true;

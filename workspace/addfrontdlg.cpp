@@ -443,11 +443,9 @@ bool addFrontDlg::writeMarkedPicture() {
 bool addFrontDlg::writeMarkedFile(const QString& root, const QString& path, const QImage& picture) {
     if (picture.isNull())
         return false;
-    const QString folder = QFileInfo(path).path();
-    // The folder is made only where it lies inside the order, the picture written only
-    // through the folder once it is open.
-    if (!FileOperation::dirExists(folder) &&
-        (!FileOperation::isInside(root, path) || !FileOperation::makeDir(folder)))
+    // The folder is made beneath the order's folder without following a link, the picture
+    // written only through the folder once it is open.
+    if (!FileOperation::makeDirInside(root, QFileInfo(path).path()))
         return false;
     return ImageOperation::saveImageInside(root, picture, path, "JPG", 100);
 }

@@ -361,7 +361,6 @@ void FullScreenView::showLastNotice(std::function<void()> then) {
 // ---------------------------------------------------------------- deleting
 
 void FullScreenView::deleteCurrent() {
-    ImageData* store = ImageData::getInstance();
     // Deleting acts on the photo on screen, and ends a running slide show. That is not
     // always the store's current photo: the album may have been loaded again under the
     // view, which puts the position back on its first photo.
@@ -372,6 +371,9 @@ void FullScreenView::deleteCurrent() {
     const Image photo = walkedList().at(shownIndex);
 
     if (photo.getType() == SELE) {
+        // One photo's move at a time: the view moves on when the report of the one before comes.
+        if (m_deleteRunning)
+            return;
         m_pendingDelete = photo.isUsedByProduct() ? QString() : photo.getName();
         DeleteStep::showRejectTip(this, rect(), DeleteStep::rejectTipText(photo),
                                   DeleteStep::animatedRejectTip(), this, [this]() { stopGif(); });
@@ -379,26 +381,64 @@ void FullScreenView::deleteCurrent() {
     }
 
     if (photo.getType() == DESIGN && Config::isDelDesignPhoto) {
-        if (!DeleteStep::confirmDesignDelete(this, DeleteStep::DesignAsker::PhotoPane))
+        if (m_deleteRunning || !DeleteStep::confirmDesignDelete(this, DeleteStep::DesignAsker::PhotoPane))
             return;
-        // Where the photo stood, looked up again after the question.
-        const int index = indexOfName(walkedList(), photo.getName());
-        const QStringList moved = store->deleteDesignImage({photo.getName()});
-        if (moved.isEmpty())
-            return;  // the store has told why; the photo stays
-        m_deletedNames += moved;
-        DeleteStep::showDesignDeleted(this, this, [this]() { stopGif(); });
-        if (walkedList().isEmpty()) {
-            close();
-            return;
-        }
-        if (index >= 0) {
-            showFollowing(index);
-        } else {
-            beginMove();
-            showCurrentPhoto();
-        }
+        startDelete(photo.getName(), true);
     }
+}
+
+void FullScreenView::startDelete(const QString& name, bool design) {
+    ImageData* store = ImageData::getInstance();
+    m_deleteRunning = true;
+    const AlbumMoves batch = design ? store->prepareMoves({name}, DESIGN, DESIGNDELETED)
+                                    : store->prepareMoves({name}, SELE, UNUSED);
+    // The store applies the report once the view has gone; the service hears of a design
+    // photo moved either way.
+    const QPointer<FullScreenView> view(this);
+    store->startBatch(batch, false, store, [view, name, design](const AlbumMovesDone& report) {
+        if (!view) {
+            ImageData* store = ImageData::getInstance();
+            const QStringList moved = store->applyMoves(report, false);
+            if (design)
+                store->postDesignDeleted(moved);
+            return;
+        }
+        view->deleteEnded(name, design, report);
+    });
+}
+
+void FullScreenView::deleteEnded(const QString& name, bool design, const AlbumMovesDone& report) {
+    ImageData* store = ImageData::getInstance();
+    m_deleteRunning = false;
+    // Where the photo stands now, and whether the view still shows it.
+    const int index = indexOfName(walkedList(), name);
+    const bool wasCurrent = m_imageView->name() == name;
+    const QStringList moved = store->applyMoves(report, true, !design);
+    if (design)
+        store->postDesignDeleted(moved);
+    if (m_closed) {
+        // The view closed while the move ran: its opener hears of the photo now.
+        if (!moved.isEmpty())
+            emit updateView(moved);
+        if (m_deleteWhenDone)
+            deleteLater();
+        return;
+    }
+    if (moved.isEmpty())
+        return;  // the store has told why; the photo stays
+    m_deletedNames += moved;
+    if (design)
+        DeleteStep::showDesignDeleted(this, this, [this]() { stopGif(); });
+    if (walkedList().isEmpty()) {
+        close();
+        return;
+    }
+    if (!wasCurrent) {
+        // Another photo is shown: it stays, at its own place in the shorter list.
+        return;
+    }
+    qCDebug(lcWorkspace) << "删除完成展示下一张";
+    showFollowing(index);
 }
 
 void FullScreenView::stopGif() {
@@ -413,23 +453,9 @@ void FullScreenView::stopGif() {
     const int index = indexOfName(walkedList(), name);
     if (index < 0 || walkedList().at(index).isUsedByProduct())
         return;
-    // Whether the view still shows the photo (no step was taken while the tip ran).
-    const bool wasCurrent = m_imageView->name() == name;
-
-    const QStringList moved = store->fullScreenViewfineImageToDeleted({name});
-    if (moved.isEmpty())
-        return;  // the store has told why; the photo stays
-    m_deletedNames += moved;
-    if (walkedList().isEmpty()) {
-        close();
+    if (m_deleteRunning)
         return;
-    }
-    if (!wasCurrent) {
-        // Another photo is shown: it stays, at its own place in the shorter list.
-        return;
-    }
-    qCDebug(lcWorkspace) << "删除完成展示下一张";
-    showFollowing(index);
+    startDelete(name, false);
 }
 
 void FullScreenView::showFollowing(int index) {
@@ -460,6 +486,11 @@ void FullScreenView::closeEvent(QCloseEvent* event) {
         m_closed = true;
         // Only this view's jobs that have not started are dropped.
         m_pool.clear();
+        // Nothing waits for a photo's move: the view goes once its report has come.
+        if (m_deleteRunning && testAttribute(Qt::WA_DeleteOnClose)) {
+            setAttribute(Qt::WA_DeleteOnClose, false);
+            m_deleteWhenDone = true;
+        }
         const QStringList names = m_deletedNames;
         m_deletedNames.clear();
         emit updateView(names);

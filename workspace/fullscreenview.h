@@ -20,6 +20,7 @@
 #include <functional>
 
 class AnimImageView;
+struct AlbumMovesDone;
 class QLabel;
 
 namespace Ui {
@@ -47,6 +48,8 @@ public:
     QStringList deletedNames() const { return m_deletedNames; }
     bool isAutoPlaying() const { return m_playTimer.isActive(); }
     bool isActive() const { return m_active; }
+    // Whether a photo's move runs on the store's worker (its report not yet come).
+    bool isDeleting() const { return m_deleteRunning; }
     // The current photo's position in its album, the finished album's size and the
     // number of photos in the rejected folder: "3/120/45".
     QString positionText() const;
@@ -85,6 +88,12 @@ private:
     // view is still open and no other move came meanwhile, runs then.
     void showLastNotice(std::function<void()> then = std::function<void()>());
     void deleteCurrent();
+    // Moves the photo named name of the walked list out of it on the store's worker
+    // (SELE to UNUSED, or DESIGN to DESIGNDELETED with the service told); the view shows
+    // the photo that follows when the report comes. Closed meanwhile, the view stays until
+    // the report has come and tells its opener the photo that went.
+    void startDelete(const QString& name, bool design);
+    void deleteEnded(const QString& name, bool design, const AlbumMovesDone& report);
     // After the photo at index of the walked list was moved away: shows the photo that
     // took its place, or the new last photo with the notice when it was the last.
     void showFollowing(int index);
@@ -107,5 +116,7 @@ private:
     bool m_closed = false;
     QString m_pendingDelete;  // the finished photo whose deletion tip is showing
     int m_moveCount = 0;      // raised by every move
+    bool m_deleteRunning = false;   // a photo's move is on the store's worker
+    bool m_deleteWhenDone = false;  // closed while it ran: deleted once its report came
     QThreadPool m_pool;
 };

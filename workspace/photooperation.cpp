@@ -935,7 +935,8 @@ void PhotoOperation::createOrderDirIfNotExist() {
         for (const QString& folder : OrderPaths::albumThumbDirs(family.album)) {
             if (FileOperation::dirExists(folder))
                 continue;
-            const bool made = FileOperation::makeDir(folder);
+            // Beneath the order's folder, never through a link.
+            const bool made = FileOperation::makeDirInside(OrderPaths::orderBase(), folder);
             qCDebug(lcWorkspace).noquote() << QString::fromUtf8(family.log) << folder << made;
         }
     }

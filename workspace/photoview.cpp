@@ -1043,15 +1043,9 @@ void PhotoView::deleteKey() {
             return;
         stopTimerAcitve();
         const QString name = photo->getName();
-        if (!DeleteStep::confirmDesignDelete(this, DeleteStep::DesignAsker::PhotoPane))
+        if (m_deleteRunning || !DeleteStep::confirmDesignDelete(this, DeleteStep::DesignAsker::PhotoPane))
             return;
-        const int before = indexOfName(shownList(), name);
-        const bool wasCurrent = store->getCurrentImage().getName() == name;
-        const QStringList moved = store->deleteDesignImage(QStringList{name});
-        DeleteStep::showDesignDeleted(this, this, [this]() { finishTipDailog(); });
-        if (!moved.isEmpty())
-            emit sendDeleteImage(moved);
-        showAfterRemoval(wasCurrent ? name : QString(), before);
+        startDelete(name, true);
         return;
     }
 
@@ -1061,7 +1055,8 @@ void PhotoView::deleteKey() {
                             QMessageBox::Yes, QMessageBox::Yes);
         return;
     }
-    if (Config::isLocked || store->getType() != SELE || !photo)
+    // One photo's move at a time: the pane moves on when the report of the one before comes.
+    if (Config::isLocked || store->getType() != SELE || !photo || m_deleteRunning)
         return;
     stopTimerAcitve();
     m_deleteName = photo->getName();
@@ -1121,9 +1116,42 @@ void PhotoView::deleteFineImage() {
         showRefusalTip(DeleteStep::rejectTipText(record));
         return;
     }
+    if (m_deleteRunning)
+        return;
+    startDelete(name, false);
+}
+
+void PhotoView::startDelete(const QString& name, bool design) {
+    ImageData* store = ImageData::getInstance();
+    m_deleteRunning = true;
+    const AlbumMoves batch = design ? store->prepareMoves({name}, DESIGN, DESIGNDELETED)
+                                    : store->prepareMoves({name}, SELE, UNUSED);
+    // The file work runs on the store's worker; the pane shows the photo that follows when
+    // the report comes. Once the pane has gone the store applies the report itself, and the
+    // service still hears of a design photo moved.
+    const QPointer<PhotoView> pane(this);
+    store->startBatch(batch, false, store, [pane, name, design](const AlbumMovesDone& report) {
+        ImageData* store = ImageData::getInstance();
+        if (!pane) {
+            const QStringList moved = store->applyMoves(report, false);
+            if (design)
+                store->postDesignDeleted(moved);
+            return;
+        }
+        pane->deleteEnded(name, design, report);
+    });
+}
+
+void PhotoView::deleteEnded(const QString& name, bool design, const AlbumMovesDone& report) {
+    ImageData* store = ImageData::getInstance();
+    m_deleteRunning = false;
     const int before = indexOfName(shownList(), name);
     const bool wasCurrent = store->getCurrentImage().getName() == name;
-    const QStringList moved = store->fineImageToDeleted(QStringList{name});
+    const QStringList moved = store->applyMoves(report);
+    if (design) {
+        store->postDesignDeleted(moved);
+        DeleteStep::showDesignDeleted(this, this, [this]() { finishTipDailog(); });
+    }
     if (!moved.isEmpty())
         emit sendDeleteImage(moved);
     showAfterRemoval(wasCurrent ? name : QString(), before);

@@ -46,6 +46,7 @@ class QAction;
 class QMenu;
 class QMovie;
 class QThreadPool;
+struct AlbumMovesDone;
 class PhotoView;
 
 namespace Ui {
@@ -169,6 +170,8 @@ public:
     QMenu* moreMenu() const { return m_moreMenu; }
     ProgressWindow* progressWindow() const { return m_progress; }
     QThreadPool* viewPool() const { return m_viewPool; }
+    // Whether a photo's move runs on the store's worker (its report not yet come).
+    bool isDeleting() const { return m_deleteRunning; }
     // The pool the turn save runs on (the follow-up's, which outlives the view).
     QThreadPool* savePool() const;
     // The pictures held for the photos around the current one, by file path.
@@ -288,6 +291,10 @@ private:
     // After photo `name` (at index `index` of the current list before its move) left
     // the album: the photo that took its place, or the first one.
     void showAfterRemoval(const QString& name, int index);
+    // Moves the photo named name out of its album on the store's worker (SELE to UNUSED,
+    // or DESIGN to DESIGNDELETED with the service told); the report shows what follows.
+    void startDelete(const QString& name, bool design);
+    void deleteEnded(const QString& name, bool design, const AlbumMovesDone& report);
     void showEndLabel();
     // The photo whose picture the painter shows ("" without a picture); while the next
     // photo loads in a view mode without a quick copy, the photo before it.
@@ -348,6 +355,7 @@ private:
 
     // ---- actions captured when they started ----
     QString m_deleteName;    // the photo the Delete hot key was pressed on
+    bool m_deleteRunning = false;  // a photo's move is on the store's worker
     QString m_clipName;      // the photo the crop frame was laid on
     int m_rotateAlbum = -1;  // the album of the photo being turned and saved
 

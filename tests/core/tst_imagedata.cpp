@@ -624,6 +624,37 @@ private slots:
             QTRY_COMPARE(m_standin->server().requests("del_photo").size(), 1);
     }
 
+    // Two photos whose names differ only in letter case go in one batch: the first moves,
+    // and for the second the photo the batch has just put there is the twin it must not
+    // overwrite. The batch lists each folder once and keeps its listing up to date.
+    void twinMovedByTheSameBatch_data() { moves_data(); }
+    void twinMovedByTheSameBatch() {
+        QFETCH(int, op);
+        QFETCH(int, sourceAlbum);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, failure);
+        const QString base = makeOrder({{source, {}}, {target, {}}});
+        QVERIFY(writeText(base + source + "/p2.jpg", "first photo"));
+        QVERIFY(writeText(base + source + "/P2.jpg", "second photo"));
+        store()->importImage(sourceAlbum);
+        QCOMPARE(store()->getCurrentList().size(), 2);
+
+        BoxRecorder boxes;
+        QCOMPARE(runMove(op, {"p2.jpg", "P2.jpg"}), QStringList{"p2.jpg"});
+        QCOMPARE(boxes.count(), 1);
+        const QString text = boxes.last().text;
+        QVERIFY2(text.startsWith(failure.replace("p2.jpg", "P2.jpg")) &&
+                     text.contains(base + source + "/P2.jpg") && text.contains(base + target + "/p2.jpg"),
+                 qPrintable(text));
+        QCOMPARE(readAll(base + target + "/p2.jpg"), QByteArray("first photo"));
+        QCOMPARE(readAll(base + source + "/P2.jpg"), QByteArray("second photo"));
+        QCOMPARE(QDir(base + target).entryList(QDir::Files | QDir::Hidden), QStringList{"p2.jpg"});
+        QCOMPARE(namesOf(store()->getCurrentList()), QStringList{"P2.jpg"});
+        if (op == DesignToDeleted)
+            QTRY_COMPARE(m_standin->server().requests("del_photo").size(), 1);
+    }
+
     // The same photo (same bytes) already lying in the target under another case, as a
     // move interrupted by the program's end leaves it: the move completes onto it.
     void moveCompletesOntoSameBytesOfAnotherCase() {

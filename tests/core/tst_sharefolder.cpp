@@ -300,30 +300,55 @@ void TestShareFolder::listsRegularFilesOnly() {
     QVERIFY(!ShareFolder::isTemporaryName(".a.jpg"));
 }
 
-// The move's own rules, between two folder descriptors.
+// The move's own rules, between two folder descriptors; also as a batch moves, with what the
+// batch knows of the target folder from its one listing in place of a listing per move.
 void TestShareFolder::move_data() {
     QTest::addColumn<QString>(
         "target");  // what stands in 汰片 before: "", "same", "other", "OTHER", "folder"
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<QString>("to");
+    // "": the move lists the folder; "kept": the batch's listing, up to date; "stale": the
+    // batch listed the folder before the file in the way came
+    QTest::addColumn<QString>("listing");
     QTest::addColumn<ShareFolder::Status>("status");
     using S = ShareFolder::Status;
-    QTest::newRow("into an empty folder") << "" << false << "汰片/a.jpg" << S::Ok;
-    QTest::newRow("into a folder not made yet") << "" << false << "汰片/new/deeper/a.jpg" << S::Ok;
-    QTest::newRow("same bytes there, overwrite") << "same" << true << "汰片/a.jpg" << S::Ok;
-    QTest::newRow("same bytes there, no overwrite") << "same" << false << "汰片/a.jpg" << S::Exists;
-    QTest::newRow("other bytes there") << "other" << true << "汰片/a.jpg" << S::Conflict;
-    QTest::newRow("other bytes under the name in capitals") << "OTHER" << true << "汰片/a.jpg" << S::Conflict;
-    QTest::newRow("folder at the name") << "folder" << true << "汰片/a.jpg" << S::NotRegular;
-    QTest::newRow("onto itself") << "" << true << "成品/a.jpg" << S::Ok;
-    QTest::newRow("missing source") << "" << true << "汰片/b.jpg" << S::Missing;
-    QTest::newRow("climbing out") << "" << true << "汰片/../../a.jpg" << S::Outside;
+    QTest::newRow("into an empty folder") << "" << false << "汰片/a.jpg"
+                                          << "" << S::Ok;
+    QTest::newRow("into a folder not made yet") << "" << false << "汰片/new/deeper/a.jpg"
+                                                << "" << S::Ok;
+    QTest::newRow("same bytes there, overwrite") << "same" << true << "汰片/a.jpg"
+                                                 << "" << S::Ok;
+    QTest::newRow("same bytes there, no overwrite") << "same" << false << "汰片/a.jpg"
+                                                    << "" << S::Exists;
+    QTest::newRow("other bytes there") << "other" << true << "汰片/a.jpg"
+                                       << "" << S::Conflict;
+    QTest::newRow("other bytes under the name in capitals") << "OTHER" << true << "汰片/a.jpg"
+                                                            << "" << S::Conflict;
+    QTest::newRow("folder at the name") << "folder" << true << "汰片/a.jpg"
+                                        << "" << S::NotRegular;
+    QTest::newRow("onto itself") << "" << true << "成品/a.jpg"
+                                 << "" << S::Ok;
+    QTest::newRow("missing source") << "" << true << "汰片/b.jpg"
+                                    << "" << S::Missing;
+    QTest::newRow("climbing out") << "" << true << "汰片/../../a.jpg"
+                                  << "" << S::Outside;
+    QTest::newRow("batch: into an empty folder") << "" << true << "汰片/a.jpg"
+                                                 << "kept" << S::Ok;
+    QTest::newRow("batch: into a folder not made yet") << "" << true << "汰片/new/a.jpg"
+                                                       << "kept" << S::Ok;
+    QTest::newRow("batch: same bytes there") << "same" << true << "汰片/a.jpg"
+                                             << "kept" << S::Ok;
+    QTest::newRow("batch: other bytes under the name in capitals") << "OTHER" << true << "汰片/a.jpg"
+                                                                   << "kept" << S::Conflict;
+    QTest::newRow("batch: other bytes came after the listing") << "other" << true << "汰片/a.jpg"
+                                                               << "stale" << S::Conflict;
 }
 
 void TestShareFolder::move() {
     QFETCH(QString, target);
     QFETCH(bool, overwrite);
     QFETCH(QString, to);
+    QFETCH(QString, listing);
     QFETCH(ShareFolder::Status, status);
     if (target == "same")
         QVERIFY(fixtures::putFile(m_order + "汰片/a.jpg", kStudio));
@@ -337,7 +362,22 @@ void TestShareFolder::move() {
     const QDateTime before = QFileInfo(m_order + from).lastModified();
 
     const ShareFolder share(m_order);
-    QCOMPARE(share.move(from, to, overwrite), status);
+    if (listing.isEmpty()) {
+        QCOMPARE(share.move(from, to, overwrite), status);
+    } else {
+        const QString folder = m_order + QFileInfo(to).path();
+        ShareFolder::KnownTarget known;
+        known.folderMade = QFileInfo(folder).isDir();
+        if (listing == "kept") {
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                if (name.compare(QFileInfo(to).fileName(), Qt::CaseInsensitive) == 0)
+                    known.spellings << name;
+            }
+        }
+        QCOMPARE(share.move(from, to, overwrite, nullptr, &known), status);
+        if (status == ShareFolder::Conflict)
+            QCOMPARE(known.conflict, target == "OTHER" ? QString("A.JPG") : QString("a.jpg"));
+    }
     if (status == ShareFolder::Ok) {
         QCOMPARE(fixtures::readFile(m_order + to), kStudio);
         if (to != from) {
@@ -412,6 +452,12 @@ void TestShareFolder::swappedFolder_data() {
                                           << "成品缩略图2250";
     QTest::newRow("load for the large view") << "load"
                                              << "成品";
+    QTest::newRow("reject a batch, target swapped") << "batch"
+                                                    << "汰片";
+    QTest::newRow("reject a batch, source swapped") << "batch"
+                                                    << "成品";
+    QTest::newRow("make a folder, its parent swapped") << "folder"
+                                                       << "marks";
 }
 
 void TestShareFolder::swappedFolder() {
@@ -453,6 +499,22 @@ void TestShareFolder::swappedFolder() {
                 // Each photo goes over and comes back, so that both directions meet the swap.
                 ok = FileOperation::moveFileInside(m_order, m_order + from + name, m_order + to + name, true);
                 FileOperation::moveFileInside(m_order, m_order + to + name, m_order + from + name, true);
+            } else if (operation == "batch") {
+                // The album panel's batch: the folders listed once, each move acting
+                // through the folders it opens.
+                AlbumMoves batch;
+                batch.source = SELE;
+                batch.target = UNUSED;
+                batch.orderBase = m_order;
+                batch.sourceFolder = m_order + from;
+                batch.targetFolder = m_order + to;
+                batch.names = photos;
+                ok = !ImageData::runMoves(batch).done.isEmpty();
+                std::swap(batch.sourceFolder, batch.targetFolder);
+                ImageData::runMoves(batch);
+            } else if (operation == "folder") {
+                ok = FileOperation::makeDirInside(m_order,
+                                                  m_order + "marks/made" + QString::number(runs) + "/sub");
             } else if (operation == "write") {
                 ok = FileOperation::writeFileInside(m_order, m_order + "marks/" + name, red);
             } else if (operation == "delete") {
@@ -475,6 +537,10 @@ void TestShareFolder::swappedFolder() {
     QCOMPARE(digests(m_home), home);
     QVERIFY(!QFileInfo::exists(m_order + swapped + ".swap"));
     QVERIFY(QFileInfo(m_order + swapped).isDir() && !QFileInfo(m_order + swapped).isSymLink());
+    if (operation == "folder") {
+        // Every folder made lies in the order's own folder.
+        QVERIFY(!QDir(m_order + "marks").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
     for (const QString& name : photos) {
         if (operation == "turn") {
             // Turned or not, the photo is the studio's picture, whole.
@@ -483,7 +549,7 @@ void TestShareFolder::swappedFolder() {
             QVERIFY(picture.size() == QSize(64, 48) || picture.size() == QSize(48, 64));
             const QImage copy(m_order + "成品缩略图2250/" + name);
             QVERIFY2(copy.isNull() || redAtCentre(copy), qPrintable(name));
-        } else if (operation == "reject" || operation == "restore") {
+        } else if (operation == "reject" || operation == "restore" || operation == "batch") {
             // In exactly one of the two albums, with its own bytes.
             const bool there = QFileInfo::exists(m_order + from + name);
             const bool moved = QFileInfo::exists(m_order + to + name);

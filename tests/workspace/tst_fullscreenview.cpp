@@ -8,6 +8,7 @@
 #include "imagedata.h"
 #include "movicedialog.h"
 #include "orderpaths.h"
+#include "photoviewfixture.h"
 #include "standinfixture.h"
 #include "tempfolder.h"
 #include "tipdialog.h"
@@ -111,6 +112,8 @@ private slots:
     void deleteDesign_data();
     void deleteDesign();
     void closingHandsBackNamesInOrder();
+    void deleteRunsOnTheStoresWorker_data();
+    void deleteRunsOnTheStoresWorker();
 
 private:
     FullScreenView* open(int index = 0, int album = SELE);
@@ -452,6 +455,7 @@ void TestFullScreenView::deleteFinished() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(OrderPaths::fineDir() + name), 10000);
     QVERIFY(QFileInfo::exists(OrderPaths::rejectedDir() + name));
+    QTRY_VERIFY(!view->isDeleting());
     QCOMPARE(currentName(), shownAfter);
     QCOMPARE(view->currentName(), shownAfter);
     QCOMPARE(view->findChild<QLabel*>("lastPhotoNotice")->isVisible(), notice);
@@ -475,6 +479,7 @@ void TestFullScreenView::deleteActsOnThePhotoShownAtThePress() {
     store()->next();
     const QString other = currentName();
     QTRY_VERIFY(QFileInfo::exists(OrderPaths::rejectedDir() + pressed));
+    QTRY_VERIFY(!view->isDeleting());
     QVERIFY(QFileInfo::exists(OrderPaths::fineDir() + other));
     QCOMPARE(currentName(), other);
     QSignalSpy update(view, &FullScreenView::updateView);
@@ -514,6 +519,7 @@ void TestFullScreenView::deleteAfterAlbumReloadedUnderTheView() {
 
     QTest::keyClick(view, Qt::Key_Delete);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_base + target + "/" + shown), 10000);
+    QTRY_VERIFY(!view->isDeleting());
     QVERIFY(!QFileInfo::exists(m_base + folder + "/" + shown));
     QVERIFY(QFileInfo::exists(m_base + folder + "/" + first));
     QTRY_COMPARE(view->imageView()->name(), shownAfter);
@@ -618,7 +624,8 @@ void TestFullScreenView::deleteDesign() {
         QCOMPARE(update.at(0).at(0).toStringList(), QStringList());
         return;
     }
-    QVERIFY(QFileInfo::exists(OrderPaths::designRejectedDir() + name));
+    QTRY_VERIFY(QFileInfo::exists(OrderPaths::designRejectedDir() + name));
+    QTRY_VERIFY(!view->isDeleting());
     QCOMPARE(MoviceDialog::m_tipText, QStringLiteral("删除完成"));
     QCOMPARE(currentName(), shownAfter);
     QCOMPARE(view->currentName(), shownAfter);
@@ -633,9 +640,11 @@ void TestFullScreenView::closingHandsBackNamesInOrder() {
     QSignalSpy update(view, &FullScreenView::updateView);
     QTest::keyClick(view, Qt::Key_Delete);
     QTRY_VERIFY(QFileInfo::exists(OrderPaths::rejectedDir() + "d.jpg"));
+    QTRY_VERIFY(!view->isDeleting());
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QTest::keyClick(view, Qt::Key_Delete);
     QTRY_VERIFY(QFileInfo::exists(OrderPaths::rejectedDir() + "e.jpg"));
+    QTRY_VERIFY(!view->isDeleting());
     QTest::keyClick(view, Qt::Key_Escape);
     QCOMPARE(update.count(), 1);
     QCOMPARE(update.at(0).at(0).toStringList(), (QStringList{"d.jpg", "e.jpg"}));
@@ -653,6 +662,60 @@ void TestFullScreenView::closingHandsBackNamesInOrder() {
     QCOMPARE(last.count(), 1);
     QCOMPARE(last.at(0).at(0).toStringList(), QStringList{"c.jpg"});
     QVERIFY(!FullScreenView::m_isOpen);
+}
+
+// The photo's move runs on the store's worker: the view answers while it runs and shows the
+// photo that follows when the report comes. A view closed meanwhile goes at once without
+// waiting, stays only until the report and then hands the moved photo back.
+void TestFullScreenView::deleteRunsOnTheStoresWorker_data() {
+    QTest::addColumn<int>("album");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("finished") << int(SELE) << false;
+    QTest::newRow("finished, closed meanwhile") << int(SELE) << true;
+    QTest::newRow("design") << int(DESIGN) << false;
+    QTest::newRow("design, closed meanwhile") << int(DESIGN) << true;
+}
+
+void TestFullScreenView::deleteRunsOnTheStoresWorker() {
+    QFETCH(int, album);
+    QFETCH(bool, closed);
+    const bool design = album == DESIGN;
+    FullScreenView* view = open(1, album);
+    const QPointer<FullScreenView> guard(view);
+    const QString name = currentName();
+    const QString following = design ? "z.jpg" : "c.jpg";
+    const QString from = design ? OrderPaths::designDir() : OrderPaths::fineDir();
+    const QString to = design ? OrderPaths::designRejectedDir() : OrderPaths::rejectedDir();
+    QSignalSpy update(view, &FullScreenView::updateView);
+    {
+        pvfix::PoolBlocker blocker(store()->batchPool());
+        QTest::keyClick(view, Qt::Key_Delete);
+        QTRY_VERIFY(view->isDeleting());
+        // The worker is held: nothing has moved, and the view still shows the photo.
+        QVERIFY(QFileInfo::exists(from + name));
+        QCOMPARE(view->currentName(), name);
+        QVERIFY(!store()->findInAlbum(name, album).getName().isEmpty());
+        if (closed) {
+            view->close();
+            QVERIFY(guard);
+            QCOMPARE(update.count(), 1);
+            QCOMPARE(update.at(0).at(0).toStringList(), QStringList());
+        }
+    }
+    QTRY_VERIFY(QFileInfo::exists(to + name));
+    QVERIFY(!QFileInfo::exists(from + name));
+    if (closed) {
+        QTRY_VERIFY(!guard);
+        QCOMPARE(update.count(), 2);
+        QCOMPARE(update.at(1).at(0).toStringList(), QStringList{name});
+    } else {
+        QTRY_VERIFY(!view->isDeleting());
+        QCOMPARE(view->currentName(), following);
+        QCOMPARE(currentName(), following);
+    }
+    QVERIFY(store()->findInAlbum(name, album).getName().isEmpty());
+    if (design)
+        QTRY_COMPARE(m_standin->server().requests("del_photo").size(), 1);
 }
 
 QTEST_MAIN(TestFullScreenView)

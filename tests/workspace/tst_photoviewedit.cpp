@@ -214,6 +214,8 @@ private slots:
     void deleteDesign_data();
     void deleteDesign();
     void deleteLastPhotoOfAlbum();
+    void deleteRunsOnTheStoresWorker_data();
+    void deleteRunsOnTheStoresWorker();
     void deletionAnimationForPanel_data();
     void deletionAnimationForPanel();
 
@@ -553,7 +555,8 @@ void TestPhotoViewEdit::deleteDesign() {
         QCOMPARE(deleted.count(), 0);
         QVERIFY(view->findChildren<MoviceDialog*>().isEmpty());
     } else {
-        // The move and the notice come at once.
+        // The move runs on the store's worker; its report brings the notice.
+        QVERIFY(deleted.count() == 1 || deleted.wait(5000));
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(deleted.first().first().toStringList(), QStringList{moved});
         QVERIFY(inFolder("设计汰片", moved));
@@ -573,17 +576,65 @@ void TestPhotoViewEdit::deleteLastPhotoOfAlbum() {
     auto view = openView(DESIGN);
     QCOMPARE(view->currentName(), QString("d1.jpg"));
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    QVERIFY(inFolder("设计汰片", "d1.jpg"));
+    QTRY_VERIFY(inFolder("设计汰片", "d1.jpg"));
     // Nothing is left to show: the pane is empty and its buttons rest.
-    QVERIFY(view->image().isNull());
+    QTRY_VERIFY(view->image().isNull());
     QVERIFY(view->editor()->sourceImage().isNull());
     QVERIFY(!button(view.get(), "BottomButton_Next")->isEnabled());
     QTRY_COMPARE(m_service->requests("del_photo").size(), 1);
     QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    // A design delete moves and reports at once: nothing happened.
-    QCOMPARE(deleted.count(), 0);
+    // Nothing is there to move: no report comes.
+    QVERIFY(!deleted.wait(300));
     QVERIFY(view->image().isNull());
+}
+
+// The photo's move runs on the store's worker: the pane answers while it runs and shows the
+// photo that follows when the report comes; a pane closed meanwhile goes at once, and the
+// store still takes the report (and the service hears of a design photo moved).
+void TestPhotoViewEdit::deleteRunsOnTheStoresWorker_data() {
+    QTest::addColumn<int>("album");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("finished") << int(SELE) << false;
+    QTest::newRow("finished, pane closed meanwhile") << int(SELE) << true;
+    QTest::newRow("design") << int(DESIGN) << false;
+    QTest::newRow("design, pane closed meanwhile") << int(DESIGN) << true;
+}
+
+void TestPhotoViewEdit::deleteRunsOnTheStoresWorker() {
+    QFETCH(int, album);
+    QFETCH(bool, closed);
+    const bool design = album == DESIGN;
+    ImageData* store = ImageData::getInstance();
+    auto view = openView(album, 1);
+    const QString name = view->currentName();
+    const QString following = design ? "d3.jpg" : "c.jpg";
+    const QString from = design ? "设计" : "成品";
+    const QString to = design ? "设计汰片" : "汰片";
+    QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
+    {
+        pvfix::PoolBlocker blocker(store->batchPool());
+        QTest::keyClick(view.get(), Qt::Key_Delete);
+        QTRY_VERIFY(view->isDeleting());
+        // The worker is held: nothing has moved, and the pane still shows the photo.
+        QVERIFY(inFolder(from, name));
+        QCOMPARE(view->currentName(), name);
+        QVERIFY(pvfix::namesOf(store->getCurrentList()).contains(name));
+        if (closed)
+            view.reset();
+    }
+    QTRY_VERIFY(inFolder(to, name));
+    QVERIFY(!inFolder(from, name));
+    QTRY_VERIFY(!pvfix::namesOf(store->getCurrentList()).contains(name));
+    if (!closed) {
+        QTRY_VERIFY(!view->isDeleting());
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(deleted.first().first().toStringList(), QStringList{name});
+        QCOMPARE(current(), following);
+        QCOMPARE(view->currentName(), following);
+    }
+    if (design)
+        QTRY_COMPARE(m_service->requests("del_photo").size(), 1);
 }
 
 void TestPhotoViewEdit::deletionAnimationForPanel_data() {
