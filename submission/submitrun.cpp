@@ -37,8 +37,8 @@ SubmitRun::SubmitRun(Kind kind, const FormBody& body, const SheetOptions& option
     : m_kind(kind), m_body(body), m_options(options), m_order(Config::orderPhotoId) {}
 
 SubmitRun::~SubmitRun() {
-    // A run that goes with its owner before it ended no longer counts.
-    if (isUnderWay())
+    // A run that goes with its owner before it retired no longer counts.
+    if (m_counted)
         --g_underWay;
 }
 
@@ -46,10 +46,19 @@ bool SubmitRun::anyUnderWay() {
     return g_underWay > 0;
 }
 
+bool SubmitRun::refusedWhileUnderWay(QWidget* parent) {
+    if (!anyUnderWay())
+        return false;
+    MsgBox::show(parent, QMessageBox::Information, QStringLiteral("警告"),
+                 QStringLiteral("正在提交选片结果，请稍候"), QMessageBox::Yes, QMessageBox::Yes);
+    return true;
+}
+
 void SubmitRun::start() {
     if (m_started)
         return;
     m_started = true;
+    m_counted = true;
     ++g_underWay;
     switch (m_kind) {
         case Kind::Selection:
@@ -93,13 +102,17 @@ void SubmitRun::end(bool done) {
     if (m_ended)
         return;
     m_ended = true;
-    --g_underWay;
     emit ended(done);
 }
 
 void SubmitRun::retireWhenIdle() {
-    if (m_ended && m_pending == 0)
-        deleteLater();
+    if (!m_ended || m_pending != 0)
+        return;
+    if (m_counted) {
+        m_counted = false;
+        --g_underWay;
+    }
+    deleteLater();
 }
 
 // ---------------------------------------------------------------- the selection submit
