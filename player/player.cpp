@@ -58,6 +58,7 @@ Player::Player(QWidget* parent) : QWidget(parent) {
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(kStallMs);
     connect(&m_stallTimer, &QTimer::timeout, this, &Player::stalledVerdict);
+    connect(m_player, &QMediaPlayer::stateChanged, this, &Player::watchForStall);
 
     m_videoWidget = new VideoWidget(this);
     m_player->setVideoOutput(m_videoWidget);
@@ -227,7 +228,7 @@ void Player::seek(int seconds) {
 
 void Player::statusChanged(QMediaPlayer::MediaStatus status) {
     updateBusyCursor(status);
-    watchForStall(status);
+    watchForStall();
     switch (status) {
         case QMediaPlayer::UnknownMediaStatus:
         case QMediaPlayer::NoMedia:
@@ -263,23 +264,33 @@ void Player::updateBusyCursor(QMediaPlayer::MediaStatus status) {
 
 namespace {
 
-// The statuses of an item on its way to play, which a cut-off file may keep for good.
-bool awaitsData(QMediaPlayer::MediaStatus status) {
-    return status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::BufferingMedia ||
-           status == QMediaPlayer::StalledMedia;
+// An item on its way to play, or playing: a cut-off file may stay so for good, with
+// its position standing still.
+bool awaitsProgress(QMediaPlayer::MediaStatus status, QMediaPlayer::State state) {
+    switch (status) {
+        case QMediaPlayer::LoadingMedia:
+        case QMediaPlayer::BufferingMedia:
+        case QMediaPlayer::StalledMedia:
+            return true;
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferedMedia:
+            return state == QMediaPlayer::PlayingState;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
 
-void Player::watchForStall(QMediaPlayer::MediaStatus status) {
-    if (awaitsData(status))
+void Player::watchForStall() {
+    if (awaitsProgress(m_player->mediaStatus(), m_player->state()))
         m_stallTimer.start();
     else
         m_stallTimer.stop();
 }
 
 void Player::stalledVerdict() {
-    if (!awaitsData(m_player->mediaStatus()))
+    if (!awaitsProgress(m_player->mediaStatus(), m_player->state()))
         return;
     // Shown as the player's own errors are, and passed over as the media player passes
     // over an item it reports invalid.

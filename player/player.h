@@ -87,10 +87,11 @@ private:
     void showErrorText(const QString& info);
     void showDurationText(qint64 currentInfo);
     void updateBusyCursor(QMediaPlayer::MediaStatus status);
-    // The player's own verdict on an item that stays loading, buffering or stalled
-    // without any progress for kStallMs: GStreamer may leave a cut-off file so, with neither an error
-    // nor an end. The item is taken as unplayable and the playlist moves on past it.
-    void watchForStall(QMediaPlayer::MediaStatus status);
+    // The player's own verdict on an item that stays loading, buffering or stalled, or
+    // plays with its position standing still, for kStallMs: GStreamer may leave a
+    // cut-off file so, with neither an error nor an end. The item is taken as
+    // unplayable and the playlist moves on past it.
+    void watchForStall();
     void stalledVerdict();
     void clearFailure();
 

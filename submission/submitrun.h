@@ -59,11 +59,14 @@ public:
     Kind kind() const { return m_kind; }
     // Between start() and ended().
     bool isUnderWay() const { return m_started && !m_ended; }
-    // Whether any run is under way now or still waits for its last answer (the log of
-    // a removal): a second submit of the order, and the workspace's close, wait for it.
+    // Whether any run is under way now: a second submit of the order must wait for it.
     static bool anyUnderWay();
-    // While a run is out: the box "正在提交选片结果，请稍候" and true; else false.
-    static bool refusedWhileUnderWay(QWidget* parent);
+    // Whether any run is under way or still waits for its last answer (the log of a
+    // removal): the workspace, whose products panel owns the runs, waits for it.
+    static bool anyOut();
+    // While a run is under way (or, with untilLastAnswer, out): the box
+    // "正在提交选片结果，请稍候" and true; else false.
+    static bool refusedWhileUnderWay(QWidget* parent, bool untilLastAnswer = false);
 
 signals:
     // The service took the submit; html is the ready-made sheet it brought, if any.
@@ -116,5 +119,5 @@ private:
     bool m_started = false;
     bool m_ended = false;
     // Counted among the runs out, from start() until the run retires.
-    bool m_counted = false;
+    bool m_out = false;
 };

@@ -38,5 +38,5 @@ QDialog* makeSubmitForm(ProductDlg* panel) {
 }
 
 bool submitRefusesClose(QWidget* parent) {
-    return SubmitRun::refusedWhileUnderWay(parent);
+    return SubmitRun::refusedWhileUnderWay(parent, true);
 }

@@ -344,7 +344,7 @@ void TestSubmitClose::workspaceStaysWhileOut() {
     QCOMPARE(server().requests("updategetphotodate2").size(), 1);
 
     // Once the submit has had its last answer the close asks as always, and closes.
-    QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyUnderWay(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 10000);
     m_boxes->clear();
     m_boxes->answer(QMessageBox::Yes);
     QVERIFY(m_workspace->close());
