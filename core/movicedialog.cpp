@@ -9,6 +9,8 @@ int MoviceDialog::m_duration = 1000;
 
 MoviceDialog::MoviceDialog(QWidget* parent) : QDialog(parent), ui(new Ui::MoviceDialog) {
     ui->setupUi(this);
+    // Without a parent the notice is a window of its own: the task list names it by its text.
+    setWindowTitle(m_tipText);
     setWindowFlags(Qt::FramelessWindowHint);
     QPalette pal = ui->label->palette();
     pal.setColor(QPalette::WindowText, Qt::white);

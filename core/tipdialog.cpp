@@ -27,6 +27,8 @@ TipDialog::TipDialog(QWidget* parent)
     : QDialog(parent), ui(new Ui::TipDialog), m_movie(nullptr), m_timer(this) {
     ensurePictures();
     ui->setupUi(this);
+    // Without a parent the notice is a window of its own: the task list names it by its text.
+    setWindowTitle(m_tipText);
     // No window type: with a parent the tip is drawn inside it, without one it is a
     // frameless window of its own.
     setWindowFlags(Qt::FramelessWindowHint);

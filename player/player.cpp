@@ -55,6 +55,11 @@ Player::Player(QWidget* parent) : QWidget(parent) {
     connect(m_player, qOverload<QMediaPlayer::Error>(&QMediaPlayer::error), this,
             &Player::displayErrorMessage);
 
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(kStallMs);
+    connect(&m_stallTimer, &QTimer::timeout, this, &Player::stalledVerdict);
+    connect(m_player, &QMediaPlayer::stateChanged, this, &Player::watchForStall);
+
     m_videoWidget = new VideoWidget(this);
     m_player->setVideoOutput(m_videoWidget);
 
@@ -167,6 +172,10 @@ void Player::durationChanged(qint64 duration) {
 }
 
 void Player::positionChanged(qint64 progress) {
+    // The media player repeats the position while it waits: only a new one is progress.
+    if (m_stallTimer.isActive() && progress != m_stallProgress)
+        m_stallTimer.start();
+    m_stallProgress = progress;
     if (!m_slider->isSliderDown())
         m_slider->setValue(int(progress / 1000));
     showDurationText(progress / 1000);
@@ -195,6 +204,21 @@ void Player::jump(const QModelIndex& index) {
 }
 
 void Player::playlistPositionChanged(int currentItem) {
+    if (m_returnTo != kNoReturn) {
+        // The media player's second pass over one failure: back to the item it had
+        // reached, once it is done with this signal.
+        const int row = m_returnTo;
+        const bool resume = m_returnPlaying;
+        m_returnTo = kNoReturn;
+        if (currentItem != row) {
+            QTimer::singleShot(0, this, [this, row, resume]() {
+                m_playlist->setCurrentIndex(row);
+                // Passed over the list's end, the media player stopped.
+                if (resume && row >= 0)
+                    m_player->play();
+            });
+        }
+    }
     m_playlistView->setCurrentIndex(m_playlistModel->index(currentItem, 0));
 }
 
@@ -204,6 +228,7 @@ void Player::seek(int seconds) {
 
 void Player::statusChanged(QMediaPlayer::MediaStatus status) {
     updateBusyCursor(status);
+    watchForStall();
     switch (status) {
         case QMediaPlayer::UnknownMediaStatus:
         case QMediaPlayer::NoMedia:
@@ -211,7 +236,7 @@ void Player::statusChanged(QMediaPlayer::MediaStatus status) {
         case QMediaPlayer::BufferingMedia:
         case QMediaPlayer::BufferedMedia:
             if (status == QMediaPlayer::BufferedMedia)
-                m_failedItem.clear();  // an item plays: a later failure is its own
+                clearFailure();  // an item plays: a later failure is its own
             showStatusText(QString());
             break;
         case QMediaPlayer::LoadingMedia:
@@ -237,7 +262,48 @@ void Player::updateBusyCursor(QMediaPlayer::MediaStatus status) {
         unsetCursor();
 }
 
+namespace {
+
+// An item on its way to play, or playing: a cut-off file may stay so for good, with
+// its position standing still.
+bool awaitsProgress(QMediaPlayer::MediaStatus status, QMediaPlayer::State state) {
+    switch (status) {
+        case QMediaPlayer::LoadingMedia:
+        case QMediaPlayer::BufferingMedia:
+        case QMediaPlayer::StalledMedia:
+            return true;
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferedMedia:
+            return state == QMediaPlayer::PlayingState;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void Player::watchForStall() {
+    if (awaitsProgress(m_player->mediaStatus(), m_player->state()))
+        m_stallTimer.start();
+    else
+        m_stallTimer.stop();
+}
+
+void Player::stalledVerdict() {
+    if (!awaitsProgress(m_player->mediaStatus(), m_player->state()))
+        return;
+    // Shown as the player's own errors are, and passed over as the media player passes
+    // over an item it reports invalid.
+    m_failedItem = m_playlist->currentMedia().request().url();
+    m_failedRow = m_playlist->currentIndex();
+    showErrorText(PlayerText::errorText(m_failedItem, QString()));
+    m_playlist->next();
+}
+
 void Player::bufferingProgress(int progress) {
+    if (m_stallTimer.isActive() && progress != m_stallBuffer)
+        m_stallTimer.start();
+    m_stallBuffer = progress;
     showStatusText(QStringLiteral("Buffering %4%").arg(progress));
 }
 
@@ -269,8 +335,24 @@ void Player::displayErrorMessage() {
     // One failure is reported twice, by the invalid-media status and by the error signal,
     // in either order, and the playlist may already have moved on to the next item at
     // the second report: the failure belongs to the item current at the first.
-    if (m_failedItem.isEmpty())
+    const int row = m_playlist->currentIndex();
+    // An invalid status of another row is that row's own failure.
+    const bool newFailure = m_failedItem.isEmpty() ||
+                            (m_player->mediaStatus() == QMediaPlayer::InvalidMedia && row != m_failedRow);
+    if (newFailure) {
         m_failedItem = m_playlist->currentMedia().request().url();
+        m_failedRow = row;
+    } else if (m_failedRow >= 0 && row != m_failedRow && m_player->error() != QMediaPlayer::NoError &&
+               (m_player->mediaStatus() == QMediaPlayer::LoadingMedia ||
+                m_player->mediaStatus() == QMediaPlayer::NoMedia)) {
+        // The failed item's error arrives after the media player has passed over it on
+        // its invalid status, while the next item is still loading: the media player
+        // passes over an item again on this error, and that item would be skipped
+        // unplayed. It is taken back to the item it reached.
+        m_returnTo = row;
+        m_returnPlaying = m_player->state() == QMediaPlayer::PlayingState;
+        QTimer::singleShot(0, this, [this]() { m_returnTo = kNoReturn; });
+    }
     const QString error = m_player->errorString();
     if (error.isEmpty() && !m_errorInfo.isEmpty())
         return;
@@ -279,9 +361,14 @@ void Player::displayErrorMessage() {
 
 void Player::showErrorText(const QString& info) {
     if (info.isEmpty())
-        m_failedItem.clear();
+        clearFailure();
     m_errorInfo = info;
     setWindowTitle(PlayerText::windowTitle(m_trackInfo, m_statusInfo, m_errorInfo));
+}
+
+void Player::clearFailure() {
+    m_failedItem.clear();
+    m_failedRow = -1;
 }
 
 void Player::showTrackText(const QString& info) {

@@ -8,6 +8,7 @@
 #include <QMediaPlayer>
 #include <QModelIndex>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,9 @@ class Player : public QWidget {
     Q_OBJECT
 
 public:
+    // How long an item may load or stall without progress before it counts as unplayable.
+    static constexpr int kStallMs = 6000;
+
     explicit Player(QWidget* parent = nullptr);
 
     // Keeps the order's video files and which list they are; the remark action
@@ -83,6 +87,13 @@ private:
     void showErrorText(const QString& info);
     void showDurationText(qint64 currentInfo);
     void updateBusyCursor(QMediaPlayer::MediaStatus status);
+    // The player's own verdict on an item that stays loading, buffering or stalled, or
+    // plays with its position standing still, for kStallMs: GStreamer may leave a
+    // cut-off file so, with neither an error nor an end. The item is taken as
+    // unplayable and the playlist moves on past it.
+    void watchForStall();
+    void stalledVerdict();
+    void clearFailure();
 
     QMediaPlayer* m_player = nullptr;
     QMediaPlaylist* m_playlist = nullptr;
@@ -99,9 +110,19 @@ private:
     // such an item, and the statuses of the next one would wipe a status text at once,
     // so the error is kept apart until the user plays, skips or chooses an item.
     QString m_errorInfo;
-    // The item whose failure is being reported, until an item plays.
+    // The item whose failure is being reported, and its row, until an item plays.
     QUrl m_failedItem;
+    int m_failedRow = -1;
+    // The row the playlist goes back to when the media player passes over a failed
+    // item a second time (a failure is reported by its status and again by its error).
+    static constexpr int kNoReturn = -2;
+    int m_returnTo = kNoReturn;
+    bool m_returnPlaying = false;
     qint64 m_duration = 0;
+    // Runs while the current item loads or stalls; any progress starts it again.
+    QTimer m_stallTimer;
+    qint64 m_stallProgress = -1;  // the last position and buffer fill reported
+    int m_stallBuffer = -1;
     QStringList m_videoList;
     int m_videoType = int(VideoType::Trial);
 };

@@ -7,6 +7,7 @@
 
 class ProductDlg;
 class QDialog;
+class QWidget;
 
 // The upload list; its upLoadSuccess() reaches ProductDlg::uploadSuccessedSlot.
 QDialog* makeUploadList(ProductDlg* panel);
@@ -16,3 +17,7 @@ QDialog* makeUploadList(ProductDlg* panel);
 // starts: the submit outlives the form and, once the form has closed, tells the panel
 // the lock and the removal itself.
 QDialog* makeSubmitForm(ProductDlg* panel);
+// While a submit is still out (its answer, the order's lock, the removal of the rejected
+// photos or the sheet not yet done): a box on parent says so and true is returned. The
+// workspace stays open meanwhile, since its products panel owns the submit.
+bool submitRefusesClose(QWidget* parent);

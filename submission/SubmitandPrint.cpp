@@ -539,12 +539,9 @@ void SubmitandPrint::endSubmit() {
 }
 
 bool SubmitandPrint::refusedWhileAnotherRuns() {
-    if (!SubmitRun::anyUnderWay())
-        return false;
     // A form closed while its submit was out: the order is not locked yet, and a second
     // submit now would reach the service as the first one of the order.
-    warn(QStringLiteral("正在提交选片结果，请稍候"));
-    return true;
+    return SubmitRun::refusedWhileUnderWay(nullptr);
 }
 
 SubmitRun::SheetOptions SubmitandPrint::sheetOptions() const {

@@ -23,8 +23,9 @@ using SubmitRules::text;
 
 namespace {
 
-// The runs under way in the process.
+// The runs of the process under way (started, not ended) and out (started, not retired).
 int g_underWay = 0;
+int g_out = 0;
 
 void warn(const QString& message) {
     MsgBox::show(nullptr, QMessageBox::Information, QStringLiteral("警告"), message, QMessageBox::Yes,
@@ -37,20 +38,36 @@ SubmitRun::SubmitRun(Kind kind, const FormBody& body, const SheetOptions& option
     : m_kind(kind), m_body(body), m_options(options), m_order(Config::orderPhotoId) {}
 
 SubmitRun::~SubmitRun() {
-    // A run that goes with its owner before it ended no longer counts.
+    // A run that goes with its owner before it ended or retired no longer counts.
     if (isUnderWay())
         --g_underWay;
+    if (m_out)
+        --g_out;
 }
 
 bool SubmitRun::anyUnderWay() {
     return g_underWay > 0;
 }
 
+bool SubmitRun::anyOut() {
+    return g_out > 0;
+}
+
+bool SubmitRun::refusedWhileUnderWay(QWidget* parent, bool untilLastAnswer) {
+    if (!(untilLastAnswer ? anyOut() : anyUnderWay()))
+        return false;
+    MsgBox::show(parent, QMessageBox::Information, QStringLiteral("警告"),
+                 QStringLiteral("正在提交选片结果，请稍候"), QMessageBox::Yes, QMessageBox::Yes);
+    return true;
+}
+
 void SubmitRun::start() {
     if (m_started)
         return;
     m_started = true;
+    m_out = true;
     ++g_underWay;
+    ++g_out;
     switch (m_kind) {
         case Kind::Selection:
             post(Config::urlUpdateGetPhotoDate2, m_body,
@@ -98,8 +115,13 @@ void SubmitRun::end(bool done) {
 }
 
 void SubmitRun::retireWhenIdle() {
-    if (m_ended && m_pending == 0)
-        deleteLater();
+    if (!m_ended || m_pending != 0)
+        return;
+    if (m_out) {
+        m_out = false;
+        --g_out;
+    }
+    deleteLater();
 }
 
 // ---------------------------------------------------------------- the selection submit

@@ -9,7 +9,8 @@
 // the lock and the removal through the form while it is open, from the run itself once
 // the form has closed. A run lives until it has ended and its last request has been
 // answered, then deletes itself; it goes with its owner, and it acts only while the
-// order it was started for is the open one.
+// order it was started for is the open one. Its owner never goes while it is out: the
+// workspace refuses to close until every run has had its last answer.
 #pragma once
 
 #include "formbody.h"
@@ -19,6 +20,7 @@
 #include <QString>
 
 class QNetworkReply;
+class QWidget;
 class WebViewWindow;
 
 class SubmitRun : public QObject {
@@ -59,6 +61,12 @@ public:
     bool isUnderWay() const { return m_started && !m_ended; }
     // Whether any run is under way now: a second submit of the order must wait for it.
     static bool anyUnderWay();
+    // Whether any run is under way or still waits for its last answer (the log of a
+    // removal): the workspace, whose products panel owns the runs, waits for it.
+    static bool anyOut();
+    // While a run is under way (or, with untilLastAnswer, out): the box
+    // "正在提交选片结果，请稍候" and true; else false.
+    static bool refusedWhileUnderWay(QWidget* parent, bool untilLastAnswer = false);
 
 signals:
     // The service took the submit; html is the ready-made sheet it brought, if any.
@@ -110,4 +118,6 @@ private:
     int m_pending = 0;
     bool m_started = false;
     bool m_ended = false;
+    // Counted among the runs out, from start() until the run retires.
+    bool m_out = false;
 };

@@ -36,3 +36,7 @@ QDialog* makeSubmitForm(ProductDlg* panel) {
     QObject::connect(form, &SubmitandPrint::deliveryChanged, panel, &ProductDlg::queryProducts);
     return form;
 }
+
+bool submitRefusesClose(QWidget* parent) {
+    return SubmitRun::refusedWhileUnderWay(parent, true);
+}

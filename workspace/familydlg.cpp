@@ -22,6 +22,8 @@ void TemplateIconSink::updateThumbIcon(int index, QPixmap pic) {
 
 FamilyDlg::FamilyDlg(QWidget* parent) : QDialog(parent), ui(new Ui::FamilyDlg) {
     ui->setupUi(this);
+    // A pane of the workspace, but made as a window first: its native window keeps a title.
+    setWindowTitle(QStringLiteral("家居模板"));
     QListWidget* list = ui->listWidget;
     // Larger than any icon, so every icon keeps its own size.
     list->setIconSize(QSize(1000, 1000));

@@ -10,6 +10,7 @@
 #include "ownedwindow.h"
 #include "products/productdata.h"
 #include "products/productdlg.h"
+#include "products/submitwindows.h"
 #include "selectfamilytypedialog.h"
 #include "serverpath.h"
 #include "signin/searchorder.h"
@@ -207,6 +208,12 @@ void SelectPhotoView::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------- closing
 
 void SelectPhotoView::closeEvent(QCloseEvent* event) {
+    // A submit still out finishes first: the order's lock, the removal of its rejected
+    // photos and its sheet are never left half done.
+    if (submitRefusesClose(this)) {
+        event->ignore();
+        return;
+    }
     if (MsgBox::question(nullptr, QString(), QStringLiteral("确认关闭选片系统？"),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
         event->ignore();

@@ -3,6 +3,7 @@
 #include "movicedialog.h"
 #include "progresswindow.h"
 #include "tipdialog.h"
+#include "windowtitles.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -27,6 +28,8 @@ private slots:
     void animationsArePlayable();
     void tipClosesAfterCarriedOverDuration();
     void moviceClosesItselfUnshown();
+    void noticeWindowsNamedByText_data();
+    void noticeWindowsNamedByText();
     void progress_data();
     void progress();
     void progressStartsHidden();
@@ -148,6 +151,35 @@ void TestTipDialogs::moviceClosesItselfUnshown() {
     QVERIFY(clock.elapsed() >= 900);
     QCOMPARE(finished.count(), 1);
     QTRY_VERIFY(notice.isNull());
+}
+
+void TestTipDialogs::noticeWindowsNamedByText_data() {
+    QTest::addColumn<bool>("movice");  // else the tip
+    QTest::addColumn<QString>("text");
+    QTest::newRow("notice") << true << "删除成功";
+    QTest::newRow("tip") << false << "已移至汰片";
+    QTest::newRow("refusal tip") << false << kRefusal;
+}
+
+// A notice or tip opened without a parent is a window of its own (the large view's
+// "删除成功"): the screen's window list names it by what it says, never by the form
+// designer's "Dialog".
+void TestTipDialogs::noticeWindowsNamedByText() {
+    QFETCH(bool, movice);
+    QFETCH(QString, text);
+    QScopedPointer<QDialog> notice;
+    if (movice) {
+        MoviceDialog::m_tipText = text;
+        notice.reset(new MoviceDialog(nullptr));
+    } else {
+        TipDialog::m_tipText = text;
+        notice.reset(new TipDialog(nullptr));
+    }
+    notice->show();
+    QVERIFY(QTest::qWaitForWindowExposed(notice.data()));
+    QCOMPARE(notice->windowTitle(), text);
+    QCOMPARE(notice->windowHandle()->title(), text);
+    QCOMPARE(windowsWithDesignerTitle(), QStringList());
 }
 
 void TestTipDialogs::progress_data() {

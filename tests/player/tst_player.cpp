@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -70,6 +71,8 @@ private slots:
     void studioMp4sPlay();
     void missingFileShowsError_data();
     void missingFileShowsError();
+    void eachFailureSkipsOneItem_data();
+    void eachFailureSkipsOneItem();
     void albumPanelWithoutVideos_data();
     void albumPanelWithoutVideos();
     void albumPanelOpensPlayers_data();
@@ -235,8 +238,8 @@ void TestPlayer::missingFileShowsError_data() {
     QTest::addColumn<bool>("alone");      // the only item, or followed by a video
     QTest::addColumn<bool>("nextPlays");  // the media player goes on to play that video
     QTest::newRow("missing") << "gone.MP4" << 0 << false << true;
-    // After this error the media player skips the next item as well.
-    QTest::newRow("text named .mp4") << "说明 #1.mp4" << 1 << false << false;
+    QTest::newRow("text named .mp4") << "说明 #1.mp4" << 1 << false << true;
+    QTest::newRow("cut-off ogv") << "cut #2.ogv" << 2 << false << true;
     QTest::newRow("cut-off ogv, alone") << "cut.ogv" << 2 << true << false;
     QTest::newRow("text named .mp4, alone") << "notes.mp4" << 1 << true << false;
 }
@@ -275,17 +278,16 @@ void TestPlayer::missingFileShowsError() {
     player.show();
     QVERIFY(QTest::qWaitForWindowExposed(&player));
     player.play();
-    // On a loaded machine GStreamer sometimes leaves a file cut inside its first page
-    // loading without a verdict: nothing to show then, and nothing this test can judge.
-    if (content == 2 && !QTest::qWaitFor([&] { return !player.errorText().isEmpty(); }, 20000))
-        QSKIP("GStreamer gave no verdict on the cut-off file");
-    QTRY_VERIFY_WITH_TIMEOUT(!player.errorText().isEmpty(), 20000);
+    // GStreamer may leave a file cut inside its first page loading, with neither an
+    // error nor an end: the player's own verdict comes after a few seconds then.
+    QTRY_VERIFY_WITH_TIMEOUT(!player.errorText().isEmpty(), 20000 + Player::kStallMs);
     QMediaPlayer* media = player.mediaPlayer();
     if (nextPlays) {
         // The next video plays, under the error of the one skipped.
         QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
-        QVERIFY2(player.windowTitle().endsWith(" | " + name + ": " + error), qPrintable(player.windowTitle()));
+        const QString named = name + ": " + (error.isEmpty() ? QString("无法播放") : error);
+        QVERIFY2(player.windowTitle().endsWith(" | " + named), qPrintable(player.windowTitle()));
     }
     // Playback ends (past the list's end, or on the bad item when it failed before
     // playback began); the error is still there, named after the file that failed.
@@ -305,6 +307,64 @@ void TestPlayer::missingFileShowsError() {
         QVERIFY2(!player.windowTitle().contains(name), qPrintable(player.windowTitle()));
         QCOMPARE(player.errorText(), QString());
     }
+}
+
+void TestPlayer::eachFailureSkipsOneItem_data() {
+    // As in missingFileShowsError, and 3: a video from a web server that never answers.
+    QTest::addColumn<int>("content");
+    QTest::newRow("missing") << 0;
+    QTest::newRow("text named .mp4") << 1;
+    QTest::newRow("cut-off ogv") << 2;
+    QTest::newRow("unanswered http") << 3;
+}
+
+// A list of an item that fails and two videos: the player passes over the failed item
+// once, so each of the two videos plays in turn (neither is skipped) and the list ends;
+// the title names the failed item.
+void TestPlayer::eachFailureSkipsOneItem() {
+    QFETCH(int, content);
+    QTemporaryDir dir;
+    QString bad = dir.path() + (content == 2 ? "/bad.ogv" : "/bad.mp4");
+    QTcpServer silent;  // answers nothing
+    if (content == 3) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        bad = QString("http://127.0.0.1:%1/bad.ogv").arg(silent.serverPort());
+    } else if (content != 0) {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray bytes(40000, 'x');
+        if (content == 2) {
+            QFile video(m_videos.at(0));
+            QVERIFY(video.open(QIODevice::ReadOnly));
+            bytes = video.read(200);
+        }
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    }
+    Player player;
+    QVERIFY(player.mediaPlayer()->isAvailable());
+    player.addToPlaylist(QStringList{bad, m_videos.at(0), m_videos.at(1)});
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QMediaPlayer* media = player.mediaPlayer();
+    // The furthest position each row reached while it was the current one.
+    QMap<int, qint64> reached;
+    connect(media, &QMediaPlayer::positionChanged, &player, [&](qint64 position) {
+        const int row = player.playlist()->currentIndex();
+        reached[row] = qMax(reached.value(row), position);
+    });
+    QList<int> rows;  // the rows the playlist went through
+    connect(player.playlist(), &QMediaPlaylist::currentIndexChanged, &player, [&](int row) { rows << row; });
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(reached.value(1) >= 1000, 40000 + Player::kStallMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reached.value(2) >= 1000, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, 20000);
+    // The list ended after its last video, not before it.
+    QCOMPARE(rows.last(), -1);
+    QVERIFY(rows.indexOf(-1) > rows.lastIndexOf(2));
+    QVERIFY2(player.errorText().startsWith(QFileInfo(QUrl(bad).path()).fileName() + ": "),
+             qPrintable(player.errorText()));
+    QVERIFY2(player.windowTitle().endsWith(" | " + player.errorText()), qPrintable(player.windowTitle()));
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestPlayer::albumPanelWithoutVideos_data() {

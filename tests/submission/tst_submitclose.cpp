@@ -3,7 +3,8 @@
 // rejected photos go or stay as the user asked and the order's sheet opens, whether the
 // form went while the service held the submit's answer or the sheet's data, for the
 // selection submit and for 快递单; and no second submit of the order starts from a new
-// form while the first is still out.
+// form while the first is still out. The workspace itself refuses to close while a
+// submit is out, and closes as usual once it has finished.
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
@@ -13,10 +14,12 @@
 #include "products/productdlg.h"
 #include "samplesession.h"
 #include "session.h"
+#include "signin/searchorder.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
 #include "submission/printemsinfo.h"
 #include "submission/submitbody.h"
+#include "submission/submitrun.h"
 #include "submission/webviewwindow.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
@@ -59,6 +62,8 @@ private slots:
     void closedWhileOut_data();
     void closedWhileOut();
     void secondSubmitWaitsForTheFirst();
+    void workspaceStaysWhileOut_data();
+    void workspaceStaysWhileOut();
 
 private:
     standin::Server& server() { return m_service->server(); }
@@ -86,6 +91,8 @@ void TestSubmitClose::cleanup() {
     for (PrintEmsInfo* w : topLevels<PrintEmsInfo>())
         delete w;
     for (SubmitandPrint* w : topLevels<SubmitandPrint>())
+        delete w;
+    for (SearchOrder* w : topLevels<SearchOrder>())
         delete w;
     delete m_workspace.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -252,6 +259,98 @@ void TestSubmitClose::secondSubmitWaitsForTheFirst() {
     QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 10000);
     QVERIFY(workspaceLocked());
     QCOMPARE(server().requests("updategetphotodate2").size(), 1);
+}
+
+void TestSubmitClose::workspaceStaysWhileOut_data() {
+    QTest::addColumn<bool>("express");
+    // The request whose answer the service holds while the workspace is closed: the
+    // submit, the sheet's data (order detail, express data) or the log of the removal.
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("formOpen");  // the submit form still open, else closed before
+
+    QTest::newRow("selection, submit out") << false << "submit" << false;
+    QTest::newRow("selection, submit out, form open") << false << "submit" << true;
+    QTest::newRow("selection, order detail out") << false << "sheet" << false;
+    QTest::newRow("selection, removal log out") << false << "log" << false;
+    QTest::newRow("express, submit out") << true << "submit" << false;
+    QTest::newRow("express, express data out, form open") << true << "sheet" << true;
+    QTest::newRow("express, removal log out") << true << "log" << false;
+}
+
+// The workspace closed while the service holds one answer of a submit that removes the
+// rejected photos: the close is refused with a box and changes nothing, the submit
+// finishes once the answer comes (the order locked, the rejected photos removed and the
+// removal logged, the sheet open), and the workspace then closes as usual.
+void TestSubmitClose::workspaceStaysWhileOut() {
+    QFETCH(bool, express);
+    QFETCH(QString, held);
+    QFETCH(bool, formOpen);
+
+    const QString rejected = OrderPaths::rejectedDir();
+    const QStringList rejectedBefore = filesIn(rejected);
+    QVERIFY(rejectedBefore.size() > 1);
+
+    QPointer<SubmitandPrint> form = openForm(express);
+    QVERIFY(form);
+    if (!express)
+        form->findChild<QCheckBox*>("isdeletetpbtn")->setChecked(true);
+    if (held == "submit") {
+        server().script("order", "updategetphotodate2",
+                        Reply::ok({{"message", "提交成功"}}).heldUntil("held"));
+    } else if (held == "sheet") {
+        const QString url = express ? Config::urlPrintEms : Config::urlOrderDetail;
+        const QJsonObject answer = postAndWait(url, SubmitBody::orderFields());
+        QCOMPARE(answer.value("code").toString(), QString("1"));
+        server().script(express ? "ordernew" : "order", express ? "printems" : "orderdetail",
+                        Reply::json(answer).heldUntil("held"));
+    } else {
+        server().script("order", "postrecord", Reply::ok({}).heldUntil("held"));
+    }
+    if (express)
+        m_boxes->answer(QMessageBox::Yes);  // 是否删除汰片？
+    QTest::mouseClick(form->findChild<QPushButton*>(express ? "pushButtonEMS" : "pushButton_2"),
+                      Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server().heldCount(), 1, 10000);
+    if (!formOpen) {
+        // (A run that only waits for its log has ended, and closed its form itself.)
+        if (form)
+            form->close();
+        QTRY_VERIFY(form.isNull());
+    }
+    // What stands while the answer is held: before the submit's answer nothing has
+    // changed; the removal's log is sent once the files are gone.
+    const bool removedYet = held == "log" || (held == "sheet" && !express);
+    QCOMPARE(filesIn(rejected), removedYet ? QStringList{kUsed} : rejectedBefore);
+    QCOMPARE(Config::isLocked, held == "log");
+
+    m_boxes->clear();
+    QVERIFY(!m_workspace->close());
+    QCoreApplication::processEvents();
+    QVERIFY(m_workspace);
+    QVERIFY(m_workspace->isVisible());
+    QCOMPARE(m_boxes->texts(), QStringList{"正在提交选片结果，请稍候"});
+    QVERIFY(m_boxes->last().hasParent);
+    QCOMPARE(topLevels<SearchOrder>().size(), 0);
+    QCOMPARE(filesIn(rejected), removedYet ? QStringList{kUsed} : rejectedBefore);
+
+    server().release("held");
+    QTRY_VERIFY_WITH_TIMEOUT(workspaceLocked(), 10000);
+    if (express)
+        QTRY_COMPARE_WITH_TIMEOUT(topLevels<PrintEmsInfo>().size(), 1, 10000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests("postrecord").size(), 1, 10000);
+    QCOMPARE(filesIn(rejected), QStringList{kUsed});
+    QCOMPARE(server().requests("updategetphotodate2").size(), 1);
+
+    // Once the submit has had its last answer the close asks as always, and closes.
+    QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 10000);
+    m_boxes->clear();
+    m_boxes->answer(QMessageBox::Yes);
+    QVERIFY(m_workspace->close());
+    QCOMPARE(m_boxes->texts(), QStringList{"确认关闭选片系统？"});
+    QTRY_VERIFY(m_workspace.isNull());
+    QCOMPARE(topLevels<SearchOrder>().size(), 1);
 }
 
 QTEST_MAIN(TestSubmitClose)

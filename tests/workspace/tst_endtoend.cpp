@@ -244,8 +244,9 @@ void TestEndToEnd::firstRoad() {
     QCOMPARE(Config::orderPhotoId, QString("88001"));
     QCOMPARE(Config::isLocked, false);
     QCOMPARE(workspace->windowTitle(), QString("Morvane软件-影楼选片系统(缩略图+中图)"));
-    // No window of the workspace, its room view included, is titled "Form".
-    QCOMPARE(windowsTitledForm(), QStringList());
+    // No window of the workspace, its room view included, has a title the form designer left ("Form",
+    // "Dialog").
+    QVERIFY2(windowsWithDesignerTitle().isEmpty(), qPrintable(windowsWithDesignerTitle().join(", ")));
     PhotoOperation* album = workspace->photoOperation();
     QTRY_COMPARE_WITH_TIMEOUT(album->tableModel()->rowCount(), 10, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(OrderPaths::templateBase(), studio->templateRoot(), 5000);
@@ -580,7 +581,7 @@ void TestEndToEnd::submitRoad() {
     QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 10000);
     QPointer<WebViewWindow> sheet = topLevels<WebViewWindow>().first();
     QTRY_COMPARE_WITH_TIMEOUT(sheet->windowTitle(), QString("明细制作单"), 30000);
-    QCOMPARE(windowsTitledForm(), QStringList());
+    QVERIFY2(windowsWithDesignerTitle().isEmpty(), qPrintable(windowsWithDesignerTitle().join(", ")));
     sheet->findChild<QPushButton*>("saveButton")->click();
     // The PDF is laid out on a worker and written when it is done.
     QThreadPool::globalInstance()->waitForDone();

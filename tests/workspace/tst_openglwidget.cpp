@@ -270,7 +270,7 @@ void TestOpenGlWidget::badTemplatesSkipped() {
 }
 
 // Made without a parent and then put into a scroll area, as the large view does: the
-// native window it got on the way is not titled "Form".
+// native window it got on the way has no title the form designer left ("Form", "Dialog").
 void TestOpenGlWidget::neverTitledForm() {
     QScrollArea area;
     auto* view = new OpenGlWidget();
@@ -280,7 +280,7 @@ void TestOpenGlWidget::neverTitledForm() {
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     QVERIFY(view->windowHandle());
-    QCOMPARE(windowsTitledForm(), QStringList());
+    QVERIFY2(windowsWithDesignerTitle().isEmpty(), qPrintable(windowsWithDesignerTitle().join(", ")));
 }
 
 QTEST_MAIN(TestOpenGlWidget)
