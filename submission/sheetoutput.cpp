@@ -222,15 +222,6 @@ SeparatedHeading firstSeparatedHeading(QTextDocument* document) {
     return SeparatedHeading();
 }
 
-// Whether a block shows a picture.
-bool holdsPicture(const QTextBlock& block) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().charFormat().isImageFormat())
-            return true;
-    }
-    return false;
-}
-
 // Where a cell's lines lie in the document: the top and bottom of its first line, and
 // the bottom of its last; top -1 for a cell without lines.
 struct Extent {
@@ -255,29 +246,35 @@ Extent extentOf(QAbstractTextDocumentLayout* layout, const QTextTableCell& cell)
     return extent;
 }
 
-// The first table cell, from the top, that shows a picture (a photo with its name below
-// it, a marked photo with its notes) and starts at the foot of one page to end on the
-// next. Its row is to be moved down by push: just enough for its first line to pass the
-// foot of the page, so the layout starts the row on the next page, whole. Not found:
-// position -1. A cell taller than a page is left as it is.
+// The first table cell, from the top, that starts at the foot of one page and ends on the
+// next: a photo with its name below it, a marked photo with its notes, a product's row
+// whose name or requirement runs over several lines. Its row is to be moved down by push:
+// just enough for its first line to pass the foot of the page, so the layout starts the
+// row on the next page, whole. Not found: position -1. A cell taller than a page (the
+// frame around a whole table) is left as it is; the rows inside it are looked at.
 struct SplitRow {
     int position = -1;
     QTextTable* table = nullptr;
     int row = -1;
     qreal push = 0;
 };
-SplitRow firstSplitPictureRow(QTextDocument* document) {
+SplitRow firstSplitRow(QTextDocument* document) {
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     const qreal pageHeight = document->pageSize().height();
     const QTextFrameFormat root = document->rootFrame()->frameFormat();
     const qreal pageBody = pageHeight - root.topMargin() - root.bottomMargin();
+    QTextTable* lastTable = nullptr;
+    int lastCellStart = -1;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (!holdsPicture(block))
-            continue;
         QTextTable* table = QTextCursor(block).currentTable();
         if (!table)
             continue;
         const QTextTableCell cell = table->cellAt(block.position());
+        // A cell of several lines is looked at once.
+        if (table == lastTable && cell.firstPosition() == lastCellStart)
+            continue;
+        lastTable = table;
+        lastCellStart = cell.firstPosition();
         const Extent extent = extentOf(layout, cell);
         // Its last line passes the foot of the page it starts on (a line in the page's
         // bottom margin is not printed there either).
@@ -308,13 +305,13 @@ void pushRow(const SplitRow& split) {
 }
 
 // Lays the document out on its pages so that a heading shares its page with what follows
-// it and a picture with its name (SeparatedHeading, SplitRow). Each round mends the first
+// it and a table row stays whole (SeparatedHeading, SplitRow). Each round mends the first
 // place from the top, since what it moves moves all that follows; what lies above stays.
 void keepTogether(QTextDocument* document) {
     for (int round = 0; round < 4096; ++round) {
         document->documentLayout()->documentSize();  // the whole layout
         const SeparatedHeading heading = firstSeparatedHeading(document);
-        const SplitRow row = firstSplitPictureRow(document);
+        const SplitRow row = firstSplitRow(document);
         if (row.position >= 0 && (heading.position < 0 || row.position < heading.position)) {
             pushRow(row);
         } else if (heading.position >= 0) {

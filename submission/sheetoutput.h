@@ -5,8 +5,9 @@
 // only data: addresses and the files of the window's sheet folder, each within the size
 // of a sheet picture (SheetPicture); any other picture is printed as a lost one. On the
 // pages, a heading (and the signatures above the QR code) shares its page with what
-// follows it, and a table cell holding a picture (a photo and its name, a marked photo
-// and its notes) is never split between two pages. Every file goes through the client's
+// follows it, and a table row no taller than a page (a photo and its name, a marked photo
+// and its notes, a product whose name runs over two lines) is never split between two
+// pages. Every file goes through the client's
 // one write path, and a failed write is shown in a box.
 //
 // The print and save dialogs sit behind hooks, as message boxes do: tests hand in a

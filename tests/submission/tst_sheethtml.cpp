@@ -821,12 +821,13 @@ void TestSheetHtml::printedText() {
 // broken inside, each product-table heading and the product's name stay on one line, the
 // 调修要求 heading shares its page with the first marked photo, the payment QR code never
 // stands alone on the last page, and a photo's picture and its name (in a strip and in the
-// finished area) are on one page.
+// finished area) are on one page, and so are the lines of a product's row.
 void TestSheetHtml::printedPagesKeepTogether_data() {
     QTest::addColumn<QString>("part");  // what meets the foot of a page: marks, qr, photos
     QTest::newRow("调修要求 heading") << "marks";
     QTest::newRow("QR code") << "qr";
     QTest::newRow("photo rows") << "photos";
+    QTest::newRow("product rows of two lines") << "products";
 }
 
 namespace {
@@ -895,7 +896,16 @@ void TestSheetHtml::printedPagesKeepTogether() {
         album.goodremark = QStringLiteral("内部说明");
         album.auth_remark = QStringLiteral("对外备注文字");
         in.submitProducts = {album};
-        in.serviceList = {service({"n1"}, {}, "1", "")};
+        QStringList listed{"n1"};
+        if (part == QLatin1String("products")) {
+            // Names that take two lines in their column, each half a word of its own.
+            for (int i = 1; i <= 14; ++i) {
+                const QString id = QStringLiteral("p%1").arg(i);
+                in.submitProducts << product(id, QStringLiteral("PXA%1 胡桃木相框 PXB%1").arg(i), "0", "33");
+                listed << id;
+            }
+        }
+        in.serviceList = {service(listed, {}, "1", "")};
         QStringList lines;
         for (int i = 0; i < (part == QLatin1String("qr") ? 2 : filler); ++i)
             lines << QStringLiteral("要求第%1行").arg(i);
@@ -936,6 +946,15 @@ void TestSheetHtml::printedPagesKeepTogether() {
             for (const QString& text : qAsConst(pages)) {
                 if (text.contains(QStringLiteral("调修要求")) && !text.contains(QStringLiteral("1. 瘦脸")))
                     separated << where;
+            }
+        } else if (part == QLatin1String("products")) {
+            for (int i = 1; i <= 14; ++i) {
+                const QRegularExpression first(QStringLiteral("PXA%1\\b").arg(i));
+                const QRegularExpression second(QStringLiteral("PXB%1\\b").arg(i));
+                for (int page = 0; page < pages.size(); ++page) {
+                    if (pages.at(page).contains(first) != pages.at(page).contains(second))
+                        separated << where + QStringLiteral(", product %1 split on page %2").arg(i).arg(page + 1);
+                }
             }
         } else if (part == QLatin1String("qr")) {
             if (!pages.last().contains(QStringLiteral("客人确认签名")))
