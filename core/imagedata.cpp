@@ -987,6 +987,22 @@ void ImageData::startBatch(const AlbumMoves& batch, bool deletion, QObject* rece
     });
 }
 
+void ImageData::startViewDelete(const QString& name, bool design, QObject* view,
+                                const std::function<void(const AlbumMovesDone&)>& handle) {
+    const AlbumMoves batch =
+        design ? prepareMoves({name}, DESIGN, DESIGNDELETED) : prepareMoves({name}, SELE, UNUSED);
+    const QPointer<QObject> guard(view);
+    startBatch(batch, false, this, [this, guard, design, handle](const AlbumMovesDone& report) {
+        if (guard) {
+            handle(report);
+            return;
+        }
+        const QStringList moved = applyMoves(report, false);
+        if (design)
+            postDesignDeleted(moved);
+    });
+}
+
 QStringList ImageData::moveImages(const QStringList& names, int source, int target, bool fullScreenRepair) {
     return applyMoves(runMoves(prepareMoves(names, source, target)), true, fullScreenRepair);
 }

@@ -224,6 +224,12 @@ public:
                     const std::function<void(const AlbumMovesDone&)>& handle);
     // The worker of startBatch.
     QThreadPool* batchPool();
+    // The delete key of a view that shows one photo (the large and the full-screen view):
+    // the finished photo goes to 汰片, a design photo (design) to 设计汰片, through
+    // startBatch. handle gets the report while view lives; once it has gone the store
+    // applies the report, and the service still hears of a design photo moved.
+    void startViewDelete(const QString& name, bool design, QObject* view,
+                         const std::function<void(const AlbumMovesDone&)>& handle);
 
     // The files the photo upload sends: the 1000-pixel copies of the finished photos,
     // then the marked and the cropped copies. A folder that really lies inside the order's

@@ -388,22 +388,9 @@ void FullScreenView::deleteCurrent() {
 }
 
 void FullScreenView::startDelete(const QString& name, bool design) {
-    ImageData* store = ImageData::getInstance();
     m_deleteRunning = true;
-    const AlbumMoves batch = design ? store->prepareMoves({name}, DESIGN, DESIGNDELETED)
-                                    : store->prepareMoves({name}, SELE, UNUSED);
-    // The store applies the report once the view has gone; the service hears of a design
-    // photo moved either way.
-    const QPointer<FullScreenView> view(this);
-    store->startBatch(batch, false, store, [view, name, design](const AlbumMovesDone& report) {
-        if (!view) {
-            ImageData* store = ImageData::getInstance();
-            const QStringList moved = store->applyMoves(report, false);
-            if (design)
-                store->postDesignDeleted(moved);
-            return;
-        }
-        view->deleteEnded(name, design, report);
+    ImageData::getInstance()->startViewDelete(name, design, this, [this, name, design](const AlbumMovesDone& report) {
+        deleteEnded(name, design, report);
     });
 }
 

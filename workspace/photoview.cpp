@@ -1122,23 +1122,11 @@ void PhotoView::deleteFineImage() {
 }
 
 void PhotoView::startDelete(const QString& name, bool design) {
-    ImageData* store = ImageData::getInstance();
     m_deleteRunning = true;
-    const AlbumMoves batch = design ? store->prepareMoves({name}, DESIGN, DESIGNDELETED)
-                                    : store->prepareMoves({name}, SELE, UNUSED);
     // The file work runs on the store's worker; the pane shows the photo that follows when
-    // the report comes. Once the pane has gone the store applies the report itself, and the
-    // service still hears of a design photo moved.
-    const QPointer<PhotoView> pane(this);
-    store->startBatch(batch, false, store, [pane, name, design](const AlbumMovesDone& report) {
-        ImageData* store = ImageData::getInstance();
-        if (!pane) {
-            const QStringList moved = store->applyMoves(report, false);
-            if (design)
-                store->postDesignDeleted(moved);
-            return;
-        }
-        pane->deleteEnded(name, design, report);
+    // the report comes.
+    ImageData::getInstance()->startViewDelete(name, design, this, [this, name, design](const AlbumMovesDone& report) {
+        deleteEnded(name, design, report);
     });
 }
 
