@@ -20,6 +20,7 @@
 #include "signin/searchorder.h"
 #include "stallprobe.h"
 #include "standinfixture.h"
+#include "studiodata.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
@@ -91,24 +92,6 @@ bool settle(QObject* window) {
 
 // ---------------------------------------------------------------- the order search
 
-QJsonObject studioOrder(int i) {
-    const QStringList staff{"张敏", "李强", "王芳", "赵磊", "陈静", "刘洋", "杨帆", "黄丽"};
-    const QStringList times{"09:00", "11:00", "14:00", "16:00"};
-    const QString day = QDate(2024, 5, 1).addDays(i % 60).toString("yyyy-MM-dd");
-    return QJsonObject{{"orderpayforkey", QString("DD%1").arg(i, 7, 10, QChar('0'))},
-                       {"order_photo_id", QString::number(700000 + i)},
-                       {"islock", i % 3 ? "0" : "1"},
-                       {"storesname", i % 2 ? "样片旗舰店" : "城东分店"},
-                       {"servicetimes", QString::number(1 + i % 3)},
-                       {"bname", QString("客%1").arg(i)},
-                       {"mphone", QString("138%1").arg(i, 8, 10, QChar('0'))},
-                       {"sampledate", day},
-                       {"sampletime", times.at(i % 4)},
-                       {"role12", staff.at(i % 8)},
-                       {"role1", staff.at((i + 1) % 8)},
-                       {"role2", staff.at((i + 2) % 8)},
-                       {"role9", staff.at((i + 3) % 8)}};
-}
 
 // The longest stall of one search of kOrders orders, in ms; -1 when it failed.
 double searchStall(const standin::Reply& answer) {
@@ -126,7 +109,7 @@ double searchStall(const standin::Reply& answer) {
               QJsonObject{{"companyid", "301"}, {"MANAGER_ID", "5501"}, {"MANAGER_NAME", "李选片"}}}});
     });
     service->route("order", "ordermessage", [](const standin::Request&) {
-        return standin::Reply::ok({{"order", QJsonArray{studioOrder(0)}}});
+        return standin::Reply::ok({{"order", QJsonArray{studiodata::order(0)}}});
     });
     std::unique_ptr<SearchOrder> w(new SearchOrder(nullptr));
     w->resize(1200, 800);
@@ -277,19 +260,10 @@ int main(int argc, char** argv) {
     // The answers are made before the runs, so only the windows' work is measured.
     QJsonArray orders;
     for (int i = 0; i < kOrders; ++i)
-        orders.append(studioOrder(i));
+        orders.append(studiodata::order(i));
     const standin::Reply searchAnswer = standin::Reply::ok({{"order", orders}});
     orders = QJsonArray();
-    QByteArray records;
-    records.reserve(kRecords * 28 + 512);
-    records += R"({"code":"1","shipai":[{"videopath":"/v/t.mp4"}],"orderpicdescr":[)";
-    for (int i = 0; i < kRecords; ++i) {
-        records += R"({"picname":"p)";
-        records += QByteArray::number(i);
-        records += R"(.jpg"},)";
-    }
-    records +=
-        R"({"picname":"b.jpg","picx":"12","picy":"30","picwidth":"500","picheight":"400","pictype":"1"}]})";
+    const QByteArray records = studiodata::photoRecords(kRecords);
 
     std::vector<double> search, record, close;
     for (int run = 0; run < runs; ++run) {

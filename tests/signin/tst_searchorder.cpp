@@ -13,6 +13,7 @@
 #include "signin/searchorderreply.h"
 #include "stallprobe.h"
 #include "standinfixture.h"
+#include "studiodata.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -1049,27 +1050,6 @@ qint64 heapInUse() {
     return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
-// A studio's order as the search lists it: its own number, ids, customer and phone;
-// shop, staff, dates and slots from the studio's few.
-QJsonObject studioOrder(int i) {
-    const QStringList staff{"张敏", "李强", "王芳", "赵磊", "陈静", "刘洋", "杨帆", "黄丽"};
-    const QStringList times{"09:00", "11:00", "14:00", "16:00"};
-    const QString day = QDate(2024, 5, 1).addDays(i % 60).toString("yyyy-MM-dd");
-    return QJsonObject{{"orderpayforkey", QString("DD%1").arg(i, 7, 10, QChar('0'))},
-                       {"order_photo_id", QString::number(700000 + i)},
-                       {"orderid", QString::number(900000 + i)},
-                       {"islock", i % 3 ? "0" : "1"},
-                       {"storesname", i % 2 ? "样片旗舰店" : "城东分店"},
-                       {"servicetimes", QString::number(1 + i % 3)},
-                       {"bname", QString("客%1").arg(i)},
-                       {"mphone", QString("138%1").arg(i, 8, 10, QChar('0'))},
-                       {"sampledate", day},
-                       {"sampletime", times.at(i % 4)},
-                       {"role12", staff.at(i % 8)},
-                       {"role1", staff.at((i + 1) % 8)},
-                       {"role2", staff.at((i + 2) % 8)},
-                       {"role9", staff.at((i + 3) % 8)}};
-}
 }  // namespace
 
 // A search that lists a hundred thousand orders keeps the window responsive and costs
@@ -1086,7 +1066,7 @@ void TestSearchOrder::longOrderList() {
     // The answer is made before the search, so only the window's work is measured.
     QJsonArray orders;
     for (int i = 0; i < kOrders; ++i)
-        orders.append(studioOrder(i));
+        orders.append(studiodata::order(i));
     const standin::Reply answer = standin::Reply::ok({{"order", orders}});
     orders = QJsonArray();
     QVERIFY(answer.body.size() < Net::kReplyLimit);

@@ -18,6 +18,7 @@
 #include "serverpath.h"
 #include "stallprobe.h"
 #include "standinfixture.h"
+#include "studiodata.h"
 #include "tempfolder.h"
 #include "workspace/photooperation.h"
 
@@ -1250,16 +1251,7 @@ void TestPhotoOperation::localWorkDuringListingStands() {
 // is read, and the panel keeps the records that tell something, not one per photo.
 void TestPhotoOperation::millionRecordsKeepGuiResponsive() {
     const int count = 1000000;
-    QByteArray body;
-    body.reserve(count * 28 + 512);
-    body += R"({"code":"1","shipai":[{"videopath":"/v/t.mp4"}],"orderpicdescr":[)";
-    for (int i = 0; i < count; ++i) {
-        body += R"({"picname":"p)";
-        body += QByteArray::number(i);
-        body += R"(.jpg"},)";
-    }
-    body +=
-        R"({"picname":"b.jpg","picx":"12","picy":"30","picwidth":"500","picheight":"400","pictype":"1"}]})";
+    const QByteArray body = studiodata::photoRecords(count);
     QVERIFY(body.size() < Net::kReplyLimit);
     auto panel = openPanel();
     waitIcons(panel.get());
