@@ -217,10 +217,14 @@ double closeTime(const QString& order) {
         }
         delete w.data();
     }
+    // Deleting one window may take others along: each is looked at before any goes.
+    QList<QPointer<QWidget>> searches;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (qobject_cast<SearchOrder*>(top))
-            delete top;
+            searches << top;
     }
+    for (const QPointer<QWidget>& search : qAsConst(searches))
+        delete search.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThreadPool::globalInstance()->waitForDone();
     closeSampleSession(service, boxes);
@@ -248,6 +252,7 @@ int main(int argc, char** argv) {
     QStringList names;
     for (int i = 0; i < kAlbumPhotos; ++i)
         names << QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+    names.last() = QStringLiteral("b.jpg");  // the photo of the one crop the photo records bring
     const QString order = fixtures::makeOrderFolder(
         dir.path() + "/order", {{"照片", {}}, {"成品", names}, {"汰片", {}}, {"设计", {}}, {"设计汰片", {}}},
         QSize(160, 120));
