@@ -10,7 +10,6 @@
 #include "turnmap.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/photooperation.h"
-#include "workspace/zkmarker.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -254,13 +253,11 @@ void TurnRecords::readMarks(const Turned& photo, const PhotoFiles& files, const 
                 continue;
             }
             any = true;
-            // What a marker marks is its outline: that turns with the photo, and the
-            // number label and the margins are laid around it again.
-            const QRect outline = ZKMarker::outlineIn(mark.rect(), mark.number(), mark.shape());
-            const QRect turned = TurnMap::markRect(outline, label, photo.before, photo.degrees);
-            texts.append(MarkString(ZKMarker::frameAround(turned, mark.number(), mark.shape()), mark.shape(),
-                                    mark.number(), mark.colour(), mark.note())
-                             .toString());
+            // The whole marker, its number label with it, turns with the photo as the user
+            // drew it: the marker then lies on the part of the photo it lay on before.
+            const QRect turned = TurnMap::markRect(mark.rect(), label, photo.before, photo.degrees);
+            texts.append(
+                MarkString(turned, mark.shape(), mark.number(), mark.colour(), mark.note()).toString());
         }
         if (!any) {
             answered(QString());

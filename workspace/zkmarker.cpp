@@ -28,27 +28,6 @@ ZKMarker::ZKMarker(int number, int type, QColor colour, QWidget* parent)
     m_layout->addWidget(m_shape);
 }
 
-QRect ZKMarker::outlineIn(const QRect& frame, int number, int type) {
-    // Laid out as on the tool's picture label, as a child widget: a child keeps the
-    // frame it is given, also one lower than the number label, whose outline is then
-    // as high as the frame's inside. (A window would grow to its layout's least size.)
-    QWidget label;
-    auto* marker = new ZKMarker(number, type, Qt::red, &label);
-    marker->setGeometry(frame);
-    marker->layout()->activate();
-    return marker->m_shape->geometry().translated(frame.topLeft());
-}
-
-QRect ZKMarker::frameAround(const QRect& outline, int number, int type) {
-    // What the frame adds around the outline, measured on a frame wide and high enough
-    // for the number label, where the outline takes whatever the label leaves.
-    const QRect probe(0, 0, outline.width() + 1000, outline.height() + 1000);
-    const QRect inner = outlineIn(probe, number, type);
-    const QRect frame = outline.adjusted(-inner.left(), -inner.top(), probe.right() - inner.right(),
-                                         probe.bottom() - inner.bottom());
-    return frame;
-}
-
 void ZKMarker::setSelected(bool selected) {
     m_selected = selected;
     if (selected) {

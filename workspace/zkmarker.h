@@ -31,16 +31,6 @@ public:
     bool isSelected() const { return m_selected; }
     int edges() const { return m_edges; }
 
-    // A marker is stored by its frame (the number label, the outline and the margins
-    // around them, in the picture label's pixels); what it marks on the photo is its
-    // outline. The outline of a marker of that number and type laid over frame, in the
-    // coordinates of frame.
-    static QRect outlineIn(const QRect& frame, int number, int type);
-    // The frame that lays the outline of a marker of that number and type over outline:
-    // the number label and the margins are built again around it (to the left of it and
-    // above it, so the frame may begin before 0).
-    static QRect frameAround(const QRect& outline, int number, int type);
-
     // Selecting shows the dotted border, clears the edges and tracks the mouse;
     // unselecting takes the border away, stops tracking and restores the arrow cursor.
     void setSelected(bool selected);

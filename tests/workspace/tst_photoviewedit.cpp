@@ -24,7 +24,6 @@
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/turnrecords.h"
-#include "workspace/zkmarker.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -128,42 +127,21 @@ QList<MarkString> postedMarks(const standin::Request& post) {
     return marks;
 }
 
-// Where a marker of that colour draws its outline on a marked picture (the tool's
-// picture label grabbed with its markers): the run of columns holding the colour that
-// ends at its right, gaps of a few columns bridged (a thin edge drawn half on the
-// outline may fade), so the number label, drawn farther to the left of the outline in
-// the same colour, is left out.
-QRect outlineOf(const QImage& marked, const QColor& colour) {
+// Where a marker of that colour draws on a marked picture (the tool's picture label
+// grabbed with its markers): its number label and its outline, standing out of the grey
+// photo (a JPEG washes a thin line's colour out).
+QRect colourArea(const QImage& marked, const QColor& colour) {
     const QImage picture = marked.convertToFormat(QImage::Format_RGB32);
-    // Red or blue standing out of the grey photo (a JPEG washes a thin line's colour out).
     const bool red = colour.red() > colour.blue();
-    const auto inColour = [&picture, red](int x, int y) {
-        const QRgb p = picture.pixel(x, y);
-        return (red ? qRed(p) - qMax(qGreen(p), qBlue(p)) : qBlue(p) - qMax(qRed(p), qGreen(p))) > 50;
-    };
-    const auto columnHolds = [&picture, &inColour](int x) {
-        for (int y = 0; y < picture.height(); ++y) {
-            if (inColour(x, y))
-                return true;
-        }
-        return false;
-    };
-    int right = picture.width() - 1;
-    while (right >= 0 && !columnHolds(right))
-        --right;
-    int left = right;
-    for (int x = right - 1; x >= 0 && left - x <= 3; --x) {
-        if (columnHolds(x))
-            left = x;
-    }
-    QRect outline;
-    for (int x = left; x >= 0 && x <= right; ++x) {
-        for (int y = 0; y < picture.height(); ++y) {
-            if (inColour(x, y))
-                outline |= QRect(x, y, 1, 1);
+    QRect area;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if ((red ? qRed(p) - qMax(qGreen(p), qBlue(p)) : qBlue(p) - qMax(qRed(p), qGreen(p))) > 50)
+                area |= QRect(x, y, 1, 1);
         }
     }
-    return outline;
+    return area;
 }
 
 QString rectText(const QRect& r) {
@@ -1390,33 +1368,28 @@ void TestPhotoViewEdit::turnCarriesFrameAndMarks() {
 }
 
 void TestPhotoViewEdit::turnedMarkCoversItsBlock_data() {
+    QTest::addColumn<int>("orientation");  // the camera tag the photo is stored with
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("orientation");
-    QTest::addColumn<int>("angle");
-    // The red block, in fractions of the stored photo: big enough on the tool's label for
-    // a marker's least size, with room for the number label to the left of it both before
-    // and after the turn.
-    QTest::addColumn<QRectF>("block");
-    const QRectF forQuarter(0.40, 0.22, 0.50, 0.51);
-    const QRectF forHalf(0.28, 0.25, 0.44, 0.51);
-    const QRectF forThreeQuarters(0.40, 0.26, 0.50, 0.51);
-    QTest::newRow("全部转正, tag 6") << "upright" << 6 << 0 << forQuarter;
-    QTest::newRow("全部转正, tag 3") << "upright" << 3 << 0 << forHalf;
-    QTest::newRow("全部转正, tag 8") << "upright" << 8 << 0 << forThreeQuarters;
-    QTest::newRow("旋转保存, right") << "save" << 0 << 90 << forQuarter;
-    QTest::newRow("旋转保存, half") << "save" << 0 << 180 << forHalf;
-    QTest::newRow("旋转保存, left") << "save" << 0 << -90 << forThreeQuarters;
+    QTest::addColumn<int>("angle");  // the turn given by hand before "旋转保存"
+    for (int orientation : {6, 3, 8})
+        QTest::addRow("全部转正, tag %d", orientation) << orientation << "upright" << 0;
+    // The user turns the photo as it lies on screen, whatever its tag says.
+    for (int orientation : {1, 6, 3, 8}) {
+        for (int angle : {90, 180, -90})
+            QTest::addRow("旋转保存, tag %d, %d", orientation, angle) << orientation << "save" << angle;
+    }
 }
 
-// A marker drawn over a coloured block of the photo: once the photo is turned, what the
-// marker marks (its outline, beside the number label) covers the same block of the
-// turned photo, and its frame is laid around that outline again.
+// A marker drawn over a red block of the photo stays on that block once the photo is
+// turned: read from the turned photo's own pixels, as a viewer shows the file, the
+// centre of the marker and a point inside each of its corners are red.
 void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
-    QFETCH(QString, how);
     QFETCH(int, orientation);
+    QFETCH(QString, how);
     QFETCH(int, angle);
-    QFETCH(QRectF, block);
     QDir(m_order + "成品").removeRecursively();
+    // Off the centre in both directions, so a marker turned the wrong way leaves it.
+    const QRectF block(0.18, 0.30, 0.40, 0.52);
     QImage photo(pvfix::originalSize(), QImage::Format_RGB32);
     photo.fill(QColor(128, 128, 128));
     {
@@ -1434,12 +1407,11 @@ void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
         bytes = standin::withExifOrientation(bytes, orientation);
     QVERIFY(fixtures::putFile(m_order + "成品/u1.jpg", bytes));
 
+    // The marker lies on the block as the tool shows the photo, a margin inside it.
     const QSize label = addFrontDlg::pictureLabelSize();
-    const QRect outline = fixtures::redArea(fixtures::shownOnLabel(photo, label));
-    const QRect frame = ZKMarker::frameAround(outline, 1, MarkString::Square);
-    // The marker as the tool would store it: its outline over the block.
-    QVERIFY2(frame.x() >= 0 && ZKMarker::outlineIn(frame, 1, MarkString::Square) == outline,
-             "the block leaves no room for a marker on this screen");
+    const QRect onLabel = fixtures::redArea(fixtures::shownOnLabel(photo, label));
+    const QRect frame = onLabel.adjusted(onLabel.width() / 6, onLabel.height() / 6, -onLabel.width() / 6,
+                                         -onLabel.height() / 6);
     const QString markText = MarkString(frame, MarkString::Square, 1, "#ff0000", "去痘").toString();
     m_service->standIn->route("order", "getorderpicmark", [markText](const standin::Request&) {
         return standin::Reply::ok({{"mark", QJsonArray{markText}}});
@@ -1452,23 +1424,33 @@ void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
     auto view = openView(SELE);
     turnOnePhoto(view.get(), how, angle);
     QCOMPARE(m_boxes->texts(), QStringList());
-
     QCOMPARE(m_service->requests("updateorderpicmark").size(), 1);
     const QList<MarkString> marks = postedMarks(m_service->requests("updateorderpicmark").first());
     QCOMPARE(marks.size(), 1);
-    const QImage turned = ImageOperation::loadImage(m_order + "成品/u1.jpg");
-    const QRect expected = fixtures::redArea(fixtures::shownOnLabel(turned, label));
-    const QRect turnedOutline = ZKMarker::outlineIn(marks.first().rect(), 1, marks.first().shape());
-    QVERIFY2(fixtures::nearRect(turnedOutline, expected, 3),
-             qPrintable(QString("outline %1,%2 %3x%4, block %5,%6 %7x%8")
-                            .arg(turnedOutline.x())
-                            .arg(turnedOutline.y())
-                            .arg(turnedOutline.width())
-                            .arg(turnedOutline.height())
-                            .arg(expected.x())
-                            .arg(expected.y())
-                            .arg(expected.width())
-                            .arg(expected.height())));
+    const QRect mark = marks.first().rect();
+
+    QImageReader reader(m_order + "成品/u1.jpg");
+    reader.setAutoTransform(true);
+    const QImage turned = reader.read().convertToFormat(QImage::Format_RGB32);
+    const int degrees = how == "upright" ? ImageOperation::uprightDegrees(orientation) : angle;
+    QCOMPARE(turned.size(), TurnMap::turnedSize(photo.size(), degrees));
+    // The label's points on the photo's pixels, the photo fitted and centred on it.
+    const QRect shown = TurnMap::fittedRect(turned.size(), label);
+    const int dx = mark.width() / 10;
+    const int dy = mark.height() / 10;
+    const QList<QPoint> inner{mark.center(), mark.topLeft() + QPoint(dx, dy),
+                              mark.topRight() + QPoint(-dx, dy), mark.bottomLeft() + QPoint(dx, -dy),
+                              mark.bottomRight() + QPoint(-dx, -dy)};
+    QStringList off;
+    for (const QPoint& point : inner) {
+        const QPoint pixel((point.x() - shown.x()) * turned.width() / shown.width(),
+                           (point.y() - shown.y()) * turned.height() / shown.height());
+        const QRgb p = turned.rect().contains(pixel) ? turned.pixel(pixel) : qRgb(0, 0, 0);
+        if (!(qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90))
+            off << QString("(%1,%2)").arg(pixel.x()).arg(pixel.y());
+    }
+    QVERIFY2(off.isEmpty(), qPrintable(QString("marker %1 before the turn, %2 after; off the block: %3")
+                                           .arg(rectText(frame), rectText(mark), off.join(' '))));
 }
 
 void TestPhotoViewEdit::turnedMarksCoverTheirPlace_data() {
@@ -1492,8 +1474,9 @@ void TestPhotoViewEdit::turnedMarksCoverTheirPlace_data() {
 // Two markers lie off the centre of a photo that is not square: a small red square and
 // a blue ellipse, smaller than the number label is high. Each marker is drawn onto the
 // photo as the tool draws it, before the turn and, with the marks the turn saved, on the
-// turned photo; what each outline covers on the turned photo is what it covered before,
-// turned with the photo. The marked picture the turn wrote in "marks/" shows the same.
+// turned photo: on the turned photo each draws only within the place it took before,
+// turned with the photo. The marked picture the turn wrote in "marks/"
+// shows the same.
 void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
     QFETCH(QSize, photo);
     QFETCH(QString, how);
@@ -1510,8 +1493,7 @@ void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
         bytes = standin::withExifOrientation(bytes, orientation);
     QVERIFY(fixtures::putFile(m_order + "成品/u1.jpg", bytes));
 
-    // The outlines in fractions of the photo as the tool shows it, away from its edges
-    // in every turn, so that each marker's number label has room to its left.
+    // The markers in fractions of the photo as the tool shows it, away from its edges.
     const QSize label = addFrontDlg::pictureLabelSize();
     const QRect shown = TurnMap::fittedRect(photo, label);
     const auto onLabel = [&shown](const QRectF& f) {
@@ -1521,15 +1503,11 @@ void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
     const QColor red(255, 0, 0);
     const QColor blue(0, 0, 255);
     const QList<MarkString> marks{
-        MarkString(ZKMarker::frameAround(onLabel(QRectF(0.52, 0.32, 0.16, 0.16)), 1, MarkString::Square),
-                   MarkString::Square, 1, "#ff0000", "去痘"),
-        MarkString(ZKMarker::frameAround(onLabel(QRectF(0.32, 0.52, 0.15, 0.14)), 2, MarkString::Ellipse),
-                   MarkString::Ellipse, 2, "#0000ff", "修眉")};
+        MarkString(onLabel(QRectF(0.42, 0.22, 0.26, 0.2)), MarkString::Square, 1, "#ff0000", "去痘"),
+        MarkString(onLabel(QRectF(0.12, 0.52, 0.25, 0.18)), MarkString::Ellipse, 2, "#0000ff", "修眉")};
     QStringList texts;
-    for (const MarkString& mark : marks) {
-        QVERIFY2(mark.rect().x() > 0, "no room for the number label on this screen");
+    for (const MarkString& mark : marks)
         texts << mark.toString();
-    }
     m_service->standIn->route("order", "getorderpicmark", [texts](const standin::Request&) {
         return standin::Reply::ok({{"mark", QJsonArray::fromStringList(texts)}});
     });
@@ -1552,18 +1530,21 @@ void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
     const QImage written(m_order + "marks/u1.jpg");
     QCOMPARE(written.size(), after.size());
 
-    for (const QColor& colour : {red, blue}) {
-        const QRect covered = outlineOf(before, colour);
-        QVERIFY(!covered.isEmpty());
+    for (int i = 0; i < marks.size(); ++i) {
+        const QColor colour = i == 0 ? red : blue;
+        // The place the marker takes on the marked picture (the photo's part of the label).
+        const QRect place = marks.at(i).rect().translated(-shown.topLeft());
+        const QRect drawn = colourArea(before, colour);
+        QVERIFY2(place.contains(drawn) && !drawn.isEmpty(), qPrintable(rectText(drawn)));
         const QRect expected =
             ImageOperation::mapRect(TurnMap::turnedSize(before.size(), degrees),
-                                    TurnMap::turnRect(covered, before.size(), degrees), after.size());
+                                    TurnMap::turnRect(place, before.size(), degrees), after.size());
         for (const QImage& picture : {after, written}) {
-            const QRect outline = outlineOf(picture, colour);
-            QVERIFY2(fixtures::nearRect(outline, expected, 3),
-                     qPrintable(
-                         QString("%1 outline %2, expected %3 (before the turn %4)")
-                             .arg(colour.name(), rectText(outline), rectText(expected), rectText(covered))));
+            const QRect area = colourArea(picture, colour);
+            QVERIFY2(
+                !area.isEmpty() && expected.adjusted(-3, -3, 3, 3).contains(area),
+                qPrintable(QString("%1 drawn over %2, its place %3 (before the turn %4)")
+                               .arg(colour.name(), rectText(area), rectText(expected), rectText(place))));
         }
     }
 }
