@@ -292,6 +292,68 @@ SplitRow firstSplitRow(QTextDocument* document) {
     return SplitRow();
 }
 
+// The first package row, from the top, that ends a page while its first item starts the
+// next one. A package's items follow its row, the first of them beside a cell that spans
+// all their rows (SheetHtml). The package's row is to be moved down by push, as a split
+// row is (SplitRow), so it starts the next page with its items. Not found: position -1.
+SplitRow firstLonePackageRow(QTextDocument* document, QTextFrame* frame) {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const qreal pageHeight = document->pageSize().height();
+    const qreal bottomMargin = document->rootFrame()->frameFormat().bottomMargin();
+    SplitRow found;
+    for (QTextFrame* child : frame->childFrames()) {
+        SplitRow inner;
+        auto* table = qobject_cast<QTextTable*>(child);
+        for (int row = 0; table && row + 1 < table->rows() && inner.position < 0; ++row) {
+            const QTextTableCell spacer = table->cellAt(row + 1, 0);
+            if (spacer.row() != row + 1 || spacer.rowSpan() < 2 || table->columns() < 2)
+                continue;
+            const Extent item = extentOf(layout, table->cellAt(row + 1, 1));
+            qreal top = -1, firstBottom = -1;
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row)
+                    continue;
+                const Extent extent = extentOf(layout, cell);
+                if (extent.top < 0)
+                    continue;
+                top = top < 0 ? extent.top : qMin(top, extent.top);
+                firstBottom = firstBottom < 0 ? extent.firstBottom : qMin(firstBottom, extent.firstBottom);
+            }
+            if (top < 0 || item.top < 0 || int(item.top / pageHeight) <= int(top / pageHeight))
+                continue;
+            const qreal foot = (int(top / pageHeight) + 1) * pageHeight - bottomMargin;
+            inner.position = table->cellAt(row, 0).firstPosition();
+            inner.table = table;
+            inner.row = row;
+            inner.push = qMax<qreal>(1, foot - firstBottom + 1);
+        }
+        if (inner.position < 0)
+            inner = firstLonePackageRow(document, child);
+        if (inner.position >= 0 && (found.position < 0 || inner.position < found.position))
+            found = inner;
+    }
+    return found;
+}
+
+// The rows a table repeats at the top of each page it continues on: those down to its
+// column headings (the grey row), when they are among its first rows.
+void repeatHeadings(QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            for (int row = 0; row < qMin(3, table->rows() - 1); ++row) {
+                if (table->cellAt(row, 0).format().background().color() == QColor(0xcc, 0xcc, 0xcc)) {
+                    QTextTableFormat format = table->format();
+                    format.setHeaderRowCount(row + 1);
+                    table->setFormat(format);
+                    break;
+                }
+            }
+        }
+        repeatHeadings(child);
+    }
+}
+
 // Moves a row down by its push: each of its cells starts that much lower.
 void pushRow(const SplitRow& split) {
     for (int column = 0; column < split.table->columns(); ++column) {
@@ -305,13 +367,22 @@ void pushRow(const SplitRow& split) {
 }
 
 // Lays the document out on its pages so that a heading shares its page with what follows
-// it and a table row stays whole (SeparatedHeading, SplitRow). Each round mends the first
-// place from the top, since what it moves moves all that follows; what lies above stays.
+// it, a table row stays whole and a package's row shares its page with its first item
+// (SeparatedHeading, SplitRow), and a table continued on a new page starts it with its
+// headings. Each round mends the first place from the top, since what it moves moves all
+// that follows; what lies above stays.
 void keepTogether(QTextDocument* document) {
+    repeatHeadings(document->rootFrame());
     for (int round = 0; round < 4096; ++round) {
-        document->documentLayout()->documentSize();  // the whole layout
+        // Laid out whole each round: a table that repeats its headings takes a height that
+        // depends on where it starts, which a layout from the last change on misses.
+        document->markContentsDirty(0, document->characterCount());
+        document->documentLayout()->documentSize();
         const SeparatedHeading heading = firstSeparatedHeading(document);
-        const SplitRow row = firstSplitRow(document);
+        SplitRow row = firstSplitRow(document);
+        const SplitRow package = firstLonePackageRow(document, document->rootFrame());
+        if (package.position >= 0 && (row.position < 0 || package.position < row.position))
+            row = package;
         if (row.position >= 0 && (heading.position < 0 || row.position < heading.position)) {
             pushRow(row);
         } else if (heading.position >= 0) {

@@ -821,13 +821,16 @@ void TestSheetHtml::printedText() {
 // broken inside, each product-table heading and the product's name stay on one line, the
 // 调修要求 heading shares its page with the first marked photo, the payment QR code never
 // stands alone on the last page, and a photo's picture and its name (in a strip and in the
-// finished area) are on one page, and so are the lines of a product's row.
+// finished area) are on one page, and so are the lines of a product's row. A package's row
+// shares its page with its first item, and a product table continued on a new page starts
+// it with the table's headings.
 void TestSheetHtml::printedPagesKeepTogether_data() {
     QTest::addColumn<QString>("part");  // what meets the foot of a page: marks, qr, photos
     QTest::newRow("调修要求 heading") << "marks";
     QTest::newRow("QR code") << "qr";
     QTest::newRow("photo rows") << "photos";
     QTest::newRow("product rows of two lines") << "products";
+    QTest::newRow("packages and their items") << "packages";
 }
 
 namespace {
@@ -905,6 +908,21 @@ void TestSheetHtml::printedPagesKeepTogether() {
                 listed << id;
             }
         }
+        if (part == QLatin1String("packages")) {
+            // Packages of two items each, the items' rows right below the package's.
+            for (int i = 1; i <= 12; ++i) {
+                Product package = product(QStringLiteral("s%1").arg(i), QStringLiteral("PKG%1").arg(i), "0");
+                for (const char* item : {"ITA", "ITB"}) {
+                    Product child = product(QStringLiteral("%1%2").arg(item).arg(i),
+                                            QStringLiteral("%1%2").arg(item).arg(i), "0");
+                    child.hasParent = true;
+                    package.children << child;
+                    in.products << child;
+                }
+                in.submitProducts << package;
+                listed << package.id;
+            }
+        }
         in.serviceList = {service(listed, {}, "1", "")};
         QStringList lines;
         for (int i = 0; i < (part == QLatin1String("qr") ? 2 : filler); ++i)
@@ -955,6 +973,25 @@ void TestSheetHtml::printedPagesKeepTogether() {
                     if (pages.at(page).contains(first) != pages.at(page).contains(second))
                         separated << where + QStringLiteral(", product %1 split on page %2").arg(i).arg(page + 1);
                 }
+            }
+        } else if (part == QLatin1String("packages")) {
+            const QStringList laidOut = pdfPages(pdf, true);
+            QCOMPARE(laidOut.size(), pages.size());
+            for (int page = 0; page < pages.size(); ++page) {
+                for (int i = 1; i <= 12; ++i) {
+                    const QRegularExpression package(QStringLiteral("PKG%1\\b").arg(i));
+                    const QRegularExpression item(QStringLiteral("ITA%1\\b").arg(i));
+                    if (pages.at(page).contains(package) && !pages.at(page).contains(item))
+                        separated << where +
+                                         QStringLiteral(", package %1 alone on page %2").arg(i).arg(page + 1);
+                }
+                // A page showing rows of the table shows its headings above them.
+                const QRegularExpression row(QStringLiteral("\\b(PKG|ITA|ITB)\\d+\\b"));
+                const QRegularExpressionMatch first = row.match(laidOut.at(page));
+                const QRegularExpressionMatch heading = headings.match(laidOut.at(page));
+                if (first.hasMatch() &&
+                    (!heading.hasMatch() || heading.capturedStart() > first.capturedStart()))
+                    separated << where + QStringLiteral(", page %1 without the headings").arg(page + 1);
             }
         } else if (part == QLatin1String("qr")) {
             if (!pages.last().contains(QStringLiteral("客人确认签名")))
