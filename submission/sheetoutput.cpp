@@ -455,6 +455,10 @@ void failed(QWidget* parent, const QString& text) {
     MsgBox::information(parent, QStringLiteral("提示"), text, QMessageBox::Ok);
 }
 
+QString pdfFailed() {
+    return QStringLiteral("PDF文件创建失败");
+}
+
 }  // namespace
 
 namespace SheetOutput {
@@ -535,7 +539,7 @@ void render(const QString& html, QPagedPaintDevice* device, const QString& sheet
 bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir) {
     const QByteArray pdf = pdfOf(html, sheetDir);
     if (pdf.isEmpty() || !FileOperation::writeFile(fileName, pdf)) {
-        failed(parent, QStringLiteral("failed to create PDF file"));
+        failed(parent, pdfFailed());
         return false;
     }
     return true;
@@ -553,7 +557,7 @@ void startSavePdf(QWidget* parent, const QString& fileName, const QString& html,
             qApp,
             [owner, saved, done]() {
                 if (!saved)
-                    failed(owner, QStringLiteral("failed to create PDF file"));
+                    failed(owner, pdfFailed());
                 if (done)
                     done(saved);
             },

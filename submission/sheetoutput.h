@@ -48,7 +48,7 @@ SaveTarget askSaveTarget(QWidget* parent, const QString& startPath);
 
 // Writes the HTML; on failure the box "提示" "failed to create HTML file".
 bool saveHtml(QWidget* parent, const QString& fileName, const QString& html);
-// Writes the sheet as an A4 portrait PDF; on failure the box "提示" "failed to create PDF file".
+// Writes the sheet as an A4 portrait PDF; on failure the box "提示" "PDF文件创建失败".
 // sheetDir is the window's sheet folder (ending in "/"); empty: no local picture at all.
 bool savePdf(QWidget* parent, const QString& fileName, const QString& html, const QString& sheetDir = QString());
 // The same for a sheet window: the sheet is laid out, drawn and written on a worker; the

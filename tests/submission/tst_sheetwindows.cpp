@@ -670,7 +670,7 @@ private slots:
         QTest::newRow("html") << "blocked.html"
                               << "failed to create HTML file";
         QTest::newRow("pdf") << "blocked.pdf"
-                             << "failed to create PDF file";
+                             << "PDF文件创建失败";
     }
 
     void saveFailureShowsBox() {
@@ -1223,15 +1223,22 @@ private slots:
                         Reply::ok({{"html", "<html><body><p>现成制作单 DD20240001</p>" + markup.arg(address) +
                                                 "<p>完</p></body></html>"}}));
         auto window = newSheet();
-        WAIT_SHOWN(window.get(), "明细制作单");
         QWebFrame* frame = viewOf(window.get())->page()->mainFrame();
+        // The picture as laid out once a page of the whole sheet has loaded: by then it has
+        // come or failed.
+        QObject listener;
+        QSize loaded;
+        QObject::connect(viewOf(window.get()), &QWebView::loadFinished, &listener, [&](bool ok) {
+            if (ok && !loaded.isValid() && frame->toPlainText().contains(QStringLiteral("完")))
+                loaded = frame->findFirstElement("#p").geometry().size();
+        });
+        WAIT_SHOWN(window.get(), "明细制作单");
         QTRY_VERIFY_WITH_TIMEOUT(frame->toPlainText().contains(QStringLiteral("完")), 20000);
         if (shown.isValid()) {
             QTRY_COMPARE_WITH_TIMEOUT(frame->findFirstElement("#p").geometry().size(), shown, 20000);
         } else {
-            QThreadPool::globalInstance()->waitForDone();
-            QTest::qWait(200);  // a picture that came would be laid out by now
-            const QSize lost = frame->findFirstElement("#p").geometry().size();
+            QTRY_VERIFY_WITH_TIMEOUT(loaded.isValid(), 20000);
+            const QSize lost = loaded;
             QVERIFY2(lost.width() < 100 && lost.height() < 100,
                      qPrintable(QString("%1x%2").arg(lost.width()).arg(lost.height())));
         }
