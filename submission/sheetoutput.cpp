@@ -373,25 +373,32 @@ void pushRow(const SplitRow& split) {
 // that follows; what lies above stays.
 void keepTogether(QTextDocument* document) {
     repeatHeadings(document->rootFrame());
+    int mended = -1;  // where the last round changed the document
     for (int round = 0; round < 4096; ++round) {
-        // Laid out whole each round: a table that repeats its headings takes a height that
-        // depends on where it starts, which a layout from the last change on misses.
-        document->markContentsDirty(0, document->characterCount());
-        document->documentLayout()->documentSize();
+        // All that follows a change is laid out again: a table that repeats its headings
+        // takes a height that depends on where it starts, which Qt's layout of the changed
+        // part alone leaves as it was.
+        if (mended >= 0)
+            document->markContentsDirty(mended, document->characterCount() - mended);
+        document->documentLayout()->documentSize();  // the whole layout
         const SeparatedHeading heading = firstSeparatedHeading(document);
         SplitRow row = firstSplitRow(document);
         const SplitRow package = firstLonePackageRow(document, document->rootFrame());
         if (package.position >= 0 && (row.position < 0 || package.position < row.position))
             row = package;
+        QTextFrame* changed = nullptr;
         if (row.position >= 0 && (heading.position < 0 || row.position < heading.position)) {
             pushRow(row);
+            changed = topFrameAt(document, row.position);
         } else if (heading.position >= 0) {
             QTextFrameFormat format = heading.frame->frameFormat();
             format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
             heading.frame->setFrameFormat(format);
+            changed = heading.frame;
         } else {
             break;
         }
+        mended = changed ? qMax(0, changed->firstPosition() - 1) : 0;
     }
 }
 
