@@ -407,7 +407,8 @@ void ThumbnailThread::saveThumbs() {
 }
 
 void ThumbnailThread::uprightAll() {
-    for (const PhotoFiles& photo : qAsConst(m_images)) {
+    for (int at = m_next; at < m_images.size(); ++at) {
+        const PhotoFiles& photo = m_images.at(at);
         // Stopped (its window closed): the photos not begun stay as they are.
         if (m_gate && m_gate->isStopped())
             break;
@@ -448,9 +449,18 @@ void ThumbnailThread::uprightAll() {
         deliver([reply = m_uprightReply, changed, icon]() {
             reply(changed, changed ? QPixmap::fromImage(icon) : QPixmap());
         });
-        // A photo turned and its records go together: the next photo waits for them.
-        if (changed && m_gate && !m_gate->waitToGoOn())
-            break;
+        // A photo turned and its records go together: the next photo waits for them, off
+        // this thread. After the last photo nothing waits.
+        if (changed && m_gate && at + 1 < m_images.size()) {
+            auto rest = std::make_shared<ThumbnailThread>(*this);
+            rest->setAutoDelete(false);
+            rest->m_next = at + 1;
+            QThreadPool* pool = m_pool ? m_pool : QThreadPool::globalInstance();
+            if (!m_gate->goOnOrPark([rest, pool]() { pool->start([rest]() { rest->run(); }); }))
+                return;
+            if (m_gate->isStopped())
+                break;
+        }
     }
     if (m_endedReply)
         QueuedCall::toReceiver(m_follower, m_endedReply);

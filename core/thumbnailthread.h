@@ -53,6 +53,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -101,28 +102,62 @@ struct Refused<R, std::void_t<decltype(std::declval<R&>().uprightRefusedSlot(QSt
 }  // namespace ThumbReports
 
 // Paces an UprightAllJob (ThumbnailThread::pacedBy): after each photo it turned, the job
-// waits until its follower lets it go on, so a photo's turn on disk and its records are
-// done one photo at a time; once stopped, the job turns no further photo. Shared between
-// the GUI thread and the job's thread.
+// goes on only once its follower lets it, so a photo's turn on disk and its records are
+// done one photo at a time; once stopped, the job turns no further photo. The job never
+// waits on its thread for the follower (records may wait for the service): it leaves the
+// rest of its work with the gate and ends, and the follower's goOn() starts that rest
+// again. Shared between the GUI thread and the job's thread.
 class UprightGate {
 public:
-    // No photo is turned after the one being turned now; a waiting job ends.
+    // No photo is turned after the one being turned now; a parked job's rest runs at once
+    // and ends without turning anything.
     void stop() {
-        m_stopped = true;
-        m_go.release();
+        std::function<void()> rest;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+            rest = std::move(m_parked);
+            m_parked = nullptr;
+        }
+        if (rest)
+            rest();
     }
     bool isStopped() const { return m_stopped; }
     // The follower is done with the photo last turned: the job may turn the next one.
-    void goOn() { m_go.release(); }
-    // The job's side, after a photo turned: waits for goOn() or stop(); false once stopped.
-    bool waitToGoOn() {
-        m_go.acquire();
-        return !m_stopped;
+    void goOn() {
+        std::function<void()> rest;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_parked) {
+                rest = std::move(m_parked);
+                m_parked = nullptr;
+            } else {
+                ++m_allowed;
+            }
+        }
+        if (rest)
+            rest();
+    }
+    // The job's side, after a photo turned: true when it may go on at once (goOn() or
+    // stop() came already); otherwise rest is kept, to be called by goOn() or stop(), and
+    // the job must end its run now.
+    bool goOnOrPark(std::function<void()> rest) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped)
+            return true;
+        if (m_allowed > 0) {
+            --m_allowed;
+            return true;
+        }
+        m_parked = std::move(rest);
+        return false;
     }
 
 private:
+    std::mutex m_mutex;
     std::atomic<bool> m_stopped{false};
-    QSemaphore m_go;
+    int m_allowed = 0;
+    std::function<void()> m_parked;
 };
 
 class ThumbnailThread : public QRunnable {
@@ -272,6 +307,7 @@ private:
     int m_row = 0;
     QString m_path;
     QList<PhotoFiles> m_images;
+    int m_next = 0;  // an upright job's first photo still to do
     QString m_viewPath;
     bool m_fromFullScreen = false;
     bool m_isOriginal = false;

@@ -101,11 +101,14 @@ public:
     QStringList turned;
     int ended = 0;
     int turnedBeforeEnd = -1;
+    bool holding = false;  // lets nothing go on: the records of a photo wait for the service
 
     void uprightTurnedSlot(QString name, int degrees, QSize before) {
         Q_UNUSED(degrees);
         Q_UNUSED(before);
         turned << name;
+        if (holding)
+            return;
         if (turned.size() == stopAfter)
             gate->stop();
         else
@@ -474,6 +477,50 @@ private slots:
         QCOMPARE(receiver.calls.size(), turnedCount);
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(ImageOperation::getDirection(OrderPaths::originalDir() + names.at(i)), i < turnedCount ? 1 : 6);
+    }
+
+    // While the follower holds the next photo back (its records wait for the service), the
+    // job keeps no thread of its pool: Qt runs the segments of a smooth scale on the global
+    // pool, where the job runs, so a thread waiting there could hold every scale. After the
+    // last photo nothing waits at all.
+    void pacedJobWaitsOnNoThread_data() {
+        QTest::addColumn<int>("photos");
+        QTest::newRow("one photo: nothing to wait for") << 1;
+        QTest::newRow("three photos: each waits for the follower") << 3;
+    }
+    void pacedJobWaitsOnNoThread() {
+        QFETCH(int, photos);
+        newOrder();
+        QStringList names;
+        for (int i = 1; i <= photos; ++i) {
+            names << QStringLiteral("p%1.jpg").arg(i);
+            QVERIFY(fixtures::writeJpeg(OrderPaths::originalDir() + names.last(), QSize(64, 48), 6));
+        }
+        ImageData::getInstance()->importImage(All);
+        Receiver receiver;
+        Follower follower;
+        follower.gate = std::make_shared<UprightGate>();
+        follower.holding = true;
+        QThreadPool pool;
+        auto* job = new ThumbnailThread(ThumbJobKind::UprightAllJob, &receiver);
+        job->pacedBy(&follower, follower.gate);
+        ThumbnailThread::start(&pool, job);
+        for (int i = 1; i <= photos; ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(follower.turned.size(), i, 20000);
+            // The job's thread is free while the follower holds the photo's records.
+            QVERIFY(pool.waitForDone(20000));
+            QCOMPARE(pool.activeThreadCount(), 0);
+            if (i < photos) {
+                QCOMPARE(follower.ended, 0);
+                follower.gate->goOn();
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(follower.ended, 1, 20000);
+        deliverPosted(pool);
+        QCOMPARE(follower.turned, names);
+        QCOMPARE(receiver.calls.size(), photos);
+        for (const QString& name : names)
+            QCOMPARE(ImageOperation::getDirection(OrderPaths::originalDir() + name), 1);
     }
 
     void uprightJobOfOtherValueDoesNothing() {

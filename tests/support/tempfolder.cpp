@@ -1,12 +1,16 @@
 #include "tempfolder.h"
 
+#include "retiredpool.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 bool waitForStrayJobs(int timeoutMs) {
-    return QThreadPool::globalInstance()->waitForDone(timeoutMs);
+    // A retired pool's jobs may still start work on the global pool, and the reverse.
+    return waitForRetiredPools(timeoutMs) && QThreadPool::globalInstance()->waitForDone(timeoutMs) &&
+           waitForRetiredPools(timeoutMs);
 }
 
 namespace {

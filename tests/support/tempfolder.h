@@ -1,6 +1,6 @@
 // Removing what a test made, also when the test failed. A window a test closes leaves its
-// running picture jobs to end on the global pool (its own pool is deleted there once they
-// have ended), and such a job may still write a thumbnail into the test's order folder:
+// running picture jobs to end in its retired pool, or on the global pool, and such a job
+// may still write a thumbnail into the test's order folder:
 // a folder written to while it is removed stays behind. So the jobs are waited for first,
 // and folders a test made read-only are made writable again before they go.
 #pragma once
@@ -9,7 +9,8 @@
 
 class QTemporaryDir;
 
-// Waits (at most timeoutMs) until no job runs on the global pool. False on timeout.
+// Waits (at most timeoutMs) until no job runs on the global pool or a retired pool. False
+// on timeout.
 bool waitForStrayJobs(int timeoutMs = 60000);
 
 // Removes the folder and everything below it, following no link, read-only folders made
