@@ -611,9 +611,11 @@ void TestShareFolder::killedWriter() {
     if (child == 0) {
         const ShareFolder share(m_order);
         share.write("成品/a.jpg", [](QIODevice* out) {
-            const QByteArray half(100 * 1024, 'n');
-            out->write(half);
-            static_cast<QFileDevice*>(out)->flush();
+            // Two megabytes in small pieces, as an image writer hands them: they reach the
+            // disk in blocks, and the kill comes before the rest.
+            const QByteArray piece(4096, 'n');
+            for (int i = 0; i < 512; ++i)
+                out->write(piece);
             ::kill(::getpid(), SIGKILL);
             return true;
         });
@@ -630,7 +632,7 @@ void TestShareFolder::killedWriter() {
     QCOMPARE(left.size(), 1);
     QVERIFY(ShareFolder::isTemporaryName(left.first()));
     const QString temp = m_order + "成品/" + left.first();
-    QCOMPARE(QFileInfo(temp).size(), qint64(100 * 1024));
+    QCOMPARE(QFileInfo(temp).size(), qint64(2 * 1024 * 1024));
 
     if (after != "fresh") {
         // Some minutes later.
