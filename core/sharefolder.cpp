@@ -300,7 +300,10 @@ int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteA
 class BlockWriter : public QIODevice {
 public:
     static constexpr qint64 blockSize = 1 << 20;
-    explicit BlockWriter(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    explicit BlockWriter(int fd) : m_fd(fd) {
+        m_held.reserve(int(blockSize));
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
     // Writes what is held; false, with errno kept in error(), when a write failed.
     bool finish() { return m_error == 0 && writeHeld(); }
     int error() const { return m_error; }
@@ -318,16 +321,21 @@ protected:
             return -1;
         if (m_held.isEmpty())
             m_start = pos();
-        if (m_held.isEmpty() && len >= blockSize) {
-            if (!writeAll(data, len, m_start))
+        for (qint64 done = 0; done < len;) {
+            // What fills whole blocks by itself goes out at once.
+            if (m_held.isEmpty() && len - done >= blockSize) {
+                if (!writeAll(data + done, len - done, m_start))
+                    return -1;
+                m_start += len - done;
+                m_end = qMax(m_end, m_start);
+                break;
+            }
+            const qint64 take = qMin(len - done, blockSize - qint64(m_held.size()));
+            m_held.append(data + done, int(take));
+            done += take;
+            if (m_held.size() >= blockSize && !writeHeld())
                 return -1;
-            m_start += len;
-            m_end = qMax(m_end, m_start);
-            return len;
         }
-        m_held.append(data, int(len));
-        if (m_held.size() >= blockSize && !writeHeld())
-            return -1;
         return len;
     }
 
@@ -339,7 +347,7 @@ private:
             return false;
         m_start += m_held.size();
         m_end = qMax(m_end, m_start);
-        m_held.clear();
+        m_held.resize(0);  // the block's room stays reserved
         return true;
     }
     bool writeAll(const char* data, qint64 len, qint64 at) {

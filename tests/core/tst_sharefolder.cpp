@@ -157,6 +157,7 @@ private slots:
     void linkedPhoto();
     void killedWriter_data();
     void killedWriter();
+    void writesGoOutInBlocks();
     void temporaryReplacedWhileWritten();
     void twoWritersOfOnePhoto();
     void leftoversGoByTheSharesClock_data();
@@ -692,6 +693,35 @@ void TestShareFolder::killedWriter() {
     QCOMPARE(QFileInfo::exists(temp), after == "fresh");
     if (after == "fresh")
         QCOMPARE(share.removeStaleTemporaries("成品"), 0);
+}
+
+// Each write to the share is a round trip: what a writer hands over in small pieces (an image
+// writer's few kilobytes) reaches the file in blocks of a megabyte, and the last part at the end.
+void TestShareFolder::writesGoOutInBlocks() {
+    const QString folder = m_order + "成品/";
+    const qint64 block = 1024 * 1024;
+    QByteArray photo(int(2 * block + 12345), '\0');
+    for (int i = 0; i < photo.size(); ++i)
+        photo[i] = char(i * 7 + i / 4096);
+    const ShareFolder share(m_order);
+    QList<qint64> seen;
+    QCOMPARE(share.write("成品/a.jpg",
+                         [&](QIODevice* out) {
+                             for (int at = 0; at < photo.size(); at += 4096) {
+                                 const int n = qMin(4096, photo.size() - at);
+                                 if (out->write(photo.constData() + at, n) != n)
+                                     return false;
+                                 const QStringList temps = temporariesOf(folder, "a.jpg");
+                                 const qint64 size =
+                                     temps.size() == 1 ? QFileInfo(folder + temps.first()).size() : -1;
+                                 if (seen.isEmpty() || seen.last() != size)
+                                     seen << size;
+                             }
+                             return true;
+                         }),
+             ShareFolder::Ok);
+    QCOMPARE(seen, (QList<qint64>{0, block, 2 * block}));
+    QVERIFY(fixtures::readFile(folder + "a.jpg") == photo);
 }
 
 // A temporary takes the photo's name only while it is still the file its writer made: one
