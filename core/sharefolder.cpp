@@ -229,8 +229,10 @@ int sweepFolder(int dir, const qint64* now = nullptr) {
             candidates.append({QByteArray(entry->d_name), qint64(st.st_mtim.tv_sec)});
     }
     ::closedir(listing);
-    qint64 clock = 0;
-    if (candidates.isEmpty() || !(now ? (clock = *now, true) : shareClock(dir, &clock)))
+    if (candidates.isEmpty())
+        return 0;
+    qint64 clock = now ? *now : 0;
+    if (!now && !shareClock(dir, &clock))
         return 0;
     int removed = 0;
     for (const auto& candidate : qAsConst(candidates)) {
@@ -264,8 +266,8 @@ bool sweepDue(int dir, const QString& where) {
     return true;
 }
 
-// Whether the next rename that must not replace is refused as a share without
-// RENAME_NOREPLACE refuses it (a test's switch).
+// Whether renames that must not replace take the way of a share that refuses RENAME_NOREPLACE
+// (a test's switch).
 std::atomic<bool> noReplaceRefused{false};
 
 // Gives from in fromDir the name to in toDir, never replacing an entry there (Exists). Where
