@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPair>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -142,18 +143,75 @@ int openBeneath(int dir, const QList<QByteArray>& parts, ShareFolder::Status* st
     return walkFolder(dir, parts, status);
 }
 
-bool isOldEnough(const struct stat& st) {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return now - qint64(st.st_mtim.tv_sec) > ShareFolder::staleSeconds;
+// The write path's temporaries are named "." + the target's name + ".saving" or ".moving" +
+// kOwnMark + kRandomDigits random lower-case hexadecimal digits: a name no other writer picks,
+// and one that a leftover of another program (".notes.txt.saving2024") never matches.
+const char kOwnMark = '~';
+const int kRandomDigits = 16;
+
+// Whether name is a temporary of the write path, exactly as this client makes them.
+bool ownTemporary(const char* name) {
+    const size_t length = std::strlen(name);
+    if (name[0] != '.' || length < 1 + 7 + 1 + size_t(kRandomDigits))
+        return false;
+    const char* random = name + length - kRandomDigits;
+    for (int i = 0; i < kRandomDigits; ++i) {
+        if (!((random[i] >= '0' && random[i] <= '9') || (random[i] >= 'a' && random[i] <= 'f')))
+            return false;
+    }
+    if (random[-1] != kOwnMark)
+        return false;
+    const char* tag = random - 1 - 7;
+    return std::strncmp(tag, ".saving", 7) == 0 || std::strncmp(tag, ".moving", 7) == 0;
 }
 
 bool temporaryName(const char* name) {
-    static const QRegularExpression pattern(QStringLiteral("^\\..*\\.(saving|moving)[0-9a-fA-F]+$"));
-    return name[0] == '.' && pattern.match(QFile::decodeName(name)).hasMatch();
+    // Earlier versions numbered their temporaries: no listing takes those for photos either.
+    static const QRegularExpression numbered(QStringLiteral("^\\..*\\.(saving|moving)[0-9a-fA-F]+$"));
+    return name[0] == '.' && (ownTemporary(name) || numbered.match(QFile::decodeName(name)).hasMatch());
 }
 
-// Removes the stale temporaries of an open folder; how many went.
-int sweepFolder(int dir) {
+// Creates a temporary file of its own in dir for name, with a random part no other writer picks.
+int createTemporary(int dir, const QByteArray& name, const char* tag, QByteArray* temp) {
+    const QByteArray base = (name.size() < 200 ? "." + name : QByteArray(".")) + tag + kOwnMark;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *temp = base + QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                           .rightJustified(kRandomDigits, '0');
+        const int fd =
+            retryOpenat(dir, temp->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Whether what stands at name in dir is the file st describes.
+bool standsAt(int dir, const QByteArray& name, const struct stat& st) {
+    struct stat now {};
+    return ::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+           now.st_ino == st.st_ino;
+}
+
+// The share's own clock: the modification time of a file just made in dir (removed again).
+// The clock of this machine may be minutes off the share's.
+bool shareClock(int dir, qint64* now) {
+    QByteArray name;
+    const int fd = createTemporary(dir, "clock", ".saving", &name);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::unlinkat(dir, name.constData(), 0);
+    ::close(fd);
+    *now = qint64(st.st_mtim.tv_sec);
+    return ok;
+}
+
+// Removes the leftovers of the write path in an open folder: only temporaries of this client's
+// own kind, and only those last written more than staleSeconds before now by the share's clock
+// (read from a file made there when now is not given). A running write keeps its own fresh.
+// How many went.
+int sweepFolder(int dir, const qint64* now = nullptr) {
     const int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return 0;
@@ -162,76 +220,161 @@ int sweepFolder(int dir) {
         ::close(fd);
         return 0;
     }
-    QList<QByteArray> stale;
+    QList<QPair<QByteArray, qint64>> candidates;
     while (const dirent* entry = ::readdir(listing)) {
-        if (entry->d_name[0] != '.' || !temporaryName(entry->d_name))
+        if (!ownTemporary(entry->d_name))
             continue;
         struct stat st {};
-        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            isOldEnough(st))
-            stale.append(QByteArray(entry->d_name));
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            candidates.append({QByteArray(entry->d_name), qint64(st.st_mtim.tv_sec)});
     }
     ::closedir(listing);
+    if (candidates.isEmpty())
+        return 0;
+    qint64 clock = now ? *now : 0;
+    if (!now && !shareClock(dir, &clock))
+        return 0;
     int removed = 0;
-    for (const QByteArray& name : qAsConst(stale)) {
-        if (::unlinkat(dir, name.constData(), 0) == 0)
+    for (const auto& candidate : qAsConst(candidates)) {
+        if (clock - candidate.second > ShareFolder::staleSeconds &&
+            ::unlinkat(dir, candidate.first.constData(), 0) == 0)
             ++removed;
     }
     return removed;
 }
 
-// Sweeps a folder a write goes into, at most once every few minutes per folder in this process:
-// a write per photo must not list the album each time.
+// Whether a folder a write goes into is due for a sweep: at most once every few minutes per
+// folder in this process, as a write per photo must not list the album each time.
 // A folder is known by its path and its identity: a folder removed and made again may get
 // the same identity under another path.
-void sweepNowAndThen(int dir, const QString& where) {
+bool sweepDue(int dir, const QString& where) {
     struct stat st {};
     if (::fstat(dir, &st) != 0)
-        return;
+        return false;
     static QMutex mutex;
     static QHash<QString, qint64> swept;
     const QString key = where + QLatin1Char('\n') + QString::number(quint64(st.st_dev)) + QLatin1Char(':') +
                         QString::number(quint64(st.st_ino));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    {
-        QMutexLocker lock(&mutex);
-        const auto found = swept.constFind(key);
-        if (found != swept.constEnd() && now - found.value() < ShareFolder::staleSeconds)
-            return;
-        if (swept.size() > 4096)
-            swept.clear();
-        swept.insert(key, now);
-    }
-    sweepFolder(dir);
+    QMutexLocker lock(&mutex);
+    const auto found = swept.constFind(key);
+    if (found != swept.constEnd() && now - found.value() < ShareFolder::staleSeconds)
+        return false;
+    if (swept.size() > 4096)
+        swept.clear();
+    swept.insert(key, now);
+    return true;
 }
 
-// The prefix of the write path's temporaries for a target name.
-QByteArray temporaryBase(const QByteArray& name, const char* tag) {
-    return (name.size() < 200 ? "." + name : QByteArray(".")) + tag;
-}
+// Whether renames that must not replace take the way of a share that refuses RENAME_NOREPLACE
+// (a test's switch).
+std::atomic<bool> noReplaceRefused{false};
 
-// Creates a temporary file in dir for name: slots 0, 1, ... are tried; a slot held by a stale
-// temporary (a writer that was killed) is taken over, one held by a running write is left.
-int createTemporary(int dir, const QByteArray& name, const char* tag, QByteArray* temp) {
-    const QByteArray base = temporaryBase(name, tag);
-    for (int slot = 0; slot < 64; ++slot) {
-        *temp = base + QByteArray::number(slot);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const int fd =
-                retryOpenat(dir, temp->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0)
-                return fd;
-            if (errno != EEXIST)
-                return -1;
-            struct stat st {};
-            if (::fstatat(dir, temp->constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-                !isOldEnough(st) || ::unlinkat(dir, temp->constData(), 0) != 0)
-                break;
-        }
-    }
-    errno = EEXIST;
+// Gives from in fromDir the name to in toDir, never replacing an entry there (Exists). Where
+// the share cannot rename without replacing, the file is linked under the new name (which the
+// share refuses when the name exists, in any letter case on a share that ignores case) and
+// then unlinked under the old one; where it cannot link either, the move fails.
+int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
+    int renamed = -1;
+    if (noReplaceRefused.load())
+        errno = EINVAL;
+    else
+        renamed = ::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE);
+    if (renamed == 0 || (errno != EINVAL && errno != ENOSYS))
+        return renamed;
+    struct stat linked {};
+    if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) != 0)
+        return -1;
+    if (::unlinkat(fromDir, from.constData(), 0) == 0 || errno == ENOENT)
+        return 0;  // gone meanwhile: the new name is the only one left, and it stays
+    const int error = errno;
+    // The old name stays: the new one goes again, while it is still this very file.
+    if (::fstatat(fromDir, from.constData(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+        standsAt(toDir, to, linked))
+        ::unlinkat(toDir, to.constData(), 0);
+    errno = error;
     return -1;
 }
+
+// The writer's side of a temporary: the content goes out in blocks of at least blockSize
+// bytes, however small the pieces it is handed (an image writer hands a few KB at a time),
+// as each write is a round trip to the share.
+class BlockWriter : public QIODevice {
+public:
+    static constexpr qint64 blockSize = 1 << 20;
+    explicit BlockWriter(int fd) : m_fd(fd) {
+        m_held.reserve(int(blockSize));
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    // Writes what is held; false, with errno kept in error(), when a write failed.
+    bool finish() { return m_error == 0 && writeHeld(); }
+    int error() const { return m_error; }
+    // The file's size as written.
+    qint64 end() const { return qMax(m_end, m_start + qint64(m_held.size())); }
+    qint64 size() const override { return end(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        if (m_error != 0)
+            return -1;
+        // A seek (an image format may go back to fill in a header) writes what is held first.
+        if (!m_held.isEmpty() && pos() != m_start + m_held.size() && !writeHeld())
+            return -1;
+        if (m_held.isEmpty())
+            m_start = pos();
+        for (qint64 done = 0; done < len;) {
+            // What fills whole blocks by itself goes out at once.
+            if (m_held.isEmpty() && len - done >= blockSize) {
+                if (!writeAll(data + done, len - done, m_start))
+                    return -1;
+                m_start += len - done;
+                m_end = qMax(m_end, m_start);
+                break;
+            }
+            const qint64 take = qMin(len - done, blockSize - qint64(m_held.size()));
+            m_held.append(data + done, int(take));
+            done += take;
+            if (m_held.size() >= blockSize && !writeHeld())
+                return -1;
+        }
+        return len;
+    }
+
+private:
+    bool writeHeld() {
+        if (m_held.isEmpty())
+            return true;
+        if (!writeAll(m_held.constData(), m_held.size(), m_start))
+            return false;
+        m_start += m_held.size();
+        m_end = qMax(m_end, m_start);
+        m_held.resize(0);  // the block's room stays reserved
+        return true;
+    }
+    bool writeAll(const char* data, qint64 len, qint64 at) {
+        while (len > 0) {
+            const ssize_t n = ::pwrite(m_fd, data, size_t(len), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_error = n < 0 ? errno : EIO;
+                setErrorString(QString::fromLocal8Bit(std::strerror(m_error)));
+                return false;
+            }
+            data += n;
+            len -= n;
+            at += n;
+        }
+        return true;
+    }
+
+    int m_fd;
+    QByteArray m_held;
+    qint64 m_start = 0;  // where the held bytes go
+    qint64 m_end = 0;    // the end of what was written
+    int m_error = 0;
+};
 
 mode_t modeOf(QFileDevice::Permissions permissions) {
     mode_t mode = 0;
@@ -254,87 +397,96 @@ bool syncOk(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS || errno == ENOTSUP;
 }
 
-// Writes name in dir through a temporary: see ShareFolder::write. check, when given, sees the
-// finished temporary before it takes the name; with noReplace an entry at name is kept (Exists).
+// How a write goes: see writeAt.
+struct WriteSteps {
+    const char* tag = ".saving";
+    // Set on the new file in place of the replaced file's permissions.
+    bool setMode = false;
+    mode_t mode = 0;
+    // Sees the finished temporary before it takes the name.
+    std::function<bool(int)> check;
+    // An entry at the name is kept (Exists).
+    bool noReplace = false;
+    // Set to the file now standing at the name.
+    struct stat* placed = nullptr;
+};
+
+// Writes name in dir through a temporary of its own: see ShareFolder::write.
 ShareFolder::Status writeAt(int dir, const QByteArray& name, const std::function<bool(QIODevice*)>& fill,
-                            QFileDevice::Permissions permissions, const char* tag,
-                            const std::function<bool(int)>& check, bool noReplace, const QString& where) {
+                            const WriteSteps& steps, const QString& where) {
     // A folder standing at the target is never replaced; a regular file passes on its
     // permissions, owner and group.
-    mode_t mode = 0;
-    bool setMode = false;
+    mode_t mode = steps.mode;
+    bool setMode = steps.setMode;
     bool setOwner = false;
     struct stat existing {};
     if (::fstatat(dir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(existing.st_mode))
             return ShareFolder::NotRegular;
-        if (noReplace)
+        if (steps.noReplace)
             return ShareFolder::Exists;
         if (S_ISREG(existing.st_mode)) {
-            mode = existing.st_mode & 07777;
+            if (!setMode)
+                mode = existing.st_mode & 07777;
             setMode = true;
             setOwner = true;
         }
     }
-    if (permissions) {
-        mode = modeOf(permissions);
-        setMode = true;
-    }
-    sweepNowAndThen(dir, where);
 
     QByteArray temp;
-    const int fd = createTemporary(dir, name, tag, &temp);
+    const int fd = createTemporary(dir, name, steps.tag, &temp);
     if (fd < 0)
         return statusOf(errno);
     const Descriptor file(fd);
     int error = 0;
     bool written = false;
+    // What this writer made: only this file takes the name, and only this file is removed.
+    struct stat made {};
     {
-        struct stat made {};
         // The owner first: changing it clears the set-id bits the mode then sets again.
         if (setOwner && ::fstat(fd, &made) == 0 &&
             (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid))
             if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
                 (void)!::fchown(fd, uid_t(-1),
                                 existing.st_gid);  // the group alone where the owner may not be given
-        QFile out;
-        if (out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-            errno = 0;
-            // The last buffered block is written by flush; a failure there (a disk that just ran
-            // full) is checked here, and so is the size that reached the disk.
-            written = (!setMode || ::fchmod(fd, mode) == 0) && fill(&out) && out.flush() &&
-                      out.error() == QFileDevice::NoError;
-            error = errno;
-            struct stat st {};
-            written = written && ::fstat(fd, &st) == 0 && qint64(st.st_size) == out.pos();
-            out.close();
-        }
-        written = written && syncOk(fd) && (!check || check(fd));
+        BlockWriter out(fd);
+        errno = 0;
+        // The last block is written by finish; a failure there (a disk that just ran full) is
+        // checked here, and so is the size that reached the disk.
+        written = (!setMode || ::fchmod(fd, mode) == 0) && fill(&out) && out.finish();
+        error = out.error() ? out.error() : errno;
+        written = ::fstat(fd, &made) == 0 && written && qint64(made.st_size) == out.end();
+    }
+    written = written && syncOk(fd) && (!steps.check || steps.check(fd));
+    if (!written)
+        error = error ? error : errno;
+    // Leftovers of killed writers go now and then, judged by the share's clock: the time this
+    // temporary was last written.
+    if (written && made.st_ino != 0 && sweepDue(dir, where)) {
+        const qint64 now = qint64(made.st_mtim.tv_sec);
+        sweepFolder(dir, &now);
+    }
+    // The temporary takes the name only while it is still the file this writer made: a
+    // temporary removed meanwhile (as stale, by another machine) leaves the write failed.
+    if (written && !standsAt(dir, temp, made)) {
+        error = 0;
+        written = false;
+        made.st_ino = 0;
     }
     if (written) {
-        int renamed = -1;
-#ifdef Q_OS_LINUX
-        if (noReplace) {
-            renamed = ::renameat2(dir, temp.constData(), dir, name.constData(), RENAME_NOREPLACE);
-            if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-                struct stat st {};
-                renamed = ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                              ? (errno = EEXIST, -1)
-                              : ::renameat(dir, temp.constData(), dir, name.constData());
-            }
-        } else
-#endif
-        {
-            renamed = ::renameat(dir, temp.constData(), dir, name.constData());
-        }
+        const int renamed = steps.noReplace ? renameNoReplace(dir, temp, dir, name)
+                                            : ::renameat(dir, temp.constData(), dir, name.constData());
         if (renamed == 0) {
             // The rename itself reaches the disk only with the folder.
             syncOk(dir);
+            if (steps.placed)
+                *steps.placed = made;
             return ShareFolder::Ok;
         }
         error = errno;
     }
-    ::unlinkat(dir, temp.constData(), 0);
+    if (made.st_ino != 0 && standsAt(dir, temp, made))
+        ::unlinkat(dir, temp.constData(), 0);
     if (error == EEXIST)
         return ShareFolder::Exists;
     return error == ENOSPC || error == EDQUOT ? ShareFolder::NoSpace : ShareFolder::Failed;
@@ -346,7 +498,7 @@ bool sameBytes(int a, int b) {
     struct stat sb {};
     if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size)
         return false;
-    static const size_t chunk = 1 << 16;
+    static const size_t chunk = size_t(BlockWriter::blockSize);
     std::vector<char> ba(chunk);
     std::vector<char> bb(chunk);
     off_t offset = 0;
@@ -629,8 +781,10 @@ ShareFolder::Status ShareFolder::write(const QString& rel, const std::function<b
     if (status != Ok)
         return status;
     const Descriptor folder(dir);
-    return writeAt(folder.get(), name, fill, permissions, ".saving", nullptr, false,
-                   m_root + rel.left(rel.lastIndexOf(QLatin1Char('/')) + 1));
+    WriteSteps steps;
+    steps.setMode = bool(permissions);
+    steps.mode = modeOf(permissions);
+    return writeAt(folder.get(), name, fill, steps, m_root + rel.left(rel.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 ShareFolder::Status ShareFolder::write(const QString& rel, const QByteArray& data,
@@ -688,39 +842,54 @@ int ShareFolder::removeStaleTemporaries(const QString& rel) const {
     return sweepFolder(folder.get());
 }
 
+void ShareFolder::refuseNoReplaceRenames(bool refuse) {
+    noReplaceRefused.store(refuse);
+}
+
 ShareFolder::Status ShareFolder::moveAcross(int fromDir, const QByteArray& fromName, int toDir,
-                                            const QByteArray& toName, bool replace,
-                                            const QString& where) const {
+                                            const QByteArray& toName, const QString& where) const {
     Status status = Ok;
     const int fd = openRegular(fromDir, fromName, &status);
     if (fd < 0)
         return status;
     const Descriptor source(fd);
-    QFile in;
-    if (!in.open(source.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    struct stat copied {};
+    if (::fstat(source.get(), &copied) != 0)
         return Failed;
-    struct stat sourceStat {};
-    ::fstat(source.get(), &sourceStat);
-    const auto copy = [&in](QIODevice* out) {
-        char buffer[1 << 16];
+    const auto copy = [&source](QIODevice* out) {
+        std::vector<char> buffer(size_t(BlockWriter::blockSize));
         for (;;) {
-            const qint64 n = in.read(buffer, sizeof(buffer));
+            const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0)
                 return n == 0;
-            if (out->write(buffer, n) != n)
+            if (out->write(buffer.data(), n) != n)
                 return false;
         }
     };
-    const auto check = [&source](int copied) { return sameBytes(source.get(), copied); };
-    status = writeAt(toDir, toName, copy, QFileDevice::Permissions(), ".moving", check, !replace, where);
+    WriteSteps steps;
+    steps.tag = ".moving";
+    // The copy keeps the source's permissions.
+    steps.setMode = true;
+    steps.mode = copied.st_mode & 07777;
+    steps.check = [&source](int made) { return sameBytes(source.get(), made); };
+    steps.noReplace = true;
+    struct stat placed {};
+    steps.placed = &placed;
+    status = writeAt(toDir, toName, copy, steps, where);
     if (status != Ok)
         return status;
-    // The file was copied; it keeps the source's permissions.
-    ::fchmodat(toDir, toName.constData(), sourceStat.st_mode & 07777, 0);
-    if (::unlinkat(fromDir, fromName.constData(), 0) != 0) {
-        // The source stays: the copy goes again, so the photo is in one place only.
+    // A source gone meanwhile (another move of the same photo took it) leaves the copy as the
+    // only file of the photo: it stays, and the move is done.
+    if (::unlinkat(fromDir, fromName.constData(), 0) == 0 || errno == ENOENT)
+        return Ok;
+    const int error = errno;
+    // The source stays: the copy goes again, but only while the source is still the very
+    // file copied and the copy is still the one this move made.
+    if (standsAt(fromDir, fromName, copied) && standsAt(toDir, toName, placed)) {
         ::unlinkat(toDir, toName.constData(), 0);
-        return Failed;
+        return statusOf(error);
     }
     return Ok;
 }
@@ -760,23 +929,73 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
     if (status != Ok)
         return status;
 
-    struct stat srcFolder {};
-    struct stat dstFolder {};
-    if (::fstat(srcDir.get(), &srcFolder) != 0 || ::fstat(dstDir.get(), &dstFolder) != 0)
-        return Failed;
-    const bool sameFolder = srcFolder.st_dev == dstFolder.st_dev && srcFolder.st_ino == dstFolder.st_ino;
-    const QString targetName = QFile::decodeName(dstName);
+    // A move never replaces what stands at the target: the file takes the name only where
+    // none is, and a name taken meanwhile (by another machine) makes it look at the target.
+    // A batch that knows nothing under the name in any letter case goes straight to that.
+    bool look = !known || !known->spellings.isEmpty();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (look) {
+            Found found = Free;
+            status =
+                lookAtTarget(srcDir.get(), srcName, src, dstDir.get(), dstName, overwrite, known, &found);
+            if (status != Ok || found == Itself)
+                return status;
+            if (found == Photo) {
+                // The target holds this photo already (the same file, or the same bytes): the
+                // source goes, and the target counts as moved now.
+                if (::unlinkat(srcDir.get(), srcName.constData(), 0) != 0 && errno != ENOENT)
+                    return statusOf(errno);
+                break;
+            }
+        }
+        if (renameNoReplace(srcDir.get(), srcName, dstDir.get(), dstName) == 0)
+            status = Ok;
+        else if (errno == EXDEV)
+            status =
+                moveAcross(srcDir.get(), srcName, dstDir.get(), dstName, dest.root() + to.left(slash + 1));
+        else
+            status = statusOf(errno);
+        // Only a name taken meanwhile makes the move look again.
+        if (status != Exists)
+            break;
+        look = true;
+    }
+    if (status != Ok)
+        return status;
 
+    // A moved photo counts as the newest file of its new folder.
+    const struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    ::utimensat(dstDir.get(), dstName.constData(), now, AT_SYMLINK_NOFOLLOW);
+    return Ok;
+}
+
+ShareFolder::Status ShareFolder::lookAtTarget(int srcDir, const QByteArray& srcName, const struct stat& src,
+                                              int dstDir, const QByteArray& dstName, bool overwrite,
+                                              KnownTarget* known, Found* found) const {
+    *found = Free;
+    const QString targetName = QFile::decodeName(dstName);
     struct stat existing {};
-    const bool targetExists =
-        ::fstatat(dstDir.get(), dstName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool targetExists = ::fstatat(dstDir, dstName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!targetExists && errno != ENOENT)
+        return statusOf(errno);
     if (targetExists) {
         // The same file under its own name, or under a name differing in case on a file system
         // that ignores case.
-        if (sameFolder && existing.st_dev == src.st_dev && existing.st_ino == src.st_ino &&
-            QFile::decodeName(srcName).compare(targetName, Qt::CaseInsensitive) == 0)
+        struct stat srcFolder {};
+        struct stat dstFolder {};
+        if (::fstat(srcDir, &srcFolder) != 0 || ::fstat(dstDir, &dstFolder) != 0)
+            return Failed;
+        if (srcFolder.st_dev == dstFolder.st_dev && srcFolder.st_ino == dstFolder.st_ino &&
+            existing.st_dev == src.st_dev && existing.st_ino == src.st_ino &&
+            QFile::decodeName(srcName).compare(targetName, Qt::CaseInsensitive) == 0) {
+            *found = Itself;
             return Ok;
+        }
         if (S_ISDIR(existing.st_mode))
+            return NotRegular;
+        if (S_ISLNK(existing.st_mode))
+            return LinkMet;
+        if (!S_ISREG(existing.st_mode))
             return NotRegular;
         if (!overwrite)
             return Exists;
@@ -789,7 +1008,7 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
         if (targetExists && !names.contains(targetName))
             names.append(targetName);
     } else {
-        const int fd = ::fcntl(dstDir.get(), F_DUPFD_CLOEXEC, 0);
+        const int fd = ::fcntl(dstDir, F_DUPFD_CLOEXEC, 0);
         DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
         if (!listing) {
             if (fd >= 0)
@@ -803,65 +1022,33 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
         }
         ::closedir(listing);
     }
+    // The source is opened for the first comparison only.
+    Status status = Ok;
+    int a = -1;
     for (const QString& name : qAsConst(names)) {
         const QByteArray candidate = QFile::encodeName(name);
         struct stat st {};
-        if (::fstatat(dstDir.get(), candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+        if (::fstatat(dstDir, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (st.st_dev == src.st_dev && st.st_ino == src.st_ino)
-            continue;
-        Status ignored = Ok;
-        const int a = openRegular(srcDir.get(), srcName, &ignored);
-        const Descriptor fa(a);
-        const int b = openRegular(dstDir.get(), candidate, &ignored);
-        const Descriptor fb(b);
-        if (a < 0 || b < 0 || !sameBytes(a, b)) {
-            if (known)
-                known->conflict = name;
-            return Conflict;
+        if (st.st_dev != src.st_dev || st.st_ino != src.st_ino) {
+            if (a < 0 && (a = openRegular(srcDir, srcName, &status)) < 0)
+                return status;
+            Status ignored = Ok;
+            const int b = openRegular(dstDir, candidate, &ignored);
+            const Descriptor fb(b);
+            const bool same = b >= 0 && sameBytes(a, b);
+            if (!same) {
+                ::close(a);
+                if (known)
+                    known->conflict = name;
+                return Conflict;
+            }
         }
+        if (candidate == dstName)
+            *found = Photo;
     }
-
-    // One rename puts the file in place: there is no moment at which an old target is gone while
-    // the new one is not yet there. Without a target, one that appears meanwhile is not replaced.
-    int renamed = -1;
-    if (!targetExists) {
-        renamed = ::renameat2(srcDir.get(), srcName.constData(), dstDir.get(), dstName.constData(),
-                              RENAME_NOREPLACE);
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            struct stat st {};
-            renamed = ::fstatat(dstDir.get(), dstName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                          ? (errno = EEXIST, -1)
-                          : ::renameat(srcDir.get(), srcName.constData(), dstDir.get(), dstName.constData());
-        }
-    } else {
-        renamed = ::renameat(srcDir.get(), srcName.constData(), dstDir.get(), dstName.constData());
-    }
-    if (renamed != 0) {
-        if (errno != EXDEV)
-            return statusOf(errno);
-        status = moveAcross(srcDir.get(), srcName, dstDir.get(), dstName, targetExists,
-                            dest.root() + to.left(slash + 1));
-        if (status != Ok)
-            return status;
-    }
-
-    // Two hard links to one file: the rename succeeds without removing the source.
-    struct stat left {};
-    struct stat moved {};
-    if (::fstatat(dstDir.get(), dstName.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(moved.st_mode))
-        return Failed;
-    if (::fstatat(srcDir.get(), srcName.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (left.st_dev != moved.st_dev || left.st_ino != moved.st_ino ||
-            ::unlinkat(srcDir.get(), srcName.constData(), 0) != 0)
-            return Failed;
-    }
-
-    // A moved photo counts as the newest file of its new folder.
-    const struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
-    ::utimensat(dstDir.get(), dstName.constData(), now, AT_SYMLINK_NOFOLLOW);
+    if (a >= 0)
+        ::close(a);
     return Ok;
 }
 

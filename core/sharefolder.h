@@ -100,16 +100,19 @@ public:
     // through a link); the status is UntrustedFile's, a link on the way giving NotRegular.
     UntrustedFile::Result read(const QString& rel, qint64 maxBytes) const;
 
-    // The one write path. fill writes the content into a temporary file in rel's folder (named
-    // so that no listing takes it for a photo, see isTemporaryName); the data is flushed, the
-    // error state and the size on disk checked, the file synced, and only then does it take
-    // rel's name in one rename within that folder, after which the folder is synced too. A
-    // regular file being replaced passes on its permissions and, where the process may, its
-    // owner and group; permissions, when given, are set instead. A link standing at rel is
-    // replaced as a link: whatever it points to is never opened. A folder standing at rel is
-    // never replaced (NotRegular). The folder itself must exist. On any failure the temporary
-    // file is removed and the file at rel stays whole. Stale temporaries of the same name, and
-    // once in a while those of the whole folder, are removed on the way.
+    // The one write path. fill writes the content into a temporary file of this writer's own in
+    // rel's folder (a name with a random part that no other writer picks, and that no listing
+    // takes for a photo, see isTemporaryName); it goes out in blocks of a megabyte or more,
+    // however small the pieces fill hands over. The data is written, the error state and the
+    // size on disk checked, the file synced, and only then does it take rel's name in one
+    // rename within that folder, after which the folder is synced too; it does so only while
+    // the temporary is still the file this writer made. A regular file being replaced passes
+    // on its permissions and, where the process may, its owner and group; permissions, when
+    // given, are set instead. A link standing at rel is replaced as a link: whatever it points
+    // to is never opened. A folder standing at rel is never replaced (NotRegular). The folder
+    // itself must exist. On any failure the temporary file is removed and the file at rel
+    // stays whole. Once in a while the leftovers of the folder are removed on the way, as
+    // removeStaleTemporaries does, judged by the time this write's temporary got on the share.
     Status write(const QString& rel, const std::function<bool(QIODevice*)>& fill,
                  QFileDevice::Permissions permissions = QFileDevice::Permissions()) const;
     Status write(const QString& rel, const QByteArray& data,
@@ -124,11 +127,16 @@ public:
     // current time. The source must be a regular file. The same file on both sides succeeds
     // without change, also under a name differing only in letter case on a file system that
     // ignores case. Without overwrite an existing target gives Exists; with overwrite a target
-    // holding the same bytes is replaced in one rename; a different file under to's name in any
-    // letter case is a Conflict and is never overwritten. Within one file system the file is
-    // renamed between the two folder descriptors; across file systems it is copied to a
-    // temporary name beside the target, compared byte for byte, renamed into place and only
-    // then removed from the source, any failure removing the copy and keeping the source. Ok
+    // holding the same bytes (or the same file under another name) stays and the source goes;
+    // a different file under to's name in any letter case is a Conflict and is never
+    // overwritten. Nothing is ever renamed over a name that may exist: the file takes to's
+    // name only where none is (RENAME_NOREPLACE, or where the share refuses that, a hard link
+    // the share refuses when the name exists, then the old name removed; where it refuses
+    // both, the move fails). Within one file system the file is renamed between the two
+    // folder descriptors; across file systems it is copied to a temporary name beside the
+    // target, compared byte for byte, put in place and only then removed from the source. Any
+    // failure before that removes the copy and keeps the source; a source already gone by then
+    // (another move of the same photo) leaves the copy in place, and the move is done. Ok
     // means the file is at to and gone from from.
     Status move(const QString& from, const QString& to, bool overwrite,
                 const ShareFolder* target = nullptr) const;
@@ -154,15 +162,23 @@ public:
     // no link followed). Ok when it exists already.
     Status makeFolder(const QString& rel) const;
 
-    // Removes the write path's temporaries in the folder rel that were last written more than
-    // staleSeconds ago (a running write keeps its own fresh, so it is never disturbed). Returns
-    // how many were removed.
+    // Removes the leftovers of the write path in the folder rel: only temporaries of this
+    // client's own kind, and only those last written more than staleSeconds ago by the share's
+    // own clock (the time of a file made there just now, never this machine's clock, which may
+    // be minutes off). Another writer's temporary keeps fresh while it is written, so it is
+    // never disturbed. Returns how many were removed.
     int removeStaleTemporaries(const QString& rel) const;
     static constexpr int staleSeconds = 300;
 
     // Whether a name is one of the write path's temporaries: "." + the target's name +
-    // ".saving" or ".moving" + a number (hexadecimal digits allowed).
+    // ".saving" or ".moving" + "~" and sixteen random hexadecimal digits, or a number as
+    // earlier versions made them (those are never removed: another program may use the form).
     static bool isTemporaryName(const QString& name);
+
+    // Makes every move and write that must not replace take the way of a share that refuses
+    // RENAME_NOREPLACE (as NFS and many FUSE shares do): a hard link, then the old name
+    // removed. For tests.
+    static void refuseNoReplaceRenames(bool refuse);
 
     // A short Chinese text for a failure, for a box ("是一个链接" ...). Empty for Ok.
     static QString reason(Status status);
@@ -170,7 +186,12 @@ public:
 private:
     Status resolve(const QString& rel, int* folderFd, QByteArray* name) const;
     Status moveAcross(int fromDir, const QByteArray& fromName, int toDir, const QByteArray& toName,
-                      bool replace, const QString& where) const;
+                      const QString& where) const;
+    // What a move finds under the target's name: nothing, the photo itself (the same file or the
+    // same bytes), or the very file it moves under its own name.
+    enum Found { Free, Photo, Itself };
+    Status lookAtTarget(int srcDir, const QByteArray& srcName, const struct stat& src, int dstDir,
+                        const QByteArray& dstName, bool overwrite, KnownTarget* known, Found* found) const;
 
     void setRealRoot();
 

@@ -12,6 +12,7 @@
 #include "smalldisk.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -93,6 +94,35 @@ private:
     std::thread m_thread;
 };
 
+// The temporaries a write into folder has made beside the file name, but for those named.
+QStringList temporariesOf(const QString& folder, const QString& name,
+                          const QStringList& but = QStringList()) {
+    QStringList out;
+    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.startsWith("." + name + ".") && !but.contains(entry))
+            out << entry;
+    }
+    return out;
+}
+
+// Sets a file's two times to seconds from now.
+bool setAge(const QString& path, qint64 fromNow) {
+    const qint64 when = QDateTime::currentSecsSinceEpoch() + fromNow;
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Spins until flag is set; false after a minute (a hang).
+bool waitFor(const std::atomic<bool>& flag) {
+    QDeadlineTimer deadline(60000);
+    while (!flag.load()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 bool redAtCentre(const QImage& picture) {
     if (picture.isNull())
         return false;
@@ -127,6 +157,11 @@ private slots:
     void linkedPhoto();
     void killedWriter_data();
     void killedWriter();
+    void writesGoOutInBlocks();
+    void temporaryReplacedWhileWritten();
+    void twoWritersOfOnePhoto();
+    void leftoversGoByTheSharesClock_data();
+    void leftoversGoByTheSharesClock();
     void replacedFileKeepsOwnerAndMode();
     void writeRefusals_data();
     void writeRefusals();
@@ -296,6 +331,8 @@ void TestShareFolder::listsRegularFilesOnly() {
     QVERIFY(ShareFolder::isTemporaryName(".a.jpg.saving0"));
     QVERIFY(ShareFolder::isTemporaryName(".IMG_1.JPG.saving1f3a"));
     QVERIFY(ShareFolder::isTemporaryName(".a.jpg.moving2"));
+    QVERIFY(ShareFolder::isTemporaryName(".IMG_1.JPG.saving~0123456789abcdef"));
+    QVERIFY(ShareFolder::isTemporaryName(".a.jpg.moving~fedcba9876543210"));
     QVERIFY(!ShareFolder::isTemporaryName("a.jpg.saving0"));
     QVERIFY(!ShareFolder::isTemporaryName(".a.jpg"));
 }
@@ -611,9 +648,11 @@ void TestShareFolder::killedWriter() {
     if (child == 0) {
         const ShareFolder share(m_order);
         share.write("成品/a.jpg", [](QIODevice* out) {
-            const QByteArray half(100 * 1024, 'n');
-            out->write(half);
-            static_cast<QFileDevice*>(out)->flush();
+            // Two megabytes in small pieces, as an image writer hands them: they reach the
+            // disk in blocks, and the kill comes before the rest.
+            const QByteArray piece(4096, 'n');
+            for (int i = 0; i < 512; ++i)
+                out->write(piece);
             ::kill(::getpid(), SIGKILL);
             return true;
         });
@@ -630,7 +669,7 @@ void TestShareFolder::killedWriter() {
     QCOMPARE(left.size(), 1);
     QVERIFY(ShareFolder::isTemporaryName(left.first()));
     const QString temp = m_order + "成品/" + left.first();
-    QCOMPARE(QFileInfo(temp).size(), qint64(100 * 1024));
+    QCOMPARE(QFileInfo(temp).size(), qint64(2 * 1024 * 1024));
 
     if (after != "fresh") {
         // Some minutes later.
@@ -654,6 +693,162 @@ void TestShareFolder::killedWriter() {
     QCOMPARE(QFileInfo::exists(temp), after == "fresh");
     if (after == "fresh")
         QCOMPARE(share.removeStaleTemporaries("成品"), 0);
+}
+
+// Each write to the share is a round trip: what a writer hands over in small pieces (an image
+// writer's few kilobytes) reaches the file in blocks of a megabyte, and the last part at the end.
+void TestShareFolder::writesGoOutInBlocks() {
+    const QString folder = m_order + "成品/";
+    const qint64 block = 1024 * 1024;
+    QByteArray photo(int(2 * block + 12345), '\0');
+    for (int i = 0; i < photo.size(); ++i)
+        photo[i] = char(i * 7 + i / 4096);
+    const ShareFolder share(m_order);
+    QList<qint64> seen;
+    QCOMPARE(share.write("成品/a.jpg",
+                         [&](QIODevice* out) {
+                             for (int at = 0; at < photo.size(); at += 4096) {
+                                 const int n = qMin(4096, photo.size() - at);
+                                 if (out->write(photo.constData() + at, n) != n)
+                                     return false;
+                                 const QStringList temps = temporariesOf(folder, "a.jpg");
+                                 const qint64 size =
+                                     temps.size() == 1 ? QFileInfo(folder + temps.first()).size() : -1;
+                                 if (seen.isEmpty() || seen.last() != size)
+                                     seen << size;
+                             }
+                             return true;
+                         }),
+             ShareFolder::Ok);
+    QCOMPARE(seen, (QList<qint64>{0, block, 2 * block}));
+    QVERIFY(fixtures::readFile(folder + "a.jpg") == photo);
+}
+
+// A temporary takes the photo's name only while it is still the file its writer made: one
+// removed meanwhile and replaced by another file (another machine's, which took it for a
+// leftover) makes the write fail, and the other file is neither put in place nor removed.
+void TestShareFolder::temporaryReplacedWhileWritten() {
+    const QString folder = m_order + "成品/";
+    const ShareFolder share(m_order);
+    QString replaced;
+    const ShareFolder::Status status = share.write("成品/a.jpg", [&](QIODevice* out) {
+        if (out->write("the turned photo") != 16)
+            return false;
+        const QStringList own = temporariesOf(folder, "a.jpg");
+        if (own.size() != 1)
+            return false;
+        replaced = own.first();
+        return QFile::remove(folder + replaced) &&
+               fixtures::putFile(folder + replaced, "another writer's file");
+    });
+    QVERIFY(!replaced.isEmpty());
+    QVERIFY(status != ShareFolder::Ok);
+    QCOMPARE(fixtures::readFile(folder + "a.jpg"), kStudio);
+    QCOMPARE(fixtures::readFile(folder + replaced), QByteArray("another writer's file"));
+}
+
+// Two machines save one photo, on a share whose clock is six minutes behind theirs: while the
+// first writes, the second starts, writes half and fails. The first is told saved and the photo
+// is the first's whole; the second's half never takes the name.
+void TestShareFolder::twoWritersOfOnePhoto() {
+    const QString folder = m_order + "成品/";
+    const QByteArray first(1024 * 1024, 'A');
+    const QByteArray second(1024 * 1024, 'B');
+    std::atomic<bool> firstPaused{false};
+    std::atomic<bool> secondPaused{false};
+    std::atomic<bool> firstDone{false};
+    ShareFolder::Status firstStatus = ShareFolder::Failed;
+    std::thread firstWriter([&] {
+        const ShareFolder share(m_order);
+        firstStatus = share.write("成品/a.jpg", [&](QIODevice* out) {
+            const int half = first.size() / 2;
+            bool ok = out->write(first.constData(), half) == half;
+            // The share stamps the temporary by its own clock, six minutes behind.
+            for (const QString& temp : temporariesOf(folder, "a.jpg"))
+                ok = setAge(folder + temp, -360) && ok;
+            firstPaused.store(true);
+            ok = waitFor(secondPaused) && ok;
+            return out->write(first.constData() + half, first.size() - half) == first.size() - half && ok;
+        });
+        firstDone.store(true);
+    });
+    QVERIFY(waitFor(firstPaused));
+    const ShareFolder share(m_order);
+    const ShareFolder::Status secondStatus = share.write("成品/a.jpg", [&](QIODevice* out) {
+        out->write(second.constData(), second.size() / 2);
+        secondPaused.store(true);
+        waitFor(firstDone);
+        return false;  // its disk ran full, say
+    });
+    firstWriter.join();
+    QCOMPARE(firstStatus, ShareFolder::Ok);
+    QVERIFY(secondStatus != ShareFolder::Ok);
+    QVERIFY(fixtures::readFile(folder + "a.jpg") == first);
+    QCOMPARE(temporariesOf(folder, "a.jpg"), QStringList());
+}
+
+// Leftovers of killed writers go once five minutes old by the share's own clock (the time of a
+// file just made there, here the write's own temporary, which the share stamps), whatever this
+// machine's clock says; only temporaries of this client's own kind go, never another
+// program's hidden file that looks like one, nor another client's temporary being written.
+void TestShareFolder::leftoversGoByTheSharesClock_data() {
+    QTest::addColumn<QString>("by");         // "write": a write into the folder; "open": the order's opening
+    QTest::addColumn<qint64>("shareClock");  // seconds the share's clock is ahead of this machine's
+    QTest::addColumn<QString>("leftover");   // its name; "own" for one of this client's own kind
+    QTest::addColumn<qint64>("age");         // seconds old by the share's clock
+    QTest::addColumn<bool>("removed");
+    const QString other = ".notes.txt.saving2024";
+    QTest::newRow("write, share behind: a killed writer's")
+        << "write" << qint64(-360) << "own" << qint64(360) << true;
+    QTest::newRow("write, share behind: one being written")
+        << "write" << qint64(-360) << "own" << qint64(0) << false;
+    QTest::newRow("write, share ahead: a killed writer's")
+        << "write" << qint64(600) << "own" << qint64(360) << true;
+    QTest::newRow("write, share ahead: one being written")
+        << "write" << qint64(600) << "own" << qint64(0) << false;
+    QTest::newRow("write: another program's") << "write" << qint64(0) << other << qint64(3600) << false;
+    QTest::newRow("open: a killed writer's") << "open" << qint64(0) << "own" << qint64(600) << true;
+    QTest::newRow("open: one being written") << "open" << qint64(0) << "own" << qint64(0) << false;
+    QTest::newRow("open: another program's") << "open" << qint64(0) << other << qint64(3600) << false;
+    QTest::newRow("open: a numbered one") << "open" << qint64(0) << ".a.jpg.saving0" << qint64(3600) << false;
+    QTest::newRow("open: a random part too short")
+        << "open" << qint64(0) << ".a.jpg.saving~0123456789abcde" << qint64(3600) << false;
+    QTest::newRow("open: a random part in capitals")
+        << "open" << qint64(0) << ".a.jpg.saving~0123456789ABCDEF" << qint64(3600) << false;
+}
+
+void TestShareFolder::leftoversGoByTheSharesClock() {
+    QFETCH(QString, by);
+    QFETCH(qint64, shareClock);
+    QFETCH(QString, leftover);
+    QFETCH(qint64, age);
+    const QString folder = m_order + "成品/";
+    if (leftover == "own")
+        leftover = ".b.jpg.saving~0123456789abcdef";
+    QVERIFY(fixtures::putFile(folder + leftover, "half a photo"));
+    QVERIFY(setAge(folder + leftover, shareClock - age));
+    const ShareFolder share(m_order);
+    if (by == "write") {
+        // A block of a megabyte reaches the share at once: the share stamps the temporary by
+        // its clock.
+        const QByteArray photo(1024 * 1024, 'p');
+        QCOMPARE(share.write("成品/a.jpg",
+                             [&](QIODevice* out) {
+                                 bool ok = out->write(photo) == photo.size();
+                                 for (const QString& temp : temporariesOf(folder, "a.jpg"))
+                                     ok = setAge(folder + temp, shareClock) && ok;
+                                 return ok;
+                             }),
+                 ShareFolder::Ok);
+        QVERIFY(fixtures::readFile(folder + "a.jpg") == photo);
+    } else {
+        share.removeStaleTemporaries("成品");
+    }
+    QTEST(!QFileInfo::exists(folder + leftover), "removed");
+    QStringList names;
+    QCOMPARE(share.list("成品", &names, QByteArray(), true), ShareFolder::Ok);
+    names.removeAll(leftover);
+    QCOMPARE(names, QStringList{"a.jpg"});
 }
 
 // A replaced file keeps its permissions and, where the process may give them, its owner and
