@@ -141,7 +141,9 @@ public:
     int designDeletedCount() const { return m_designDeletedImages.size(); }
     // The size of a filter's list; 0 for a value that is no filter.
     int seleSubCount(int filter) const;
-    // The "*.jpg" files in "成品/" and "汰片/" on disk now, whatever the lists hold.
+    // The photos in "成品/" and "汰片/", counted in the lists: no share is asked. The lists
+    // mirror the folders (the regular "*.jpg" files; no link, no hidden name, no temporary):
+    // every listing fills them and every move or deletion the store applies keeps them so.
     int fineFileCount() const;
     int unusedFileCount() const;
 
@@ -256,6 +258,8 @@ private:
     const QList<Image>& currentList() const;
     bool isCurrentList(const QList<Image>& list) const;
     void removeRecord(QList<Image>& list, int index, bool fullScreenRepair);
+    // A photo moved into album gets its record there (unless it has one already).
+    void addMovedRecord(int album, const QString& name);
     // Moves the named photos between album folders on the calling thread; a failed one is
     // told in a box that names both albums. A move never leaves the order's folder: an
     // album folder linked elsewhere makes the move fail, both files as they were.
