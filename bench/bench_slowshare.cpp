@@ -293,12 +293,23 @@ public:
     }
 
     QStringList boxes() const { return m_boxes.texts(); }
+    // The actions the stand-in had no answer for.
+    QStringList unanswered() {
+        QStringList actions;
+        for (const standin::Request& r : m_standIn->requests()) {
+            if (!m_answered.contains(r.a) && !actions.contains(r.m + QLatin1Char('/') + r.a))
+                actions << r.m + QLatin1Char('/') + r.a;
+        }
+        return actions;
+    }
 
 private:
     SlowShare& m_share;
     BoxRecorder m_boxes;
     StandInFixture m_standIn;
     QMutex m_lock;
+    QStringList m_answered{"getorderpic",    "getpicpath",      "putMoveImg",
+                           "updateorderpic", "getorderpicmark", "updateorderpicmark"};
     QString m_picpath;
     std::unique_ptr<PhotoOperation> m_panel;
     std::unique_ptr<PhotoView> m_view;
@@ -416,8 +427,8 @@ int main(int argc, char** argv) {
             out << delays[d]
                 << " ms per operation (stall / whole action / share operations, on the GUI thread):\n";
             const auto line = [&out](const char* what, const Figure& f) {
-                out << "  " << what << ": " << (f.ok ? "" : "NOT DONE ") << ms(f.stallMs) << " ms / "
-                    << ms(f.wallMs) << " ms / " << ms(f.opsPer) << ", " << f.guiOps << "\n";
+                out << "  " << QString::fromUtf8(what) << ": " << (f.ok ? "" : "NOT DONE ") << ms(f.stallMs)
+                    << " ms / " << ms(f.wallMs) << " ms / " << ms(f.opsPer) << ", " << f.guiOps << "\n";
             };
             line("open 5000", p.open5000);
             line("upload list 300", p.upload);
@@ -433,6 +444,8 @@ int main(int argc, char** argv) {
         }
         for (const QString& box : bench.boxes())
             out << "  box shown: " << box << "\n";
+        for (const QString& action : bench.unanswered())
+            out << "  not answered: " << action << "\n";
         share.setDelayUs(0);
     }
     if (qEnvironmentVariableIsSet("SLOWSHARE_LOG")) {
