@@ -39,6 +39,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMutex>
@@ -104,8 +106,15 @@ public:
             return standin::Reply::ok({{"picpath", m_picpath}});
         });
         m_standIn->route("order", "putMoveImg", [](const standin::Request&) { return standin::Reply::ok(); });
+        m_standIn->route("systemset", "getcutsize", [](const standin::Request&) {
+            return standin::Reply::ok(
+                {{"cutsizes", QJsonArray{QJsonObject{{"type", "0"}, {"width", "4"}, {"height", "3"}}}}});
+        });
         // What the large view asks and stores (crops, marks) is answered, never looked at.
-        for (const char* action : {"updateorderpic", "getorderpicmark", "updateorderpicmark"})
+        m_standIn->route("order", "getorderpicmark", [](const standin::Request&) {
+            return standin::Reply::ok({{"mark", QJsonArray()}});
+        });
+        for (const char* action : {"updateorderpic", "updateorderpicmark"})
             m_standIn->route("order", action, [](const standin::Request&) { return standin::Reply::ok(); });
         Config::orderPhotoId = QStringLiteral("50001");
         Config::isLocked = false;
@@ -308,7 +317,7 @@ private:
     BoxRecorder m_boxes;
     StandInFixture m_standIn;
     QMutex m_lock;
-    QStringList m_answered{"getorderpic",    "getpicpath",      "putMoveImg",
+    QStringList m_answered{"getcutsize",     "getorderpic",     "getpicpath",        "putMoveImg",
                            "updateorderpic", "getorderpicmark", "updateorderpicmark"};
     QString m_picpath;
     std::unique_ptr<PhotoOperation> m_panel;
