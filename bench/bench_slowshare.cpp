@@ -388,9 +388,8 @@ int main(int argc, char** argv) {
     }
     const QString root = mountPoint + QLatin1Char('/');
     share.watchThread(long(::gettid()));
-    out << "orders on a FUSE passthrough at " << mountPoint
-        << " (photos of 全部转正: " << QString::number(sideways.size() / 1e6, 'f', 1) << " MB), load average "
-        << loadAverage() << "\n";
+    out << "orders on a FUSE passthrough at " << mountPoint << QStringLiteral(" (photos of 全部转正: ")
+        << QString::number(sideways.size() / 1e6, 'f', 1) << " MB), load average " << loadAverage() << "\n";
     out.flush();
 
     const int delays[2] = {0, delayMs};
