@@ -155,16 +155,6 @@ QStringList sortedJpegNames(const ShareFolder& order, const QString& folder) {
 #endif
 }
 
-// The number of photos of an album folder of the open order (links and hidden names left out).
-int jpegCount(const QString& folder) {
-    const ShareFolder order(OrderPaths::orderBase());
-    QString rel;
-    QStringList names;
-    if (order.relative(folder, &rel))
-        order.list(rel, &names, QByteArrayLiteral(".jpg"));
-    return names.size();
-}
-
 // Reorders a list by the keys given per record, keys ascending; records with equal
 // keys keep their order, and no record is ever dropped.
 void orderByKeys(QList<Image>& list, const QStringList& keys) {
@@ -517,15 +507,38 @@ int ImageData::seleSubCount(int filter) const {
 }
 
 int ImageData::fineFileCount() const {
-    if (!orderOpen())
-        return 0;
-    return jpegCount(OrderPaths::fineDir());
+    return m_seleImages.size();
 }
 
 int ImageData::unusedFileCount() const {
-    if (!orderOpen())
-        return 0;
-    return jpegCount(OrderPaths::rejectedDir());
+    return m_unusedImages.size();
+}
+
+void ImageData::addMovedRecord(int album, const QString& name) {
+    if (album < All || album > DESIGNDELETED)
+        return;
+    QList<Image>& list = mainList(album);
+    // A listing made while the move ran may have seen the photo in its new album already.
+    if (indexOfName(list, name) >= 0)
+        return;
+    Image image;
+    image.setType(album);
+    image.setName(name);
+    if (album == SELE) {
+        for (const Image& descr : qAsConst(m_orderPicDescr)) {
+            if (descr.getName() == name) {
+                image.setRemark(descr.getRemark());
+                image.setRect(descr.getRect(), descr.getShape());
+            }
+        }
+    }
+    // The move stamped the file with the current time: in the date order it is the newest.
+    // Elsewhere it stands last until the album is listed again.
+    const bool newestFirst = album == UNUSED && Config::taipianSorting == QStringLiteral("创建日期排序");
+    const int at = newestFirst ? 0 : list.size();
+    list.insert(at, image);
+    if (isCurrentList(list) && at <= m_iterator)
+        ++m_iterator;
 }
 
 // ---------------------------------------------------------------- position
@@ -846,6 +859,7 @@ QStringList ImageData::applyMoves(const AlbumMovesDone& report, bool tell, bool 
         const int index = indexOfName(sourceList, name);
         if (index >= 0)
             removeRecord(sourceList, index, fullScreenRepair);
+        addMovedRecord(report.target, name);
         moved.append(name);
     }
     if (tell) {

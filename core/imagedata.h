@@ -1,7 +1,8 @@
 // The single store of the open order's photos: one list of records per album, two
 // filter lists of the finished album, the current album and the current photo. It
 // mirrors the order's album folders: loading lists the folders (it never reads the
-// photos' pixels), and the album moves rename files between the folders.
+// photos' pixels), and the album moves rename files between the folders and move the
+// records with them.
 //
 // The current photo is an index into the current list: the current album's list, and
 // for the finished album the list of the current filter (whole, used or unused). It is
@@ -141,7 +142,9 @@ public:
     int designDeletedCount() const { return m_designDeletedImages.size(); }
     // The size of a filter's list; 0 for a value that is no filter.
     int seleSubCount(int filter) const;
-    // The "*.jpg" files in "成品/" and "汰片/" on disk now, whatever the lists hold.
+    // The photos in "成品/" and "汰片/", counted in the lists: no share is asked. The lists
+    // mirror the folders (the regular "*.jpg" files; no link, no hidden name, no temporary):
+    // every listing fills them and every move or deletion the store applies keeps them so.
     int fineFileCount() const;
     int unusedFileCount() const;
 
@@ -203,11 +206,11 @@ public:
     // The same moves in three steps, for a batch whose file work runs off the GUI thread:
     // prepareMoves copies what the batch needs (GUI thread; only photos of the source
     // album's list are taken), runMoves does the file work (any thread; each folder is
-    // listed once for the whole batch, never per photo), applyMoves takes the moved
-    // photos off the lists and tells each failure in its box (GUI thread, tell false:
-    // no box). A report of an order no longer open changes nothing. A listing made
-    // between prepareMoves and applyMoves does not count as telling what the folders
-    // hold (folderChanges).
+    // listed once for the whole batch, never per photo), applyMoves moves the moved
+    // photos' records from the source list to the target's and tells each failure in its
+    // box (GUI thread, tell false: no box). A report of an order no longer open changes
+    // nothing. A listing made between prepareMoves and applyMoves does not count as
+    // telling what the folders hold (folderChanges).
     AlbumMoves prepareMoves(const QStringList& names, int source, int target);
     static AlbumMovesDone runMoves(const AlbumMoves& batch);
     QStringList applyMoves(const AlbumMovesDone& report, bool tell = true, bool fullScreenRepair = false);
@@ -256,6 +259,8 @@ private:
     const QList<Image>& currentList() const;
     bool isCurrentList(const QList<Image>& list) const;
     void removeRecord(QList<Image>& list, int index, bool fullScreenRepair);
+    // A photo moved into album gets its record there (unless it has one already).
+    void addMovedRecord(int album, const QString& name);
     // Moves the named photos between album folders on the calling thread; a failed one is
     // told in a box that names both albums. A move never leaves the order's folder: an
     // album folder linked elsewhere makes the move fail, both files as they were.

@@ -22,6 +22,7 @@
 #include "releaselater.h"
 #include "retiredpool.h"
 #include "serverpath.h"
+#include "sharefolder.h"
 #include "thumbnailthread.h"
 
 #include <QAction>
@@ -895,18 +896,52 @@ void PhotoOperation::queryCallBack(QNetworkReply* reply) {
     const QString local = served == QLatin1String("\\\\") ? QString() : ServerPath::toLocal(served);
     // An empty or relative folder, or one that climbs out with "..", is no order folder:
     // taken, it would fill the working folder with thumbnail folders.
-    if (!ServerPath::isUsableFolder(local) || !FileOperation::dirExists(local)) {
-        const QString shown = local.isEmpty() ? served : local;
-        MsgBox::information(
-            this, QStringLiteral("温馨提示"),
-            QStringLiteral("订单路径") + shown + QStringLiteral("打开失败，请检查路径是否正确！"));
-        chainFailed();
+    if (!ServerPath::isUsableFolder(local)) {
+        refuseOrderFolder(local.isEmpty() ? served : local);
+        return;
+    }
+    // The folder itself is looked at on a worker: a share answers in milliseconds. The
+    // thumbnail folders are made there too, once for the order.
+    const QString base = local.endsWith(QLatin1Char('/')) ? local : local + QLatin1Char('/');
+    const bool makeThumbs = base != m_preparedBase;
+    QThreadPool* pool = m_fill->listingPool();
+    if (!pool)
+        return;  // the panel is going
+    const quint64 serial = m_chainSerial;
+    const QList<ThumbFolder> thumbs = makeThumbs ? thumbFolders() : QList<ThumbFolder>();
+    QPointer<PhotoOperation> self(this);
+    pool->start([self, serial, local, base, thumbs]() {
+        const ShareFolder order(base);
+        const bool open = order.isOpen();
+        if (open)
+            createOrderDirIfNotExist(order, thumbs);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, serial, local, base, open]() {
+                if (self && self->chainAsks(serial))
+                    self->takeOrderFolder(local, base, open);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PhotoOperation::refuseOrderFolder(const QString& shown) {
+    MsgBox::information(
+        this, QStringLiteral("温馨提示"),
+        QStringLiteral("订单路径") + shown + QStringLiteral("打开失败，请检查路径是否正确！"));
+    chainFailed();
+}
+
+void PhotoOperation::takeOrderFolder(const QString& local, const QString& base, bool open) {
+    if (!open) {
+        refuseOrderFolder(local);
         return;
     }
     if (!OrderPaths::setOrderBase(local)) {
         chainFailed();
         return;
     }
+    m_preparedBase = base;
     m_chainRunning = false;
     openOrderFolder();
 }
@@ -920,25 +955,30 @@ void PhotoOperation::openOrderFolder() {
         return;
     }
     commitRequest();
-    createOrderDirIfNotExist();
     changeAlbum(m_pendingAlbum);
 }
 
-void PhotoOperation::createOrderDirIfNotExist() {
+QList<PhotoOperation::ThumbFolder> PhotoOperation::thumbFolders() {
     // The raw, design and finished families, each 200, 1000 and 2250 pixels.
     const struct {
         int album;
         const char* log;
     } families[] = {
         {RawModel, "创建毛底缩略图目录"}, {DesignModel, "创建设计缩略图目录"}, {FineModel, "创建缩略图目录"}};
+    const int baseLength = OrderPaths::orderBase().size();
+    QList<ThumbFolder> folders;
     for (const auto& family : families) {
-        for (const QString& folder : OrderPaths::albumThumbDirs(family.album)) {
-            if (FileOperation::dirExists(folder))
-                continue;
-            // Beneath the order's folder, never through a link.
-            const bool made = FileOperation::makeDirInside(OrderPaths::orderBase(), folder);
-            qCDebug(lcWorkspace).noquote() << QString::fromUtf8(family.log) << folder << made;
-        }
+        for (const QString& folder : OrderPaths::albumThumbDirs(family.album))
+            folders.append({folder.mid(baseLength), family.log});
+    }
+    return folders;
+}
+
+void PhotoOperation::createOrderDirIfNotExist(const ShareFolder& order, const QList<ThumbFolder>& folders) {
+    // Beneath the order's folder, never through a link; one that exists stays as it is.
+    for (const ThumbFolder& folder : folders) {
+        const bool made = order.makeFolder(folder.rel) == ShareFolder::Ok;
+        qCDebug(lcWorkspace).noquote() << QString::fromUtf8(folder.log) << order.root() + folder.rel << made;
     }
 }
 

@@ -51,6 +51,7 @@ class QStandardItemModel;
 class QTableView;
 class QThread;
 class QThreadPool;
+class ShareFolder;
 
 class PhotoOperation : public QWidget {
     Q_OBJECT
@@ -186,7 +187,6 @@ public slots:
     void getPicPath();
     void queryCallBack(QNetworkReply* reply);
     void openOrderFolder();
-    void createOrderDirIfNotExist();
     void postPicInfo(QString name, QString remark, QRect rect, bool isEllipse);
     // The body of the crop record postPicInfo sends.
     static FormBody picInfoBody(const QString& name, const QString& remark, const QRect& rect,
@@ -412,6 +412,23 @@ private:
     void takePicInfo(quint64 serial, std::shared_ptr<AlbumRecords::PicInfo> info);
     // The current chain stopped before its album loaded.
     void chainFailed();
+    // The order folder's box; the chain ends.
+    void refuseOrderFolder(const QString& shown);
+    // The order folder of the chain was looked at on a worker: open tells whether it is a
+    // folder. The order base is set to it and the album loads; otherwise the box.
+    void takeOrderFolder(const QString& local, const QString& base, bool open);
+    // A thumbnail folder of the order: its path below the order's folder and its log line.
+    struct ThumbFolder {
+        QString rel;
+        const char* log;
+    };
+    // The order's nine thumbnail folders, by the order base's layout.
+    static QList<ThumbFolder> thumbFolders();
+    // Makes the missing ones (any thread): once for an order, on the worker that looks at
+    // the order's folder.
+    static void createOrderDirIfNotExist(const ShareFolder& order, const QList<ThumbFolder>& folders);
+    // The order base whose folder was accepted and whose thumbnail folders were made.
+    QString m_preparedBase;
 
     // ---- album moves and raw deletions ----
     // Their file work runs on a pool of this panel's own, one batch at a time; the store

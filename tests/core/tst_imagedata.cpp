@@ -8,6 +8,7 @@
 #include "fixtures.h"
 #include "imagedata.h"
 #include "orderpaths.h"
+#include "sharecalls.h"
 #include "standinfixture.h"
 
 #include <QDateTime>
@@ -394,16 +395,70 @@ private slots:
         QCOMPARE(namesOf(store()->getSeleImages()), expected);
     }
 
-    void fileCountsReadTheDisk() {
-        const QString base = makeOrder({{"成品", {"a.jpg", "B.JPG"}}, {"汰片", {"r1.jpg", "r2.jpg"}}});
+    // The photo numbers (finished and rejected) are what the folders hold, counted in the
+    // store's lists: the share is not asked for them, and a move keeps them right without
+    // a listing. Beside the photos each folder holds what is no photo.
+    void photoNumbersFromTheLists_data() {
+        QTest::addColumn<QStringList>("fine");      // photos in 成品
+        QTest::addColumn<QStringList>("rejected");  // photos in 汰片
+        QTest::addColumn<QStringList>("extras");    // in each folder beside them: no photo
+        QTest::addColumn<QStringList>("moved");     // then moved from 成品 to 汰片
+
+        QTest::newRow("photos only") << QStringList{"a.jpg", "B.JPG", "c.Jpg"} << QStringList{"r.jpg"}
+                                     << QStringList() << QStringList{"a.jpg"};
+        QTest::newRow("a link to a photo") << QStringList{"a.jpg", "b.jpg"} << QStringList{"r.jpg"}
+                                           << QStringList{"link:linked.jpg"} << QStringList{"b.jpg"};
+        QTest::newRow("a temporary of a write")
+            << QStringList{"a.jpg"} << QStringList() << QStringList{".a.jpg.saving1f", ".x.jpg"}
+            << QStringList{"a.jpg"};
+        QTest::newRow("a folder and other files")
+            << QStringList{"a.jpg", "b.jpg"} << QStringList{"r1.jpg", "r2.jpg"}
+            << QStringList{"dir:d.jpg", "notes.txt", "a.jpeg"} << QStringList{"a.jpg", "b.jpg"};
+        QTest::newRow("empty albums")
+            << QStringList() << QStringList() << QStringList{"link:x.jpg"} << QStringList();
+    }
+    void photoNumbersFromTheLists() {
+        QFETCH(QStringList, fine);
+        QFETCH(QStringList, rejected);
+        QFETCH(QStringList, extras);
+        QFETCH(QStringList, moved);
+        const QString base = makeOrder({{"成品", fine}, {"汰片", rejected}});
+        for (const QString& folder : {base + "成品/", base + "汰片/"}) {
+            for (const QString& extra : extras) {
+                if (extra.startsWith("link:"))
+                    QVERIFY(QFile::link(folder + fine.value(0, "gone.jpg"), folder + extra.mid(5)));
+                else if (extra.startsWith("dir:"))
+                    QVERIFY(QDir().mkpath(folder + extra.mid(4)));
+                else
+                    QVERIFY(writeText(folder + extra, "x"));
+            }
+        }
         store()->importImage(SELE);
-        QCOMPARE(store()->fineFileCount(), 2);
-        QCOMPARE(store()->unusedFileCount(), 2);
-        QVERIFY(fixtures::writeJpeg(base + "成品/C.Jpg"));
-        QVERIFY(QFile::remove(base + "汰片/r1.jpg"));
-        QCOMPARE(store()->fineFileCount(), 3);
-        QCOMPARE(store()->unusedFileCount(), 1);
-        QCOMPARE(store()->seleCount(), 2);
+
+        ShareCalls::watch(base);
+        const int fineCount = store()->fineFileCount();
+        const int rejectedCount = store()->unusedFileCount();
+        ShareCalls::stop();
+        QVERIFY2(ShareCalls::count() == 0, qPrintable(ShareCalls::log().join('\n')));
+        QCOMPARE(fineCount, fine.size());
+        QCOMPARE(rejectedCount, rejected.size());
+
+        QStringList keys;
+        for (const QString& name : moved)
+            keys << FileOperation::fileNameLowerSuffix(name);
+        QCOMPARE(store()->fineImageToDeleted(keys), keys);
+        ShareCalls::watch(base);
+        QCOMPARE(store()->fineFileCount(), fine.size() - moved.size());
+        QCOMPARE(store()->unusedFileCount(), rejected.size() + moved.size());
+        ShareCalls::stop();
+        QCOMPARE(ShareCalls::count(), 0);
+        // The moved photos are in the rejected list as they are in its folder.
+        for (const QString& key : qAsConst(keys))
+            QCOMPARE(store()->findInAlbum(key, UNUSED).getName(), key);
+        // And a listing finds the same.
+        store()->importImage(UNUSED);
+        QCOMPARE(store()->fineFileCount(), fine.size() - moved.size());
+        QCOMPARE(store()->unusedFileCount(), rejected.size() + moved.size());
     }
 
     // ------------------------------------------------------------ position

@@ -16,6 +16,7 @@
 #include "products/productdata.h"
 #include "progresswindow.h"
 #include "serverpath.h"
+#include "sharecalls.h"
 #include "stallprobe.h"
 #include "standinfixture.h"
 #include "studiodata.h"
@@ -182,6 +183,8 @@ private slots:
     void noOrderFolderYetTouchesNothing();
 
     void chainLoadsFinishedAlbum();
+    void albumSwitchLeavesShareToWorkers_data();
+    void albumSwitchLeavesShareToWorkers();
     void failedChainKeepsPreviousAlbum_data();
     void failedChainKeepsPreviousAlbum();
     void serverPathGoesThroughPathLayer();
@@ -367,6 +370,39 @@ void TestPhotoOperation::chainLoadsFinishedAlbum() {
     QCOMPARE(m_service->count("getorderpic"), 2);
     QCOMPARE(m_service->count("getpicpath"), 2);
     QCOMPARE(loads, 2);
+}
+
+void TestPhotoOperation::albumSwitchLeavesShareToWorkers_data() {
+    QTest::addColumn<QString>("button");  // empty: the order's opening
+    QTest::newRow("opening") << QString();
+    for (const char* button : {"照片", "汰片", "设计", "设计汰片", "成品", "已选", "未选"})
+        QTest::newRow(button) << QString::fromUtf8(button);
+}
+
+// The share answers in milliseconds: from the click until the album is on screen the GUI
+// thread never touches the order's folder. The folder is looked at, its thumbnail folders
+// made and its albums listed on workers.
+void TestPhotoOperation::albumSwitchLeavesShareToWorkers() {
+    QFETCH(QString, button);
+    // A thumbnail folder missing at the opening is made (on a worker).
+    QVERIFY(QDir(m_order + "成品缩略图2250").removeRecursively());
+    std::unique_ptr<PhotoOperation> panel;
+    if (button.isEmpty()) {
+        ShareCalls::watch(m_order);
+        panel = openPanel();
+    } else {
+        panel = openPanel();
+        waitIcons(panel.get());
+        ShareCalls::watch(m_order);
+        loadWith(panel.get(), button);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isFilling(), kHangLimitMs);
+    waitIcons(panel.get());
+    ShareCalls::stop();
+    QVERIFY2(ShareCalls::count() == 0, qPrintable(ShareCalls::log().join('\n')));
+    QCOMPARE(panel->tableModel()->rowCount(), panel->shownList().size());
+    for (const QString& folder : kThumbFolders)
+        QVERIFY2(QFileInfo(m_order + folder).isDir(), qPrintable(folder));
 }
 
 void TestPhotoOperation::failedChainKeepsPreviousAlbum_data() {
