@@ -16,6 +16,7 @@
 #include "playspeeddialog.h"
 #include "progresswindow.h"
 #include "retiredpool.h"
+#include "sharefolder.h"
 #include "thumbnailthread.h"
 #include "tipdialog.h"
 #include "turnmap.h"
@@ -103,6 +104,31 @@ int widthForText(const QPushButton* button) {
 const QString kModeMedium = ViewModes::of(4).name;
 const QString kModeOriginal = ViewModes::of(0).name;
 const QString kModeOriginalOnly = ViewModes::of(1).name;
+
+// Removes the crop preview of the photo called name, on pool: through the order's folder
+// from its root, so a crops folder that is a link (to an album of the order or out of it)
+// is refused, never followed, and the refusal is told while view lives.
+void removeCropPreview(QThreadPool* pool, QPointer<QObject> view, const QString& name) {
+    const QString root = OrderPaths::orderBase();
+    const QString rel = OrderPaths::cropsDir().mid(root.size()) + name;
+    if (name.isEmpty() || root.isEmpty())
+        return;
+    pool->start([view, root, rel, name]() {
+        const ShareFolder::Status status = ShareFolder(root).remove(rel);
+        if (status == ShareFolder::Ok || status == ShareFolder::Missing)
+            return;
+        const QString text = QStringLiteral("照片") + name + QStringLiteral("的裁剪预览图") +
+                             ShareFolder::reason(status) + QStringLiteral("，未删除");
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [view, text]() {
+                if (view)
+                    MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes,
+                                    QMessageBox::Yes);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 // The store's current list: the current album, for the finished album the list of the
 // store's own filter.
@@ -966,7 +992,9 @@ void PhotoView::showFamilyPic(QString& path) {
 }
 
 void PhotoView::setFamilyImage(bool isdrag, QString path) {
-    const QImage picture = ImageOperation::loadImage(path);
+    // The photo's copy is one of the order's files: read from the order's folder, never
+    // through a link.
+    const QImage picture = ImageOperation::loadImageInside(OrderPaths::orderBase(), path);
     if (picture.isNull())
         return;
     m_templateView->setDragging(isdrag);
@@ -1232,7 +1260,7 @@ void PhotoView::on_BottomButton_CommitClip_clicked() {
     emit updateProductThumb();
     if (!framed) {
         // A frame shrunk to nothing is no crop: no preview is kept for it.
-        FileOperation::deleteFile(OrderPaths::cropsDir() + name);
+        removeCropPreview(savePool(), this, name);
         return;
     }
     const Image record = ImageData::getInstance()->findImage(name, SeleAll);
@@ -1251,9 +1279,7 @@ void PhotoView::on_BottomButton_CancelClip_clicked() {
     }
     const QString name = m_clipName;
     storeCropEverywhere(name, QRect(), false);
-    const QString preview = OrderPaths::cropsDir() + name;
-    if (!name.isEmpty() && FileOperation::isFile(preview))
-        FileOperation::deleteFile(preview);
+    removeCropPreview(savePool(), this, name);
     showCurrentImage();
     emit sendClipChanged();
     emit updateProductThumb();
