@@ -15,6 +15,7 @@
 #include "orderpaths.h"
 #include "playspeeddialog.h"
 #include "progresswindow.h"
+#include "queuedcall.h"
 #include "retiredpool.h"
 #include "sharefolder.h"
 #include "thumbnailthread.h"
@@ -119,14 +120,9 @@ void removeCropPreview(QThreadPool* pool, QPointer<QObject> view, const QString&
             return;
         const QString text = QStringLiteral("照片") + name + QStringLiteral("的裁剪预览图") +
                              ShareFolder::reason(status) + QStringLiteral("，未删除");
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [view, text]() {
-                if (view)
-                    MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes,
-                                    QMessageBox::Yes);
-            },
-            Qt::QueuedConnection);
+        QueuedCall::toReceiver(view, [text]() {
+            MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes, QMessageBox::Yes);
+        });
     });
 }
 
