@@ -632,7 +632,11 @@ void PhotoView::showLoaded(const Picture& picture, const QString& imgPath, bool 
     const QImage& img = picture.source;
     setLoadingVisible(false);
     if (img.isNull()) {
-        if (isOriginal && ImageOperation::isOversized(imgPath))
+        // Why an original shows nothing: its header, read from the order's folder (never
+        // through a link), may give a size beyond any camera's.
+        const QSize size =
+            isOriginal ? ImageOperation::storedSizeInside(OrderPaths::orderBase(), imgPath) : QSize();
+        if (size.isValid() && qint64(size.width()) * size.height() > ImageOperation::maxPixels)
             MsgBox::warning(nullptr, QStringLiteral("警告"),
                             ImageOperation::oversizedText(FileOperation::fileNameLowerSuffix(imgPath)),
                             QMessageBox::Yes, QMessageBox::Yes);
