@@ -1263,9 +1263,11 @@ void PhotoView::on_BottomButton_CommitClip_clicked() {
         removeCropPreview(savePool(), this, name);
         return;
     }
+    // The preview is written on the pool its removal runs on, so the two happen in the
+    // order the user asked for them.
     const Image record = ImageData::getInstance()->findImage(name, SeleAll);
     if (!record.getName().isEmpty())
-        ThumbnailThread::start(nullptr, new ThumbnailThread(record, this, 88));
+        ThumbnailThread::start(savePool(), new ThumbnailThread(record, this, 88));
 }
 
 void PhotoView::cropPreviewFailed(QString name) {

@@ -223,6 +223,8 @@ private slots:
     void cropCancelAndReturnKey();
     void cropPreviewBehindLinkIsKept_data();
     void cropPreviewBehindLinkIsKept();
+    void cropPreviewFollowsTheUsersOrder_data();
+    void cropPreviewFollowsTheUsersOrder();
     void noBlankButtonUnderTheView();
     void cropFrameSurvivesReload();
     void uncroppedPhotoPostedAsZeros();
@@ -836,6 +838,42 @@ void TestPhotoViewEdit::cropPreviewBehindLinkIsKept() {
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->last().title, QString("警告"));
     QCOMPARE(m_boxes->last().text, QString("照片c.jpg的裁剪预览图是一个链接或位于链接的文件夹中，未删除"));
+}
+
+// A crop confirmed and cancelled in quick turns while the preview work waits (a turn
+// being saved ahead of it): the preview on disk is the one of the last choice.
+void TestPhotoViewEdit::cropPreviewFollowsTheUsersOrder_data() {
+    QTest::addColumn<bool>("cancelFirst");
+    QTest::newRow("取消, then a new frame confirmed") << true;
+    QTest::newRow("a new frame confirmed, then 取消") << false;
+}
+
+void TestPhotoViewEdit::cropPreviewFollowsTheUsersOrder() {
+    QFETCH(bool, cancelFirst);
+    auto view = openView(SELE, 2);
+    QCOMPARE(view->currentName(), QString("c.jpg"));
+    const QString preview = m_order + "crops/c.jpg";
+    view->onReceiveClipSize(4, 3, false);
+    view->on_BottomButton_CommitClip_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(preview), 10000);
+    {
+        pvfix::PoolBlocker blocker(view->savePool());
+        const auto confirm = [&]() {
+            view->onReceiveClipSize(3, 4, false);
+            view->on_BottomButton_CommitClip_clicked();
+        };
+        if (!cancelFirst)
+            confirm();
+        view->onReceiveClipSize(4, 3, false);
+        view->on_BottomButton_CancelClip_clicked();
+        if (cancelFirst)
+            confirm();
+    }
+    QVERIFY(view->savePool()->waitForDone(kHangLimitMs));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
+    QCOMPARE(ImageOperation::hasCropFrame(ImageData::getInstance()->findImage("c.jpg", SeleAll).getRect()),
+             cancelFirst);
+    QCOMPARE(QFileInfo::exists(preview), cancelFirst);
 }
 
 // The buttons of the view a user can see, that carry neither a text nor an icon.
