@@ -111,9 +111,9 @@ const QString kModeOriginalOnly = ViewModes::of(1).name;
 // is refused, never followed, and the refusal is told while view lives.
 void removeCropPreview(QThreadPool* pool, QPointer<QObject> view, const QString& name) {
     const QString root = OrderPaths::orderBase();
-    const QString rel = OrderPaths::cropsDir().mid(root.size()) + name;
     if (name.isEmpty() || root.isEmpty())
         return;
+    const QString rel = OrderPaths::cropsDir().mid(root.size()) + name;
     pool->start([view, root, rel, name]() {
         const ShareFolder::Status status = ShareFolder(root).remove(rel);
         if (status == ShareFolder::Ok || status == ShareFolder::Missing)
