@@ -116,9 +116,7 @@ SubmitandPrint::SubmitandPrint(QWidget* parent) : QDialog(parent), ui(new Ui::Su
     // The names and counts are taken once; later album changes do not reach the dialog.
     // A photo a product uses is never named as deleted: the removal after the submit
     // keeps it.
-    const QStringList rejected = OrderPaths::orderBase().isEmpty()
-                                     ? QStringList()
-                                     : SubmitRules::rejectedJpgNames(OrderPaths::rejectedDir());
+    const QStringList rejected = SubmitRules::rejectedJpgNames(OrderPaths::orderBase());
     const QHash<QString, QString> uses = ProductData::useTexts(ProductData::m_products);
     QStringList deleted;
     for (const QString& name : rejected) {

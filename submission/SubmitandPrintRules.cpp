@@ -2,11 +2,15 @@
 
 #include "calendarpicker.h"
 #include "cents.h"
+#include "image.h"
+#include "orderpaths.h"
+#include "sharefolder.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
 #include <QJsonValue>
+
+#include <algorithm>
 
 namespace SubmitRules {
 
@@ -31,16 +35,18 @@ int choiceIndex(const QString& code) {
     return -1;
 }
 
-QStringList rejectedJpgNames(const QString& folder) {
+QStringList rejectedJpgNames(const QString& orderBase) {
     QStringList names;
-    if (folder.isEmpty())
+    if (orderBase.isEmpty())
         return names;
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& entry : entries) {
-        if (entry.contains(QLatin1String(".jpg"), Qt::CaseInsensitive))
-            names << entry;
+    QStringList files;
+    ShareFolder(orderBase).list(OrderPaths::albumFolderName(UNUSED), &files, QByteArray(), true);
+    for (const QString& name : qAsConst(files)) {
+        if (name.contains(QLatin1String(".jpg"), Qt::CaseInsensitive))
+            names << name;
     }
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
     return names;
 }
 

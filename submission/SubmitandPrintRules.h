@@ -25,10 +25,11 @@ QString dateButtonText(const QString& date, const QString& caption);
 // "3" the first button, "1" the second, "2" the third; -1 for any other code.
 int choiceIndex(const QString& code);
 
-// The names of the entries of a folder (files and folders) whose name holds ".jpg" in
-// any letter case, as they are on disk, in name order ignoring case. A missing folder
-// has none.
-QStringList rejectedJpgNames(const QString& folder);
+// The names of the files in the rejected folder ("汰片/") of the order whose folder is
+// orderBase, whose name holds ".jpg" in any letter case, as they are on disk, in name
+// order ignoring case. Listed through the order's folder: a rejected folder that is a
+// link, and a link or a folder in it, count as none. A missing folder has none.
+QStringList rejectedJpgNames(const QString& orderBase);
 
 // The warning that refuses a delivery date ("yyyy-MM-dd"), or an empty text when the
 // date is accepted: not before today, and not before the urgent date when there is one.

@@ -4,9 +4,16 @@
 #include "image.h"
 #include "logging.h"
 #include "orderpaths.h"
+#include "sharefolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace RejectedRemoval {
 
@@ -16,12 +23,12 @@ QString folderToEmpty(const QString& orderBase) {
     QString base = orderBase;
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    const QString folder = base + OrderPaths::albumFolderName(UNUSED);
-    // Without its trailing "/": a link is looked at, not followed.
-    const QFileInfo info(folder.chopped(1));
-    if (info.isSymLink() || !info.isDir())
+    const QString name = OrderPaths::albumFolderName(UNUSED);
+    // A link standing there is looked at, not followed.
+    struct stat st {};
+    if (ShareFolder(base).stat(name.chopped(1), &st) != ShareFolder::Ok || !S_ISDIR(st.st_mode))
         return QString();
-    return folder;
+    return base + name;
 }
 
 bool isUsed(const QHash<QString, QString>& useTexts, const QString& fileName) {
@@ -33,41 +40,80 @@ bool isUsed(const QHash<QString, QString>& useTexts, const QString& fileName) {
 
 namespace {
 
-void removeBelow(const QString& root, const QString& folder, const QHash<QString, QString>& useTexts,
+// The open order's folder and the rejected folder's name in it, from the rejected
+// folder's path ("…/<order>/汰片/").
+bool splitFolder(const QString& folder, QString* orderRoot, QString* name) {
+    QString path = folder;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || slash == path.size() - 1)
+        return false;
+    *orderRoot = path.left(slash + 1);
+    *name = path.mid(slash + 1);
+    return true;
+}
+
+// Empties the folder rel below the order's folder and every folder below it. Each folder
+// is listed through the order's folder and each file removed by its path from the order's
+// folder, so a folder swapped for a link since it was listed is refused at every removal.
+void removeBelow(const ShareFolder& order, const QString& rel, const QHash<QString, QString>& useTexts,
                  Result& result) {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::System | QDir::AllDirs | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-        QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        // The listing leaves links out; a link made since is still not followed.
-        if (entry.isSymLink())
-            continue;
-        if (entry.isDir()) {
-            removeBelow(root, entry.absoluteFilePath(), useTexts, result);
-            continue;
-        }
-        const QString path = entry.absoluteFilePath();
-        if (isUsed(useTexts, entry.fileName())) {
-            result.kept << path;
-            continue;
-        }
-        qCDebug(lcSubmission).noquote() << "remove file  : " << path;
-        // Removed only through the folder itself: a folder swapped for a link since it was
-        // listed leads nowhere outside.
-        if (FileOperation::deleteFileInside(root, path))
-            result.removed << path;
-        else
-            result.failed << path;
+    QStringList files;
+    QStringList folders;
+    const int fd = order.openFolder(rel);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
     }
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        // A link is neither followed nor removed.
+        if (type == DT_LNK)
+            continue;
+        (type == DT_DIR ? folders : files) << QFile::decodeName(QByteArray(raw));
+    }
+    ::closedir(dir);
+
+    for (const QString& name : qAsConst(files)) {
+        const QString path = rel + QLatin1Char('/') + name;
+        const QString shown = order.root() + path;
+        if (isUsed(useTexts, name)) {
+            result.kept << shown;
+            continue;
+        }
+        qCDebug(lcSubmission).noquote() << "remove file  : " << shown;
+        if (order.remove(path) == ShareFolder::Ok)
+            result.removed << shown;
+        else
+            result.failed << shown;
+    }
+    for (const QString& name : qAsConst(folders))
+        removeBelow(order, rel + QLatin1Char('/') + name, useTexts, result);
 }
 
 }  // namespace
 
 Result removeFiles(const QString& folder, const QHash<QString, QString>& useTexts) {
     Result result;
-    if (folder.isEmpty())
+    QString orderRoot;
+    QString name;
+    if (folder.isEmpty() || !splitFolder(folder, &orderRoot, &name))
         return result;
-    removeBelow(folder, folder, useTexts, result);
+    const ShareFolder order(orderRoot);
+    removeBelow(order, name, useTexts, result);
     return result;
 }
 

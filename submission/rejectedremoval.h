@@ -29,8 +29,11 @@ struct Result {
 
 // Removes every file below the folder, hidden ones included, and goes into every
 // subfolder; folders stay, emptied. A file a product uses (isUsed with useTexts) stays.
-// Symbolic links (to files or folders) are neither followed nor removed. A file that
-// cannot be removed stays and the rest go on.
+// The folder's parent (the order's folder) is opened once; every folder is listed and
+// every file removed through it by its path from there, so the folder or a subfolder
+// swapped for a symbolic link meanwhile is refused at each removal (the file counts as
+// failed). Symbolic links (to files or folders) are neither followed nor removed. A file
+// that cannot be removed stays and the rest go on.
 Result removeFiles(const QString& folder, const QHash<QString, QString>& useTexts);
 
 // The one box after the removal, or an empty text when there is nothing to tell: the

@@ -431,10 +431,9 @@ bool addFrontDlg::writeMarkedPicture() {
     qCDebug(lcWorkspace) << "MarkerPath==" << folder;
     const QString path = markedPicturePath(m_name);
     if (m_savedNoteCount == 0) {
-        // No marks left: no marked picture either.
-        if (QFileInfo::exists(path))
-            return FileOperation::deleteFileInside(OrderPaths::orderBase(), path);
-        return true;
+        // No marks left: no marked picture either (none there is as good as removed).
+        const ShareFolder::Status removed = FileOperation::deleteInside(OrderPaths::orderBase(), path);
+        return removed == ShareFolder::Ok || removed == ShareFolder::Missing;
     }
     qCDebug(lcWorkspace) << "marksImg Path:" << path;
     return writeMarkedFile(OrderPaths::orderBase(), path, m_savedPicture.toImage());

@@ -15,7 +15,9 @@
 #include "orderpaths.h"
 #include "playspeeddialog.h"
 #include "progresswindow.h"
+#include "queuedcall.h"
 #include "retiredpool.h"
+#include "sharefolder.h"
 #include "thumbnailthread.h"
 #include "tipdialog.h"
 #include "turnmap.h"
@@ -103,6 +105,26 @@ int widthForText(const QPushButton* button) {
 const QString kModeMedium = ViewModes::of(4).name;
 const QString kModeOriginal = ViewModes::of(0).name;
 const QString kModeOriginalOnly = ViewModes::of(1).name;
+
+// Removes the crop preview of the photo called name, on pool: through the order's folder
+// from its root, so a crops folder that is a link (to an album of the order or out of it)
+// is refused, never followed, and the refusal is told while view lives.
+void removeCropPreview(QThreadPool* pool, QPointer<QObject> view, const QString& name) {
+    const QString root = OrderPaths::orderBase();
+    if (name.isEmpty() || root.isEmpty())
+        return;
+    const QString rel = OrderPaths::cropsDir().mid(root.size()) + name;
+    pool->start([view, root, rel, name]() {
+        const ShareFolder::Status status = ShareFolder(root).remove(rel);
+        if (status == ShareFolder::Ok || status == ShareFolder::Missing)
+            return;
+        const QString text = QStringLiteral("照片") + name + QStringLiteral("的裁剪预览图") +
+                             ShareFolder::reason(status) + QStringLiteral("，未删除");
+        QueuedCall::toReceiver(view, [text]() {
+            MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes, QMessageBox::Yes);
+        });
+    });
+}
 
 // The store's current list: the current album, for the finished album the list of the
 // store's own filter.
@@ -610,7 +632,11 @@ void PhotoView::showLoaded(const Picture& picture, const QString& imgPath, bool 
     const QImage& img = picture.source;
     setLoadingVisible(false);
     if (img.isNull()) {
-        if (isOriginal && ImageOperation::isOversized(imgPath))
+        // Why an original shows nothing: its header, read from the order's folder (never
+        // through a link), may give a size beyond any camera's.
+        const QSize size =
+            isOriginal ? ImageOperation::storedSizeInside(OrderPaths::orderBase(), imgPath) : QSize();
+        if (size.isValid() && qint64(size.width()) * size.height() > ImageOperation::maxPixels)
             MsgBox::warning(nullptr, QStringLiteral("警告"),
                             ImageOperation::oversizedText(FileOperation::fileNameLowerSuffix(imgPath)),
                             QMessageBox::Yes, QMessageBox::Yes);
@@ -966,7 +992,9 @@ void PhotoView::showFamilyPic(QString& path) {
 }
 
 void PhotoView::setFamilyImage(bool isdrag, QString path) {
-    const QImage picture = ImageOperation::loadImage(path);
+    // The photo's copy is one of the order's files: read from the order's folder, never
+    // through a link.
+    const QImage picture = ImageOperation::loadImageInside(OrderPaths::orderBase(), path);
     if (picture.isNull())
         return;
     m_templateView->setDragging(isdrag);
@@ -1232,12 +1260,14 @@ void PhotoView::on_BottomButton_CommitClip_clicked() {
     emit updateProductThumb();
     if (!framed) {
         // A frame shrunk to nothing is no crop: no preview is kept for it.
-        FileOperation::deleteFile(OrderPaths::cropsDir() + name);
+        removeCropPreview(savePool(), this, name);
         return;
     }
+    // The preview is written on the pool its removal runs on, so the two happen in the
+    // order the user asked for them.
     const Image record = ImageData::getInstance()->findImage(name, SeleAll);
     if (!record.getName().isEmpty())
-        ThumbnailThread::start(nullptr, new ThumbnailThread(record, this, 88));
+        ThumbnailThread::start(savePool(), new ThumbnailThread(record, this, 88));
 }
 
 void PhotoView::cropPreviewFailed(QString name) {
@@ -1251,9 +1281,7 @@ void PhotoView::on_BottomButton_CancelClip_clicked() {
     }
     const QString name = m_clipName;
     storeCropEverywhere(name, QRect(), false);
-    const QString preview = OrderPaths::cropsDir() + name;
-    if (!name.isEmpty() && FileOperation::isFile(preview))
-        FileOperation::deleteFile(preview);
+    removeCropPreview(savePool(), this, name);
     showCurrentImage();
     emit sendClipChanged();
     emit updateProductThumb();

@@ -1,7 +1,7 @@
-// Emptying the rejected folder while someone with write access to the share swaps one of
-// its subfolders for a link to a folder outside the order, again and again: whatever
-// the removal lists, it removes only through the folder it really is in, so the files
-// outside stay byte for byte.
+// Emptying the rejected folder while someone with write access to the share swaps it, or
+// one of its subfolders, for a link to a folder outside the order, again and again:
+// whatever the removal lists, it removes only through the folder it really is in, so the
+// files outside stay byte for byte.
 #include "submission/rejectedremoval.h"
 
 #include <QDir>
@@ -35,10 +35,19 @@ class TestRejectedRemoval : public QObject {
     Q_OBJECT
 
 private slots:
+    void swappedFolderLeadsNowhereOutside_data();
     void swappedFolderLeadsNowhereOutside();
 };
 
+void TestRejectedRemoval::swappedFolderLeadsNowhereOutside_data() {
+    // The folder below the order's folder that trades places with a link to the outside.
+    QTest::addColumn<QString>("swapped");
+    QTest::newRow("a subfolder") << "汰片/sub";
+    QTest::newRow("the rejected folder") << "汰片";
+}
+
 void TestRejectedRemoval::swappedFolderLeadsNowhereOutside() {
+    QFETCH(QString, swapped);
     constexpr int kFiles = 20;
     constexpr int kRounds = 150;
     QTemporaryDir order;
@@ -46,13 +55,15 @@ void TestRejectedRemoval::swappedFolderLeadsNowhereOutside() {
     QVERIFY(order.isValid() && elsewhere.isValid());
     const QString rejected = order.path() + "/汰片/";
     const QString outside = elsewhere.path() + "/";
-    QVERIFY(QDir().mkpath(rejected + "sub"));
+    const QString folder = order.path() + "/" + swapped;
+    QVERIFY(QDir().mkpath(folder));
     for (int i = 0; i < kFiles; ++i)
         QVERIFY(writeBytes(outside + QString("p%1.jpg").arg(i), "outside " + QByteArray::number(i)));
-    // The link that the subfolder keeps trading places with.
-    QVERIFY(QFile::link(elsewhere.path(), rejected + "swap"));
-    const QByteArray sub = QFile::encodeName(rejected + "sub");
-    const QByteArray swap = QFile::encodeName(rejected + "swap");
+    // The link that the folder keeps trading places with, beside it.
+    const QString link = folder.left(folder.lastIndexOf('/') + 1) + "swap";
+    QVERIFY(QFile::link(elsewhere.path(), link));
+    const QByteArray sub = QFile::encodeName(folder);
+    const QByteArray swap = QFile::encodeName(link);
 
     std::atomic<bool> stop{false};
     std::atomic<int> swaps{0};
@@ -66,7 +77,7 @@ void TestRejectedRemoval::swappedFolderLeadsNowhereOutside() {
 
     int removed = 0;
     for (int round = 0; round < kRounds; ++round) {
-        // Whichever name the real subfolder stands under now, it gets its photos again,
+        // Whichever name the real folder stands under now, it gets its photos again,
         // written through the folder itself (never through the link).
         for (const QByteArray& name : {sub, swap}) {
             const int dir = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -167,6 +167,8 @@ private slots:
     void urgencyHidesDateRow_data();
     void urgencyHidesDateRow();
     void namesAndCountsFromTheOrderFolders();
+    void rejectedNamesNeverThroughLink_data();
+    void rejectedNamesNeverThroughLink();
     void typedFields_data();
     void typedFields();
 
@@ -518,6 +520,35 @@ void TestSubmitandPrint::namesAndCountsFromTheOrderFolders() {
     QVERIFY(fixtures::writeJpeg(base + "汰片/c.jpg"));
     waitHandled(m_dialog);
     QCOMPARE(m_dialog->rejectedFileNames, QString("b.jpg,img_1.jpg"));
+}
+
+// The rejected files the submit names as deleted are the order's own: a 汰片 that is a
+// link out of the order names none of the files where it points, and a link or a folder
+// in 汰片 is no photo.
+void TestSubmitandPrint::rejectedNamesNeverThroughLink_data() {
+    QTest::addColumn<bool>("folderLinked");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("汰片 linked out of the order") << true << QStringList();
+    QTest::newRow("a link and a folder in 汰片") << false << QStringList{"b.JPG"};
+}
+
+void TestSubmitandPrint::rejectedNamesNeverThroughLink() {
+    QFETCH(bool, folderLinked);
+    QFETCH(QStringList, names);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.path() + "/order/";
+    const QString own = dir.path() + "/own/";
+    QVERIFY(QDir().mkpath(own) && QDir().mkpath(base));
+    QVERIFY(fixtures::writeJpeg(own + "a.jpg"));
+    if (folderLinked) {
+        QVERIFY(QFile::link(own, base + "汰片"));
+    } else {
+        QVERIFY(QDir().mkpath(base + "汰片/folder.jpg"));
+        QVERIFY(fixtures::writeJpeg(base + "汰片/b.JPG"));
+        QVERIFY(QFile::link(own + "a.jpg", base + "汰片/a.jpg"));
+    }
+    QCOMPARE(SubmitRules::rejectedJpgNames(base), names);
 }
 
 void TestSubmitandPrint::typedFields_data() {

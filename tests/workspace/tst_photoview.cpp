@@ -95,6 +95,8 @@ private slots:
     void speedStopsShow();
 
     void comparisonAndTemplate();
+    void templatePhotoNeverThroughLink_data();
+    void templatePhotoNeverThroughLink();
     void numberLabel();
     void lockState();
     void currentPhotoLeavesAlbum();
@@ -715,6 +717,28 @@ void TestPhotoView::comparisonAndTemplate() {
     QCOMPARE(view->editState(), int(PhotoView::PlainState));
     QVERIFY(view->findChild<QScrollArea*>("familyscroll")->isHidden());
     QVERIFY(!view->findChild<QScrollArea*>("imagescroll")->isHidden());
+}
+
+// The photo handed to the template view is the order's own copy: one behind a copies
+// folder linked out of the order is not taken.
+void TestPhotoView::templatePhotoNeverThroughLink_data() {
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("the order's copy") << false;
+    QTest::newRow("copies folder linked out of the order") << true;
+}
+
+void TestPhotoView::templatePhotoNeverThroughLink() {
+    QFETCH(bool, linked);
+    if (linked) {
+        const QString outside = m_dir->path() + "/own";
+        QVERIFY(QDir(m_order + "成品缩略图").rename(m_order + "成品缩略图", outside));
+        QVERIFY(QFile::link(outside, m_order + "成品缩略图"));
+    }
+    auto view = openView(SELE);
+    QString missing = m_order + "模板/卧室/none.jpg";
+    view->showFamilyPic(missing);
+    view->setFamilyImage(true, m_order + "成品缩略图/a.jpg");
+    QCOMPARE(view->templateView()->isDragging(), !linked);
 }
 
 void TestPhotoView::numberLabel() {

@@ -199,6 +199,10 @@ private slots:
 
     void cropCommitInUsedView();
     void cropCancelAndReturnKey();
+    void cropPreviewBehindLinkIsKept_data();
+    void cropPreviewBehindLinkIsKept();
+    void cropPreviewFollowsTheUsersOrder_data();
+    void cropPreviewFollowsTheUsersOrder();
     void noBlankButtonUnderTheView();
     void cropFrameSurvivesReload();
     void uncroppedPhotoPostedAsZeros();
@@ -746,15 +750,20 @@ void TestPhotoViewEdit::cropCancelAndReturnKey() {
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_order + "crops/c.jpg"), 10000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
 
-    // "取消裁剪" in the crop-size chooser clears the frame and the preview.
+    // "取消裁剪" in the crop-size chooser clears the frame and the preview, the preview
+    // removed on a worker: held, the file is still there.
     QSignalSpy product(view.get(), &PhotoView::updateProductThumb);
-    view->on_BottomButton_Clip_clicked();
-    QVERIFY(view->trimDlg()->isVisible());
-    QTest::mouseClick(view->trimDlg()->findChild<QPushButton*>("CANCELBUTTON"), Qt::LeftButton);
-    QCOMPARE(product.count(), 1);
-    QCOMPARE(view->editState(), int(PhotoView::PlainState));
-    QVERIFY(!ImageOperation::hasCropFrame(store->findImage("c.jpg", SeleAll).getRect()));
-    QVERIFY(!QFileInfo::exists(m_order + "crops/c.jpg"));
+    {
+        pvfix::PoolBlocker blocker(view->savePool());
+        view->on_BottomButton_Clip_clicked();
+        QVERIFY(view->trimDlg()->isVisible());
+        QTest::mouseClick(view->trimDlg()->findChild<QPushButton*>("CANCELBUTTON"), Qt::LeftButton);
+        QCOMPARE(product.count(), 1);
+        QCOMPARE(view->editState(), int(PhotoView::PlainState));
+        QVERIFY(!ImageOperation::hasCropFrame(store->findImage("c.jpg", SeleAll).getRect()));
+        QVERIFY(QFileInfo::exists(m_order + "crops/c.jpg"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_order + "crops/c.jpg"), 10000);
     QTRY_COMPARE(m_service->requests("updateorderpic").size(), 2);
     const standin::Request cleared = m_service->requests("updateorderpic").last();
     for (const char* key : {"picx", "picy", "picwidth", "picheight", "pictype"})
@@ -765,6 +774,84 @@ void TestPhotoViewEdit::cropCancelAndReturnKey() {
     view->on_BottomButton_CancelClip_clicked();
     QCOMPARE(product.count(), 2);
     QTRY_COMPARE(m_service->requests("updateorderpic").size(), 3);
+}
+
+// A crops folder that is a link, into the order's finished album or out of the order:
+// neither "取消" nor a frame shrunk to nothing removes what lies behind it (the customer's
+// photo, the user's own file), and the user is told the preview was not removed.
+void TestPhotoViewEdit::cropPreviewBehindLinkIsKept_data() {
+    QTest::addColumn<bool>("toFine");
+    QTest::addColumn<bool>("shrunk");
+    QTest::newRow("crops to 成品, 取消") << true << false;
+    QTest::newRow("crops to 成品, frame shrunk to nothing") << true << true;
+    QTest::newRow("crops out of the order, 取消") << false << false;
+    QTest::newRow("crops out of the order, frame shrunk to nothing") << false << true;
+}
+
+void TestPhotoViewEdit::cropPreviewBehindLinkIsKept() {
+    QFETCH(bool, toFine);
+    QFETCH(bool, shrunk);
+    const QString outside = m_dir->path() + "/own/";
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QFile::copy(m_order + "成品/c.jpg", outside + "c.jpg"));
+    const QString behind = toFine ? m_order + "成品/c.jpg" : outside + "c.jpg";
+    const QByteArray before = bytesOf(behind);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(QDir(m_order + "crops").removeRecursively());
+    QVERIFY(QFile::link(toFine ? m_order + "成品" : outside.chopped(1), m_order + "crops"));
+
+    auto view = openView(SELE, 2);
+    QCOMPARE(view->currentName(), QString("c.jpg"));
+    view->onReceiveClipSize(shrunk ? 0 : 4, shrunk ? 0 : 3, false);
+    QCOMPARE(view->editState(), int(PhotoView::ClipState));
+    if (shrunk)
+        view->on_BottomButton_CommitClip_clicked();
+    else
+        view->on_BottomButton_CancelClip_clicked();
+    QCOMPARE(view->editState(), int(PhotoView::PlainState));
+    QVERIFY(view->savePool()->waitForDone(kHangLimitMs));
+    QCOMPARE(bytesOf(behind), before);
+    QVERIFY(QFileInfo(m_order + "crops").isSymLink());
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxes->count() > 0, 10000);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().title, QString("警告"));
+    QCOMPARE(m_boxes->last().text, QString("照片c.jpg的裁剪预览图是一个链接或位于链接的文件夹中，未删除"));
+}
+
+// A crop confirmed and cancelled in quick turns while the preview work waits (a turn
+// being saved ahead of it): the preview on disk is the one of the last choice.
+void TestPhotoViewEdit::cropPreviewFollowsTheUsersOrder_data() {
+    QTest::addColumn<bool>("cancelFirst");
+    QTest::newRow("取消, then a new frame confirmed") << true;
+    QTest::newRow("a new frame confirmed, then 取消") << false;
+}
+
+void TestPhotoViewEdit::cropPreviewFollowsTheUsersOrder() {
+    QFETCH(bool, cancelFirst);
+    auto view = openView(SELE, 2);
+    QCOMPARE(view->currentName(), QString("c.jpg"));
+    const QString preview = m_order + "crops/c.jpg";
+    view->onReceiveClipSize(4, 3, false);
+    view->on_BottomButton_CommitClip_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(preview), 10000);
+    {
+        pvfix::PoolBlocker blocker(view->savePool());
+        const auto confirm = [&]() {
+            view->onReceiveClipSize(3, 4, false);
+            view->on_BottomButton_CommitClip_clicked();
+        };
+        if (!cancelFirst)
+            confirm();
+        view->onReceiveClipSize(4, 3, false);
+        view->on_BottomButton_CancelClip_clicked();
+        if (cancelFirst)
+            confirm();
+    }
+    QVERIFY(view->savePool()->waitForDone(kHangLimitMs));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
+    QCOMPARE(ImageOperation::hasCropFrame(ImageData::getInstance()->findImage("c.jpg", SeleAll).getRect()),
+             cancelFirst);
+    QCOMPARE(QFileInfo::exists(preview), cancelFirst);
 }
 
 // The buttons of the view a user can see, that carry neither a text nor an icon.
