@@ -252,21 +252,16 @@ const ShareFolder* ShareBatch::folder(const QString& rel, ShareFolder::Status* s
     *out = ShareFolder::Ok;
     if (rel.isEmpty())
         return &top;
-    {
-        QMutexLocker lock(&m_lock);
-        if (const std::shared_ptr<ShareFolder> known = m_folders.value(rel))
-            return known.get();
-    }
+    // Held while a folder is opened, so that threads asking for the same folder at once open
+    // it once; each folder is opened only once per batch, so no thread waits long.
+    QMutexLocker lock(&m_lock);
+    if (const std::shared_ptr<ShareFolder> known = m_folders.value(rel))
+        return known.get();
     auto opened = std::make_shared<ShareFolder>(top, rel);
     if (!opened->isOpen()) {
         *out = opened->status();
         return nullptr;
     }
-    QMutexLocker lock(&m_lock);
-    // Another thread may have opened it meanwhile: one object per folder all the same.
-    const auto known = m_folders.constFind(rel);
-    if (known != m_folders.constEnd())
-        return known.value().get();
     m_folders.insert(rel, opened);
     return opened.get();
 }
