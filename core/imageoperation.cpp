@@ -519,9 +519,8 @@ QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size) {
 }
 
 QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size, const ShareBatch& batch) {
-    QImage picture;
-    if (copyThere(batch, photo.thumb100Path))
-        picture = loadThrough(batch, photo.thumb100Path);
+    // A copy behind a link, or anything but a regular file at its name, reads as none.
+    QImage picture = loadThrough(batch, photo.thumb100Path);
     if (picture.isNull()) {
         // Missing (or unreadable) small copy: decode the photo once, at the size of the
         // largest copy that is missing, and derive the smaller copies from it.
@@ -556,9 +555,7 @@ QImage ImageOperation::getWebViewThumbImage(const PhotoFiles& photo, int size, c
     // rejected album on purpose. Any other album is a fault worth a line.
     if (photo.type != SELE && photo.type != UNUSED)
         qCDebug(lcCore) << "出错：网页中的照片不是来自成品！" << photo.name;
-    QImage picture;
-    if (copyThere(batch, photo.thumbPath))
-        picture = loadThrough(batch, photo.thumbPath);
+    QImage picture = loadThrough(batch, photo.thumbPath);
     if (picture.isNull()) {
         picture = loadThrough(batch, originalOf(photo), QSize(mediumSide, mediumSide));
         saveImageInside(batch, picture, photo.thumbPath);
