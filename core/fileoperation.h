@@ -35,7 +35,7 @@ public:
     // The root, opened on first use.
     const ShareFolder& root() const;
     // The folder rel below the root (the root itself for an empty rel), or null with the
-    // reason in status.
+    // reason in status. The objects handed out live as long as the batch.
     const ShareFolder* folder(const QString& rel, ShareFolder::Status* status = nullptr) const;
     // The folder holding the file at path (absolute, below the root) and the file's name in
     // it, or null with the reason in status (Outside for a path not below the root).
