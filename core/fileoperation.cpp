@@ -236,6 +236,68 @@ bool FileOperation::writeFile(const QString& path, const QByteArray& data,
         path, [&data](QIODevice* out) { return out->write(data) == data.size(); }, permissions);
 }
 
+const ShareFolder& ShareBatch::root() const {
+    std::call_once(m_opening, [this]() { m_root = std::make_unique<ShareFolder>(m_rootPath); });
+    return *m_root;
+}
+
+const ShareFolder* ShareBatch::folder(const QString& rel, ShareFolder::Status* status) const {
+    ShareFolder::Status local = ShareFolder::Ok;
+    ShareFolder::Status* out = status ? status : &local;
+    const ShareFolder& top = root();
+    if (!top.isOpen()) {
+        *out = ShareFolder::Failed;
+        return nullptr;
+    }
+    *out = ShareFolder::Ok;
+    if (rel.isEmpty())
+        return &top;
+    // Held while a folder is opened, so that threads asking for the same folder at once open
+    // it once; each folder is opened only once per batch, so no thread waits long.
+    QMutexLocker lock(&m_lock);
+    if (const std::shared_ptr<ShareFolder> known = m_folders.value(rel))
+        return known.get();
+    auto opened = std::make_shared<ShareFolder>(top, rel);
+    if (!opened->isOpen()) {
+        *out = opened->status();
+        return nullptr;
+    }
+    m_folders.insert(rel, opened);
+    return opened.get();
+}
+
+bool ShareBatch::folderRel(const QString& path, QString* rel, QString* name) const {
+    QString below;
+    if (!root().relative(path, &below) || below.isEmpty())
+        return false;
+    const int slash = below.lastIndexOf(QLatin1Char('/'));
+    *name = below.mid(slash + 1);
+    *rel = slash < 0 ? QString() : below.left(slash);
+    return true;
+}
+
+const ShareFolder* ShareBatch::folderOf(const QString& path, QString* name,
+                                        ShareFolder::Status* status) const {
+    QString rel;
+    if (!folderRel(path, &rel, name)) {
+        if (status)
+            *status = root().isOpen() ? ShareFolder::Outside : ShareFolder::Failed;
+        return nullptr;
+    }
+    return folder(rel, status);
+}
+
+void ShareBatch::forget(const QString& path) const {
+    QString rel;
+    QString name;
+    if (!folderRel(path, &rel, &name))
+        return;
+    QMutexLocker lock(&m_lock);
+    // Another thread may still work through it: it stays open until the batch ends.
+    if (const std::shared_ptr<ShareFolder> gone = m_folders.take(rel))
+        m_retired.append(gone);
+}
+
 bool FileOperation::isInside(const QString& root, const QString& path) {
     QString folder;
     QString name;

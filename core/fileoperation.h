@@ -8,9 +8,52 @@
 
 #include "sharefolder.h"
 
+#include <QHash>
+#include <QList>
+#include <QMutex>
+
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class QIODevice;
+
+// The folders of one batch of work in a folder someone else controls (an album's photos
+// turned upright, an album's icons, a sheet's pictures). The root is opened once, by the
+// first thread that needs it, never when the batch is made (on the GUI thread, from a path
+// copied there); each folder below it is opened once, by the root's rule (no link on the
+// way), and every file of the batch is then reached by its name in its folder, so a file
+// costs no walk of its path. A folder that cannot be opened is tried again when next asked
+// for; one that was removed meanwhile is dropped with forget(). Any thread, several at once.
+class ShareBatch {
+public:
+    explicit ShareBatch(const QString& root) : m_rootPath(root) {}
+    ShareBatch(const ShareBatch&) = delete;
+    ShareBatch& operator=(const ShareBatch&) = delete;
+
+    const QString& rootPath() const { return m_rootPath; }
+    // The root, opened on first use.
+    const ShareFolder& root() const;
+    // The folder rel below the root (the root itself for an empty rel), or null with the
+    // reason in status. The objects handed out live as long as the batch.
+    const ShareFolder* folder(const QString& rel, ShareFolder::Status* status = nullptr) const;
+    // The folder holding the file at path (absolute, below the root) and the file's name in
+    // it, or null with the reason in status (Outside for a path not below the root).
+    const ShareFolder* folderOf(const QString& path, QString* name,
+                                ShareFolder::Status* status = nullptr) const;
+    // Opens the folder of path again when next asked for (it was found gone).
+    void forget(const QString& path) const;
+
+private:
+    bool folderRel(const QString& path, QString* rel, QString* name) const;
+
+    QString m_rootPath;
+    mutable std::once_flag m_opening;
+    mutable std::unique_ptr<ShareFolder> m_root;
+    mutable QMutex m_lock;
+    mutable QHash<QString, std::shared_ptr<ShareFolder>> m_folders;
+    mutable QList<std::shared_ptr<ShareFolder>> m_retired;
+};
 
 // File and folder operations shared by the whole client. No state, no messages: every operation
 // reports by its result and the caller decides what to tell the user. Paths use "/" as separator.

@@ -161,21 +161,27 @@ QImage readFitted(QImageReader& reader, const QSize& box) {
     return image;
 }
 
-// The file at path opened through the share folder root: every folder below root reached
+// The file at path opened through the batch's folders: every folder below the root reached
 // without a link, the name as spelled on disk, a regular file. -1 otherwise.
-int openInside(const QString& root, const QString& path) {
-    const ShareFolder share(root);
-    QString rel;
-    if (!share.isOpen() || !share.relative(path, &rel))
+int openThrough(const ShareBatch& batch, const QString& path) {
+    QString name;
+    const ShareFolder* folder = batch.folderOf(path, &name);
+    if (!folder)
         return -1;
-    return share.openFile(share.spelled(rel));
+    ShareFolder::Status status = ShareFolder::Ok;
+    const int fd = folder->openFile(name, &status);
+    if (fd >= 0 || status != ShareFolder::Missing)
+        return fd;
+    // The key "IMG_1.jpg" finds "IMG_1.JPG": spelled is asked only when the exact name is missing.
+    const QString spelled = folder->spelled(name);
+    return spelled == name ? -1 : folder->openFile(spelled);
 }
 
 // A picture of the share decoded from the very descriptor that was opened, scaled to fit box
 // when it is not empty. A null image when anything on the way is a link, the file is not a
 // regular one or it is larger than maxFileBytes.
-QImage loadInside(const QString& root, const QString& path, const QSize& box = QSize()) {
-    const int fd = openInside(root, path);
+QImage loadThrough(const ShareBatch& batch, const QString& path, const QSize& box = QSize()) {
+    const int fd = openThrough(batch, path);
     if (fd < 0)
         return QImage();
     const Descriptor opened(fd);
@@ -192,10 +198,10 @@ QImage loadInside(const QString& root, const QString& path, const QSize& box = Q
 // Whether a copy of the photo is there to be read: a regular file whose folders below the
 // order's folder are no links. A link planted on the share, at the copy or at its folder, is
 // no copy of this order: it is never read, and the copy is made again in its place.
-bool copyThere(const PhotoFiles& photo, const QString& copy) {
-    const ShareFolder share(photo.orderDir);
-    QString rel;
-    return share.isOpen() && share.relative(copy, &rel) && share.isFile(rel);
+bool copyThere(const ShareBatch& batch, const QString& copy) {
+    QString name;
+    const ShareFolder* folder = batch.folderOf(copy, &name);
+    return folder && folder->isFile(name);
 }
 
 // The photo's own file as the album holds it (a link is no photo).
@@ -205,12 +211,12 @@ QString originalOf(const PhotoFiles& photo) {
 
 // Writes the 2250-pixel copy, the 1000-pixel copy scaled from it and the 200-pixel copy
 // scaled from that, and returns the icon.
-QImage writeThumbnailChain(const QImage& large, const PhotoFiles& photo, int size) {
-    ImageOperation::saveImageInside(photo.orderDir, large, photo.thumb2250Path);
+QImage writeThumbnailChain(const QImage& large, const PhotoFiles& photo, int size, const ShareBatch& batch) {
+    ImageOperation::saveImageInside(batch, large, photo.thumb2250Path);
     const QImage medium = ImageOperation::scaledToFit(large, ImageOperation::mediumSide);
-    ImageOperation::saveImageInside(photo.orderDir, medium, photo.thumbPath);
+    ImageOperation::saveImageInside(batch, medium, photo.thumbPath);
     const QImage small = ImageOperation::scaledToFit(medium, ImageOperation::smallSide);
-    ImageOperation::saveImageInside(photo.orderDir, small, photo.thumb100Path);
+    ImageOperation::saveImageInside(batch, small, photo.thumb100Path);
     return ImageOperation::drawOverlay(small, photo.cropRect, size, photo.cropShape, photo.useCount);
 }
 
@@ -285,33 +291,43 @@ QImage ImageOperation::loadImageToFit(const QString& path, const QSize& box) {
 }
 
 QImage ImageOperation::loadImageInside(const QString& root, const QString& path) {
-    return loadInside(root, path);
+    return loadThrough(ShareBatch(root), path);
 }
 
 QImage ImageOperation::loadImageToFitInside(const QString& root, const QString& path, const QSize& box) {
-    return loadInside(root, path, box);
+    return loadThrough(ShareBatch(root), path, box);
+}
+
+QImage ImageOperation::loadImageInside(const ShareBatch& batch, const QString& path, const QSize& box) {
+    return loadThrough(batch, path, box);
+}
+
+int ImageOperation::openInside(const ShareBatch& batch, const QString& path) {
+    return openThrough(batch, path);
 }
 
 QSize ImageOperation::storedSizeInside(const QString& root, const QString& path) {
-    const int fd = openInside(root, path);
-    if (fd < 0)
-        return QSize();
-    const Descriptor opened(fd);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return QSize();
-    return QImageReader(&file).size();
+    QSize size;
+    getDirectionInside(ShareBatch(root), path, &size);
+    return size;
 }
 
-int ImageOperation::getDirectionInside(const QString& root, const QString& path) {
-    const int fd = openInside(root, path);
+int ImageOperation::getDirectionInside(const ShareBatch& batch, const QString& path, QSize* storedSize) {
+    if (storedSize)
+        *storedSize = QSize();
+    const int fd = openThrough(batch, path);
     if (fd < 0)
         return 1;
     const Descriptor opened(fd);
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return 1;
-    return getDirection(&file);
+    // One reader, one pass over the header for both.
+    QImageReader reader(&file);
+    const int orientation = orientationFromTransformation(reader.transformation());
+    if (storedSize)
+        *storedSize = reader.size();
+    return orientation;
 }
 
 int ImageOperation::getDirection(const QString& path) {
@@ -367,36 +383,54 @@ QPixmap ImageOperation::makeThumbnails(const Image& image, int size) {
 }
 
 QImage ImageOperation::makeThumbnailsImage(const PhotoFiles& photo, int size) {
-    const QImage large = loadInside(photo.orderDir, originalOf(photo), QSize(largeSide, largeSide));
+    return makeThumbnailsImage(photo, size, ShareBatch(photo.orderDir));
+}
+
+QImage ImageOperation::makeThumbnailsImage(const PhotoFiles& photo, int size, const ShareBatch& batch) {
+    const QImage large = loadThrough(batch, originalOf(photo), QSize(largeSide, largeSide));
     if (large.isNull())
         return QImage();
-    return writeThumbnailChain(large, photo, size);
+    return writeThumbnailChain(large, photo, size, batch);
 }
 
 QImage ImageOperation::makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size) {
+    return makeThumbnailsFrom(picture, photo, size, ShareBatch(photo.orderDir));
+}
+
+QImage ImageOperation::makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size,
+                                          const ShareBatch& batch) {
     if (picture.isNull())
         return QImage();
-    return writeThumbnailChain(scaledToFit(picture, largeSide), photo, size);
+    return writeThumbnailChain(scaledToFit(picture, largeSide), photo, size, batch);
 }
 
 QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
                                   bool turnCopies, int iconSize, QImage* icon) {
+    return turnPhoto(photo, turn, turnCopies, iconSize, icon, ShareBatch(photo.orderDir));
+}
+
+QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
+                                  bool turnCopies, int iconSize, QImage* icon, const ShareBatch& batch) {
     const QString refused = QStringLiteral("照片") + photo.name;
     // Everything goes through the order's folder and the album folder opened beneath it: the
     // original is read and replaced within that one folder, whatever happens to its path.
-    const ShareFolder order(photo.orderDir);
     QString albumRel;
-    if (!order.isOpen() || !order.relative(photo.albumDir, &albumRel) || albumRel.isEmpty())
+    if (!batch.root().isOpen() || !batch.root().relative(photo.albumDir, &albumRel) || albumRel.isEmpty())
         return refused + QStringLiteral("不在订单文件夹中，未旋转");
-    const ShareFolder album(order, albumRel);
+    QString key;
+    ShareFolder::Status reached = ShareFolder::Ok;
+    const ShareFolder* album = batch.folderOf(originalOf(photo), &key, &reached);
     // An album folder that is a link is no folder of the order, wherever it leads.
-    if (album.status() == ShareFolder::LinkMet || album.status() == ShareFolder::Outside)
+    if (reached == ShareFolder::LinkMet || reached == ShareFolder::Outside)
         return refused + QStringLiteral("不在订单文件夹中，未旋转");
-    if (!album.isOpen())
+    if (!album)
         return refused + QStringLiteral("不存在，未旋转");
-    const QString name = album.spelled(photo.name);
+    // The key "IMG_1.jpg" finds "IMG_1.JPG": spelled is asked only when the exact name is missing.
+    QString name = key;
     ShareFolder::Status opened = ShareFolder::Ok;
-    const int fd = album.openFile(name, &opened);
+    int fd = album->openFile(name, &opened);
+    if (opened == ShareFolder::Missing && (name = album->spelled(key)) != key)
+        fd = album->openFile(name, &opened);
     if (opened == ShareFolder::LinkMet)
         return refused + QStringLiteral("是一个链接，未旋转");
     if (opened == ShareFolder::Missing || opened == ShareFolder::NotRegular)
@@ -446,30 +480,31 @@ QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<Q
     // A copy is read and removed only when no link stands on the way: a copy folder linked
     // elsewhere (out of the order, or to the album itself) is left as it is.
     for (const QString& copy : {photo.thumb2250Path, photo.thumbPath, photo.thumb100Path}) {
-        QString rel;
-        if (!order.relative(copy, &rel))
+        QString copyName;
+        const ShareFolder* folder = batch.folderOf(copy, &copyName);
+        if (!folder)
             continue;
-        if (turnCopies && order.isFile(rel)) {
-            const QImage kept = loadInside(photo.orderDir, copy);
+        if (turnCopies && folder->isFile(copyName)) {
+            const QImage kept = loadThrough(batch, copy);
             if (!kept.isNull())
                 copies.append({copy, kept});
         }
-        order.remove(rel);
+        folder->remove(copyName);
     }
-    if (album.write(name, encoded) != ShareFolder::Ok) {
+    if (album->write(name, encoded) != ShareFolder::Ok) {
         // The original is as it was: so are its copies.
         for (const auto& copy : qAsConst(copies))
-            saveImageInside(photo.orderDir, copy.second, copy.first);
+            saveImageInside(batch, copy.second, copy.first);
         if (!turnCopies)
-            makeThumbnailsFrom(picture, photo, iconSize);
+            makeThumbnailsFrom(picture, photo, iconSize, batch);
         return refused + QStringLiteral("保存失败，原图未改变");
     }
     if (turnCopies) {
         for (const auto& copy : qAsConst(copies))
-            saveImageInside(photo.orderDir, turn(copy.second), copy.first);
+            saveImageInside(batch, turn(copy.second), copy.first);
         return QString();
     }
-    const QImage made = makeThumbnailsFrom(turned, photo, iconSize);
+    const QImage made = makeThumbnailsFrom(turned, photo, iconSize, batch);
     if (icon)
         *icon = made;
     return QString();
@@ -480,26 +515,29 @@ QPixmap ImageOperation::getThumb(const Image& image, int size) {
 }
 
 QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size) {
-    QImage picture;
-    if (copyThere(photo, photo.thumb100Path))
-        picture = loadInside(photo.orderDir, photo.thumb100Path);
+    return getThumbImage(photo, size, ShareBatch(photo.orderDir));
+}
+
+QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size, const ShareBatch& batch) {
+    // A copy behind a link, or anything but a regular file at its name, reads as none.
+    QImage picture = loadThrough(batch, photo.thumb100Path);
     if (picture.isNull()) {
         // Missing (or unreadable) small copy: decode the photo once, at the size of the
         // largest copy that is missing, and derive the smaller copies from it.
         const QString source = originalOf(photo);
         qCDebug(lcCore) << "sizesizesizesize" << size << photo.name << "来自原图";
-        if (!copyThere(photo, photo.thumb2250Path)) {
-            picture = loadInside(photo.orderDir, source, QSize(largeSide, largeSide));
-            saveImageInside(photo.orderDir, picture, photo.thumb2250Path);
+        if (!copyThere(batch, photo.thumb2250Path)) {
+            picture = loadThrough(batch, source, QSize(largeSide, largeSide));
+            saveImageInside(batch, picture, photo.thumb2250Path);
         }
-        if (!copyThere(photo, photo.thumbPath)) {
-            picture = picture.isNull() ? loadInside(photo.orderDir, source, QSize(mediumSide, mediumSide))
+        if (!copyThere(batch, photo.thumbPath)) {
+            picture = picture.isNull() ? loadThrough(batch, source, QSize(mediumSide, mediumSide))
                                        : scaledToFit(picture, mediumSide);
-            saveImageInside(photo.orderDir, picture, photo.thumbPath);
+            saveImageInside(batch, picture, photo.thumbPath);
         }
-        picture = picture.isNull() ? loadInside(photo.orderDir, source, QSize(smallSide, smallSide))
+        picture = picture.isNull() ? loadThrough(batch, source, QSize(smallSide, smallSide))
                                    : scaledToFit(picture, smallSide);
-        saveImageInside(photo.orderDir, picture, photo.thumb100Path);
+        saveImageInside(batch, picture, photo.thumb100Path);
     }
     return drawOverlay(picture, photo.cropRect, size, photo.cropShape, photo.useCount);
 }
@@ -509,16 +547,18 @@ QPixmap ImageOperation::getWebViewThumb(const Image& image, int size) {
 }
 
 QImage ImageOperation::getWebViewThumbImage(const PhotoFiles& photo, int size) {
+    return getWebViewThumbImage(photo, size, ShareBatch(photo.orderDir));
+}
+
+QImage ImageOperation::getWebViewThumbImage(const PhotoFiles& photo, int size, const ShareBatch& batch) {
     // A sheet shows the photos products use: from the finished album, or kept in the
     // rejected album on purpose. Any other album is a fault worth a line.
     if (photo.type != SELE && photo.type != UNUSED)
         qCDebug(lcCore) << "出错：网页中的照片不是来自成品！" << photo.name;
-    QImage picture;
-    if (copyThere(photo, photo.thumbPath))
-        picture = loadInside(photo.orderDir, photo.thumbPath);
+    QImage picture = loadThrough(batch, photo.thumbPath);
     if (picture.isNull()) {
-        picture = loadInside(photo.orderDir, originalOf(photo), QSize(mediumSide, mediumSide));
-        saveImageInside(photo.orderDir, picture, photo.thumbPath);
+        picture = loadThrough(batch, originalOf(photo), QSize(mediumSide, mediumSide));
+        saveImageInside(batch, picture, photo.thumbPath);
     }
     return drawOverlay(picture, photo.cropRect, size, photo.cropShape, 0);
 }
@@ -636,12 +676,15 @@ QByteArray formatFor(const QString& path, const char* format) {
     return fmt.isEmpty() ? QByteArrayLiteral("jpg") : fmt;
 }
 
-std::function<bool(QIODevice*)> encoder(const QImage& image, const QByteArray& format, int quality) {
-    return [&image, format, quality](QIODevice* out) {
-        QImageWriter writer(out, format);
-        writer.setQuality(quality);
-        return writer.write(image);
-    };
+// The picture encoded in memory: the share then gets it in one write, not in the encoder's
+// small pieces.
+QByteArray encoded(const QImage& image, const QByteArray& format, int quality) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, format);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 }  // namespace
@@ -649,14 +692,34 @@ std::function<bool(QIODevice*)> encoder(const QImage& image, const QByteArray& f
 bool ImageOperation::saveImage(const QImage& image, const QString& path, const char* format, int quality) {
     if (image.isNull() || path.isEmpty())
         return false;
-    return FileOperation::writeFile(path, encoder(image, formatFor(path, format), quality));
+    const QByteArray bytes = encoded(image, formatFor(path, format), quality);
+    return !bytes.isEmpty() && FileOperation::writeFile(path, bytes);
 }
 
 bool ImageOperation::saveImageInside(const QString& root, const QImage& image, const QString& path,
                                      const char* format, int quality) {
+    return saveImageInside(ShareBatch(root), image, path, format, quality);
+}
+
+bool ImageOperation::saveImageInside(const ShareBatch& batch, const QImage& image, const QString& path,
+                                     const char* format, int quality) {
     if (image.isNull() || path.isEmpty())
         return false;
-    return FileOperation::writeFileInside(root, path, encoder(image, formatFor(path, format), quality));
+    const QByteArray bytes = encoded(image, formatFor(path, format), quality);
+    if (bytes.isEmpty())
+        return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString name;
+        const ShareFolder* folder = batch.folderOf(path, &name);
+        if (!folder)
+            return false;
+        const ShareFolder::Status status = folder->write(name, bytes);
+        if (status != ShareFolder::Missing)
+            return status == ShareFolder::Ok;
+        // The folder was removed (and maybe made again) since the batch opened it.
+        batch.forget(path);
+    }
+    return false;
 }
 
 QImage ImageOperation::scaledToFit(const QImage& image, int side, Qt::TransformationMode mode) {

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+class ShareBatch;
+
 // Everything the picture operations need of one photo, copied when it is made (on the
 // GUI thread, since the paths are formed from the current order folders). A worker
 // reads only this copy, never the order folders themselves.
@@ -78,10 +80,20 @@ public:
     static QImage loadImageInside(const QString& root, const QString& path);
     // The same scaled to fit inside box as loadImageToFit does (read whole when box is empty).
     static QImage loadImageToFitInside(const QString& root, const QString& path, const QSize& box);
-    // The header's size and the EXIF orientation of a file of such a folder, read by the same
-    // rule from the descriptor opened: an invalid size and 1 when the file cannot be reached.
+    // The header's size of a file of such a folder, read by the same rule from the descriptor
+    // opened: an invalid size when the file cannot be reached.
     static QSize storedSizeInside(const QString& root, const QString& path);
-    static int getDirectionInside(const QString& root, const QString& path);
+
+    // The forms taking a ShareBatch reach each file through the batch's folders, each opened
+    // once per batch: a job working on many photos of one order makes one batch for them all.
+    // loadImageInside scaled to fit box (read whole when box is empty).
+    static QImage loadImageInside(const ShareBatch& batch, const QString& path, const QSize& box = QSize());
+    // The regular file at path opened for reading by the rule of loadImageInside, or -1. The
+    // caller closes it.
+    static int openInside(const ShareBatch& batch, const QString& path);
+    // The EXIF orientation of the file (1 when it cannot be reached) and, when asked for, its
+    // header's size (invalid then), both from one pass over the header.
+    static int getDirectionInside(const ShareBatch& batch, const QString& path, QSize* storedSize = nullptr);
 
     // The EXIF orientation (1 to 8) of a JPEG file, read by the JPEG decoder's own
     // EXIF parser from IFD0; 1 when the file has none, is no JPEG or cannot be opened.
@@ -112,8 +124,11 @@ public:
     // the order or to another folder of it) gets nothing (and no word, as for any copy).
     static QPixmap makeThumbnails(const Image& image, int size);
     static QImage makeThumbnailsImage(const PhotoFiles& photo, int size);
+    static QImage makeThumbnailsImage(const PhotoFiles& photo, int size, const ShareBatch& batch);
     // The same from a picture already in memory (the photo's full picture).
     static QImage makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size);
+    static QImage makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size,
+                                     const ShareBatch& batch);
 
     // Turns a photo's original with turn, then its three copies: with turnCopies each
     // copy there is turned the same way, otherwise all three are made again from the
@@ -129,6 +144,8 @@ public:
     // text on success, otherwise the message naming the photo.
     static QString turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
                              bool turnCopies, int iconSize = 0, QImage* icon = nullptr);
+    static QString turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
+                             bool turnCopies, int iconSize, QImage* icon, const ShareBatch& batch);
 
     // The photo's icon from its 200-pixel copy; missing copies are made first from the
     // photo's file. A copy behind a link (a linked copy folder, or a link at the copy)
@@ -137,11 +154,13 @@ public:
     // icon and no copy.
     static QPixmap getThumb(const Image& image, int size);
     static QImage getThumbImage(const PhotoFiles& photo, int size);
+    static QImage getThumbImage(const PhotoFiles& photo, int size, const ShareBatch& batch);
 
     // The photo's print-sheet picture from its 1000-pixel copy (made when missing): crop
     // frame and mount, no use badge.
     static QPixmap getWebViewThumb(const Image& image, int size);
     static QImage getWebViewThumbImage(const PhotoFiles& photo, int size);
+    static QImage getWebViewThumbImage(const PhotoFiles& photo, int size, const ShareBatch& batch);
 
     // Scales the picture down to fit size x size when it is larger, draws the crop frame
     // (given in the coordinates of the picture fitted into 1000 x 1000) unless the photo
@@ -173,7 +192,8 @@ public:
 
     // Saves a picture replacing path whole (a temporary file, then a rename), so a crash
     // or a full disk never leaves a cut-off file and a reader never sees a half-written
-    // one. The format comes from the suffix unless given; false when nothing was written.
+    // one. The picture is encoded in memory first and handed over in one write. The format
+    // comes from the suffix unless given; false when nothing was written.
     static bool saveImage(const QImage& image, const QString& path, const char* format = nullptr,
                           int quality = 100);
     // The same for a file of a folder someone else controls (the order's folder): refused,
@@ -181,6 +201,10 @@ public:
     // (FileOperation::writeFileInside). The photo's copies, its marked picture and its crop
     // preview are written this way.
     static bool saveImageInside(const QString& root, const QImage& image, const QString& path,
+                                const char* format = nullptr, int quality = 100);
+    // The same through a batch's folders; a folder removed since the batch opened it is opened
+    // again.
+    static bool saveImageInside(const ShareBatch& batch, const QImage& image, const QString& path,
                                 const char* format = nullptr, int quality = 100);
 
     // The picture scaled to fit inside side x side (smooth), sizes as QSize::scaled.

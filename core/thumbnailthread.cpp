@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QThreadPool>
@@ -21,6 +22,8 @@
 #include <atomic>
 #include <memory>
 #include <utility>
+
+#include <unistd.h>
 
 bool g_fullScreenOpen = false;
 
@@ -44,6 +47,22 @@ bool jpegFiles(const ShareFolder& order, const QString& folder, QStringList* nam
            order.list(rel, names, QByteArrayLiteral(".jpg")) == ShareFolder::Ok;
 }
 
+// The batch of the icon jobs of an order: the jobs made while an earlier one of the same order
+// is still pending share its folders, so an album's icons open the order's folder and each
+// copy folder once, not once per photo. Made on the GUI thread; the folders are opened by the
+// first job that runs.
+std::shared_ptr<ShareBatch> iconBatch(const QString& orderDir) {
+    static QMutex lock;
+    static std::weak_ptr<ShareBatch> last;
+    QMutexLocker locked(&lock);
+    std::shared_ptr<ShareBatch> batch = last.lock();
+    if (!batch || batch->rootPath() != orderDir) {
+        batch = std::make_shared<ShareBatch>(orderDir);
+        last = batch;
+    }
+    return batch;
+}
+
 // A picture for a view: one of the order's folder is read by the share's rule (nothing
 // behind a link, decoded from the descriptor opened), any other as it is.
 QImage loadPicture(const QString& orderDir, const QString& path, const QSize& box) {
@@ -58,8 +77,16 @@ QImage loadPicture(const QString& orderDir, const QString& path, const QSize& bo
 // it is drawn (the decoder scales while it reads), laid on the icon's square with its
 // crop frame and use badge. Null when the copy is missing, unreadable or already
 // smaller than an icon: the caller then takes the general way.
-QImage iconFromSmallCopy(const PhotoFiles& photo) {
-    QImageReader reader(photo.thumb100Path);
+QImage iconFromSmallCopy(const PhotoFiles& photo, const ShareBatch& batch) {
+    const int fd = ImageOperation::openInside(batch, photo.thumb100Path);
+    if (fd < 0)
+        return QImage();
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QImage();
+    }
+    QImageReader reader(&file);
     const QSize stored = reader.size();
     if (!stored.isValid() || qMax(stored.width(), stored.height()) < iconSize)
         return QImage();
@@ -87,14 +114,24 @@ QImage iconFromSmallCopy(const PhotoFiles& photo) {
     return ImageOperation::drawUseBadge(square, photo.useCount);
 }
 
+// The folders a sheet job works in, shared by its shares: the order's folder, where the
+// photos' copies are read, and the sheet folder, written.
+struct SheetFolders {
+    SheetFolders(const QString& orderDir, const QString& sheetDir) : order(orderDir), sheet(sheetDir) {}
+    ShareBatch order;
+    ShareBatch sheet;
+};
+
 // The sheet pictures of a list of photos, each fitted into size x size. Each is written only
 // into the sheet folder itself: a link planted there at a picture's name is replaced, never
 // followed.
-void writeSheetPictures(const QList<PhotoFiles>& photos, int begin, int end, int size, const QString& sheet) {
+void writeSheetPictures(const QList<PhotoFiles>& photos, int begin, int end, int size,
+                        const SheetFolders& folders) {
     for (int i = begin; i < end; ++i) {
         const PhotoFiles& photo = photos.at(i);
-        ImageOperation::saveImageInside(sheet, ImageOperation::getWebViewThumbImage(photo, size),
-                                        sheet + photo.name);
+        ImageOperation::saveImageInside(folders.sheet,
+                                        ImageOperation::getWebViewThumbImage(photo, size, folders.order),
+                                        folders.sheet.rootPath() + photo.name);
     }
 }
 
@@ -103,6 +140,7 @@ constexpr int kSheetShareMin = 16;
 
 // What the shares of one split sheet job have in common: the last share to end reports.
 struct SheetShares {
+    std::shared_ptr<const SheetFolders> folders;
     std::atomic<int> remaining{0};
     std::function<void()> report;
     void done() {
@@ -113,18 +151,12 @@ struct SheetShares {
 
 class SheetShareJob : public QRunnable {
 public:
-    SheetShareJob(std::shared_ptr<SheetShares> shares, QList<PhotoFiles> photos, int begin, int end, int size,
-                  QString sheet)
-        : m_shares(std::move(shares)),
-          m_photos(std::move(photos)),
-          m_begin(begin),
-          m_end(end),
-          m_size(size),
-          m_sheet(std::move(sheet)) {
+    SheetShareJob(std::shared_ptr<SheetShares> shares, QList<PhotoFiles> photos, int begin, int end, int size)
+        : m_shares(std::move(shares)), m_photos(std::move(photos)), m_begin(begin), m_end(end), m_size(size) {
         setAutoDelete(true);
     }
     void run() override {
-        writeSheetPictures(m_photos, m_begin, m_end, m_size, m_sheet);
+        writeSheetPictures(m_photos, m_begin, m_end, m_size, *m_shares->folders);
         m_shares->done();
     }
 
@@ -132,7 +164,6 @@ private:
     std::shared_ptr<SheetShares> m_shares;
     QList<PhotoFiles> m_photos;  // shared copy of the job's list (implicitly shared, read only)
     int m_begin, m_end, m_size;
-    QString m_sheet;
 };
 
 }  // namespace
@@ -144,7 +175,8 @@ ThumbnailThread::ThumbnailThread(Inputs, const Image& image, int index, int curr
       m_index(index),
       m_row(currentRow),
       m_receiver(receiver),
-      m_kind(ThumbJobKind::ProductIconJob) {
+      m_kind(ThumbJobKind::ProductIconJob),
+      m_batch(iconBatch(m_image.orderDir)) {
     setAutoDelete(true);
 }
 
@@ -192,7 +224,8 @@ ThumbnailThread::ThumbnailThread(Inputs, const Image& image, int index, QObject*
       m_index(index),
       m_receiver(receiver),
       m_kind(kind == ThumbJobKind::PhotoIconRefreshJob ? ThumbJobKind::PhotoIconRefreshJob
-                                                       : ThumbJobKind::PhotoIconJob) {
+                                                       : ThumbJobKind::PhotoIconJob),
+      m_batch(iconBatch(m_image.orderDir)) {
     setAutoDelete(true);
 }
 
@@ -210,7 +243,8 @@ ThumbnailThread::ThumbnailThread(Inputs, const Image& image, QObject* receiver, 
       m_receiver(receiver),
       m_size(size),
       m_kind(ThumbJobKind::CropPreviewJob),
-      m_cropsDir(OrderPaths::cropsDir()) {
+      m_cropsDir(OrderPaths::cropsDir()),
+      m_batch(iconBatch(m_image.orderDir)) {
     setAutoDelete(true);
 }
 
@@ -221,6 +255,7 @@ ThumbnailThread::ThumbnailThread(Inputs, int kind, QObject* receiver) : m_receiv
     m_kind = ThumbJobKind::UprightAllJob;
     // The album as it is now; the store may change while the job runs.
     m_images = photoFiles(ImageData::getInstance()->getCurrentSubList(SeleAll));
+    m_orderDir = OrderPaths::orderBase();
 }
 
 void ThumbnailThread::start(QThreadPool* pool, ThumbnailThread* job) {
@@ -271,7 +306,7 @@ void ThumbnailThread::deliver(std::function<void()> call) const {
 }
 
 void ThumbnailThread::makeProductIcon() {
-    const QImage icon = ImageOperation::getThumbImage(m_image, iconSize);
+    const QImage icon = ImageOperation::getThumbImage(m_image, iconSize, *m_batch);
     const int row = m_row;
     const int index = m_index;
     const int type = m_image.type;
@@ -281,16 +316,16 @@ void ThumbnailThread::makeProductIcon() {
 }
 
 void ThumbnailThread::makePhotoIcon() {
-    QImage icon = iconFromSmallCopy(m_image);
+    QImage icon = iconFromSmallCopy(m_image, *m_batch);
     if (icon.isNull())
-        icon = ImageOperation::getThumbImage(m_image, iconSize);
+        icon = ImageOperation::getThumbImage(m_image, iconSize, *m_batch);
     const int index = m_index;
     const int type = m_image.type;
     deliver([reply = m_photoIconReply, icon, index, type]() { reply(index, QPixmap::fromImage(icon), type); });
 }
 
 void ThumbnailThread::refreshPhotoIcon() {
-    const QImage icon = ImageOperation::makeThumbnailsImage(m_image, iconSize);
+    const QImage icon = ImageOperation::makeThumbnailsImage(m_image, iconSize, *m_batch);
     const int index = m_index;
     const int type = m_image.type;
     deliver([reply = m_photoIconReply, icon, index, type]() { reply(index, QPixmap::fromImage(icon), type); });
@@ -326,12 +361,12 @@ void ThumbnailThread::loadCompareImage() {
 
 void ThumbnailThread::saveCropPreview() {
     // The crops folder is made below the order's folder, never through a link.
-    const ShareFolder order(m_image.orderDir);
+    const ShareFolder& order = m_batch->root();
     QString crops;
     if (order.relative(m_cropsDir, &crops))
         order.makeFolder(crops);
-    const QImage picture = ImageOperation::getWebViewThumbImage(m_image, m_size);
-    if (ImageOperation::saveImageInside(m_image.orderDir, picture, m_cropsDir + m_image.name))
+    const QImage picture = ImageOperation::getWebViewThumbImage(m_image, m_size, *m_batch);
+    if (ImageOperation::saveImageInside(*m_batch, picture, m_cropsDir + m_image.name))
         return;
     // The preview is what the production sheet prints: its loss is told.
     const QString name = m_image.name;
@@ -343,6 +378,8 @@ void ThumbnailThread::saveThumbs() {
     const QString sheet = m_sheetDir;
     qCDebug(lcCore) << "本机缓存的缩略图路径是：" << sheet;
     auto shares = std::make_shared<SheetShares>();
+    auto folders = std::make_shared<const SheetFolders>(m_orderDir, sheet);
+    shares->folders = folders;
     // The last share to end reports, which may be after this job is gone.
     shares->report = [receiver = m_receiver, reply = m_sheetReply]() { QueuedCall::toReceiver(receiver, reply); };
     // No sheet folder set: nothing is written (never into the working folder), but the
@@ -370,23 +407,22 @@ void ThumbnailThread::saveThumbs() {
             shares->done();
             continue;
         }
-        pool->start(new SheetShareJob(shares, m_images, begin, end, m_size, sheet), 0);
+        pool->start(new SheetShareJob(shares, m_images, begin, end, m_size), 0);
     }
-    writeSheetPictures(m_images, 0, qMin(count, perShare), m_size, sheet);
+    writeSheetPictures(m_images, 0, qMin(count, perShare), m_size, *folders);
 
     // The marked pictures and design copies are read from the order's folder on the share: only
     // regular files that really lie inside it (a linked marks folder, a link or a FIFO at a
     // picture's name gives nothing), and written only where the sheet folder really holds them.
-    const ShareFolder order(m_orderDir);
-    const ShareFolder sheetFolder(sheet);
-    QString rel;
+    const ShareFolder& order = folders->order.root();
+    const ShareFolder& sheetFolder = folders->sheet.root();
     QStringList marks;
     if (jpegFiles(order, m_marksDir, &marks) &&
         sheetFolder.makeFolder(QStringLiteral("marks")) == ShareFolder::Ok) {
         for (const QString& name : marks)
-            ImageOperation::saveImageInside(sheet,
-                                            ImageOperation::loadImageInside(m_orderDir, m_marksDir + name),
-                                            sheet + QStringLiteral("marks/") + name, "jpg", 100);
+            ImageOperation::saveImageInside(
+                folders->sheet, ImageOperation::loadImageInside(folders->order, m_marksDir + name),
+                sheet + QStringLiteral("marks/") + name, "jpg", 100);
     }
 
     QStringList designs;
@@ -395,10 +431,12 @@ void ThumbnailThread::saveThumbs() {
         // Thumbnails are keyed by the name with a lower-case suffix, whatever the
         // spelling of the design photo on disk.
         for (const QString& name : designs) {
-            const QString key = FileOperation::fileNameLowerSuffix(name);
-            if (!order.relative(m_designThumb100Dir + key, &rel))
+            QString key;
+            const ShareFolder* copies =
+                folders->order.folderOf(m_designThumb100Dir + FileOperation::fileNameLowerSuffix(name), &key);
+            if (!copies)
                 continue;
-            const UntrustedFile::Result copy = order.read(rel, ImageOperation::maxFileBytes);
+            const UntrustedFile::Result copy = copies->read(key, ImageOperation::maxFileBytes);
             if (copy.status == UntrustedFile::Ok)
                 sheetFolder.write(QStringLiteral("design/") + key, copy.data);
         }
@@ -407,6 +445,12 @@ void ThumbnailThread::saveThumbs() {
 }
 
 void ThumbnailThread::uprightAll() {
+    // One batch for the whole album: the order's folder, the album and each copy folder are
+    // opened once, and each photo is reached by its name in its folder. The rest of a paced
+    // job shares it.
+    if (!m_batch)
+        m_batch = std::make_shared<ShareBatch>(m_orderDir);
+    const ShareBatch& batch = *m_batch;
     for (int at = m_next; at < m_images.size(); ++at) {
         const PhotoFiles& photo = m_images.at(at);
         // Stopped (its window closed): the photos not begun stay as they are.
@@ -416,11 +460,12 @@ void ThumbnailThread::uprightAll() {
         QImage icon;
         // Only a photo that needs a turn is checked, decoded and rewritten; every other
         // file stays as it is, byte for byte.
-        const int orientation = ImageOperation::getDirectionInside(photo.orderDir, photo.filePath());
+        QSize before;
+        const int orientation =
+            ImageOperation::getDirectionInside(batch, photo.albumDir + photo.name, &before);
         if (ImageOperation::needsTurn(orientation)) {
             // The crop frame turns with the photo: the new icon shows it where it now lies.
             const int degrees = ImageOperation::uprightDegrees(orientation);
-            const QSize before = ImageOperation::storedSizeInside(photo.orderDir, photo.filePath());
             PhotoFiles turned = photo;
             if (ImageOperation::hasCropFrame(photo.cropRect))
                 turned.cropRect = TurnMap::cropFrame(photo.cropRect, before, degrees);
@@ -430,7 +475,7 @@ void ThumbnailThread::uprightAll() {
                 [orientation](const QImage& picture) {
                     return ImageOperation::rotateImage(picture, orientation);
                 },
-                false, iconSize, &icon);
+                false, iconSize, &icon, batch);
             changed = refusal.isEmpty();
             if (changed) {
                 // Before its reply: the receiver (or the follower) turns the photo's

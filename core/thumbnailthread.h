@@ -58,6 +58,7 @@
 #include <utility>
 
 class QThreadPool;
+class ShareBatch;
 
 // True while the full-screen view is open; false at start. The view sets and clears it
 // on the GUI thread (its FullScreenView::m_isOpen is this flag); a picture job made for
@@ -324,6 +325,9 @@ private:
     QString m_cropsDir;
     // The order's folder: what the job reads from the share must really lie inside it.
     QString m_orderDir;
+    // The icon jobs' folders on the share, shared with the other icon jobs of the order
+    // still pending.
+    std::shared_ptr<ShareBatch> m_batch;
 
     // The receiver's slots, bound when the job is made; each kind sets the ones it
     // replies to. Called on the GUI thread, only while the receiver exists.

@@ -93,6 +93,10 @@ UntrustedFile::Result UntrustedFile::readOpened(int fd, qint64 maxBytes) {
     if (opened.st_size > maxBytes)
         return failed(TooLarge);
 
+    // The file is read whole, front to back: the kernel may read ahead in larger requests,
+    // fewer round trips on a share.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
     // Read to the end, one byte past the limit at most, so a file growing meanwhile is caught.
     Result out;
     out.data.resize(int(qMin<qint64>(qMax<qint64>(opened.st_size, 0) + 1, maxBytes + 1)));

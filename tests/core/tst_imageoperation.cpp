@@ -1,5 +1,6 @@
 // The image helpers: thumbnail files and their sizes, EXIF orientation and turns, and
 // the overlays of icons and sheet pictures, checked on pixels.
+#include "fileoperation.h"
 #include "fixtures.h"
 #include "image.h"
 #include "imageoperation.h"
@@ -338,6 +339,38 @@ private slots:
         QVERIFY(QFileInfo(blocked).isDir());
         QVERIFY(!ImageOperation::saveImage(QImage(), m_base + QStringLiteral("null.jpg")));
         QVERIFY(!QFileInfo::exists(m_base + QStringLiteral("null.jpg")));
+    }
+
+    // A batch keeps the folders it opened; a copy folder removed meanwhile (the copies
+    // reloaded) is opened again, so the copy lands in the folder now there, and a link put in
+    // its place is refused as any link is.
+    void batchFollowsACopyFolderMadeAgain_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("folder made again") << false;
+        QTest::newRow("link in its place") << true;
+    }
+    void batchFollowsACopyFolderMadeAgain() {
+        QFETCH(bool, link);
+        newOrder();
+        const QString copies = OrderPaths::thumbDir();
+        const ShareBatch batch(m_base);
+        QVERIFY(ImageOperation::saveImageInside(batch, solid(QSize(40, 30), Qt::red),
+                                                copies + QStringLiteral("a.jpg")));
+        QVERIFY(QDir(copies).removeRecursively());
+        const QString elsewhere = m_dir.path() + QStringLiteral("/elsewhere%1/").arg(m_orderNo);
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (link)
+            QVERIFY(QFile::link(elsewhere, copies.chopped(1)));
+        else
+            QVERIFY(QDir().mkpath(copies));
+        QCOMPARE(ImageOperation::saveImageInside(batch, solid(QSize(40, 30), Qt::blue),
+                                                 copies + QStringLiteral("b.jpg")),
+                 !link);
+        QCOMPARE(QFileInfo(copies + QStringLiteral("b.jpg")).isFile(), !link);
+        QVERIFY(QDir(elsewhere).isEmpty());
+        // The batch reads through the folder it holds now, as a new one would.
+        const QImage read = ImageOperation::loadImageInside(batch, copies + QStringLiteral("b.jpg"));
+        QCOMPARE(read.isNull(), link);
     }
 
     // ---- orientation ----

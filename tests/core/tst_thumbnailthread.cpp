@@ -23,6 +23,9 @@
 
 #include <memory>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 // Every call any receiver got, across receivers (a destroyed one must add nothing).
@@ -57,6 +60,40 @@ QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// How often each of some folders is opened itself (the kernel's open events of the folder,
+// not of the files in it). Consecutive equal events may be merged by the kernel: a count is
+// at most the number of opens, so a count above one is a fault for certain.
+class FolderOpens {
+public:
+    explicit FolderOpens(const QStringList& folders) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const QString& folder : folders)
+            m_folders.insert(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN),
+                             folder);
+    }
+    ~FolderOpens() { ::close(m_fd); }
+    bool watching() const { return m_fd >= 0 && !m_folders.contains(-1); }
+    // The opens counted so far, by folder; "overflow" when events were lost.
+    QMap<QString, int> counts() {
+        alignas(struct inotify_event) char buffer[1 << 16];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof(buffer))) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+                if (event->mask & IN_Q_OVERFLOW)
+                    m_counts[QStringLiteral("overflow")] += 1;
+                else if (event->len == 0 && (event->mask & IN_OPEN))
+                    m_counts[m_folders.value(event->wd)] += 1;
+                at += sizeof(struct inotify_event) + event->len;
+            }
+        }
+        return m_counts;
+    }
+
+private:
+    int m_fd;
+    QHash<int, QString> m_folders;
+    QMap<QString, int> m_counts;
+};
 
 }  // namespace
 
@@ -437,6 +474,80 @@ private slots:
         for (const Call& call : qAsConst(receiver->calls))
             QCOMPARE(call.args.at(0).toBool(), false);
         delete receiver;
+    }
+
+    // A batch reaches its photos through one object of the order's folder: the order's folder,
+    // the album and each copy folder are opened once for the whole batch, whatever the number
+    // of photos and of threads sharing the work.
+    void batchOpensEachFolderOnce_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("all upright") << int(ThumbJobKind::UprightAllJob);
+        QTest::newRow("album icons") << int(ThumbJobKind::PhotoIconJob);
+        QTest::newRow("sheet pictures") << int(ThumbJobKind::SheetThumbsJob);
+    }
+    void batchOpensEachFolderOnce() {
+        QFETCH(int, kind);
+        newOrder();
+        // Enough photos for the sheet job to share them out over the pool.
+        const int count = 40;
+        const int album = kind == ThumbJobKind::UprightAllJob ? All : SELE;
+        QList<Image> images;
+        for (int i = 0; i < count; ++i) {
+            const Image image = photo(QStringLiteral("p%1.jpg").arg(i), album);
+            QVERIFY(fixtures::putFile(image.filePath(), fixtures::jpegBytes(QSize(64, 48), 6)));
+            images.append(image);
+        }
+        const QString sheet = m_dir.path() + QStringLiteral("/sheet%1/").arg(m_orderNo);
+        QVERIFY(QDir().mkpath(sheet));
+        if (kind == ThumbJobKind::UprightAllJob) {
+            ImageData::getInstance()->importImage(All);
+            // The opening's sweep of leftovers runs on the global pool: not counted here.
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        }
+        const QString albumDir = album == All ? OrderPaths::originalDir() : OrderPaths::fineDir();
+        const QString copies = album == All ? OrderPaths::thumbDir() : OrderPaths::fineThumbDir();
+        QStringList folders{m_base, albumDir, copies};
+        if (kind == ThumbJobKind::SheetThumbsJob)
+            folders << sheet;
+        else
+            folders << OrderPaths::albumThumb100Dir(album == All ? 0 : 1)
+                    << OrderPaths::albumThumb2250Dir(album == All ? 0 : 1);
+
+        Receiver receiver;
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        // Every job is made before the first runs, as a window makes an album's icons.
+        QList<ThumbnailThread*> jobs;
+        if (kind == ThumbJobKind::UprightAllJob)
+            jobs << new ThumbnailThread(ThumbJobKind::UprightAllJob, &receiver);
+        else if (kind == ThumbJobKind::SheetThumbsJob)
+            jobs << new ThumbnailThread(images, &receiver, 88, sheet);
+        else
+            for (int i = 0; i < count; ++i)
+                jobs << new ThumbnailThread(images.at(i), i, &receiver);
+        FolderOpens opens(folders);
+        QVERIFY(opens.watching());
+        for (ThumbnailThread* job : qAsConst(jobs))
+            ThumbnailThread::start(&pool, job);
+        QTRY_COMPARE(receiver.calls.size(), kind == ThumbJobKind::SheetThumbsJob ? 1 : count);
+        QVERIFY(pool.waitForDone(60000));
+
+        QMap<QString, int> expected;
+        for (const QString& folder : qAsConst(folders))
+            expected.insert(folder, 1);
+        const QMap<QString, int> counted = opens.counts();
+        QString seen;
+        for (auto it = counted.begin(); it != counted.end(); ++it)
+            seen += QStringLiteral("%1: %2; ").arg(it.key()).arg(it.value());
+        QVERIFY2(counted == expected, qPrintable(seen));
+        // The work was done: every photo has its picture.
+        for (const Image& image : qAsConst(images)) {
+            const QString made =
+                kind == ThumbJobKind::SheetThumbsJob ? sheet + image.getName() : image.thumb100Path();
+            QVERIFY2(QFileInfo(made).isFile(), qPrintable(made));
+        }
+        if (kind == ThumbJobKind::UprightAllJob)
+            QCOMPARE(ImageOperation::getDirection(images.first().filePath()), 1);
     }
 
     // A paced job turns one photo, tells its follower, and turns the next only once the
