@@ -192,7 +192,11 @@ int opFsyncdir(const char* path, int, fuse_file_info*) {
     return 0;
 }
 
-void* opInit(fuse_conn_info*, fuse_config* cfg) {
+void* opInit(fuse_conn_info* conn, fuse_config* cfg) {
+    // Reads and writes travel in pieces of up to 1 MB, as on a file server's share (SMB 3 and
+    // NFS both move 1 MB per request); FUSE's own default would be 128 KB.
+    conn->max_write = 1024 * 1024;
+    conn->max_readahead = 1024 * 1024;
     // No attribute or name cache in the kernel: every look-up reaches the server, as on a
     // share that other machines write into.
     cfg->use_ino = 1;
