@@ -6,9 +6,7 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "httprequest.h"
-#include "orderpaths.h"
 #include "products/productdata.h"
-#include "products/productdlg.h"
 #include "samplesession.h"
 #include "session.h"
 #include "signin/searchorder.h"
@@ -18,17 +16,14 @@
 #include "submission/submitbody.h"
 #include "submission/submitrun.h"
 #include "submission/webviewwindow.h"
-#include "workspace/photooperation.h"
+#include "submitform.h"
 #include "workspace/selectphotoview.h"
 
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
-#include <QStandardItemModel>
 #include <QtTest>
 
 #include <memory>
@@ -58,8 +53,6 @@ private slots:
 
 private:
     standin::Server& server() { return m_service->server(); }
-    // The submit form as the products panel opens it, loaded and filled so its checks pass.
-    SubmitandPrint* openForm(bool express);
     // The workspace, once every run is over, asks as always and closes.
     bool workspaceCloses();
 
@@ -71,16 +64,8 @@ private:
 void TestSubmitDeadline::init() {
     Config::isLocked = false;
     QVERIFY(openSampleSession(m_service, m_boxes, true));
-    m_workspace = new SelectPhotoView(nullptr);
-    m_workspace->setAttribute(Qt::WA_DeleteOnClose);
-    m_workspace->showMaximized();
-    ProductDlg* products = m_workspace->productDlg();
-    QVERIFY(QTest::qWaitFor(
-        [&]() {
-            return m_workspace->photoOperation()->tableModel()->rowCount() > 0 &&
-                   products->model()->rowCount() > 0 && !OrderPaths::orderBase().isEmpty();
-        },
-        30000));
+    m_workspace = openSampleWorkspace();
+    QVERIFY(m_workspace);
 }
 
 void TestSubmitDeadline::cleanup() {
@@ -99,24 +84,6 @@ void TestSubmitDeadline::cleanup() {
     ProductData::m_products.clear();
     ProductData::m_submitProducts.clear();
     Config::isLocked = false;
-}
-
-SubmitandPrint* TestSubmitDeadline::openForm(bool express) {
-    m_workspace->productDlg()->uploadSuccessedSlot();
-    const QList<SubmitandPrint*> forms = topLevels<SubmitandPrint>();
-    if (forms.size() != 1)
-        return nullptr;
-    SubmitandPrint* form = forms.first();
-    if (!QTest::qWaitFor([form]() { return form->findChildren<QNetworkReply*>().isEmpty(); }, 30000))
-        return nullptr;
-    const QList<std::pair<const char*, const char*>> typed{
-        {"buyBoardLineEdit", "2"},       {"yangQianLineEd", "1"},  {"originPhotoNum", "0"},
-        {"bcxppirce_lineEdit", "300.5"}, {"le_dxppirce", "200.2"}, {"le_fgpirce", "100.3"}};
-    for (const auto& field : typed)
-        form->findChild<QLineEdit*>(field.first)->setText(field.second);
-    if (express)
-        form->findChild<QRadioButton*>("radioButton_isEMS")->setChecked(true);
-    return form;
 }
 
 bool TestSubmitDeadline::workspaceCloses() {
@@ -147,7 +114,7 @@ void TestSubmitDeadline::trickledAnswerEndsTheRun() {
     QFETCH(QString, trickled);
     Net::setRequestDeadline(kDeadline);
 
-    QPointer<SubmitandPrint> form = openForm(express);
+    QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, express);
     QVERIFY(form);
     QString action = "updategetphotodate2";
     if (trickled == "submit") {
@@ -196,7 +163,7 @@ void TestSubmitDeadline::answersTrickledElsewhereHoldNoSubmit() {
     }
     QTRY_COMPARE_WITH_TIMEOUT(server().requests("elsewhere").size(), 2, 30000);
 
-    QPointer<SubmitandPrint> form = openForm(false);
+    QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, false);
     QVERIFY(form);
     QTest::mouseClick(form->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
     // Far less than the trickles take (five minutes), or the request deadline (a minute).
