@@ -87,20 +87,7 @@ void TestSubmitClose::init() {
 }
 
 void TestSubmitClose::cleanup() {
-    for (WebViewWindow* w : topLevels<WebViewWindow>())
-        delete w;
-    for (PrintEmsInfo* w : topLevels<PrintEmsInfo>())
-        delete w;
-    for (SubmitandPrint* w : topLevels<SubmitandPrint>())
-        delete w;
-    for (SearchOrder* w : topLevels<SearchOrder>())
-        delete w;
-    delete m_workspace.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    closeSampleSession(m_service, m_boxes);
-    ProductData::m_products.clear();
-    ProductData::m_submitProducts.clear();
-    Config::isLocked = false;
+    closeSampleWorkspace(m_workspace, m_service, m_boxes);
 }
 
 bool TestSubmitClose::openWorkspace() {

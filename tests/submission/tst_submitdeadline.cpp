@@ -6,7 +6,6 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "httprequest.h"
-#include "products/productdata.h"
 #include "samplesession.h"
 #include "session.h"
 #include "signin/searchorder.h"
@@ -70,20 +69,7 @@ void TestSubmitDeadline::init() {
 
 void TestSubmitDeadline::cleanup() {
     Net::setRequestDeadline(0);
-    for (WebViewWindow* w : topLevels<WebViewWindow>())
-        delete w;
-    for (PrintEmsInfo* w : topLevels<PrintEmsInfo>())
-        delete w;
-    for (SubmitandPrint* w : topLevels<SubmitandPrint>())
-        delete w;
-    for (SearchOrder* w : topLevels<SearchOrder>())
-        delete w;
-    delete m_workspace.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    closeSampleSession(m_service, m_boxes);
-    ProductData::m_products.clear();
-    ProductData::m_submitProducts.clear();
-    Config::isLocked = false;
+    closeSampleWorkspace(m_workspace, m_service, m_boxes);
 }
 
 bool TestSubmitDeadline::workspaceCloses() {

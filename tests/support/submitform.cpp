@@ -1,10 +1,18 @@
 #include "submitform.h"
 
+#include "boxrecorder.h"
+#include "config.h"
 #include "hanglimit.h"
 #include "orderpaths.h"
+#include "products/productdata.h"
 #include "products/productdlg.h"
+#include "samplesession.h"
 #include "session.h"
+#include "signin/searchorder.h"
+#include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
+#include "submission/printemsinfo.h"
+#include "submission/webviewwindow.h"
 #include "workspace/photooperation.h"
 #include "workspace/selectphotoview.h"
 
@@ -50,4 +58,22 @@ SubmitandPrint* openFilledSubmitForm(SelectPhotoView* workspace, bool express) {
     if (express)
         form->findChild<QRadioButton*>("radioButton_isEMS")->setChecked(true);
     return form;
+}
+
+void closeSampleWorkspace(SelectPhotoView* workspace, std::unique_ptr<StandInFixture>& service,
+                          std::unique_ptr<BoxRecorder>& boxes) {
+    for (WebViewWindow* w : topLevels<WebViewWindow>())
+        delete w;
+    for (PrintEmsInfo* w : topLevels<PrintEmsInfo>())
+        delete w;
+    for (SubmitandPrint* w : topLevels<SubmitandPrint>())
+        delete w;
+    for (SearchOrder* w : topLevels<SearchOrder>())
+        delete w;
+    delete workspace;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeSampleSession(service, boxes);
+    ProductData::m_products.clear();
+    ProductData::m_submitProducts.clear();
+    Config::isLocked = false;
 }
