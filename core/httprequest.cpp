@@ -2,9 +2,7 @@
 
 #include "logging.h"
 #include "msgbox.h"
-#include "requestgate.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
 #include <QHttpMultiPart>
@@ -16,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QThread>
 #include <QThreadStorage>
+#include <QTimer>
 #include <QUrl>
 
 namespace Net {
@@ -23,6 +22,8 @@ namespace Net {
 namespace {
 const int kDefaultTransferTimeout = 30000;
 int g_transferTimeout = kDefaultTransferTimeout;
+const int kDefaultRequestDeadline = 60000;
+int g_requestDeadline = kDefaultRequestDeadline;
 }  // namespace
 
 int transferTimeout() {
@@ -31,6 +32,14 @@ int transferTimeout() {
 
 void setTransferTimeout(int ms) {
     g_transferTimeout = ms > 0 ? ms : kDefaultTransferTimeout;
+}
+
+int requestDeadline() {
+    return g_requestDeadline;
+}
+
+void setRequestDeadline(int ms) {
+    g_requestDeadline = ms > 0 ? ms : kDefaultRequestDeadline;
 }
 
 void applyTls(QNetworkRequest& request) {
@@ -54,20 +63,13 @@ QNetworkRequest formRequest(const QString& url, int contentLength) {
 }
 
 namespace {
-// Requests of the GUI thread's manager that may be under way to one server at once: two,
-// so that one slow answer does not hold every window back. Any other thread's requests
-// go one at a time (the upload list sends its files one after the other anyway).
-constexpr int kGuiSlots = 2;
-constexpr int kWorkerSlots = 1;
-
 // The thread's manager. The replies it makes belong to the objects that asked, not to the
 // manager; one of them still there when the manager goes (its thread has ended) can no
-// longer be answered and goes first, as the manager's own children would. Requests pass
-// its gate, so they share a few kept connections instead of opening one each.
+// longer be answered and goes first, as the manager's own children would. How many
+// connections to a server run side by side is Qt's own pool's business (six at most),
+// which keeps them for the requests that follow.
 class ServiceManager : public QNetworkAccessManager {
 public:
-    ServiceManager() : m_gate(isGuiThread() ? kGuiSlots : kWorkerSlots, this) {}
-
     ~ServiceManager() override {
         const QList<QPointer<QNetworkReply>> left = m_handedOut.values();
         m_handedOut.clear();
@@ -75,25 +77,23 @@ public:
             delete reply.data();
     }
 
-    QNetworkReply* send(QObject* owner, Operation operation, const QNetworkRequest& request,
-                        RequestGate::Sender sender) {
+    // Gives reply to owner; with a deadline, a reply still under way that long after its
+    // sending is aborted.
+    QNetworkReply* handOut(QObject* owner, QNetworkReply* reply, bool deadline) {
         Q_ASSERT(owner && owner->thread() == thread());
-        QNetworkReply* reply = m_gate.send(operation, request, std::move(sender));
         reply->setParent(owner);
         m_handedOut.insert(reply, reply);
         connect(reply, &QObject::destroyed, this, [this, reply]() { m_handedOut.remove(reply); });
+        if (deadline) {
+            QTimer::singleShot(g_requestDeadline, Qt::PreciseTimer, reply, [reply]() {
+                if (reply->isRunning())
+                    reply->abort();
+            });
+        }
         return reply;
     }
 
-    int slotsPerServer() const { return m_gate.slotsPerServer(); }
-
 private:
-    static bool isGuiThread() {
-        return QCoreApplication::instance() &&
-               QThread::currentThread() == QCoreApplication::instance()->thread();
-    }
-
-    RequestGate m_gate;
     QHash<QNetworkReply*, QPointer<QNetworkReply>> m_handedOut;
 };
 
@@ -112,26 +112,19 @@ QNetworkAccessManager* serviceManager() {
     return threadManager();
 }
 
-int slotsPerServer() {
-    return threadManager()->slotsPerServer();
-}
-
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body) {
     ServiceManager* manager = threadManager();
-    return manager->send(owner, QNetworkAccessManager::PostOperation, request,
-                         [manager, body](const QNetworkRequest& sent) { return manager->post(sent, body); });
+    return manager->handOut(owner, manager->post(request, body), true);
 }
 
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body) {
     ServiceManager* manager = threadManager();
-    return manager->send(owner, QNetworkAccessManager::PostOperation, request,
-                         [manager, body](const QNetworkRequest& sent) { return manager->post(sent, body); });
+    return manager->handOut(owner, manager->post(request, body), false);
 }
 
 QNetworkReply* get(QObject* owner, const QNetworkRequest& request) {
     ServiceManager* manager = threadManager();
-    return manager->send(owner, QNetworkAccessManager::GetOperation, request,
-                         [manager](const QNetworkRequest& sent) { return manager->get(sent); });
+    return manager->handOut(owner, manager->get(request), true);
 }
 
 QNetworkReply* postForm(QObject* owner, const QString& url, const FormBody& body, const char* urlLabel,

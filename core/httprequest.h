@@ -25,6 +25,13 @@ void applyTls(QNetworkRequest& request);
 // this long is aborted. 30 s, unless a test has set its own.
 int transferTimeout();
 void setTransferTimeout(int ms);  // tests; 0 or less restores the default
+// How long a request may be under way in all, in milliseconds: one still unfinished
+// this long after its sending is aborted and ends as a network error, however the
+// service keeps it alive (an answer trickled a byte at a time never meets the transfer
+// timeout). A minute, unless a test has set its own. File uploads have none: while
+// their bytes move they make progress, and the transfer timeout alone ends them.
+int requestDeadline();
+void setRequestDeadline(int ms);  // tests; 0 or less restores the default
 // The most a reply of the web service may bring. Its answers are JSON of at most a few
 // megabytes; a reply that grows past this (a misdirected download, a runaway page) is
 // aborted and ends as the network error every window handles, instead of being read
@@ -42,17 +49,13 @@ QString errorText(QNetworkReply* reply);
 // session. Requests reach it only through post() and postForm() below, which hand each
 // reply to the object that asked; nobody connects to its finished().
 QNetworkAccessManager* serviceManager();
-// How many requests of the calling thread may be under way to one server at once: two
-// on the GUI thread, one on any other.
-int slotsPerServer();
 // Posts request through the thread's manager and makes the reply owner's child (owner
 // lives on this thread): a window that goes takes its replies along, aborting those still
 // under way, whose answers are then never handled. Every handler is connected to its own
-// reply's finished().
-// No more than slotsPerServer() requests of a thread go to one server at once, so they
-// share that many kept connections; the reply of one that waits for its turn is handed
-// out at once and behaves as any other (see RequestGate). A multipart body is the
-// caller's to keep until the reply has finished (making it the reply's child does).
+// reply's finished(). The request is sent at once, whatever else is under way; Qt's
+// connection pool shares the kept connections. The reply ends by the request deadline,
+// but for a multipart body: that is a file upload. A multipart body is the caller's to
+// keep until the reply has finished (making it the reply's child does).
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body);
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body);
 QNetworkReply* get(QObject* owner, const QNetworkRequest& request);

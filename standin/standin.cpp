@@ -438,13 +438,18 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     if (reply.chunkSize > 0 && !reply.body.isEmpty()) {
         const auto body = std::make_shared<std::string>(reply.body.toStdString());
         const size_t piece = size_t(reply.chunkSize);
-        res.set_content_provider(body->size(), reply.contentType.toStdString(),
-                                 [body, piece](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     if (offset > 0)
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                                     const size_t n = std::min(piece, length);
-                                     return sink.write(body->data() + offset, n);
-                                 });
+        const auto gap = std::chrono::milliseconds(qMax(0, reply.pieceGapMs));
+        res.set_content_provider(
+            body->size(), reply.contentType.toStdString(),
+            [this, body, piece, gap](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (stopped.wait_for(lock, gap, [this] { return stopping; }))
+                        return false;
+                }
+                const size_t n = std::min(piece, length);
+                return sink.write(body->data() + offset, n);
+            });
         return;
     }
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());

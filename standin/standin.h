@@ -57,9 +57,10 @@ struct Reply {
     bool closeConnection = false;
     bool neverAnswer = false;
     // Sent in pieces of this many bytes (with a Content-Length for the whole body and a
-    // short pause between pieces), so the client reads the body in several parts; 0 sends
-    // it at once.
+    // pause of pieceGapMs between pieces), so the client reads the body in several parts;
+    // 0 sends it at once. Stopping the server ends the answer in a pause.
     int chunkSize = 0;
+    int pieceGapMs = 5;
     // Sent without a Content-Length (chunked transfer encoding), so the client learns the
     // body's size only as it arrives.
     bool noLength = false;
@@ -85,6 +86,14 @@ struct Reply {
     }
     Reply& inChunks(int bytes) {
         chunkSize = bytes;
+        return *this;
+    }
+    // Sends the body one byte every everyMs, with its Content-Length: an answer that
+    // keeps coming, slowly enough for any length of body to outlast a test, and never
+    // idle for longer than everyMs.
+    Reply& trickled(int everyMs) {
+        chunkSize = 1;
+        pieceGapMs = everyMs;
         return *this;
     }
     Reply& withoutLength() {

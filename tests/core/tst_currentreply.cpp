@@ -27,12 +27,22 @@ private slots:
 
 private:
     QNetworkReply* ask(const QString& what, const QString& hold = QString());
+    bool received(const QString& what) const;
     std::unique_ptr<StandInFixture> m_service;
     std::unique_ptr<QObject> m_window;
 };
 
 void TestCurrentReply::init() {
     m_service = std::make_unique<StandInFixture>();
+    QVERIFY(m_service->isRunning());
+    // Each question is answered by what it carries, whatever order the questions come
+    // in: {"asked": what}, held under the key it names, if any.
+    m_service->server().route("order", "ask", [](const standin::Request& r) {
+        Reply reply = Reply::ok({{"asked", r.field("what")}});
+        if (!r.field("hold").isEmpty())
+            reply.heldUntil(r.field("hold"));
+        return reply;
+    });
     m_window = std::make_unique<QObject>();
 }
 
@@ -43,12 +53,16 @@ void TestCurrentReply::cleanup() {
 
 // Asks the order action for `what`; its answer carries `what` back, held under hold.
 QNetworkReply* TestCurrentReply::ask(const QString& what, const QString& hold) {
-    Reply reply = Reply::ok({{"asked", what}});
-    if (!hold.isEmpty())
-        reply.heldUntil(hold);
-    m_service->server().script("order", "ask", reply);
     return Net::postForm(m_window.get(), Config::indexUrl + "g=ZembrakplusXYe&m=order&a=ask",
-                         FormBody().add("what", what));
+                         FormBody().add("what", what).add("hold", hold));
+}
+
+// Whether the service has received the question for `what`.
+bool TestCurrentReply::received(const QString& what) const {
+    for (const standin::Request& r : m_service->server().requests("ask"))
+        if (r.field("what") == what)
+            return true;
+    return false;
 }
 
 void TestCurrentReply::onlyTheLatestAnswerIsHandled() {
@@ -60,7 +74,7 @@ void TestCurrentReply::onlyTheLatestAnswerIsHandled() {
     };
     QPointer<QNetworkReply> first = ask("A", "first");
     current.send(first, m_window.get(), nullptr, handler);
-    QTRY_COMPARE(m_service->server().heldCount(), 1);
+    QTRY_VERIFY(received("A"));
     QVERIFY(current.isOpen());
     current.send(ask("B"), m_window.get(), nullptr, handler);
     // The first is aborted at once, not left to answer later.
@@ -85,7 +99,7 @@ void TestCurrentReply::answerToWhatIsNoLongerShownIsDropped() {
             ++handled;
             r->deleteLater();
         });
-    QTRY_COMPARE(m_service->server().heldCount(), 1);
+    QTRY_VERIFY(received("A"));
     shown = "B";  // the user went on
     m_service->server().release("held");
     QTRY_VERIFY(!reply);
@@ -101,6 +115,8 @@ void TestCurrentReply::droppedAndGoneAskersHandleNothing() {
     QPointer<QNetworkReply> dropped = ask("A", "held");
     CurrentReply current;
     current.send(dropped, m_window.get(), nullptr, count);
+    // Aborted at once; whether its request still reached the service is the network
+    // thread's race, and either way its answer must find no one.
     current.drop();
     QVERIFY(!current.isOpen());
 
@@ -111,7 +127,7 @@ void TestCurrentReply::droppedAndGoneAskersHandleNothing() {
         CurrentReply gone;
         gone.send(orphan, m_window.get(), nullptr, count);
     }
-    QTRY_COMPARE(m_service->server().heldCount(), 1);
+    QTRY_VERIFY(received("B"));
     m_service->server().release("held");
     QTRY_VERIFY(!dropped && !orphan);
     QCOMPARE(handled, 0);

@@ -6,9 +6,11 @@
 #include "httprequest.h"
 #include "logcapture.h"
 #include "standinfixture.h"
+#include "submission/uploadphotolistdialog_request.h"
 #include "tcpnodelay.h"
 
 #include <QElapsedTimer>
+#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -86,13 +88,12 @@ private slots:
     void closedWindowDropsItsReply_data();
     void closedWindowDropsItsReply();
     void eachThreadHasItsOwnManager();
-    void requestsWaitForAFreeSlot_data();
-    void requestsWaitForAFreeSlot();
-    void waitingRequestsThatGoAreNeverSent_data();
-    void waitingRequestsThatGoAreNeverSent();
-    void waitingRequestTimesOutFromItsSending();
-    void gatedReplyReadsAsDirectReply_data();
-    void gatedReplyReadsAsDirectReply();
+    void slowAnswersHoldNoOtherRequest_data();
+    void slowAnswersHoldNoOtherRequest();
+    void trickledAnswerEndsByItsDeadline_data();
+    void trickledAnswerEndsByItsDeadline();
+    void uploadEndsOnlyWhenItsBytesStop_data();
+    void uploadEndsOnlyWhenItsBytesStop();
 
 private:
     // Posts one form the way the windows do: through the helper or inline with the
@@ -810,416 +811,155 @@ void TestHttpRequest::eachThreadHasItsOwnManager() {
 
 namespace {
 
-// An owner of requests on the GUI thread or on a worker thread of its own, gone (with
-// its replies) when this goes.
-class Asker {
-public:
-    explicit Asker(bool worker) : m_owner(new QObject) {
-        if (worker) {
-            m_owner->moveToThread(&m_thread);
-            m_thread.start();
-        }
-    }
-    ~Asker() {
-        if (m_thread.isRunning()) {
-            m_owner->deleteLater();
-            m_thread.quit();
-            m_thread.wait();
-        } else {
-            delete m_owner;
-        }
-    }
-    QObject* owner() const { return m_owner; }
-    // Runs fn on the owner's thread and waits for it.
-    void run(const std::function<void()>& fn) {
-        if (m_owner->thread() == QThread::currentThread())
-            fn();
-        else
-            QMetaObject::invokeMethod(m_owner, fn, Qt::BlockingQueuedConnection);
-    }
-
-private:
-    QThread m_thread;
-    QObject* m_owner;
-};
-
-// The order detail question numbered n: the stand-in below holds it under the key "n<n>"
-// and answers {"n": "<n>"}.
-QNetworkReply* askNumbered(QObject* owner, int n, const QString& url = Config::urlGetOrderDescr) {
-    return Net::postForm(owner, url, FormBody().add("token", Config::token).add("n", n));
-}
-
-void holdEachByNumber(standin::Server& server) {
-    server.route("ZembrakplusXYe", "order", "getorderdescr", [](const standin::Request& r) {
-        const QString n = r.field("n");
-        return standin::Reply::ok(QJsonObject{{"n", n}}).heldUntil("n" + n);
+// The order's folder path, answered slowly: held until the test ends, or trickled a byte
+// a second, far longer than any bound below.
+void answerSlowly(StandInFixture& standIn, const QString& slow) {
+    standIn->route("order", "getpath", [slow](const standin::Request&) {
+        if (slow == "held")
+            return standin::Reply::ok().heldUntil("never");
+        return standin::Reply::ok({{"path", QString(600, 'x')}}).trickled(1000);
     });
 }
 
-QString numberIn(QNetworkReply* reply) {
-    return QJsonDocument::fromJson(reply->readAll()).object().value("n").toString();
-}
-
-// The numbers of the questions the stand-in received, in order of their numbers (those
-// sent at once on two connections may come in either order).
-QStringList numbersAsked(const standin::Server& server) {
-    QStringList out;
-    for (const standin::Request& r : server.requests("getorderdescr"))
-        out << r.field("n");
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-QStringList numbers(int from, int to) {
-    QStringList out;
-    for (int n = from; n <= to; ++n)
-        out << QString::number(n);
-    return out;
+// A multipart body with one file part, as an upload posts it.
+QHttpMultiPart* uploadBody(QObject* owner) {
+    auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType, owner);
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QVariant(R"(form-data; name="file"; filename="a.jpg")"));
+    file.setBody(QByteArray(64 * 1024, 'j'));
+    body->append(file);
+    return body;
 }
 
 }  // namespace
 
-// Many questions at once: no more of a thread's questions are under way to one server
-// than its slots (two on the GUI thread, one on a worker), the others are sent in the
-// order asked as answers free the slots, each reply gets its own answer, and they share
-// as many connections as there are slots. Another server is not held back meanwhile.
-void TestHttpRequest::requestsWaitForAFreeSlot_data() {
-    QTest::addColumn<bool>("worker");
-    QTest::addColumn<int>("perServer");
-    QTest::newRow("GUI thread") << false << 2;
-    QTest::newRow("worker thread") << true << 1;
+// Answers that come slowly, held by the service or trickled a byte at a time, hold no
+// other request back: requests asked at once are all sent at once, up to Qt's own limit
+// of connections per server, and another window is answered as soon as the service
+// answers it, in any of the ways the client asks.
+void TestHttpRequest::slowAnswersHoldNoOtherRequest_data() {
+    QTest::addColumn<QString>("slow");
+    QTest::newRow("held") << "held";
+    QTest::newRow("trickled") << "trickled";
 }
 
-void TestHttpRequest::requestsWaitForAFreeSlot() {
-    QFETCH(bool, worker);
-    QFETCH(int, perServer);
-    const int asked = 5;
+void TestHttpRequest::slowAnswersHoldNoOtherRequest() {
+    QFETCH(QString, slow);
+    BoxRecorder boxes;
+    Net::serviceManager()->clearConnectionCache();
     StandInFixture standIn(false, QString(), 30);
-    holdEachByNumber(standIn.server());
-    standin::Server other;
-    other.route("ZembrakplusXYe", "order", "getorderdescr",
-                [](const standin::Request&) { return standin::Reply::ok(); });
-    QVERIFY(other.start());
-    const QString otherUrl = QString(Config::urlGetOrderDescr).replace(standIn.baseUrl(), other.baseUrl());
-    QVERIFY(otherUrl != Config::urlGetOrderDescr);
+    answerSlowly(standIn, slow);
+    answerEveryWay(standIn);
 
-    std::mutex mutex;
-    QStringList answered;
-    int otherError = -1;
-    const auto answeredNow = [&]() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return answered;
-    };
-    const auto otherErrorNow = [&]() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return otherError;
-    };
-    Asker asker(worker);
-    int slotsSeen = 0;
-    asker.run([&]() {
-        // A connection left from an earlier server on this port is not this test's.
-        Net::serviceManager()->clearConnectionCache();
-        slotsSeen = Net::slotsPerServer();
-        for (int n = 1; n <= asked; ++n) {
-            QNetworkReply* reply = askNumbered(asker.owner(), n);
-            connect(reply, &QNetworkReply::finished, asker.owner(), [&, reply]() {
-                reply->deleteLater();
-                const QString number = reply->error() == QNetworkReply::NoError ? numberIn(reply) : "error";
-                std::lock_guard<std::mutex> lock(mutex);
-                answered << number;
-            });
-        }
-    });
-    QCOMPARE(slotsSeen, perServer);
+    auto slowWindow = std::make_unique<QObject>();
+    const int slowOnes = 5;  // one connection of the six left for the other window
+    for (int n = 0; n < slowOnes; ++n)
+        Net::postForm(slowWindow.get(), Config::urlGetPath, FormBody().add("token", Config::token));
+    QTRY_COMPARE_WITH_TIMEOUT(standIn->requests("getpath").size(), slowOnes, 10000);
 
-    for (int n = 1; n <= asked; ++n) {
-        // The slots are full: this many have been sent, the rest wait.
-        const int sent = qMin(n - 1 + perServer, asked);
-        QTRY_COMPARE_WITH_TIMEOUT(standIn->heldCount(), sent - (n - 1), 10000);
-        QCOMPARE(numbersAsked(standIn.server()), numbers(1, sent));
-        if (n == 1) {
-            asker.run([&]() {
-                QNetworkReply* reply = Net::postForm(asker.owner(), otherUrl, FormBody().add("n", 0));
-                connect(reply, &QNetworkReply::finished, asker.owner(), [&, reply]() {
-                    reply->deleteLater();
-                    std::lock_guard<std::mutex> lock(mutex);
-                    otherError = int(reply->error());
-                });
-            });
-            QTRY_COMPARE_WITH_TIMEOUT(otherErrorNow(), int(QNetworkReply::NoError), 10000);
-        }
-        standIn->release("n" + QString::number(n));
-        QTRY_COMPARE_WITH_TIMEOUT(answeredNow(), numbers(1, n), 10000);
+    for (int how : {Inline, Helper, Current, Download}) {
+        AskingWindow window;
+        int handled = 0;
+        ask(Asking(how), &window, &handled);
+        QTRY_COMPARE_WITH_TIMEOUT(handled, 1, 10000);
     }
+    QCOMPARE(boxes.count(), 0);
+    for (QNetworkReply* reply : slowWindow->findChildren<QNetworkReply*>())
+        QVERIFY(reply->isRunning());
     QSet<int> connections;
     for (const standin::Request& r : standIn->requests())
         connections << r.connection;
-    QVERIFY2(connections.size() <= perServer, qPrintable(QString::number(connections.size())));
+    QVERIFY2(connections.size() <= 6, qPrintable(QString::number(connections.size())));
 }
 
-// Questions waiting for a slot that are aborted, deleted or taken along by their window
-// are never sent; an aborted one ends at once as canceled; none of a window's answers is
-// handled once it has gone; the slots of the ones under way free for the next question.
-void TestHttpRequest::waitingRequestsThatGoAreNeverSent_data() {
-    QTest::addColumn<QString>("going");
-    QTest::addColumn<QStringList>("handled");  // "<n>:<error>" of each answer handled
-    QTest::newRow("window deleted") << "window" << QStringList{"5:0"};
-    QTest::newRow("waiting ones aborted") << "abort" << QStringList{"1:0", "2:0", "3:5", "4:5", "5:0"};
-    QTest::newRow("waiting ones deleted") << "delete" << QStringList{"1:0", "2:0", "5:0"};
+// An answer trickled a byte at a time never leaves the connection idle for the transfer
+// timeout; the request still ends by its deadline, counted from its sending, as the
+// network error every window shows, whichever way it was asked.
+void TestHttpRequest::trickledAnswerEndsByItsDeadline_data() {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<int>("shown");  // network error boxes
+    QTest::newRow("inline") << int(Inline) << 1;
+    QTest::newRow("helper") << int(Helper) << 1;
+    QTest::newRow("current question") << int(Current) << 1;
+    QTest::newRow("download") << int(Download) << 0;
 }
 
-void TestHttpRequest::waitingRequestsThatGoAreNeverSent() {
-    QFETCH(QString, going);
-    QFETCH(QStringList, handled);
+void TestHttpRequest::trickledAnswerEndsByItsDeadline() {
+    QFETCH(int, how);
+    QFETCH(int, shown);
+    BoxRecorder boxes;
     StandInFixture standIn;
-    holdEachByNumber(standIn.server());
-    QCOMPARE(Net::slotsPerServer(), 2);
-    QStringList seen;
-    auto window = std::make_unique<QObject>();
-    QList<QPointer<QNetworkReply>> replies;
-    const auto ask = [&seen](QObject* owner, int n) {
-        QNetworkReply* reply = askNumbered(owner, n);
-        // Not the window's own context, so an answer handed on while it goes would count.
-        connect(reply, &QNetworkReply::finished, qApp, [&seen, reply, n]() {
-            reply->deleteLater();
-            seen << QString("%1:%2").arg(n).arg(int(reply->error()));
-        });
-        return reply;
-    };
-    for (int n = 1; n <= 4; ++n)
-        replies << ask(window.get(), n);
-    QTRY_COMPARE_WITH_TIMEOUT(standIn->heldCount(), 2, 10000);
-    QCOMPARE(numbersAsked(standIn.server()), numbers(1, 2));
-    QVERIFY(replies.at(2)->isRunning() && replies.at(3)->isRunning());
+    const QByteArray page = R"({"code":"1","message":")" + QByteArray(100000, 'x') + R"("})";
+    standIn->script("order", "getorderdescr", standin::Reply::text(page).trickled(50));
+    standIn->scriptPath("/pic/a.png", standin::Reply::picture("\x89PNG" + page).trickled(50));
+    const int deadline = 1500;
+    Net::setRequestDeadline(deadline);
+    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setRequestDeadline(0); });
+    QCOMPARE(Net::requestDeadline(), deadline);
 
-    if (going == "window") {
-        window.reset();
-        for (const auto& reply : replies)
-            QVERIFY(reply.isNull());
-    } else if (going == "abort") {
-        for (int i : {2, 3}) {
-            replies.at(i)->abort();
-            QVERIFY(replies.at(i)->isFinished());
-            QCOMPARE(replies.at(i)->error(), QNetworkReply::OperationCanceledError);
-        }
-        QCOMPARE(seen, QStringList({"3:5", "4:5"}));
-    } else {
-        delete replies.at(2).data();
-        delete replies.at(3).data();
+    AskingWindow window;
+    QElapsedTimer clock;
+    clock.start();
+    int handled = 0;
+    ask(Asking(how), &window, &handled);
+    QPointer<QNetworkReply> reply = window.findChild<QNetworkReply*>();
+    QVERIFY(reply);
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    connect(reply, &QNetworkReply::finished, &window, [&]() { error = reply->error(); });
+    // Far less than the trickle would take, which is more than an hour.
+    QTRY_COMPARE_WITH_TIMEOUT(handled, 1, 30000);
+    QVERIFY2(clock.elapsed() >= deadline, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(error, QNetworkReply::OperationCanceledError);
+    QCOMPARE(boxes.count(), shown);
+    if (shown) {
+        QVERIFY2(boxes.last().text.startsWith("网络请求错误\n"), qPrintable(boxes.last().text));
+        QCOMPARE(boxes.last().title, QString("警告"));
     }
-    standIn->release("n1");
-    standIn->release("n2");
-    standIn->release("n5");
-    QObject next;
-    ask(&next, 5);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.contains("5:0"), 10000);
-    if (going != "window")
-        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), handled.size(), 10000);
-    std::sort(seen.begin(), seen.end());
-    QCOMPARE(seen, handled);
-    QCOMPARE(numbersAsked(standIn.server()), QStringList({"1", "2", "5"}));
+    QCOMPARE(standIn->requestCount(), 1);
+    QTRY_COMPARE(HttpRequest::liveCount(), 0);
+    QCOMPARE(Net::transferTimeout(), 30000);
 }
 
-// A question that waits for a slot longer than the transfer timeout is not given up: its
-// timeout counts from its sending.
-void TestHttpRequest::waitingRequestTimesOutFromItsSending() {
-    StandInFixture standIn;
-    holdEachByNumber(standIn.server());
-    QObject window;
-    QNetworkReply* first = askNumbered(&window, 1);
-    askNumbered(&window, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(standIn->heldCount(), 2, 10000);
+// A file upload has no deadline: while its bytes move it makes progress, and it ends
+// with its answer however long that takes; an upload that moves nothing for the
+// transfer timeout still ends as a network error.
+void TestHttpRequest::uploadEndsOnlyWhenItsBytesStop_data() {
+    QTest::addColumn<bool>("moving");
+    QTest::newRow("answer trickled past the deadline") << true;
+    QTest::newRow("no answer") << false;
+}
 
+void TestHttpRequest::uploadEndsOnlyWhenItsBytesStop() {
+    QFETCH(bool, moving);
+    StandInFixture standIn;
+    const QByteArray answer = R"({"code":"1","message":"上传成功","pad":")" + QByteArray(40, 'p') + R"("})";
+    standIn->script("Publicapi", "upload", "plupload",
+                    moving ? standin::Reply::text(answer).trickled(100) : standin::Reply::silent());
+    const int deadline = 1000;
+    Net::setRequestDeadline(deadline);
     Net::setTransferTimeout(2000);
-    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setTransferTimeout(0); });
-    standIn->release("n3");
-    QNetworkReply* waiting = askNumbered(&window, 3);
-    QSignalSpy finished(waiting, &QNetworkReply::finished);
-    QVERIFY(!finished.wait(4500));
-    QCOMPARE(standIn->requestCount(), 2);
-
-    standIn->release("n1");
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(waiting->error(), QNetworkReply::NoError);
-    QCOMPARE(numberIn(waiting), QString("3"));
-    QVERIFY(first->isFinished());
-}
-
-// The type of a reply's download buffer, as Qt registers it.
-Q_DECLARE_METATYPE(QSharedPointer<char>)
-
-namespace {
-
-// What a caller can see of a reply, from its signals to its end.
-struct Seen {
-    int error = -1;
-    QString errorString;
-    QVariant status, reason;
-    QVariant contentType, contentLength;
-    QList<QNetworkReply::RawHeaderPair> headers;  // but the date and the keep-alive counter
-    QByteArray body;
-    bool zeroCopy = false;
-    bool readyRead = false;
-    bool metaData = false;
-    int finished = 0;
-    int errors = 0;
-    qint64 downloaded = -1, downloadTotal = -1, uploaded = -1, uploadTotal = -1;
-    QUrl url;
-    QNetworkAccessManager::Operation operation = QNetworkAccessManager::UnknownOperation;
-    bool running = true;
-};
-
-// Reads reply as the windows do: slices on readyRead (or, for a reply written into one
-// buffer, that buffer at its end, as the order search does), then the rest at its end.
-Seen watch(QNetworkReply* reply, bool zeroCopy, qint64 readBuffer) {
-    Seen seen;
-    QObject context;  // the connections end with this reading
-    if (readBuffer > 0)
-        reply->setReadBufferSize(readBuffer);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &context, [&seen]() { seen.metaData = true; });
-    QObject::connect(reply, &QNetworkReply::readyRead, &context, [&seen, reply, zeroCopy]() {
-        seen.readyRead = true;
-        if (!zeroCopy) {
-            while (reply->bytesAvailable() > 0)
-                seen.body += reply->read(1000);
-        }
+    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) {
+        Net::setRequestDeadline(0);
+        Net::setTransferTimeout(0);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &context,
-                     [&seen](qint64 received, qint64 total) {
-                         seen.downloaded = received;
-                         seen.downloadTotal = total;
-                     });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &context, [&seen](qint64 sent, qint64 total) {
-        seen.uploaded = sent;
-        seen.uploadTotal = total;
-    });
-    QObject::connect(reply, &QNetworkReply::errorOccurred, &context, [&seen]() { ++seen.errors; });
-    QObject::connect(reply, &QNetworkReply::finished, &context, [&seen, reply]() {
-        ++seen.finished;
-        const QSharedPointer<char> whole =
-            reply->attribute(QNetworkRequest::DownloadBufferAttribute).value<QSharedPointer<char>>();
-        seen.zeroCopy = bool(whole);
-        if (whole)
-            seen.body = QByteArray(whole.data(), int(reply->bytesAvailable()));
-        else if (reply->isOpen())
-            seen.body += reply->readAll();
-    });
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!reply->isFinished() && !done.wait(10000))
-        return seen;
-    QCoreApplication::processEvents();  // a second finished would come now
-    seen.error = int(reply->error());
-    seen.errorString = reply->errorString();
-    seen.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    seen.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute);
-    seen.contentType = reply->header(QNetworkRequest::ContentTypeHeader);
-    seen.contentLength = reply->header(QNetworkRequest::ContentLengthHeader);
-    for (const QNetworkReply::RawHeaderPair& header : reply->rawHeaderPairs()) {
-        if (header.first.compare("date", Qt::CaseInsensitive) != 0 &&
-            header.first.compare("keep-alive", Qt::CaseInsensitive) != 0)
-            seen.headers << header;
+
+    QObject sender;
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply* reply = Net::post(&sender, uploadRequest(Config::urlPlupload), uploadBody(&sender));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || finished.wait(30000));
+    if (moving) {
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), answer);
+        // The trickle alone takes several deadlines.
+        QVERIFY2(clock.elapsed() > 3 * deadline, qPrintable(QString::number(clock.elapsed())));
+    } else {
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
     }
-    seen.url = reply->url();
-    seen.operation = reply->operation();
-    seen.running = reply->isRunning();
-    return seen;
-}
-
-}  // namespace
-
-// A reply handed out by the gate reads as Qt's own reply to the same request: status,
-// reason, headers, error and its text, the body however it is read, the progress and the
-// signals, whether it was sent at once or waited for its turn.
-void TestHttpRequest::gatedReplyReadsAsDirectReply_data() {
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<bool>("waited");
-    for (const char* answer : {"json", "http 500", "closed", "without length", "in pieces", "one buffer"}) {
-        QTest::newRow(qPrintable(QString("%1, sent at once").arg(answer))) << QString(answer) << false;
-        QTest::newRow(qPrintable(QString("%1, after waiting").arg(answer))) << QString(answer) << true;
-    }
-    QTest::newRow("refused") << "refused" << false;
-}
-
-void TestHttpRequest::gatedReplyReadsAsDirectReply() {
-    QFETCH(QString, answer);
-    QFETCH(bool, waited);
-    StandInFixture standIn;
-    QByteArray page = R"({"code":"1","message":"好","data":")" + QByteArray(300000, 'x') + R"("})";
-    standin::Reply reply = standin::Reply::text(page);
-    if (answer == "http 500")
-        reply = standin::Reply::httpError(500, "服务器出错");
-    else if (answer == "closed")
-        reply = standin::Reply::closed();
-    else if (answer == "without length")
-        reply = standin::Reply::text(page).withoutLength().inChunks(50000);
-    else if (answer == "in pieces")
-        reply = standin::Reply::text(page).inChunks(50000);
-    else if (answer == "one buffer")  // with its length and not compressed: Qt writes it into one buffer
-        reply = standin::Reply::text(page).inChunks(100000);
-    standIn->route("order", "getorderdescr", [reply](const standin::Request&) { return reply; });
-    standIn->route("order", "getpath",
-                   [](const standin::Request&) { return standin::Reply::ok().heldUntil("fill"); });
-    if (answer == "refused")
-        standIn.server().stop();
-
-    const QByteArray form = FormBody().add("token", Config::token).add("descr", "婚纱 & 写真").toByteArray();
-    QNetworkRequest request = Net::formRequest(Config::urlGetOrderDescr, form.size());
-    const bool zeroCopy = answer == "one buffer";
-    if (zeroCopy)
-        request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, Net::kReplyLimit);
-    const qint64 readBuffer = answer == "in pieces" ? 4096 : 0;
-
-    QNetworkAccessManager plain;
-    const Seen direct = watch(plain.post(request, form), zeroCopy, readBuffer);
-    QCOMPARE(direct.finished, 1);
-
-    QObject window;
-    if (waited) {
-        for (int i = 0; i < Net::slotsPerServer(); ++i)
-            Net::postForm(&window, Config::urlGetPath, FormBody().add("token", Config::token));
-        QTRY_COMPARE_WITH_TIMEOUT(standIn->heldCount(), Net::slotsPerServer(), 10000);
-    }
-    QNetworkReply* gated = Net::post(&window, request, form);
-    if (waited) {
-        QVERIFY(gated->isRunning());
-        QCOMPARE(gated->request().url(), request.url());
-        QCOMPARE(standIn->requests("getorderdescr").size(), 1);
-        standIn->release("fill");
-    }
-    const Seen through = watch(gated, zeroCopy, readBuffer);
-
-    QCOMPARE(through.finished, 1);
-    QCOMPARE(through.error, direct.error);
-    QCOMPARE(through.errorString, direct.errorString);
-    QCOMPARE(through.errors, direct.errors);
-    QCOMPARE(through.status, direct.status);
-    QCOMPARE(through.reason, direct.reason);
-    QCOMPARE(through.contentType, direct.contentType);
-    QCOMPARE(through.contentLength, direct.contentLength);
-    QCOMPARE(through.headers, direct.headers);
-    QCOMPARE(through.zeroCopy, direct.zeroCopy);
-    QCOMPARE(through.body.size(), direct.body.size());
-    QVERIFY(through.body == direct.body);
-    QCOMPARE(through.readyRead, direct.readyRead);
-    QCOMPARE(through.metaData, direct.metaData);
-    QCOMPARE(through.downloaded, direct.downloaded);
-    QCOMPARE(through.downloadTotal, direct.downloadTotal);
-    QCOMPARE(through.uploaded, direct.uploaded);
-    QCOMPARE(through.uploadTotal, direct.uploadTotal);
-    QCOMPARE(through.url, direct.url);
-    QCOMPARE(through.operation, direct.operation);
-    QCOMPARE(through.running, false);
-    if (answer == "json" || answer == "in pieces" || answer == "without length" || answer == "one buffer")
-        QCOMPARE(through.body, page);
-    if (zeroCopy)
-        QVERIFY(through.zeroCopy);
-    // The stand-in saw the same request twice.
-    const QList<standin::Request> asked = standIn->requests("getorderdescr");
-    if (answer != "refused") {
-        QCOMPARE(asked.size(), 2);
-        QCOMPARE(asked.at(1).body, asked.at(0).body);
-        QCOMPARE(asked.at(1).body, form);
-    }
+    QCOMPARE(standIn->requests("plupload").size(), 1);
+    QCOMPARE(standIn->requests("plupload").first().parts.size(), 1);
 }
 
 QTEST_MAIN(TestHttpRequest)

@@ -25,6 +25,7 @@ private slots:
     void busyPortRefused();
     void freedPortTakenAgainAtOnce();
     void keepsConnectionsAndStopsAtOnce();
+    void trickledReply();
 };
 
 namespace {
@@ -271,6 +272,41 @@ void TestStandIn::keepsConnectionsAndStopsAtOnce() {
     // Far below the idle limit: only a stop that waited it out takes this long.
     QVERIFY2(stopping.elapsed() < 60000, qPrintable(QString::number(stopping.elapsed())));
     QCOMPARE(finish(slow), QByteArray("slow"));
+}
+
+// A trickled answer announces its whole length and comes a byte at a time, each after
+// the pause asked for; stopping the server ends one still coming at once.
+void TestStandIn::trickledReply() {
+    standin::Server server;
+    const QByteArray body = "{\"code\":\"1\"}";
+    server.route("ZembrakplusXYe", "order", "getpath",
+                 [body](const standin::Request&) { return standin::Reply::text(body).trickled(50); });
+    server.route("ZembrakplusXYe", "order", "long", [](const standin::Request&) {
+        return standin::Reply::text(QByteArray(1000, 'x')).trickled(1000);
+    });
+    QVERIFY(server.start());
+    const QString url = server.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=";
+    QNetworkAccessManager nam;
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply* reply = post(nam, url + "getpath", "");
+    QList<qint64> received;
+    connect(reply, &QNetworkReply::downloadProgress, [&received](qint64 got, qint64) { received << got; });
+    QCOMPARE(finish(reply), body);
+    QVERIFY2(clock.elapsed() >= (body.size() - 1) * 50, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(reply->header(QNetworkRequest::ContentLengthHeader).toInt(), body.size());
+    QVERIFY2(received.size() > 3, qPrintable(QString::number(received.size())));
+
+    QNetworkReply* coming = post(nam, url + "long", "");
+    QSignalSpy progress(coming, &QNetworkReply::downloadProgress);
+    QVERIFY(progress.wait(10000));
+    QElapsedTimer stopping;
+    stopping.start();
+    server.stop();
+    // Far below the 1000 s the answer would take.
+    QVERIFY2(stopping.elapsed() < 60000, qPrintable(QString::number(stopping.elapsed())));
+    finish(coming);
+    QVERIFY(coming->error() != QNetworkReply::NoError);
 }
 
 QTEST_GUILESS_MAIN(TestStandIn)

@@ -21,6 +21,7 @@
 #include "submission/submitbody.h"
 #include "submission/submitrun.h"
 #include "submission/webviewwindow.h"
+#include "submitform.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
@@ -86,52 +87,16 @@ void TestSubmitClose::init() {
 }
 
 void TestSubmitClose::cleanup() {
-    for (WebViewWindow* w : topLevels<WebViewWindow>())
-        delete w;
-    for (PrintEmsInfo* w : topLevels<PrintEmsInfo>())
-        delete w;
-    for (SubmitandPrint* w : topLevels<SubmitandPrint>())
-        delete w;
-    for (SearchOrder* w : topLevels<SearchOrder>())
-        delete w;
-    delete m_workspace.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    closeSampleSession(m_service, m_boxes);
-    ProductData::m_products.clear();
-    ProductData::m_submitProducts.clear();
-    Config::isLocked = false;
+    closeSampleWorkspace(m_workspace, m_service, m_boxes);
 }
 
 bool TestSubmitClose::openWorkspace() {
-    m_workspace = new SelectPhotoView(nullptr);
-    m_workspace->setAttribute(Qt::WA_DeleteOnClose);
-    m_workspace->showMaximized();
-    ProductDlg* products = m_workspace->productDlg();
-    return QTest::qWaitFor(
-        [&]() {
-            return m_workspace->photoOperation()->tableModel()->rowCount() > 0 &&
-                   products->model()->rowCount() > 0 && !OrderPaths::orderBase().isEmpty();
-        },
-        10000);
+    m_workspace = openSampleWorkspace();
+    return m_workspace;
 }
 
 SubmitandPrint* TestSubmitClose::openForm(bool express) {
-    m_workspace->productDlg()->uploadSuccessedSlot();
-    const QList<SubmitandPrint*> forms = topLevels<SubmitandPrint>();
-    if (forms.size() != 1)
-        return nullptr;
-    SubmitandPrint* form = forms.first();
-    if (!QTest::qWaitFor([form]() { return form->findChildren<QNetworkReply*>().isEmpty(); }, 10000))
-        return nullptr;
-    const QList<std::pair<const char*, const char*>> typed{
-        {"buyBoardLineEdit", "2"},       {"yangQianLineEd", "1"},  {"originPhotoNum", "0"},
-        {"bcxppirce_lineEdit", "300.5"}, {"le_dxppirce", "200.2"}, {"le_fgpirce", "100.3"}};
-    for (const auto& field : typed)
-        form->findChild<QLineEdit*>(field.first)->setText(field.second);
-    // Chosen as the order's detail would choose it, without opening the delivery setting.
-    if (express)
-        form->findChild<QRadioButton*>("radioButton_isEMS")->setChecked(true);
-    return form;
+    return openFilledSubmitForm(m_workspace, express);
 }
 
 bool TestSubmitClose::workspaceLocked() const {

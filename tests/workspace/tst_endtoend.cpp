@@ -45,6 +45,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -594,12 +595,20 @@ void TestEndToEnd::submitRoad() {
     sheet->close();
 
     // The whole road, both parts, over kept connections: the windows' requests go through
-    // the GUI thread's one manager, no more than two at a time, and the upload list's
-    // through its thread's own, one at a time. A connection per window or per request
-    // would make dozens; every request a window asks at once sent at once would make six.
-    QVERIFY2(server.connectionCount() <= 3, qPrintable(QString("%1 connections for %2 requests")
-                                                           .arg(server.connectionCount())
-                                                           .arg(server.requestCount())));
+    // the GUI thread's one manager and the upload list's through its thread's own, and
+    // Qt's pool opens no more than six connections to a server for each. A connection per
+    // window or per request would make dozens.
+    QSet<int> windowConnections, uploadConnections;
+    for (const standin::Request& r : server.requests())
+        (r.a == "plupload" ? uploadConnections : windowConnections) << r.connection;
+    const QString connections =
+        QString("%1 connections for the windows, %2 for the uploads, %3 in all for %4 requests")
+            .arg(windowConnections.size())
+            .arg(uploadConnections.size())
+            .arg(server.connectionCount())
+            .arg(server.requestCount());
+    QVERIFY2(windowConnections.size() <= 6, qPrintable(connections));
+    QVERIFY2(uploadConnections.size() <= 6, qPrintable(connections));
     QVERIFY(server.requestCount() > 50);
 }
 
