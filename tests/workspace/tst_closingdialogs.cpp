@@ -10,6 +10,8 @@
 // - the workspace closed by its close box while "全部转正" turns its photos: the close
 //   asks as ever, the batch stops after the photo being turned, and the photos turned
 //   on disk are the ones whose records reached the web service.
+// - a window's close box clicked while another progress window blocks it: the window
+//   stays, and a box says why, once however often the box is clicked.
 #include "Calendar/schedulewidget.h"
 #include "boxrecorder.h"
 #include "config.h"
@@ -141,6 +143,8 @@ private slots:
     void otherXErrorsReported_data();
     void otherXErrorsReported();
     void workspaceClosedDuringUpright();
+    void closeBlockedByProgressIsTold_data();
+    void closeBlockedByProgressIsTold();
 
 private:
     // Opens the dialog as its window does, waits until it is up and loaded, rests the
@@ -402,6 +406,59 @@ void TestClosingDialogs::workspaceClosedDuringUpright() {
     }
     for (const QPointer<SearchOrder>& search : qAsConst(searches))
         delete search.data();
+}
+
+void TestClosingDialogs::closeBlockedByProgressIsTold_data() {
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("one click") << 1;
+    QTest::newRow("three clicks") << 3;
+}
+
+// The album panel's progress window, up while the icons of a newly opened order are
+// made, blocks the workspace: its close box is not lost without a word.
+void TestClosingDialogs::closeBlockedByProgressIsTold() {
+    QFETCH(int, clicks);
+    if (!g_noWindowManager.isEmpty())
+        QSKIP(qPrintable(g_noWindowManager));
+    QMainWindow window;
+    window.setWindowTitle("选片");
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // As the album panel makes and shows it.
+    ProgressWindow progress(nullptr);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.show();
+    progress.setProgress(10, 3);
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    QTRY_COMPARE(QApplication::activeModalWidget(), &progress);
+
+    // Real boxes, each answered by a click once it is up, as a person does.
+    QStringList told;
+    QList<QWidget*> over;
+    QTimer person;
+    QPointer<QMessageBox> answered;
+    connect(&person, &QTimer::timeout, [&]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == answered || !box->isVisible() || !box->isActiveWindow())
+            return;
+        answered = box;
+        told << box->text();
+        over << box->parentWidget();
+        box->defaultButton()->click();
+    });
+    person.start(20);
+    for (int i = 0; i < clicks; ++i)
+        clickCloseBox(&window);
+    QTRY_COMPARE(told.size(), 1);
+    QTRY_COMPARE(QApplication::activeModalWidget(), &progress);
+    // The clicks were sent before the box was mapped, so the X server delivered them all
+    // before the box became active and was answered: none is still to come.
+    QCoreApplication::processEvents();
+    QCOMPARE(told, QStringList{"正在更新照片，请稍候"});
+    QCOMPARE(over, QList<QWidget*>{&window});
+    QVERIFY(window.isVisible());
+    QVERIFY(progress.isVisible());
 }
 
 void TestClosingDialogs::openAndClose(const QString& dialog, const QString& closedBy) {
