@@ -398,6 +398,7 @@ void TestSubmitClose::closeAskedWhileEventsCome() {
     m_boxes.reset();
     QStringList shown;
     bool asked = false;
+    bool submitOut = false;
     MsgBox::setHook([&](const MsgBox::Shown& box) {
         shown << box.text;
         // Later questions (a second one while the first is up among them) are answered Yes.
@@ -406,7 +407,7 @@ void TestSubmitClose::closeAskedWhileEventsCome() {
         asked = true;
         if (submitLeaves) {
             QTest::mouseClick(form->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
-            QTest::qWaitFor([this]() { return server().heldCount() == 1; }, 10000);
+            submitOut = QTest::qWaitFor([this]() { return server().heldCount() == 1; }, 10000);
             form->close();
         }
         if (closedAgain)
@@ -416,6 +417,7 @@ void TestSubmitClose::closeAskedWhileEventsCome() {
     auto restoreBoxes = qScopeGuard([this]() { m_boxes.reset(new BoxRecorder); });
 
     askToClose(m_workspace);
+    QCOMPARE(submitOut, submitLeaves);
     QCOMPARE(server().heldCount(), submitLeaves ? 1 : 0);
     QStringList expected{"确认关闭选片系统？"};
     if (submitLeaves && yes)
