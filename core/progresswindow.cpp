@@ -1,6 +1,9 @@
 #include "progresswindow.h"
 
+#include "msgbox.h"
 #include "ui_progresswindow.h"
+
+#include <QPointer>
 
 ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent), ui(new Ui::ProgressWindow) {
     ui->setupUi(this);
@@ -20,4 +23,15 @@ void ProgressWindow::setProgress(int total, int done) {
     ui->label->setText(QStringLiteral("%1/%2").arg(done).arg(total));
     if (done == ui->progressBar->maximum())
         hide();
+}
+
+void ProgressWindow::closeBlocked(QWidget* window) {
+    if (m_telling)
+        return;
+    m_telling = true;
+    const QPointer<ProgressWindow> self(this);
+    MsgBox::information(window, QStringLiteral("警告"), QStringLiteral("正在更新照片，请稍候"),
+                        QMessageBox::Yes, QMessageBox::Yes);
+    if (self)
+        m_telling = false;
 }

@@ -1,5 +1,6 @@
 // How far a batch over many photos has got: done and total joined by "/"; hides
-// itself when the batch is complete.
+// itself when the batch is complete. While it is up and modal, a window it blocks that
+// is asked to close by its close box stays, and a box says why.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +19,12 @@ public:
     // Shows done of total; hides the window once done reaches total.
     void setProgress(int total, int done);
 
+public slots:
+    // A close of window was asked while this window blocks it: the box
+    // "正在更新照片，请稍候" over that window; one box at a time.
+    void closeBlocked(QWidget* window);
+
 private:
     Ui::ProgressWindow* ui;
+    bool m_telling = false;
 };

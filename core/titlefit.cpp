@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
 
 namespace {
@@ -42,10 +43,26 @@ private:
 
 namespace TitleFit {
 
+QString shownTitle(const QString& title) {
+    // Without a display name of its own, the display name is the program's name.
+    const QString display = QGuiApplication::applicationDisplayName();
+    if (title.isEmpty())
+        return display;
+    if (display == QCoreApplication::applicationName() || title.endsWith(display))
+        return title;
+    return title + QStringLiteral(" \u2014 ") + display;
+}
+
 int widthForTitle(const QDialog* dialog) {
-    QFont font = QApplication::font();
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(dialog->windowTitle()) + kFrameAllowance;
+    const QString title = shownTitle(dialog->windowTitle());
+    // The window manager draws the title in its own font; the widest of the fonts the
+    // desktop names for titles and for the application stands for it.
+    int widest = 0;
+    for (QFont font : {QFontDatabase::systemFont(QFontDatabase::TitleFont), QApplication::font()}) {
+        font.setBold(true);
+        widest = qMax(widest, QFontMetrics(font).horizontalAdvance(title));
+    }
+    return widest + kFrameAllowance;
 }
 
 void keepTitleVisible(QDialog* dialog) {

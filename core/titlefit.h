@@ -3,6 +3,8 @@
 // title as "…" (a quantity editor of 125 pixels read "…" where "数量" was meant).
 #pragma once
 
+#include <QString>
+
 class QDialog;
 
 namespace TitleFit {
@@ -13,7 +15,13 @@ namespace TitleFit {
 // its title changes. A fixed width grows to that; the height stays.
 void keepTitleVisible(QDialog* dialog);
 
-// The width a dialog needs for its title in the frame, at the application's font.
+// The title the frame shows for a window titled title: an empty title shows the
+// program's name, and a program with a display name of its own shows it after the
+// title ("添加成功 — name"), as Qt's window system layer names the window.
+QString shownTitle(const QString& title);
+
+// The width a dialog needs for its shown title in the frame, in the window-title font
+// (bold), with room for the frame's icon and boxes.
 int widthForTitle(const QDialog* dialog);
 
 }  // namespace TitleFit

@@ -209,13 +209,15 @@ void SelectPhotoView::keyPressEvent(QKeyEvent* event) {
 
 void SelectPhotoView::closeEvent(QCloseEvent* event) {
     // A submit still out finishes first: the order's lock, the removal of its rejected
-    // photos and its sheet are never left half done.
-    if (submitRefusesClose(this)) {
-        event->ignore();
-        return;
-    }
-    if (MsgBox::question(nullptr, QString(), QStringLiteral("确认关闭选片系统？"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+    // photos and its sheet are never left half done. The question's own event loop lets
+    // a submit leave meanwhile, so the check is made again once it is answered. (A close
+    // asked while a box of the close is up asks nothing more: the window system's request
+    // is dropped while a modal box is up, and a call of close() returns at once while a
+    // close is under way.)
+    if (submitRefusesClose(this) ||
+        MsgBox::question(nullptr, QString(), QStringLiteral("确认关闭选片系统？"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes ||
+        submitRefusesClose(this)) {
         event->ignore();
         return;
     }

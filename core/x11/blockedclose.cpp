@@ -59,17 +59,26 @@ bool BlockedClose::nativeEventFilter(const QByteArray& eventType, void* message,
     if (request->format != 32 || request->type != m_protocols || request->data.data32[0] != m_deleteWindow)
         return false;
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->property(kLetsThroughProperty).toBool())
+    if (!modal)
+        return false;
+    const bool letThrough = modal->property(kLetsThroughProperty).toBool();
+    const bool tells = modal->metaObject()->indexOfMethod("closeBlocked(QWidget*)") >= 0;
+    if (!letThrough && !tells)
         return false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == modal || !window->isVisible() || window->internalWinId() != request->window)
             continue;
-        // Closed once the window system's event is handled, as by its close box; a
-        // window gone meanwhile is left alone.
+        // Closed, or told, once the window system's event is handled, as by its close
+        // box; a window gone meanwhile is left alone.
         QPointer<QWidget> target(window);
-        QTimer::singleShot(0, window, [target]() {
-            if (target)
+        QPointer<QWidget> blocker(modal);
+        QTimer::singleShot(0, window, [target, blocker, letThrough]() {
+            if (!target)
+                return;
+            if (letThrough)
                 target->close();
+            else if (blocker)
+                QMetaObject::invokeMethod(blocker, "closeBlocked", Q_ARG(QWidget*, target.data()));
         });
         return true;
     }

@@ -7,6 +7,7 @@
 #include "msgbox.h"
 #include "standinfixture.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QScreen>
@@ -27,6 +28,9 @@ private slots:
     void textIsPlain();
     void boxesOpenOverTheirWindow_data();
     void boxesOpenOverTheirWindow();
+    // Last: a display name, once set, stays set for the process.
+    void boxesAsWideAsTheirShownTitle_data();
+    void boxesAsWideAsTheirShownTitle();
 };
 
 namespace {
@@ -209,6 +213,72 @@ void TestMsgBox::boxesOpenOverTheirWindow() {
     } else {
         // Pushed into the screen, as close to the window's centre as that allows.
         QVERIFY(box->geometry().intersects(window.geometry()));
+    }
+}
+
+void TestMsgBox::boxesAsWideAsTheirShownTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("program");  // the program's name
+    QTest::addColumn<QString>("display");  // its display name, none when empty
+    QTest::addColumn<QString>("shown");    // the title the frame shows
+
+    QTest::newRow("no title, the program's name") << QString() << "确认关闭选片系统？"
+                                                  << "Kestrimo选片系统" << QString() << "Kestrimo选片系统";
+    QTest::newRow("long Chinese title, short text")
+        << "照片备注获取异常，请联系管理员"
+        << "好"
+        << "kestrimo" << QString() << "照片备注获取异常，请联系管理员";
+    QTest::newRow("long Latin title, short text")
+        << "Network request failed, please ask the administrator"
+        << "OK"
+        << "kestrimo" << QString() << "Network request failed, please ask the administrator";
+    QTest::newRow("short title, short text") << "提示"
+                                             << "是"
+                                             << "kestrimo" << QString() << "提示";
+    // From here on the display name is set.
+    QTest::newRow("no title, display name") << QString() << "添加成功"
+                                            << "kestrimo"
+                                            << "Kestrimo选片系统"
+                                            << "Kestrimo选片系统";
+    QTest::newRow("title and display name") << "提示"
+                                            << "添加成功"
+                                            << "kestrimo"
+                                            << "Kestrimo-影楼选片系统"
+                                            << "提示 — Kestrimo-影楼选片系统";
+    QTest::newRow("title ending in the display name") << "选片 — Kestrimo"
+                                                      << "好"
+                                                      << "kestrimo"
+                                                      << "Kestrimo"
+                                                      << "选片 — Kestrimo";
+}
+
+// The frame shows the program's name for a box without a title, and the display name
+// after the title when the program has one: the box is wide enough for that whole
+// title in the window-title font, beside the frame's icon and boxes.
+void TestMsgBox::boxesAsWideAsTheirShownTitle() {
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, program);
+    QFETCH(QString, display);
+    QFETCH(QString, shown);
+    const QString programBefore = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(program);
+    auto restore = qScopeGuard([&]() { QCoreApplication::setApplicationName(programBefore); });
+    if (!display.isEmpty())
+        QGuiApplication::setApplicationDisplayName(display);
+
+    const auto box = MsgBox::build(nullptr, QMessageBox::Question, title, text,
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QCoreApplication::processEvents();
+    for (QFont font : {QFontDatabase::systemFont(QFontDatabase::TitleFont), QApplication::font()}) {
+        font.setBold(true);
+        const int titleWidth = QFontMetrics(font).horizontalAdvance(shown);
+        QVERIFY2(
+            box->width() >= titleWidth + 110,
+            qPrintable(QString("%1 < %2 + 110 (%3)").arg(box->width()).arg(titleWidth).arg(font.toString())));
     }
 }
 

@@ -51,6 +51,13 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// The window system's request to close a window (its close box), delivered as the
+// platform delivers it: to the native window, which passes it to its widget.
+void askToClose(QWidget* window) {
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
 }  // namespace
 
 class TestSubmitClose : public QObject {
@@ -65,6 +72,8 @@ private slots:
     void secondSubmitWaitsForTheFirst();
     void workspaceStaysWhileOut_data();
     void workspaceStaysWhileOut();
+    void closeAskedWhileEventsCome_data();
+    void closeAskedWhileEventsCome();
 
 private:
     standin::Server& server() { return m_service->server(); }
@@ -314,6 +323,98 @@ void TestSubmitClose::workspaceStaysWhileOut() {
     m_boxes->answer(QMessageBox::Yes);
     QVERIFY(m_workspace->close());
     QCOMPARE(m_boxes->texts(), QStringList{"确认关闭选片系统？"});
+    QTRY_VERIFY(m_workspace.isNull());
+    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+}
+
+void TestSubmitClose::closeAskedWhileEventsCome_data() {
+    // What happens while the question "确认关闭选片系统？" is up, before it is answered.
+    QTest::addColumn<bool>("submitLeaves");  // the form's submit leaves and the form closes
+    QTest::addColumn<bool>("closedAgain");   // closed again, as a blocked close box is let through
+    QTest::addColumn<bool>("yes");           // the answer
+
+    QTest::newRow("submit leaves, yes") << true << false << true;
+    QTest::newRow("submit leaves, closed again, yes") << true << true << true;
+    QTest::newRow("submit leaves, no") << true << false << false;
+    QTest::newRow("closed again, no") << false << true << false;
+    QTest::newRow("closed again, yes") << false << true << true;
+}
+
+// The question's own event loop lets anything happen before its answer is taken, as a
+// real box does: a submit may leave, the window system may ask to close once more. A
+// close asked meanwhile asks nothing more, and a submit that left meanwhile keeps the
+// workspace open after the answer until the order is locked, the rejected photos are
+// removed but for the used one, the removal is logged once and the sheet is open.
+void TestSubmitClose::closeAskedWhileEventsCome() {
+    QFETCH(bool, submitLeaves);
+    QFETCH(bool, closedAgain);
+    QFETCH(bool, yes);
+
+    const QString rejected = OrderPaths::rejectedDir();
+    const QStringList rejectedBefore = filesIn(rejected);
+    QVERIFY(rejectedBefore.size() > 1);
+    QPointer<SubmitandPrint> form = openForm(false);
+    QVERIFY(form);
+    form->findChild<QCheckBox*>("isdeletetpbtn")->setChecked(true);
+    server().script("order", "updategetphotodate2", Reply::ok({{"message", "提交成功"}}).heldUntil("held"));
+
+    // Boxes answered as a person answers a real one: the question only after what comes
+    // while it is up.
+    m_boxes.reset();
+    QStringList shown;
+    bool asked = false;
+    bool submitOut = false;
+    MsgBox::setHook([&](const MsgBox::Shown& box) {
+        shown << box.text;
+        // Later questions (a second one while the first is up among them) are answered Yes.
+        if (box.text != QStringLiteral("确认关闭选片系统？") || asked)
+            return box.defaultButton;
+        asked = true;
+        if (submitLeaves) {
+            QTest::mouseClick(form->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+            submitOut = QTest::qWaitFor([this]() { return server().heldCount() == 1; }, 10000);
+            form->close();
+        }
+        if (closedAgain)
+            m_workspace->close();
+        return yes ? QMessageBox::Yes : QMessageBox::No;
+    });
+    auto restoreBoxes = qScopeGuard([this]() { m_boxes.reset(new BoxRecorder); });
+
+    askToClose(m_workspace);
+    QCOMPARE(submitOut, submitLeaves);
+    QCOMPARE(server().heldCount(), submitLeaves ? 1 : 0);
+    QStringList expected{"确认关闭选片系统？"};
+    if (submitLeaves && yes)
+        expected << "正在提交选片结果，请稍候";
+    QCOMPARE(shown, expected);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (yes && !submitLeaves) {
+        // Closed once, to one order search.
+        QVERIFY(m_workspace.isNull());
+        QCOMPARE(topLevels<SearchOrder>().size(), 1);
+        return;
+    }
+    QVERIFY(m_workspace);
+    QVERIFY(m_workspace->isVisible());
+    QVERIFY(m_workspace->windowHandle() && m_workspace->windowHandle()->handle());
+    QCOMPARE(topLevels<SearchOrder>().size(), 0);
+    if (!submitLeaves)
+        return;
+
+    server().release("held");
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(workspaceLocked(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests("postrecord").size(), 1, 10000);
+    QCOMPARE(filesIn(rejected), QStringList{kUsed});
+    QCOMPARE(server().requests("updategetphotodate2").size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 10000);
+    QCOMPARE(server().requests("postrecord").size(), 1);
+
+    // Now the close asks once and closes.
+    shown.clear();
+    QVERIFY(m_workspace->close());
+    QCOMPARE(shown, QStringList{"确认关闭选片系统？"});
     QTRY_VERIFY(m_workspace.isNull());
     QCOMPARE(topLevels<SearchOrder>().size(), 1);
 }

@@ -10,6 +10,12 @@
 // - the workspace closed by its close box while "全部转正" turns its photos: the close
 //   asks as ever, the batch stops after the photo being turned, and the photos turned
 //   on disk are the ones whose records reached the web service.
+// - a window's close box clicked while another progress window blocks it: the window
+//   stays, and a box says why, once however often the box is clicked.
+// - the workspace's close box clicked (once or twice) while the service holds the answer
+//   of a submit whose form was closed: the close is refused, the submit finishes once the
+//   service answers (the order locked, the rejected photos removed but for the used one,
+//   the removal logged once, one sheet), and only then does the close box close.
 #include "Calendar/schedulewidget.h"
 #include "boxrecorder.h"
 #include "config.h"
@@ -25,11 +31,15 @@
 #include "orderpaths.h"
 #include "photoviewfixture.h"
 #include "products/productdata.h"
+#include "products/productdlg.h"
 #include "progresswindow.h"
+#include "samplesession.h"
 #include "session.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
+#include "submission/submitrun.h"
+#include "submission/webviewwindow.h"
 #include "tempfolder.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
@@ -41,6 +51,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QNetworkReply>
@@ -127,6 +140,39 @@ void clickCloseBox(QWidget* window) {
     xcb_flush(connection);
 }
 
+// The rejected photo of the sample order that one of its products uses.
+const QString kUsed = QStringLiteral("DSC_0012.jpg");
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Answers each real message box once it is up and active, with its default button, as
+// a person does, and notes its text and the window it is over.
+class Person : public QObject {
+public:
+    Person() {
+        connect(&m_poll, &QTimer::timeout, this, [this]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == m_answered || !box->isVisible() || !box->isActiveWindow())
+                return;
+            m_answered = box;
+            m_texts << box->text();
+            m_over << box->parentWidget();
+            box->defaultButton()->click();
+        });
+        m_poll.start(20);
+    }
+    QStringList texts() const { return m_texts; }
+    QList<QWidget*> over() const { return m_over; }
+
+private:
+    QTimer m_poll;
+    QPointer<QMessageBox> m_answered;
+    QStringList m_texts;
+    QList<QWidget*> m_over;
+};
+
 }  // namespace
 
 class TestClosingDialogs : public QObject {
@@ -141,6 +187,10 @@ private slots:
     void otherXErrorsReported_data();
     void otherXErrorsReported();
     void workspaceClosedDuringUpright();
+    void closeBlockedByProgressIsTold_data();
+    void closeBlockedByProgressIsTold();
+    void workspaceClosedWhileSubmitHeld_data();
+    void workspaceClosedWhileSubmitHeld();
 
 private:
     // Opens the dialog as its window does, waits until it is up and loaded, rests the
@@ -402,6 +452,141 @@ void TestClosingDialogs::workspaceClosedDuringUpright() {
     }
     for (const QPointer<SearchOrder>& search : qAsConst(searches))
         delete search.data();
+}
+
+void TestClosingDialogs::closeBlockedByProgressIsTold_data() {
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("one click") << 1;
+    QTest::newRow("three clicks") << 3;
+}
+
+// The album panel's progress window, up while the icons of a newly opened order are
+// made, blocks the workspace: its close box is not lost without a word.
+void TestClosingDialogs::closeBlockedByProgressIsTold() {
+    QFETCH(int, clicks);
+    if (!g_noWindowManager.isEmpty())
+        QSKIP(qPrintable(g_noWindowManager));
+    QMainWindow window;
+    window.setWindowTitle("选片");
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // As the album panel makes and shows it.
+    ProgressWindow progress(nullptr);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.show();
+    progress.setProgress(10, 3);
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    QTRY_COMPARE(QApplication::activeModalWidget(), &progress);
+
+    Person person;
+    for (int i = 0; i < clicks; ++i)
+        clickCloseBox(&window);
+    QTRY_COMPARE(person.texts().size(), 1);
+    QTRY_COMPARE(QApplication::activeModalWidget(), &progress);
+    // The clicks were sent before the box was mapped, so the X server delivered them all
+    // before the box became active and was answered: none is still to come.
+    QCoreApplication::processEvents();
+    QCOMPARE(person.texts(), QStringList{"正在更新照片，请稍候"});
+    QCOMPARE(person.over(), QList<QWidget*>{&window});
+    QVERIFY(window.isVisible());
+    QVERIFY(progress.isVisible());
+}
+
+void TestClosingDialogs::workspaceClosedWhileSubmitHeld_data() {
+    QTest::addColumn<int>("clicks");  // on the workspace's close box, back to back
+    QTest::newRow("one click") << 1;
+    QTest::newRow("two clicks") << 2;
+}
+
+void TestClosingDialogs::workspaceClosedWhileSubmitHeld() {
+    QFETCH(int, clicks);
+    if (!g_noWindowManager.isEmpty())
+        QSKIP(qPrintable(g_noWindowManager));
+    // The sample studio's order instead of this case's own.
+    ImageData::getInstance()->clearAll();
+    const QString ownOrder = OrderPaths::orderBase();
+    std::unique_ptr<StandInFixture> service;
+    std::unique_ptr<BoxRecorder> boxes;
+    Config::isLocked = false;
+    QVERIFY(openSampleSession(service, boxes, true));
+    standin::Server& server = service->server();
+    QPointer<SelectPhotoView> workspace = new SelectPhotoView(nullptr);
+    auto cleanup = qScopeGuard([&]() {
+        server.release("held");
+        if (!boxes)
+            boxes.reset(new BoxRecorder);
+        // A window may take others along as it goes.
+        QList<QPointer<QWidget>> made;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<WebViewWindow*>(w) || qobject_cast<SubmitandPrint*>(w) ||
+                qobject_cast<SearchOrder*>(w))
+                made << w;
+        }
+        made << workspace.data();
+        for (const QPointer<QWidget>& w : qAsConst(made))
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeSampleSession(service, boxes);
+        ProductData::m_products.clear();
+        ProductData::m_submitProducts.clear();
+        Config::isLocked = false;
+    });
+    workspace->setAttribute(Qt::WA_DeleteOnClose);
+    workspace->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(workspace));
+    QTRY_VERIFY_WITH_TIMEOUT(workspace->photoOperation()->tableModel()->rowCount() > 0 &&
+                                 workspace->productDlg()->model()->rowCount() > 0 &&
+                                 OrderPaths::orderBase() != ownOrder,
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+
+    const QString rejected = OrderPaths::rejectedDir();
+    QVERIFY(filesIn(rejected).size() > 1);
+
+    workspace->productDlg()->uploadSuccessedSlot();
+    QCOMPARE(topLevels<SubmitandPrint>().size(), 1);
+    QPointer<SubmitandPrint> form = topLevels<SubmitandPrint>().first();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTRY_VERIFY_WITH_TIMEOUT(form->findChildren<QNetworkReply*>().isEmpty(), 10000);
+    const QList<std::pair<const char*, const char*>> typed{
+        {"buyBoardLineEdit", "2"},       {"yangQianLineEd", "1"},  {"originPhotoNum", "0"},
+        {"bcxppirce_lineEdit", "300.5"}, {"le_dxppirce", "200.2"}, {"le_fgpirce", "100.3"}};
+    for (const auto& field : typed)
+        form->findChild<QLineEdit*>(field.first)->setText(field.second);
+    form->findChild<QCheckBox*>("isdeletetpbtn")->setChecked(true);
+
+    // Real boxes from here on, answered by clicks.
+    boxes.reset();
+    server.script("order", "updategetphotodate2",
+                  standin::Reply::ok({{"message", "提交成功"}}).heldUntil("held"));
+    QTest::mouseClick(form->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(), 1, 10000);
+    clickCloseBox(form);
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 10000);
+
+    Person person;
+    for (int i = 0; i < clicks; ++i)
+        clickCloseBox(workspace);
+    QTRY_COMPARE_WITH_TIMEOUT(person.texts().size(), 1, 10000);
+    server.release("held");
+    QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests("postrecord").size(), 1, 10000);
+    QTRY_VERIFY(Config::isLocked);
+    QCOMPARE(filesIn(rejected), QStringList{kUsed});
+    QCOMPARE(server.requests("updategetphotodate2").size(), 1);
+    QCOMPARE(person.texts(),
+             (QStringList{"正在提交选片结果，请稍候", "以下汰片已被产品使用，未删除：\n" + kUsed}));
+    QVERIFY(workspace && workspace->isVisible());
+    QCOMPARE(topLevels<SearchOrder>().size(), 0);
+
+    // Once the submit has had its last answer, the close box asks and closes.
+    QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 10000);
+    clickCloseBox(workspace);
+    QTRY_VERIFY_WITH_TIMEOUT(workspace.isNull(), 10000);
+    QCOMPARE(person.texts().mid(2), QStringList{"确认关闭选片系统？"});
+    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+    QCOMPARE(server.requests("postrecord").size(), 1);
 }
 
 void TestClosingDialogs::openAndClose(const QString& dialog, const QString& closedBy) {
