@@ -838,6 +838,12 @@ QStringList ImageData::applyMoves(const AlbumMovesDone& report, bool tell, bool 
                 removeRecord(m_seleUnusedImages, unused, fullScreenRepair);
         }
         const int index = indexOfName(sourceList, name);
+        // The rejected list mirrors its folder: a finished photo moved there joins it.
+        if (syncUnused && index >= 0 && indexOfName(m_unusedImages, name) < 0) {
+            Image rejected = sourceList.at(index);
+            rejected.setType(UNUSED);
+            m_unusedImages.append(rejected);
+        }
         if (index >= 0)
             removeRecord(sourceList, index, fullScreenRepair);
         moved.append(name);

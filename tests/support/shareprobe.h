@@ -1,7 +1,7 @@
 // Which threads read the files and folders below one folder: the test executable's own
-// readdir and read stand in front of the C library's, note every call on the GUI thread
-// whose descriptor lies below the watched folder, and can hold the reads of one file on
-// other threads until they are let go (a picture that arrives late). Include it in one
+// readdir, read and fstat stand in front of the C library's, note every call on the GUI
+// thread whose descriptor lies below the watched folder, and can hold the reading of one
+// file on other threads until it is let go (a picture that arrives late). Include it in one
 // source file of a test only.
 #pragma once
 
@@ -18,6 +18,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shareprobe {
@@ -30,6 +31,7 @@ struct State {
     std::mutex lock;
     std::condition_variable released;
     bool hold = false;
+    std::atomic<bool> holding{false};  // hold, read without the lock
     std::atomic<int> heldReaders{0};
 };
 
@@ -49,9 +51,11 @@ inline bool pathOf(int fd, char* out) {
     return true;
 }
 
-inline void noteCall(int fd, bool isRead) {
+// mayHold: the call is the look at a file just opened (fstat), made before its picture is
+// decoded; a read is never held, as it may run under the image reader's own lock.
+inline void noteCall(int fd, bool mayHold) {
     State& s = state();
-    if (!s.watching.load())
+    if (!s.watching.load() && !s.holding.load())
         return;
     char path[PATH_MAX];
     if (!pathOf(fd, path))
@@ -60,7 +64,7 @@ inline void noteCall(int fd, bool isRead) {
     const bool onGui = qApp && QThread::currentThread() == qApp->thread();
     if (onGui && std::strncmp(path, s.folder, std::strlen(s.folder)) == 0)
         ++s.guiCalls;
-    if (isRead && !onGui) {
+    if (mayHold && !onGui) {
         std::unique_lock<std::mutex> lock(s.lock);
         path[std::strlen(path) - 1] = '\0';
         if (s.hold && std::strcmp(path, s.held) == 0) {
@@ -82,6 +86,7 @@ inline void release() {
     {
         std::lock_guard<std::mutex> lock(s.lock);
         s.hold = false;
+        s.holding = false;
     }
     s.released.notify_all();
 }
@@ -93,13 +98,14 @@ inline void stop() {
 inline int guiCalls() {
     return state().guiCalls.load();
 }
-// Reads of file (a real path) on other threads wait until release().
+// Reading file (a real path) on other threads waits, once it is opened, until release().
 inline void hold(const QByteArray& file) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.lock);
     std::snprintf(s.held, sizeof s.held, "%s", file.constData());
     s.heldReaders = 0;
     s.hold = true;
+    s.holding = true;
 }
 inline int heldReaders() {
     return state().heldReaders.load();
@@ -123,7 +129,19 @@ struct dirent64* readdir64(DIR* dir) {
 
 ssize_t read(int fd, void* buffer, size_t size) {
     static const auto real = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
-    shareprobe::noteCall(fd, true);
+    shareprobe::noteCall(fd, false);
     return real(fd, buffer, size);
+}
+
+int fstat(int fd, struct stat* st) {
+    static const auto real = reinterpret_cast<int (*)(int, struct stat*)>(dlsym(RTLD_NEXT, "fstat"));
+    shareprobe::noteCall(fd, true);
+    return real(fd, st);
+}
+
+int fstat64(int fd, struct stat64* st) {
+    static const auto real = reinterpret_cast<int (*)(int, struct stat64*)>(dlsym(RTLD_NEXT, "fstat64"));
+    shareprobe::noteCall(fd, true);
+    return real(fd, st);
 }
 }
