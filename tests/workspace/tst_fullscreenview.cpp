@@ -364,6 +364,7 @@ void TestFullScreenView::pagingLeavesTheShareToWorkers() {
     shareprobe::hold(QFileInfo(OrderPaths::fineThumbDir() + "c.jpg").canonicalFilePath().toUtf8());
     QTest::keyClick(view, Qt::Key_Right);
     QCOMPARE(view->currentName(), QString("c.jpg"));
+    QCOMPARE(shareprobe::guiCalls(), 0);
     QTRY_COMPARE(shareprobe::heldReaders(), 1);
     QTest::keyClick(view, Qt::Key_Right);
     QCOMPARE(view->currentName(), QString("d.jpg"));
