@@ -135,6 +135,7 @@ void FullScreenView::showCurrentPhoto() {
         return;
     m_pool.clear();
     m_awaitedCopy.clear();
+    m_sharperShown = false;
     // The same view-mode table as the large view's.
     const ViewModes::Mode mode = ViewModes::of(g_viewMode);
     if (!mode.thumbFirst) {
@@ -154,10 +155,12 @@ void FullScreenView::showCurrentPhoto() {
 void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
     if (!isOriginal && !m_awaitedCopy.isEmpty() && imgPath == m_awaitedCopy) {
         // The current photo's quick copy, shown as read (a copy that cannot be read leaves
-        // the screen black rather than showing the photo before).
-        m_awaitedCopy.clear();
-        m_imageView->setImage(img, m_currentName);
-        m_zoomStep = 0;
+        // the screen black rather than showing the photo before), unless a sharper picture
+        // of the photo came first.
+        if (!m_sharperShown) {
+            m_imageView->setImage(img, m_currentName);
+            m_zoomStep = 0;
+        }
         return;
     }
     if (img.isNull()) {
@@ -170,7 +173,7 @@ void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) 
     if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
         return;
     // A sharper picture of the photo: its quick copy, should it come later, is not shown over it.
-    m_awaitedCopy.clear();
+    m_sharperShown = true;
     m_imageView->setImage(img, m_currentName);
     m_zoomStep = 0;
     m_isShownOriginal = isOriginal;

@@ -112,7 +112,8 @@ private:
     QLabel* m_topPositionLabel = nullptr;
     QLabel* m_noticeLabel = nullptr;
     QString m_currentName;
-    QString m_awaitedCopy;  // the current photo's 1000-pixel copy, until it or a sharper picture came
+    QString m_awaitedCopy;        // the current photo's 1000-pixel copy
+    bool m_sharperShown = false;  // a sharper picture of the current photo is on screen
     bool m_isShownOriginal = false;
     int m_zoomStep = 0;
     QStringList m_deletedNames;

@@ -380,6 +380,17 @@ void TestFullScreenView::pagingLeavesTheShareToWorkers() {
     view->receiveMouseMove(10, view->height() - 10);
     QCOMPARE(view->findChild<QLabel*>("positionLabel")->text(), QStringLiteral("4/5/1"));
     QCOMPARE(shareprobe::guiCalls(), 0);
+
+    // A quick copy that comes after the sharper picture of its photo is not shown over it.
+    shareprobe::hold(QFileInfo(OrderPaths::fineThumbDir() + "e.jpg").canonicalFilePath().toUtf8());
+    QTest::keyClick(view, Qt::Key_Right);
+    QTRY_COMPARE(view->imageView()->name(), QString("e.jpg"));
+    QCOMPARE(view->imageView()->sourceImage().size(), kThumb2250);
+    shareprobe::release();
+    view->pool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(view->imageView()->sourceImage().size(), kThumb2250);
+    QCOMPARE(shareprobe::guiCalls(), 0);
     shareprobe::stop();
 }
 
