@@ -51,12 +51,6 @@ bool orderOpen() {
 // folder gives nothing. Only the folder is read: the photos are never opened.
 QStringList sortedJpegNames(const ShareFolder& order, const QString& folder);
 
-QStringList listJpegs(const QString& folder) {
-    if (!orderOpen())
-        return QStringList();
-    return sortedJpegNames(ShareFolder(OrderPaths::orderBase()), folder);
-}
-
 #ifdef Q_OS_UNIX
 // The names by their lower-case spelling, code unit by code unit, names equal in it by
 // their own spelling: the order of QDir::Name | QDir::IgnoreCase. The lower-case keys
@@ -134,7 +128,7 @@ QStringList sortedByLowerName(const QStringList& names) {
 }
 #endif
 
-// The same files as listJpegs, in the same order, from one pass over the folder beneath the
+// Made from one pass over the folder beneath the
 // order's folder: a listing through QDir makes a file record per entry and sorts those, which
 // for an album of tens of thousands of photos costs far more than reading the folder. Hidden
 // names and anything that is not a regular file are left out: a link is no photo, whatever it
@@ -857,6 +851,12 @@ QStringList ImageData::applyMoves(const AlbumMovesDone& report, bool tell, bool 
                 removeRecord(m_seleUnusedImages, unused, fullScreenRepair);
         }
         const int index = indexOfName(sourceList, name);
+        // The rejected list mirrors its folder: a finished photo moved there joins it.
+        if (syncUnused && index >= 0 && indexOfName(m_unusedImages, name) < 0) {
+            Image rejected = sourceList.at(index);
+            rejected.setType(UNUSED);
+            m_unusedImages.append(rejected);
+        }
         if (index >= 0)
             removeRecord(sourceList, index, fullScreenRepair);
         addMovedRecord(report.target, name);
@@ -1066,9 +1066,9 @@ namespace {
 
 // A folder of the order as the upload names its files: by its real path when it really lies
 // inside the order's folder, otherwise (a link planted on the share) as it was named.
-QString uploadFolder(const QString& folder) {
+QString uploadFolder(const QString& order, const QString& folder) {
     // The check takes the folder of a path: that of a name inside this folder.
-    if (!FileOperation::isInside(OrderPaths::orderBase(), folder + QStringLiteral("name")))
+    if (!FileOperation::isInside(order, folder + QStringLiteral("name")))
         return folder;
     const QString real = QFileInfo(folder).canonicalFilePath();
     return real.isEmpty() ? folder : real + QLatin1Char('/');
@@ -1077,17 +1077,28 @@ QString uploadFolder(const QString& folder) {
 }  // namespace
 
 QStringList ImageData::uploadFileList() const {
+    return uploadFileList(uploadFolders());
+}
+
+QStringList ImageData::uploadFolders() {
+    return {OrderPaths::orderBase(), OrderPaths::fineDir(), OrderPaths::fineThumbDir(),
+            OrderPaths::marksDir(), OrderPaths::cropsDir()};
+}
+
+QStringList ImageData::uploadFileList(const QStringList& folders) {
     QStringList files;
+    if (folders.size() != 5 || folders.at(0).isEmpty())
+        return files;
+    const ShareFolder order(folders.at(0));
     // The 1000-pixel copy of each finished photo, named by the photo's key.
-    const QString fineThumbs = uploadFolder(OrderPaths::fineThumbDir());
-    for (const QString& entry : listJpegs(OrderPaths::fineDir()))
+    const QString fineThumbs = uploadFolder(folders.at(0), folders.at(2));
+    for (const QString& entry : sortedJpegNames(order, folders.at(1)))
         files.append(fineThumbs + FileOperation::fileNameLowerSuffix(entry));
     // The marked pictures and crop previews. Such a folder that is a link (or lies behind one)
     // is no folder of the order: nothing in it is listed, and the folder itself goes into the
     // list as one entry, which the upload refuses to read (a link), so that the run tells a
     // failure instead of ending as a success without them.
-    const ShareFolder order(OrderPaths::orderBase());
-    for (const QString& folder : {OrderPaths::marksDir(), OrderPaths::cropsDir()}) {
+    for (const QString& folder : {folders.at(3), folders.at(4)}) {
         QString rel;
         QStringList names;
         if (!order.relative(folder, &rel))
@@ -1096,7 +1107,7 @@ QStringList ImageData::uploadFileList() const {
             files.append(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
             continue;
         }
-        const QString real = uploadFolder(folder);
+        const QString real = uploadFolder(folders.at(0), folder);
         for (const QString& entry : sortedByLowerName(names))
             files.append(real + entry);
     }

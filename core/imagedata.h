@@ -240,6 +240,10 @@ public:
     // UntrustedFile::RealFolders; a folder linked elsewhere keeps the path it was named by,
     // and such a read refuses its files: nothing outside the order is ever sent.
     QStringList uploadFileList() const;
+    // The same list from the folders copied on the GUI thread (uploadFolders), for a worker:
+    // order, finished, finished copies, marks, crops.
+    static QStringList uploadFolders();
+    static QStringList uploadFileList(const QStringList& folders);
 
     // A photo file being rewritten in the background (a rotation save). Every move and
     // delete waits for it first, so the turned file is never written back into an album

@@ -5,11 +5,12 @@
 
 #include "core/config.h"
 #include "core/fileoperation.h"
-#include "core/imageoperation.h"
 #include "core/imagedata.h"
+#include "core/imageoperation.h"
 #include "core/logging.h"
 #include "core/msgbox.h"
 #include "core/orderpaths.h"
+#include "core/sharefolder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -231,38 +232,117 @@ void UploadPhotoListDialog::applyLook() {
 
 // ---- the list ----
 
+struct UploadListing {
+    bool fineFolder = false;  // the order has its finished folder
+    QStringList paths;        // the upload list, in its order
+    QVector<bool> present;    // per path: its file is there
+};
+
+namespace {
+
+// Which of the files are there, from one listing per folder beneath the order's folder,
+// matched in any letter case: a link or a folder at a file's name is no file of it. A folder
+// that is a link (or lies behind one) is not listed: its files count as there, and the upload
+// refuses to read them, so the run tells a failure rather than a missing copy.
+QVector<bool> filesPresent(const ShareFolder& order, const QStringList& paths) {
+    struct Folder {
+        bool linked = false;
+        QSet<QString> names;  // case-folded
+    };
+    QHash<QString, Folder> folders;
+    QVector<bool> present;
+    present.reserve(paths.size());
+    for (const QString& path : paths) {
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString folderPath = path.left(slash + 1);
+        auto it = folders.find(folderPath);
+        if (it == folders.end()) {
+            Folder folder;
+            QString rel;
+            QStringList names;
+            if (order.relative(folderPath, &rel)) {
+                folder.linked = order.list(rel, &names) == ShareFolder::LinkMet;
+                for (const QString& name : qAsConst(names))
+                    folder.names.insert(name.toCaseFolded());
+            }
+            it = folders.insert(folderPath, folder);
+        }
+        present.append(it->linked || it->names.contains(path.mid(slash + 1).toCaseFolded()));
+    }
+    return present;
+}
+
+// The rows of the list as the share holds them now; runs on a worker. folders: as
+// ImageData::uploadFolders gives them.
+UploadListing listUploadFiles(const QStringList& folders) {
+    UploadListing listing;
+    const ShareFolder order(folders.value(0));
+    QString rel;
+    struct stat st {};
+    // The finished folder counts when something of that name stands there: a link in its
+    // place lists no photo, but the marks and crops are still uploaded.
+    listing.fineFolder = order.relative(folders.value(1), &rel) && order.stat(rel, &st) == ShareFolder::Ok &&
+                         (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode));
+    if (!listing.fineFolder)
+        return listing;
+    listing.paths = ImageData::uploadFileList(folders);
+    listing.present = filesPresent(order, listing.paths);
+    return listing;
+}
+
+}  // namespace
+
 void UploadPhotoListDialog::loadItems() {
-    QTableWidget* table = ui->tableWidget;
     m_items.clear();
-    table->setRowCount(0);
+    ui->tableWidget->setRowCount(0);
     m_thumbTimer->stop();
-    if (!FileOperation::dirExists(OrderPaths::fineDir())) {
+    // The folders are listed on a worker; until they report, the window says it is loading
+    // and offers nothing but closing.
+    m_listed = false;
+    ui->labelSummary->setText(QStringLiteral("准备加载照片列表..."));
+    ui->btnStartUpload->setEnabled(false);
+    ui->btnGenerateThumb->setEnabled(false);
+    ui->btnRetryFailed->setEnabled(false);
+    auto* watcher = new QFutureWatcher<UploadListing>(this);
+    connect(watcher, &QFutureWatcher<UploadListing>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!m_closed)
+            showItems(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(listUploadFiles, ImageData::uploadFolders()));
+}
+
+void UploadPhotoListDialog::showItems(const UploadListing& listing) {
+    m_listed = true;
+    ui->btnStartUpload->setEnabled(true);
+    QTableWidget* table = ui->tableWidget;
+    if (!listing.fineFolder) {
         showNoUpload(QStringLiteral("未找到照片存储路径，可直接确定继续提交。"));
+        emit listLoaded();
         return;
     }
 
-    const QStringList paths = ImageData::getInstance()->uploadFileList();
+    const QStringList& paths = listing.paths;
     const QString marksDir = OrderPaths::marksDir();
     const QString cropsDir = OrderPaths::cropsDir();
     table->setRowCount(paths.size());
     table->setUpdatesEnabled(false);
-    for (const QString& path : paths) {
+    for (int row = 0; row < paths.size(); ++row) {
+        const QString& path = paths.at(row);
         UploadItem item;
         item.path = path;
         item.fileName = FileOperation::fileNameLowerSuffix(path);
         item.kind = uploadKindOf(path, marksDir, cropsDir);
         item.isMarkOrCrop = item.kind != UploadKind::Finished;
+        const bool missing = !listing.present.value(row);
+        item.state = missing ? UploadItemState::Missing : UploadItemState::Pending;
+        item.thumbLoaded = missing;
         m_items.append(item);
-        const int row = m_items.size() - 1;
-        m_items[row].state =
-            existingFile(item).isEmpty() ? UploadItemState::Missing : UploadItemState::Pending;
 
         auto* preview = new QTableWidgetItem;
         preview->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         preview->setTextAlignment(Qt::AlignCenter);
-        const bool missing = m_items[row].state == UploadItemState::Missing;
         preview->setIcon(missing ? m_missingIcon : m_loadingIcon);
-        m_items[row].thumbLoaded = missing;
         table->setItem(row, ColPreview, preview);
         auto* name = new QTableWidgetItem(item.fileName);
         name->setToolTip(path);
@@ -279,6 +359,7 @@ void UploadPhotoListDialog::loadItems() {
 
     if (m_items.isEmpty()) {
         showNoUpload(QStringLiteral("订单未选择照片，确定要继续提交吗？"));
+        emit listLoaded();
         return;
     }
     ui->progressBar->setMaximum(m_items.size());
@@ -286,6 +367,7 @@ void UploadPhotoListDialog::loadItems() {
     updateSummary();
     updateButtons();
     scheduleThumbLoad();
+    emit listLoaded();
 }
 
 void UploadPhotoListDialog::showNoUpload(const QString& text) {
@@ -595,6 +677,8 @@ void UploadPhotoListDialog::beginRun(bool continueQueue) {
 }
 
 void UploadPhotoListDialog::onStartUploadClicked() {
+    if (!m_listed)
+        return;
     const QString text = ui->btnStartUpload->text();
     if (text == QStringLiteral("确定") || text == QStringLiteral("完成")) {
         emit upLoadSuccess();
@@ -965,7 +1049,7 @@ void UploadPhotoListDialog::copyDone(int index, CopyPurpose purpose, quint64 run
 }
 
 void UploadPhotoListDialog::onGenerateThumbClicked() {
-    if (m_running || m_generating)
+    if (!m_listed || m_running || m_generating)
         return;
     warnMissingMarks();
     ui->btnGenerateThumb->setEnabled(false);

@@ -20,6 +20,7 @@ class QThread;
 class QThreadPool;
 class QTimer;
 class Ui_UploadPhotoListDialog;
+struct UploadListing;
 
 enum class UploadItemState { Missing = 1, Pending = 2, Uploading = 3, Succeeded = 4, Failed = 5 };
 
@@ -45,9 +46,12 @@ public:
     bool isRunning() const { return m_running; }
     // A pass of the generate button is making copies.
     bool isGenerating() const { return m_generating; }
+    // The rows are in: the folders have reported back from the worker that lists them.
+    bool isListLoaded() const { return m_listed; }
 
 signals:
     void upLoadSuccess();
+    void listLoaded();
 
 public slots:
     void done(int result) override;
@@ -68,7 +72,9 @@ private slots:
 
 private:
     void applyLook();
+    // Lists the folders on a worker; showItems fills the table when they report.
     void loadItems();
+    void showItems(const UploadListing& listing);
     void showNoUpload(const QString& text);
     // Columns 2 to 4 of a row from its item.
     void writeCells(int row);
@@ -143,6 +149,7 @@ private:
     quint64 m_run = 0;  // counts the runs started, so a copy finished for an earlier run moves nothing on
     bool m_generating = false;
     bool m_closed = false;
+    bool m_listed = false;
     QList<int> m_passQueue;
     int m_passGenerated = 0;
     int m_passNotFound = 0;

@@ -9,7 +9,6 @@
 #include "logging.h"
 #include "movicedialog.h"
 #include "msgbox.h"
-#include "orderpaths.h"
 #include "thumbnailthread.h"
 #include "tipdialog.h"
 #include "ui_fullscreenview.h"
@@ -117,12 +116,16 @@ QList<Image>& FullScreenView::walkedList() const {
     return store->getCurrentSubList(store->getType() == SELE ? store->m_seleType : SeleAll);
 }
 
+void FullScreenView::load(const QString& path, bool isOriginal) {
+    ThumbnailThread::start(&m_pool, new ThumbnailThread(this, path, isOriginal, true));
+}
+
 void FullScreenView::queueLoad(const QString& path, bool isOriginal) {
     // Only the picture asked for last is worth decoding: loads still queued for photos
     // paged past are dropped, so paging fast never leaves the photo on screen waiting
     // behind them (a load already running finishes and is ignored by its name).
     m_pool.clear();
-    ThumbnailThread::start(&m_pool, new ThumbnailThread(this, path, isOriginal, true));
+    load(path, isOriginal);
 }
 
 void FullScreenView::showCurrentPhoto() {
@@ -130,23 +133,36 @@ void FullScreenView::showCurrentPhoto() {
     const Image* photo = ImageData::getInstance()->getIterator();
     if (!photo)
         return;
+    m_pool.clear();
+    m_awaitedCopy.clear();
+    m_sharperShown = false;
     // The same view-mode table as the large view's.
     const ViewModes::Mode mode = ViewModes::of(g_viewMode);
     if (!mode.thumbFirst) {
         m_currentName = photo->getName();
     } else if (m_active) {
-        // The photo's copy on the share: nothing behind a linked folder, a link or a FIFO.
-        m_imageView->setImage(ImageOperation::loadImageInside(OrderPaths::orderBase(), photo->thumbPath()),
-                              photo->getName());
-        m_zoomStep = 0;
+        // The 1000-pixel copy comes first, read on the pool as every picture of the view is;
+        // the picture on screen stays until it arrives.
         m_currentName = photo->getName();
+        m_awaitedCopy = photo->thumbPath();
+        load(m_awaitedCopy, false);
     }
     const QString background = ViewModes::backgroundPath(*photo, mode.background);
     if (!background.isEmpty())
-        queueLoad(background, mode.background == ViewModes::OriginalFile);
+        load(background, mode.background == ViewModes::OriginalFile);
 }
 
 void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) {
+    if (!isOriginal && !m_awaitedCopy.isEmpty() && imgPath == m_awaitedCopy) {
+        // The current photo's quick copy, shown as read (a copy that cannot be read leaves
+        // the screen black rather than showing the photo before), unless a sharper picture
+        // of the photo came first.
+        if (!m_sharperShown) {
+            m_imageView->setImage(img, m_currentName);
+            m_zoomStep = 0;
+        }
+        return;
+    }
     if (img.isNull()) {
         if (isOriginal && FileOperation::fileNameLowerSuffix(imgPath) == m_currentName &&
             ImageOperation::isOversized(imgPath))
@@ -156,6 +172,8 @@ void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) 
     }
     if (FileOperation::fileNameLowerSuffix(imgPath) != m_currentName)
         return;
+    // A sharper picture of the photo: its quick copy, should it come later, is not shown over it.
+    m_sharperShown = true;
     m_imageView->setImage(img, m_currentName);
     m_zoomStep = 0;
     m_isShownOriginal = isOriginal;
@@ -173,7 +191,7 @@ QString FullScreenView::positionText() const {
     return QStringLiteral("%1/%2/%3")
         .arg(store->getCurrentIndex() + 1)
         .arg(store->seleCount())
-        .arg(store->unusedFileCount());
+        .arg(store->unusedCount());
 }
 
 void FullScreenView::receiveMouseMove(int x, int y) {

@@ -51,7 +51,7 @@ public:
     // Whether a photo's move runs on the store's worker (its report not yet come).
     bool isDeleting() const { return m_deleteRunning; }
     // The current photo's position in its album, the finished album's size and the
-    // number of photos in the rejected folder: "3/120/45".
+    // number of rejected photos, from the store's lists: "3/120/45".
     QString positionText() const;
     // The view's own pool of picture jobs (cleared when the view closes).
     QThreadPool* pool() { return &m_pool; }
@@ -75,6 +75,9 @@ protected:
 
 private:
     void showCurrentPhoto();
+    // A picture of the photo read on the view's pool; queueLoad first drops the loads not
+    // started yet.
+    void load(const QString& path, bool isOriginal);
     void queueLoad(const QString& path, bool isOriginal);
     // A step of the position: the zoom goes back to 0 and a pending follow-up of the
     // last-photo notice is dropped.
@@ -109,6 +112,8 @@ private:
     QLabel* m_topPositionLabel = nullptr;
     QLabel* m_noticeLabel = nullptr;
     QString m_currentName;
+    QString m_awaitedCopy;        // the current photo's 1000-pixel copy
+    bool m_sharperShown = false;  // a sharper picture of the current photo is on screen
     bool m_isShownOriginal = false;
     int m_zoomStep = 0;
     QStringList m_deletedNames;

@@ -397,6 +397,7 @@ void TestShareLinks::uploadReadsNothingBehindLinkedFolder() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QSignalSpy succeeded(dialog, &UploadPhotoListDialog::upLoadSuccess);
     dialog->show();
+    QTRY_VERIFY(dialog->isListLoaded());
     dialog->findChild<QPushButton*>("btnStartUpload")->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_boxes->count() > 0 || !d, 15000);
 

@@ -217,6 +217,7 @@ void TestUploadMemory::largeFilesHeldOneAtATime() {
     d->show();
     QSignalSpy success(d.data(), &UploadPhotoListDialog::upLoadSuccess);
     QVERIFY(QTest::qWaitForWindowExposed(d.data()));
+    QTRY_VERIFY(d->isListLoaded());
     const qint64 before = residentBytes();
     QVERIFY(before > 0);
     qint64 peak = 0;

@@ -10,6 +10,7 @@
 #include "samplesession.h"
 #include "session.h"
 #include "settle.h"
+#include "shareprobe.h"
 #include "standinfixture.h"
 #include "submission/uploadphotolistdialog.h"
 #include "tempfolder.h"
@@ -82,6 +83,8 @@ private slots:
     void endOfRunAndRetryOneRow();
     void cancelAndCloseWhileHeld();
     void rowStatesInListOrder();
+    void rowsListedOnWorker_data();
+    void rowsListedOnWorker();
     void closingMidUploadReleasesSender_data();
     void closingMidUploadReleasesSender();
     void progressWhileHeld();
@@ -156,6 +159,8 @@ QPointer<UploadPhotoListDialog> TestUploadPhotoListDialog::open() {
     auto* d = new UploadPhotoListDialog(nullptr);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->show();
+    // The rows come when the worker's listing reports back.
+    (void)QTest::qWaitFor([d] { return d->isListLoaded(); }, 15000);
     return d;
 }
 
@@ -426,6 +431,84 @@ void TestUploadPhotoListDialog::cancelAndCloseWhileHeld() {
     QVERIFY(waitUntilSettled(d, requests));
     QCOMPARE(uploads().size(), 2);
     QCOMPARE(success.count(), 0);
+}
+
+// The rows come from one listing of each folder made on a worker: the GUI thread reads no
+// folder or file of the order while the list is made, the window offers only closing until
+// the rows are in, and each copy is matched in any letter case, a link or a folder at its
+// name counting as no copy.
+void TestUploadPhotoListDialog::rowsListedOnWorker_data() {
+    QTest::addColumn<QString>("copy");  // what stands in 成品缩略图 for the photo "P.jpg"
+    QTest::addColumn<QString>("state");
+    QTest::newRow("same name") << "file P.jpg"
+                               << "待上传";
+    QTest::newRow("other letter case") << "file p.JPG"
+                                       << "待上传";
+    QTest::newRow("missing") << ""
+                             << "文件不存在";
+    QTest::newRow("link in its place") << "link P.jpg"
+                                       << "文件不存在";
+    QTest::newRow("folder in its place") << "folder P.jpg"
+                                         << "文件不存在";
+}
+
+void TestUploadPhotoListDialog::rowsListedOnWorker() {
+    QFETCH(QString, copy);
+    QFETCH(QString, state);
+    const QString base = makeOrder();
+    // Rows around the one under test: a present copy, a missing one, a mark and a crop.
+    for (const char* name : {"a.jpg", "P.JPG", "z.jpg", "M.jpg"})
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name, QSize(60, 40)));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/a.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/M.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "marks/m.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "crops/C.jpg"));
+    const QString kind = copy.section(' ', 0, 0);
+    const QString at = base + "成品缩略图/" + copy.section(' ', 1);
+    if (kind == "file")
+        QVERIFY(fixtures::writeJpeg(at));
+    else if (kind == "link")
+        QVERIFY(QFile::link(base + "成品缩略图/a.jpg", at));
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(at));
+
+    shareprobe::watch(QFileInfo(base).canonicalFilePath().toUtf8());
+    auto* dialog = new UploadPhotoListDialog(nullptr);
+    QPointer<UploadPhotoListDialog> d(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    const bool listedAtOnce = dialog->isListLoaded();
+    const bool startOffered = button(dialog, "btnStartUpload")->isEnabled();
+    QTRY_VERIFY_WITH_TIMEOUT(d && d->isListLoaded(), 15000);
+    const int guiCalls = shareprobe::guiCalls();
+    shareprobe::stop();
+    QCOMPARE(guiCalls, 0);
+    if (!listedAtOnce)
+        QVERIFY(!startOffered);
+    QVERIFY(button(d, "btnStartUpload")->isEnabled());
+
+    const QString thumbs = QFileInfo(base + "成品缩略图").canonicalFilePath() + "/";
+    const QStringList expected{thumbs + "a.jpg",
+                               thumbs + "M.jpg",
+                               thumbs + "P.jpg",
+                               thumbs + "z.jpg",
+                               QFileInfo(base + "marks").canonicalFilePath() + "/m.jpg",
+                               QFileInfo(base + "crops").canonicalFilePath() + "/C.jpg"};
+    QStringList paths;
+    for (const auto& item : d->items())
+        paths << item.path;
+    QCOMPARE(paths, expected);
+    const QStringList states{"待上传", "待上传", state, "文件不存在", "待上传", "待上传"};
+    for (int row = 0; row < states.size(); ++row) {
+        QCOMPARE(cell(d, row, 1), QFileInfo(expected.at(row)).fileName());
+        QCOMPARE(cell(d, row, 2), states.at(row));
+    }
+    QCOMPARE(
+        d->findChild<QLabel*>("labelSummary")->text(),
+        QString(
+            "照片总计：6 张，成品：4 张，标注：1 张，裁剪：1 张 | 待上传：%1，成功：0，失败：0，不存在：%2")
+            .arg(state == "待上传" ? 5 : 4)
+            .arg(state == "待上传" ? 1 : 2));
 }
 
 void TestUploadPhotoListDialog::rowStatesInListOrder() {

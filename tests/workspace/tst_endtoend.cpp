@@ -518,6 +518,7 @@ void TestEndToEnd::submitRoad() {
     QCOMPARE(server.requests("checkstock").size(), 1);
     QCOMPARE(ProductData::m_submitProducts.size(), 7);
     QPointer<UploadPhotoListDialog> list = topLevels<UploadPhotoListDialog>().first();
+    QTRY_VERIFY(list->isListLoaded());
     // The 1000-pixel copies the list sends are made where they are missing.
     auto* generate = list->findChild<QPushButton*>("btnGenerateThumb");
     if (generate->isEnabled()) {

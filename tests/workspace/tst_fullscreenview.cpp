@@ -9,9 +9,11 @@
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
+#include "shareprobe.h"
 #include "standinfixture.h"
 #include "tempfolder.h"
 #include "tipdialog.h"
+#include "viewmode.h"
 #include "workspace/animimageview.h"
 #include "workspace/fullscreenview.h"
 
@@ -101,6 +103,7 @@ private slots:
     void loadingByViewModeAndStaleResults();
     void zoomAndPan();
     void positionLabels();
+    void pagingLeavesTheShareToWorkers();
     void deleteFinished_data();
     void deleteFinished();
     void deleteActsOnThePhotoShownAtThePress();
@@ -155,6 +158,7 @@ void TestFullScreenView::init() {
 }
 
 void TestFullScreenView::cleanup() {
+    shareprobe::stop();
     QList<QPointer<QWidget>> open;
     for (QWidget* w : QApplication::topLevelWidgets())
         open << w;
@@ -176,6 +180,9 @@ FullScreenView* TestFullScreenView::open(int index, int album) {
     auto* view = new FullScreenView;
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->showFullScreen();
+    // The 1000-pixel copy is read on the view's pool; the tests start once it is on screen.
+    if (ViewModes::of(g_viewMode).thumbFirst)
+        (void)QTest::qWaitFor([view] { return view->imageView()->name() == view->currentName(); }, 15000);
     return view;
 }
 
@@ -306,9 +313,11 @@ void TestFullScreenView::noticeFollowUpDroppedWhenClosed() {
 }
 
 void TestFullScreenView::loadingByViewModeAndStaleResults() {
-    // Mode 4: the 1000-pixel copy at once, then the 2250-pixel copy (not the original).
+    // Mode 4: the 1000-pixel copy first, then the 2250-pixel copy (not the original).
+    shareprobe::hold(QFileInfo(OrderPaths::fineThumb2250Dir() + "b.jpg").canonicalFilePath().toUtf8());
     FullScreenView* view = open(1);
     QCOMPARE(view->imageView()->sourceImage().size(), kThumb);
+    shareprobe::release();
     QTRY_COMPARE(view->imageView()->sourceImage().size(), kThumb2250);
     QVERIFY(!view->isOriginalShown());
 
@@ -330,8 +339,10 @@ void TestFullScreenView::loadingByViewModeAndStaleResults() {
 
     // Mode 0: the 1000-pixel copy, then the original; mode 1: only the original.
     g_viewMode = 0;
+    shareprobe::hold(QFileInfo(OrderPaths::fineDir() + "a.jpg").canonicalFilePath().toUtf8());
     view = open(0);
     QCOMPARE(view->imageView()->sourceImage().size(), kThumb);
+    shareprobe::release();
     QTRY_VERIFY(view->isOriginalShown());
     QCOMPARE(view->imageView()->sourceImage().size(), kOriginal);
     view->close();
@@ -340,6 +351,47 @@ void TestFullScreenView::loadingByViewModeAndStaleResults() {
     QVERIFY(view->imageView()->sourceImage().isNull());
     QTRY_VERIFY(view->isOriginalShown());
     QCOMPARE(view->imageView()->sourceImage().size(), kOriginal);
+}
+
+// Paging and the position label make no file operation on the GUI thread: each picture is
+// read on the view's pool, and a page turned before its picture arrived shows the newer photo
+// (the late picture is dropped); the counts come from the store's lists.
+void TestFullScreenView::pagingLeavesTheShareToWorkers() {
+    FullScreenView* view = open(1);
+    QTRY_COMPARE(view->imageView()->sourceImage().size(), kThumb2250);
+    shareprobe::watch(QFileInfo(m_base).canonicalFilePath().toUtf8());
+    // c's pictures are held on their worker while the view goes on to d.
+    shareprobe::hold(QFileInfo(OrderPaths::fineThumbDir() + "c.jpg").canonicalFilePath().toUtf8());
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->currentName(), QString("c.jpg"));
+    QCOMPARE(shareprobe::guiCalls(), 0);
+    QTRY_COMPARE(shareprobe::heldReaders(), 1);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->currentName(), QString("d.jpg"));
+    QTRY_COMPARE(view->imageView()->name(), QString("d.jpg"));
+    shareprobe::release();
+    view->pool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(view->imageView()->name(), QString("d.jpg"));
+    QVERIFY(view->imageView()->sourceImage().size() == kThumb ||
+            view->imageView()->sourceImage().size() == kThumb2250);
+
+    // The counts of the position label, with the mouse near the foot.
+    view->receiveMouseMove(10, view->height() - 10);
+    QCOMPARE(view->findChild<QLabel*>("positionLabel")->text(), QStringLiteral("4/5/1"));
+    QCOMPARE(shareprobe::guiCalls(), 0);
+
+    // A quick copy that comes after the sharper picture of its photo is not shown over it.
+    shareprobe::hold(QFileInfo(OrderPaths::fineThumbDir() + "e.jpg").canonicalFilePath().toUtf8());
+    QTest::keyClick(view, Qt::Key_Right);
+    QTRY_COMPARE(view->imageView()->name(), QString("e.jpg"));
+    QCOMPARE(view->imageView()->sourceImage().size(), kThumb2250);
+    shareprobe::release();
+    view->pool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(view->imageView()->sourceImage().size(), kThumb2250);
+    QCOMPARE(shareprobe::guiCalls(), 0);
+    shareprobe::stop();
 }
 
 void TestFullScreenView::zoomAndPan() {
@@ -642,6 +694,7 @@ void TestFullScreenView::closingHandsBackNamesInOrder() {
     QTRY_VERIFY(QFileInfo::exists(OrderPaths::rejectedDir() + "d.jpg"));
     QTRY_VERIFY(!view->isDeleting());
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(view->imageView()->name(), QString("e.jpg"));
     QTest::keyClick(view, Qt::Key_Delete);
     QTRY_VERIFY(QFileInfo::exists(OrderPaths::rejectedDir() + "e.jpg"));
     QTRY_VERIFY(!view->isDeleting());
