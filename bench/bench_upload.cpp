@@ -242,6 +242,12 @@ Run upload(QApplication& app, bool probe) {
     auto* dialog = new UploadPhotoListDialog(nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+    // The rows are listed on a worker: "开始上传" acts once they are in.
+    if (!dialog->isListLoaded()) {
+        QEventLoop listed;
+        QObject::connect(dialog, &UploadPhotoListDialog::listLoaded, &listed, &QEventLoop::quit);
+        listed.exec();
+    }
     QCoreApplication::processEvents();
     QEventLoop loop;
     bool ok = false;

@@ -508,14 +508,14 @@ int ImageData::unusedFileCount() const {
     return m_unusedImages.size();
 }
 
-void ImageData::addMovedRecord(int album, const QString& name) {
+void ImageData::addMovedRecord(int album, const QString& name, const Image& left) {
     if (album < All || album > DESIGNDELETED)
         return;
     QList<Image>& list = mainList(album);
     // A listing made while the move ran may have seen the photo in its new album already.
     if (indexOfName(list, name) >= 0)
         return;
-    Image image;
+    Image image = left.getName() == name ? left : Image();
     image.setType(album);
     image.setName(name);
     if (album == SELE) {
@@ -851,15 +851,10 @@ QStringList ImageData::applyMoves(const AlbumMovesDone& report, bool tell, bool 
                 removeRecord(m_seleUnusedImages, unused, fullScreenRepair);
         }
         const int index = indexOfName(sourceList, name);
-        // The rejected list mirrors its folder: a finished photo moved there joins it.
-        if (syncUnused && index >= 0 && indexOfName(m_unusedImages, name) < 0) {
-            Image rejected = sourceList.at(index);
-            rejected.setType(UNUSED);
-            m_unusedImages.append(rejected);
-        }
+        const Image left = index >= 0 ? sourceList.at(index) : Image();
         if (index >= 0)
             removeRecord(sourceList, index, fullScreenRepair);
-        addMovedRecord(report.target, name);
+        addMovedRecord(report.target, name, left);
         moved.append(name);
     }
     if (tell) {

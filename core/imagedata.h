@@ -263,8 +263,9 @@ private:
     const QList<Image>& currentList() const;
     bool isCurrentList(const QList<Image>& list) const;
     void removeRecord(QList<Image>& list, int index, bool fullScreenRepair);
-    // A photo moved into album gets its record there (unless it has one already).
-    void addMovedRecord(int album, const QString& name);
+    // A photo moved into album gets its record there (unless it has one already): the one it
+    // had in the album it left (its crop and marks go with it), when it had one.
+    void addMovedRecord(int album, const QString& name, const Image& left = Image());
     // Moves the named photos between album folders on the calling thread; a failed one is
     // told in a box that names both albums. A move never leaves the order's folder: an
     // album folder linked elsewhere makes the move fail, both files as they were.
