@@ -124,21 +124,21 @@ void TestPlayer::playsThroughTheList() {
 
     QMediaPlayer* media = player.mediaPlayer();
     for (int row = 0; row < 3; ++row) {
-        QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), row, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), row, kHangLimitMs);
         QCOMPARE(player.listView()->currentIndex().row(), row);
-        QTRY_COMPARE_WITH_TIMEOUT(player.slider()->maximum(), 3, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.slider()->maximum(), 3, kHangLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), kHangLimitMs);
         if (media->state() == QMediaPlayer::PlayingState && media->position() < 2000) {
             QVERIFY(player.controls()->stopButton()->isEnabled());
             QVERIFY(sameIcon(player.controls()->playButton()->icon(), QStyle::SP_MediaPause, &player));
         }
         if (row == 0) {
-            QTRY_VERIFY_WITH_TIMEOUT(media->isVideoAvailable(), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(litShare(player.videoWidget()) > 0.3, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(media->isVideoAvailable(), kHangLimitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(litShare(player.videoWidget()) > 0.3, kHangLimitMs);
         }
     }
     // After the last item the player stops, and the controls with it.
-    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, kHangLimitMs);
     QTRY_VERIFY(!player.controls()->stopButton()->isEnabled());
     QVERIFY(sameIcon(player.controls()->playButton()->icon(), QStyle::SP_MediaPlay, &player));
     QCOMPARE(items.count() >= 2, true);
@@ -155,8 +155,8 @@ void TestPlayer::controlsReachThePlayer() {
     QVERIFY(QTest::qWaitForWindowExposed(&player));
     QMediaPlayer* media = player.mediaPlayer();
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(media->isVideoAvailable(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, kHangLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(media->isVideoAvailable(), kHangLimitMs);
 
     // Space in the video area pauses and resumes.
     player.videoWidget()->setFocus();
@@ -213,9 +213,9 @@ void TestPlayer::studioMp4sPlay() {
     QSignalSpy durations(media, &QMediaPlayer::durationChanged);
     media->setNotifyInterval(100);
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, kHangLimitMs);
     // After its one item the playlist ends and the player stops.
-    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, kHangLimitMs);
     QVERIFY(!durations.isEmpty());
     const qint64 duration = durations.last().at(0).toLongLong();
     QVERIFY2(duration >= 3900 && duration <= 4100, qPrintable(QString::number(duration)));
@@ -280,19 +280,19 @@ void TestPlayer::missingFileShowsError() {
     player.play();
     // GStreamer may leave a file cut inside its first page loading, with neither an
     // error nor an end: the player's own verdict comes after a few seconds then.
-    QTRY_VERIFY_WITH_TIMEOUT(!player.errorText().isEmpty(), 20000 + Player::kStallMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!player.errorText().isEmpty(), kHangLimitMs + Player::kStallMs);
     QMediaPlayer* media = player.mediaPlayer();
     if (nextPlays) {
         // The next video plays, under the error of the one skipped.
-        QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.playlist()->currentIndex(), 1, kHangLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), kHangLimitMs);
         const QString named = name + ": " + (error.isEmpty() ? QString("无法播放") : error);
         QVERIFY2(player.windowTitle().endsWith(" | " + named), qPrintable(player.windowTitle()));
     }
     // Playback ends (past the list's end, or on the bad item when it failed before
     // playback began); the error is still there, named after the file that failed.
     QTRY_VERIFY_WITH_TIMEOUT(
-        media->state() == QMediaPlayer::StoppedState && player.playlist()->currentIndex() != 1, 20000);
+        media->state() == QMediaPlayer::StoppedState && player.playlist()->currentIndex() != 1, kHangLimitMs);
     const QString shown = name + ": " + (error.isEmpty() ? QString("无法播放") : error);
     QCOMPARE(player.errorText(), shown);
     QVERIFY2(player.windowTitle().endsWith(" | " + shown), qPrintable(player.windowTitle()));
@@ -301,8 +301,8 @@ void TestPlayer::missingFileShowsError() {
     if (!alone) {
         // Choosing a video starts afresh: the old error goes.
         emit player.listView()->activated(player.playlistModel()->index(1, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::PlayingState, kHangLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().endsWith(" / 00:03"), kHangLimitMs);
         QCOMPARE(player.playlist()->currentIndex(), 1);
         QVERIFY2(!player.windowTitle().contains(name), qPrintable(player.windowTitle()));
         QCOMPARE(player.errorText(), QString());
@@ -357,7 +357,7 @@ void TestPlayer::eachFailureSkipsOneItem() {
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(reached.value(1) >= 1000, 40000 + Player::kStallMs);
     QTRY_VERIFY_WITH_TIMEOUT(reached.value(2) >= 1000, 40000);
-    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), QMediaPlayer::StoppedState, kHangLimitMs);
     // The list ended after its last video, not before it.
     QCOMPARE(rows.last(), -1);
     QVERIFY(rows.indexOf(-1) > rows.lastIndexOf(2));
@@ -421,7 +421,7 @@ void TestPlayer::albumPanelOpensPlayers() {
     QCOMPARE(player->height(), 700);
     QCOMPARE(player->pos(), QPoint(0, 0));
     QVERIFY(player->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(player->mediaPlayer()->state(), QMediaPlayer::PlayingState, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->mediaPlayer()->state(), QMediaPlayer::PlayingState, kHangLimitMs);
 
     panel.button(button)->click();
     QCOMPARE(topLevels<Player>().size(), 2);
@@ -431,7 +431,7 @@ void TestPlayer::albumPanelOpensPlayers() {
     QTRY_VERIFY(!first);
     QCOMPARE(topLevels<Player>().size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(topLevels<Player>().first()->mediaPlayer()->state(), QMediaPlayer::PlayingState,
-                              20000);
+                              kHangLimitMs);
 }
 
 QTEST_MAIN(TestPlayer)
