@@ -524,7 +524,10 @@ void TestFullScreenView::deleteActsOnThePhotoShownAtThePress() {
     FullScreenView* view = open(0);
     QTest::keyClick(view, Qt::Key_Space);
     QTRY_VERIFY(store()->getCurrentIndex() >= 1);
-    const QString pressed = currentName();
+    // The photo on screen at the press: its picture is read on the view's pool, so on a
+    // busy machine it may still be the one before the current position.
+    const QString pressed = view->imageView()->name();
+    QVERIFY(!pressed.isEmpty());
     QTest::keyClick(view, Qt::Key_Delete);
     QVERIFY(!view->isAutoPlaying());
     // Even if the position changes before the tip ends, the photo pressed on moves.
