@@ -8,7 +8,9 @@
 // photos moved, turned or listed), once with no wait and once with the given wait per
 // operation. Beside the whole action's time it prints the longest wait of a call posted to the
 // GUI thread every 2 ms (the longest stall a click or a repaint would suffer), the share's
-// operations (all threads) and those the GUI thread asked for (SLOWSHARE_LOG=1 prints them).
+// operations (all threads) and those the GUI thread asked for (SLOWSHARE_LOG=1 prints them;
+// SLOWSHARE_OPS=1 prints every action's operations by name, SLOWSHARE_OPS=2 also each
+// operation with its path on stderr).
 // It ends with one VERDICT line per goal, taken at the given wait:
 //   share_upload_list_stall_ms      the upload list opened: 300 rows, 150 without their copy
 //   share_album_switch_stall_ms     汰片 then 成品 clicked in an order of 120 photos
@@ -131,6 +133,9 @@ public:
         Figure f;
         const std::uint64_t before = m_share.operations();
         const std::uint64_t guiBefore = m_share.watchedOperations();
+        static const bool byName = qEnvironmentVariableIsSet("SLOWSHARE_OPS");
+        if (byName)
+            m_share.countByName();
         GuiStallProbe probe;
         probe.start();
         QElapsedTimer clock;
@@ -145,6 +150,13 @@ public:
         f.stallMs = probe.longestMs();
         f.opsPer = double(m_share.operations() - before) / qMax(1, per);
         f.guiOps = int(m_share.watchedOperations() - guiBefore);
+        if (byName) {
+            const QMap<QString, int> counts = m_share.takeCountsByName();
+            QStringList parts;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                parts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+            QTextStream(stdout) << "    operations: " << parts.join(QStringLiteral(", ")) << "\n";
+        }
         return f;
     }
 

@@ -12,10 +12,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -25,15 +27,34 @@ SlowShare::State* stateOf() {
     return static_cast<SlowShare::State*>(fuse_get_context()->private_data);
 }
 
+// The path whose attributes this thread's next getattr fetches for the reply of a change
+// (libfuse's high-level layer asks for them after a create, a link or a change of times or
+// mode): a file server sends them in the change's own answer, so that getattr is no
+// operation of its own.
+thread_local std::string replyAttributesOf;
+
 // Every operation: counted, then held for the delay, as a loaded file server would.
 std::string served(const char* path, const char* op = __builtin_FUNCTION()) {
     SlowShare::State* s = stateOf();
+    if (!replyAttributesOf.empty()) {
+        const bool inReply = replyAttributesOf == path;
+        replyAttributesOf.clear();
+        if (inReply)
+            return std::string(QFile::encodeName(s->backing).constData()) + path;
+    }
     ++s->operations;
     if (s->watchTid != 0 && long(fuse_get_context()->pid) == s->watchTid) {
         ++s->watched;
         std::lock_guard<std::mutex> lock(s->logLock);
         if (s->log.size() < 200)
             s->log << QString::fromLatin1(op) + QLatin1Char(' ') + QString::fromUtf8(path);
+    }
+    if (s->byNameOn.load()) {
+        std::lock_guard<std::mutex> lock(s->logLock);
+        ++s->byName[QString::fromLatin1(op)];
+        static const bool trace = qgetenv("SLOWSHARE_OPS") == "2";
+        if (trace)
+            std::fprintf(stderr, "operation %s %s\n", op, path);
     }
     const int us = s->delayUs.load();
     if (us > 0)
@@ -43,6 +64,13 @@ std::string served(const char* path, const char* op = __builtin_FUNCTION()) {
 
 int result(int r) {
     return r < 0 ? -errno : 0;
+}
+
+// A change whose answer carries the attributes of path.
+std::string changed(const char* path, const char* op = __builtin_FUNCTION()) {
+    const std::string real = served(path, op);
+    replyAttributesOf = path;
+    return real;
 }
 
 int opGetattr(const char* path, struct stat* st, fuse_file_info* fi) {
@@ -61,7 +89,7 @@ int opReadlink(const char* path, char* buf, size_t size) {
 }
 
 int opMkdir(const char* path, mode_t mode) {
-    return result(::mkdir(served(path).c_str(), mode));
+    return result(::mkdir(changed(path).c_str(), mode));
 }
 
 int opUnlink(const char* path) {
@@ -73,7 +101,7 @@ int opRmdir(const char* path) {
 }
 
 int opSymlink(const char* from, const char* to) {
-    return result(::symlink(from, served(to).c_str()));
+    return result(::symlink(from, changed(to).c_str()));
 }
 
 int opRename(const char* from, const char* to, unsigned int flags) {
@@ -84,28 +112,29 @@ int opRename(const char* from, const char* to, unsigned int flags) {
 
 int opLink(const char* from, const char* to) {
     const std::string a = served(from);
+    replyAttributesOf = to;
     const std::string b = std::string(QFile::encodeName(stateOf()->backing).constData()) + to;
     return result(::link(a.c_str(), b.c_str()));
 }
 
 int opChmod(const char* path, mode_t mode, fuse_file_info*) {
-    return result(::chmod(served(path).c_str(), mode));
+    return result(::chmod(changed(path).c_str(), mode));
 }
 
 int opChown(const char* path, uid_t uid, gid_t gid, fuse_file_info*) {
-    return result(::lchown(served(path).c_str(), uid, gid));
+    return result(::lchown(changed(path).c_str(), uid, gid));
 }
 
 int opTruncate(const char* path, off_t size, fuse_file_info* fi) {
     if (fi) {
-        served(path);
+        changed(path);
         return result(::ftruncate(int(fi->fh), size));
     }
-    return result(::truncate(served(path).c_str(), size));
+    return result(::truncate(changed(path).c_str(), size));
 }
 
 int opUtimens(const char* path, const struct timespec tv[2], fuse_file_info*) {
-    return result(::utimensat(AT_FDCWD, served(path).c_str(), tv, AT_SYMLINK_NOFOLLOW));
+    return result(::utimensat(AT_FDCWD, changed(path).c_str(), tv, AT_SYMLINK_NOFOLLOW));
 }
 
 int opOpen(const char* path, fuse_file_info* fi) {
@@ -117,7 +146,7 @@ int opOpen(const char* path, fuse_file_info* fi) {
 }
 
 int opCreate(const char* path, mode_t mode, fuse_file_info* fi) {
-    const int fd = ::open(served(path).c_str(), fi->flags, mode);
+    const int fd = ::open(changed(path).c_str(), fi->flags, mode);
     if (fd < 0)
         return -errno;
     fi->fh = uint64_t(fd);
@@ -167,16 +196,20 @@ int opOpendir(const char* path, fuse_file_info* fi) {
     return 0;
 }
 
+// A listing answers with every entry's attributes, as a file server's does (NFS's
+// READDIRPLUS, SMB's directory query): the kernel then knows the names it lists.
 int opReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info* fi,
-              fuse_readdir_flags) {
+              fuse_readdir_flags flags) {
     served(path);
     DIR* dir = reinterpret_cast<DIR*>(fi->fh);
     ::rewinddir(dir);
+    const bool plus = (flags & FUSE_READDIR_PLUS) != 0;
     while (dirent* entry = ::readdir(dir)) {
         struct stat st {};
         st.st_ino = entry->d_ino;
         st.st_mode = mode_t(DTTOIF(entry->d_type));
-        if (fill(buf, entry->d_name, &st, 0, fuse_fill_dir_flags(0)))
+        const bool full = plus && ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (fill(buf, entry->d_name, &st, 0, full ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0)))
             break;
     }
     return 0;
@@ -197,11 +230,13 @@ void* opInit(fuse_conn_info* conn, fuse_config* cfg) {
     // NFS both move 1 MB per request); FUSE's own default would be 128 KB.
     conn->max_write = 1024 * 1024;
     conn->max_readahead = 1024 * 1024;
-    // No attribute or name cache in the kernel: every look-up reaches the server, as on a
-    // share that other machines write into.
+    // Names and attributes are kept for a second, as a share's client keeps them (the Linux
+    // SMB client's default; Windows keeps them longer): what other machines write shows
+    // within a second, and a look-up repeated at once does not go out again. Absent names
+    // are not kept: each look for one reaches the server.
     cfg->use_ino = 1;
-    cfg->entry_timeout = 0;
-    cfg->attr_timeout = 0;
+    cfg->entry_timeout = 1;
+    cfg->attr_timeout = 1;
     cfg->negative_timeout = 0;
     cfg->hard_remove = 1;
     return fuse_get_context()->private_data;
@@ -262,6 +297,17 @@ bool SlowShare::mount(const QString& backing, const QString& mountPoint, QString
     }
     m_fuse = f;
     m_thread = new std::thread([f]() { fuse_loop_mt(f, 0); });
+    // The kernel reads ahead 128 KB at most on a FUSE mount whatever the file system asks
+    // for; a share's client reads ahead in its own pieces of 1 MB. Where the setting cannot
+    // be changed (not root) the reads stay smaller.
+    struct stat mounted {};
+    if (::stat(QFile::encodeName(mountPoint).constData(), &mounted) == 0) {
+        QFile readAhead(QStringLiteral("/sys/class/bdi/%1:%2/read_ahead_kb")
+                            .arg(major(mounted.st_dev))
+                            .arg(minor(mounted.st_dev)));
+        if (readAhead.open(QIODevice::WriteOnly))
+            readAhead.write("1024");
+    }
     return true;
 }
 

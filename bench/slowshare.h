@@ -1,12 +1,15 @@
 // A slowed share for the benchmarks: a FUSE passthrough of a local folder, mounted by
 // the bench itself, that waits a given time in every file operation it serves and
 // counts them. The operations are served on threads of their own, so the process that
-// mounted it may use the mount as any other program would.
+// mounted it may use the mount as any other program would. As on a share's client, names
+// and attributes are kept for a second, a listing answers with its entries' attributes and
+// a change's answer carries the changed file's attributes; an absent name is never kept.
 //
 // Built only where libfuse3 was found (KESTRIMO_HAVE_FUSE3); elsewhere mount() fails
 // with a reason and the bench prints its skip line.
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +41,19 @@ public:
         return m_state.log;
     }
 
+    // Every operation (all threads) counted by name from now on, until taken.
+    void countByName() { m_state.byNameOn = true; }
+    QMap<QString, int> takeCountsByName() {
+        std::lock_guard<std::mutex> lock(m_state.logLock);
+        m_state.byNameOn = false;
+        QMap<QString, int> counts;
+        counts.swap(m_state.byName);
+        return counts;
+    }
+
     struct State {
+        std::atomic<bool> byNameOn{false};
+        QMap<QString, int> byName;
         std::atomic<int> delayUs{0};
         std::atomic<std::uint64_t> operations{0};
         std::atomic<long> watchTid{0};

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -28,6 +29,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -798,40 +800,93 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
     }
     FolderNames sourceNames(folderEntries(sourceFolder, QString()));
     FolderNames targetNames(folderEntries(targetFolder, QString()));
-    for (int i = 0; i < batch.names.size(); ++i) {
-        const QString& name = batch.names.at(i);
-        if (batch.stop->load()) {
-            report.left = batch.names.mid(i);
-            break;
+    // A few moves are under way at once: the share serves several side by side, and the look
+    // at each photo before its rename goes out while another photo's rename is under way
+    // (the system renames from folder to folder one at a time). The listings are shared
+    // under a lock.
+    enum Outcome { NotTried, Moved, NotMoved };
+    const int count = batch.names.size();
+    std::vector<Outcome> outcomes(size_t(count), NotTried);
+    QHash<int, QString> conflicts;
+    QMutex lock;
+    // Names alike but for letter case go one after the other, in the batch's order, by one
+    // mover: the second must see the first where it now lies (its twin, never overwritten).
+    QVector<QVector<int>> groups;
+    {
+        QHash<QString, int> groupOf;
+        for (int i = 0; i < count; ++i) {
+            const QString key = batch.names.at(i).toLower();
+            auto found = groupOf.find(key);
+            if (found == groupOf.end()) {
+                found = groupOf.insert(key, groups.size());
+                groups.append(QVector<int>());
+            }
+            groups[found.value()].append(i);
         }
-        // The file on disk may differ in case from the key (IMG_1.JPG for IMG_1.jpg); it
-        // keeps its own name, and a file of the same name in any case in the target
-        // folder is the one it replaces.
-        QString diskName = sourceNames.resolve(name);
-        if (diskName.isEmpty())
-            diskName = name;
-        QString targetName = targetNames.resolve(diskName);
-        if (targetName.isEmpty())
-            targetName = diskName;
-
-        // A different photo under the same name in any letter case (IMG_1.jpg beside
-        // IMG_1.JPG on a case-sensitive disk) is never overwritten: both stay. Nothing
-        // leaves the order's folder: a folder swapped for a link makes the move fail.
+    }
+    const auto moveOne = [&](int i) {
+        const QString& name = batch.names.at(i);
         ShareFolder::KnownTarget known;
-        known.spellings = targetNames.spellings(diskName);
+        QString diskName;
+        QString targetName;
+        {
+            QMutexLocker locked(&lock);
+            // The file on disk may differ in case from the key (IMG_1.JPG for IMG_1.jpg); it
+            // keeps its own name, and a file of the same name in any case in the target
+            // folder is the one it replaces.
+            diskName = sourceNames.resolve(name);
+            if (diskName.isEmpty())
+                diskName = name;
+            targetName = targetNames.resolve(diskName);
+            if (targetName.isEmpty())
+                targetName = diskName;
+            // A different photo under the same name in any letter case (IMG_1.jpg beside
+            // IMG_1.JPG on a case-sensitive disk) is never overwritten: both stay. Nothing
+            // leaves the order's folder: a folder swapped for a link makes the move fail.
+            known.spellings = targetNames.spellings(diskName);
+        }
         known.folderMade = true;
         const ShareFolder::Status status =
             sourceFolder.move(diskName, targetName, true, &targetFolder, &known);
+        QMutexLocker locked(&lock);
         if (status == ShareFolder::Ok) {
             sourceNames.remove(diskName);
             targetNames.add(targetName);
-            report.done.append(name);
+            outcomes[size_t(i)] = Moved;
         } else {
-            report.failed.append(name);
+            outcomes[size_t(i)] = NotMoved;
             if (status == ShareFolder::Conflict)
-                report.conflicts.insert(name, batch.sourceFolder + diskName + QLatin1Char('\n') +
-                                                  batch.targetFolder + known.conflict);
+                conflicts.insert(i, batch.sourceFolder + diskName + QLatin1Char('\n') + batch.targetFolder +
+                                        known.conflict);
         }
+    };
+    std::atomic<int> next{0};
+    const auto mover = [&]() {
+        for (int g = next++; g < groups.size(); g = next++) {
+            for (const int i : qAsConst(groups.at(g))) {
+                if (batch.stop->load())
+                    break;
+                moveOne(i);
+            }
+        }
+    };
+    constexpr int movers = 4;
+    std::vector<std::thread> helpers;
+    for (int h = 1; h < qMin(movers, groups.size()); ++h)
+        helpers.emplace_back(mover);
+    mover();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (int i = 0; i < count; ++i) {
+        const QString& name = batch.names.at(i);
+        if (outcomes[size_t(i)] == Moved)
+            report.done.append(name);
+        else if (outcomes[size_t(i)] == NotMoved)
+            report.failed.append(name);
+        else
+            report.left.append(name);
+        if (conflicts.contains(i))
+            report.conflicts.insert(name, conflicts.value(i));
     }
     return report;
 }

@@ -69,7 +69,7 @@ struct AlbumMoves {
     QStringList names;         // keys, in the order they are worked through
     QStringList thumbFolders;  // deletions: the folders of the photos' three copies
     QFuture<void> pendingWrite;
-    // Set from any thread: the batch ends after the photo being worked on.
+    // Set from any thread: the batch ends after the photos being worked on.
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -26,6 +26,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <vector>
+
 namespace {
 
 // The path as it is spelled on disk: the exact path when it exists, otherwise the file
@@ -411,6 +414,18 @@ QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<Q
 
 QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
                                   bool turnCopies, int iconSize, QImage* icon, const ShareBatch& batch) {
+    return turnFile(photo, turn, TurnDecision(), turnCopies, iconSize, icon, batch);
+}
+
+QString ImageOperation::turnPhotoIf(const PhotoFiles& photo, const TurnDecision& decide, int iconSize,
+                                    QImage* icon, const ShareBatch& batch) {
+    return turnFile(photo, nullptr, decide, false, iconSize, icon, batch);
+}
+
+QString ImageOperation::turnFile(const PhotoFiles& photo,
+                                 const std::function<QImage(const QImage&)>& givenTurn,
+                                 const TurnDecision& decide, bool turnCopies, int iconSize, QImage* icon,
+                                 const ShareBatch& batch) {
     const QString refused = QStringLiteral("照片") + photo.name;
     // Everything goes through the order's folder and the album folder opened beneath it: the
     // original is read and replaced within that one folder, whatever happens to its path.
@@ -437,10 +452,50 @@ QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<Q
         return refused + QStringLiteral("不存在，未旋转");
     if (fd < 0)
         return refused + QStringLiteral("无法读取，未旋转");
+    // The photo's records as it will lie, and its turn.
+    PhotoFiles turnedPhoto = photo;
+    std::function<QImage(const QImage&)> turn = givenTurn;
     UntrustedFile::Result read;
     {
         const Descriptor file(fd);
-        read = UntrustedFile::readOpened(file.get(), maxFileBytes);
+        if (decide) {
+            // The header comes first, through the same descriptor: the rest is read only for a
+            // photo to be turned, and the header is then read from what the system holds.
+            constexpr int headBytes = 256 * 1024;
+            std::vector<char> start(static_cast<size_t>(headBytes));
+            ssize_t got = -1;
+            do {
+                got = ::pread(file.get(), start.data(), start.size(), 0);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0)
+                return refused + QStringLiteral("无法读取，未旋转");
+            const QByteArray head(start.data(), int(got));
+            int orientation = 1;
+            QSize stored;
+            const auto probe = [&orientation, &stored](const QByteArray& bytes) {
+                QBuffer buffer;
+                buffer.setData(bytes);
+                buffer.open(QIODevice::ReadOnly);
+                QImageReader reader(&buffer);
+                orientation = orientationFromTransformation(reader.transformation());
+                stored = reader.size();
+            };
+            probe(head);
+            // A header larger than its first part (a large colour profile before the size):
+            // the whole photo tells it.
+            const bool wholeNeeded = !stored.isValid() && got == headBytes;
+            if (wholeNeeded) {
+                read = UntrustedFile::readOpened(file.get(), maxFileBytes);
+                if (read.status == UntrustedFile::Ok)
+                    probe(read.data);
+            }
+            if (!decide(orientation, stored, &turnedPhoto, &turn))
+                return QString();
+            if (!wholeNeeded)
+                read = UntrustedFile::readOpened(file.get(), maxFileBytes);
+        } else {
+            read = UntrustedFile::readOpened(file.get(), maxFileBytes);
+        }
     }
     if (read.status == UntrustedFile::TooLarge)
         return refused + QStringLiteral("的尺寸过大，未旋转");
@@ -504,7 +559,7 @@ QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<Q
             saveImageInside(batch, turn(copy.second), copy.first);
         return QString();
     }
-    const QImage made = makeThumbnailsFrom(turned, photo, iconSize, batch);
+    const QImage made = makeThumbnailsFrom(turned, turnedPhoto, iconSize, batch);
     if (icon)
         *icon = made;
     return QString();

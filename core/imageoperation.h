@@ -146,6 +146,15 @@ public:
                              bool turnCopies, int iconSize = 0, QImage* icon = nullptr);
     static QString turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
                              bool turnCopies, int iconSize, QImage* icon, const ShareBatch& batch);
+    // What the photo's header tells (its camera tag's orientation, its stored size) decides
+    // whether it is turned: true, with the turn and the photo's records as turned (its crop
+    // frame), to go on; false to leave the photo as it is.
+    using TurnDecision = std::function<bool(int orientation, const QSize& storedSize, PhotoFiles* turned,
+                                            std::function<QImage(const QImage&)>* turn)>;
+    // turnPhoto that decides from the photo's header: the photo is opened once, and only a
+    // photo to be turned is read whole. An empty text also when nothing was to be turned.
+    static QString turnPhotoIf(const PhotoFiles& photo, const TurnDecision& decide, int iconSize,
+                               QImage* icon, const ShareBatch& batch);
 
     // The photo's icon from its 200-pixel copy; missing copies are made first from the
     // photo's file. A copy behind a link (a linked copy folder, or a link at the copy)
@@ -210,4 +219,10 @@ public:
     // The picture scaled to fit inside side x side (smooth), sizes as QSize::scaled.
     static QImage scaledToFit(const QImage& image, int side,
                               Qt::TransformationMode mode = Qt::SmoothTransformation);
+
+private:
+    // turnPhoto and turnPhotoIf: the turn given, or the one decided from the header.
+    static QString turnFile(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& givenTurn,
+                            const TurnDecision& decide, bool turnCopies, int iconSize, QImage* icon,
+                            const ShareBatch& batch);
 };

@@ -441,29 +441,36 @@ ShareFolder::Status writeAt(int dir, const QByteArray& name, const std::function
     int error = 0;
     bool written = false;
     // What this writer made: only this file takes the name, and only this file is removed.
+    // Its identity, mode and time come with the share's answer to the create.
     struct stat made {};
-    {
+    if (::fstat(fd, &made) != 0) {
+        error = errno;
+        made.st_ino = 0;
+    } else {
         // The owner first: changing it clears the set-id bits the mode then sets again.
-        if (setOwner && ::fstat(fd, &made) == 0 &&
-            (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid))
+        bool owned = false;
+        if (setOwner && (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid)) {
+            owned = true;
             if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
                 (void)!::fchown(fd, uid_t(-1),
                                 existing.st_gid);  // the group alone where the owner may not be given
+        }
         BlockWriter out(fd);
         errno = 0;
         // The last block is written by finish; a failure there (a disk that just ran full) is
-        // checked here, and so is the size that reached the disk.
-        written = (!setMode || ::fchmod(fd, mode) == 0) && fill(&out) && out.finish();
+        // checked here, and one the share reports only on its way to the disk by the sync.
+        written = (!setMode || (!owned && (made.st_mode & 07777) == mode) || ::fchmod(fd, mode) == 0) &&
+                  fill(&out) && out.finish();
         error = out.error() ? out.error() : errno;
-        written = ::fstat(fd, &made) == 0 && written && qint64(made.st_size) == out.end();
     }
     written = written && syncOk(fd) && (!steps.check || steps.check(fd));
     if (!written)
         error = error ? error : errno;
     // Leftovers of killed writers go now and then, judged by the share's clock: the time this
     // temporary was last written.
-    if (written && made.st_ino != 0 && sweepDue(dir, where)) {
-        const qint64 now = qint64(made.st_mtim.tv_sec);
+    struct stat stamped {};
+    if (written && made.st_ino != 0 && sweepDue(dir, where) && ::fstat(fd, &stamped) == 0) {
+        const qint64 now = qint64(stamped.st_mtim.tv_sec);
         sweepFolder(dir, &now);
     }
     // The temporary takes the name only while it is still the file this writer made: a
@@ -477,8 +484,8 @@ ShareFolder::Status writeAt(int dir, const QByteArray& name, const std::function
         const int renamed = steps.noReplace ? renameNoReplace(dir, temp, dir, name)
                                             : ::renameat(dir, temp.constData(), dir, name.constData());
         if (renamed == 0) {
-            // The rename itself reaches the disk only with the folder.
-            syncOk(dir);
+            // The folder is not synced: until the rename reaches the disk the name keeps the
+            // file it had (or none), whole, and a share commits a rename before it answers.
             if (steps.placed)
                 *steps.placed = made;
             return ShareFolder::Ok;

@@ -321,14 +321,16 @@ void ThumbnailThread::makePhotoIcon() {
         icon = ImageOperation::getThumbImage(m_image, iconSize, *m_batch);
     const int index = m_index;
     const int type = m_image.type;
-    deliver([reply = m_photoIconReply, icon, index, type]() { reply(index, QPixmap::fromImage(icon), type); });
+    deliver(
+        [reply = m_photoIconReply, icon, index, type]() { reply(index, QPixmap::fromImage(icon), type); });
 }
 
 void ThumbnailThread::refreshPhotoIcon() {
     const QImage icon = ImageOperation::makeThumbnailsImage(m_image, iconSize, *m_batch);
     const int index = m_index;
     const int type = m_image.type;
-    deliver([reply = m_photoIconReply, icon, index, type]() { reply(index, QPixmap::fromImage(icon), type); });
+    deliver(
+        [reply = m_photoIconReply, icon, index, type]() { reply(index, QPixmap::fromImage(icon), type); });
 }
 
 void ThumbnailThread::makeTemplateIcon() {
@@ -381,7 +383,9 @@ void ThumbnailThread::saveThumbs() {
     auto folders = std::make_shared<const SheetFolders>(m_orderDir, sheet);
     shares->folders = folders;
     // The last share to end reports, which may be after this job is gone.
-    shares->report = [receiver = m_receiver, reply = m_sheetReply]() { QueuedCall::toReceiver(receiver, reply); };
+    shares->report = [receiver = m_receiver, reply = m_sheetReply]() {
+        QueuedCall::toReceiver(receiver, reply);
+    };
     // No sheet folder set: nothing is written (never into the working folder), but the
     // sheet still goes on.
     // The caller's own folder is made by the caller and may be gone again (its window
@@ -458,24 +462,29 @@ void ThumbnailThread::uprightAll() {
             break;
         bool changed = false;
         QImage icon;
-        // Only a photo that needs a turn is checked, decoded and rewritten; every other
-        // file stays as it is, byte for byte.
+        // Only a photo that needs a turn is decoded and rewritten; every other file stays as
+        // it is, byte for byte, and only its header is read.
         QSize before;
-        const int orientation =
-            ImageOperation::getDirectionInside(batch, photo.albumDir + photo.name, &before);
-        if (ImageOperation::needsTurn(orientation)) {
-            // The crop frame turns with the photo: the new icon shows it where it now lies.
-            const int degrees = ImageOperation::uprightDegrees(orientation);
-            PhotoFiles turned = photo;
-            if (ImageOperation::hasCropFrame(photo.cropRect))
-                turned.cropRect = TurnMap::cropFrame(photo.cropRect, before, degrees);
-            // Replaced whole: the new file carries no orientation tag.
-            const QString refusal = ImageOperation::turnPhoto(
-                turned,
-                [orientation](const QImage& picture) {
+        int degrees = 0;
+        const QString refusal = ImageOperation::turnPhotoIf(
+            photo,
+            [&before, &degrees](int orientation, const QSize& stored, PhotoFiles* turned,
+                                std::function<QImage(const QImage&)>* turn) {
+                if (!ImageOperation::needsTurn(orientation))
+                    return false;
+                before = stored;
+                degrees = ImageOperation::uprightDegrees(orientation);
+                // The crop frame turns with the photo: the new icon shows it where it now lies.
+                if (ImageOperation::hasCropFrame(turned->cropRect))
+                    turned->cropRect = TurnMap::cropFrame(turned->cropRect, stored, degrees);
+                // Replaced whole: the new file carries no orientation tag.
+                *turn = [orientation](const QImage& picture) {
                     return ImageOperation::rotateImage(picture, orientation);
-                },
-                false, iconSize, &icon, batch);
+                };
+                return true;
+            },
+            iconSize, &icon, batch);
+        if (degrees != 0) {
             changed = refusal.isEmpty();
             if (changed) {
                 // Before its reply: the receiver (or the follower) turns the photo's

@@ -154,6 +154,7 @@ private slots:
     void moveAcrossFileSystems();
     void swappedFolder_data();
     void swappedFolder();
+    void batchStoppedWhileMoving();
     void linkedPhoto();
     void killedWriter_data();
     void killedWriter();
@@ -596,6 +597,70 @@ void TestShareFolder::swappedFolder() {
             QCOMPARE(fixtures::readFile(m_order + "成品/" + name), red);
         }
     }
+}
+
+// A batch moves several photos at once; stopped while it runs, every photo ends in exactly
+// one album, whole, and the report names each once, in the batch's order: moved, failed, or
+// not tried. Of two photos whose names differ only in letter case the first in the batch moves
+// and the second stays, never both (the twins never go side by side).
+void TestShareFolder::batchStoppedWhileMoving() {
+    QStringList names;
+    for (int i = 0; i < 400; ++i)
+        names << QString("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    names.insert(7, "case.jpg");
+    names.insert(300, "CASE.jpg");
+    for (const QString& name : names)
+        QVERIFY(fixtures::putFile(m_order + "成品/" + name, name.toUtf8()));
+    AlbumMoves batch;
+    batch.source = SELE;
+    batch.target = UNUSED;
+    batch.orderBase = m_order;
+    batch.sourceFolder = m_order + "成品/";
+    batch.targetFolder = m_order + "汰片/";
+    batch.names = names;
+
+    // Stopped once some photos have arrived.
+    std::atomic<bool> ended{false};
+    std::thread stopper([&]() {
+        while (!ended.load() && QDir(m_order + "汰片").entryList(QDir::Files).size() < 5)
+            std::this_thread::yield();
+        batch.stop->store(true);
+    });
+    const AlbumMovesDone report = ImageData::runMoves(batch);
+    ended = true;
+    stopper.join();
+
+    // (On a busy machine the batch may end before the stop is seen: then all were tried.)
+    QVERIFY(report.failed.isEmpty() || report.failed == QStringList{"CASE.jpg"});
+    QCOMPARE(report.done.size() + report.failed.size() + report.left.size(), names.size());
+    // Each list keeps the batch's order.
+    for (const QStringList* list : {&report.done, &report.failed, &report.left}) {
+        int at = -1;
+        for (const QString& name : *list) {
+            const int index = names.indexOf(name);
+            QVERIFY2(index > at, qPrintable(name));
+            at = index;
+        }
+    }
+    for (const QString& name : names) {
+        const bool moved = report.done.contains(name);
+        QVERIFY2(moved != (report.left.contains(name) || report.failed.contains(name)), qPrintable(name));
+        QCOMPARE(QFileInfo::exists(m_order + "汰片/" + name), moved);
+        QCOMPARE(QFileInfo::exists(m_order + "成品/" + name), !moved);
+        QCOMPARE(fixtures::readFile(m_order + (moved ? "汰片/" : "成品/") + name), name.toUtf8());
+    }
+
+    // The rest goes in a second batch: all but the second twin.
+    batch.names = report.left;
+    batch.stop = std::make_shared<std::atomic<bool>>(false);
+    const AlbumMovesDone rest = ImageData::runMoves(batch);
+    QStringList expected = report.left;
+    expected.removeOne("CASE.jpg");
+    QCOMPARE(rest.done, expected);
+    QCOMPARE(report.failed + rest.failed, QStringList{"CASE.jpg"});
+    QCOMPARE(QDir(m_order + "汰片").entryList(QDir::Files).size(), names.size() - 1);
+    QCOMPARE(fixtures::readFile(m_order + "成品/CASE.jpg"), QByteArray("CASE.jpg"));
+    QCOMPARE(fixtures::readFile(m_order + "汰片/case.jpg"), QByteArray("case.jpg"));
 }
 
 // A photo that is a link, to a picture outside the order or to another photo of it, is no
