@@ -541,9 +541,18 @@ bool FileOperation::deleteDir(const QString& path) {
     return QDir().rmdir(path);
 }
 
-void FileOperation::resetDir(const QString& path) {
-    deleteDir(path);
-    makeDir(path);
+ShareFolder::Status FileOperation::resetFolder(const ShareFolder& order, const QString& rel) {
+    const ShareFolder folder(order, rel);
+    if (!folder.isOpen())
+        return folder.status() == ShareFolder::Missing ? order.makeFolder(rel) : folder.status();
+    QStringList names;
+    ShareFolder::Status result = folder.list(QString(), &names);
+    for (const QString& name : qAsConst(names)) {
+        const ShareFolder::Status removed = folder.remove(name);
+        if (removed != ShareFolder::Ok && removed != ShareFolder::Missing)
+            result = removed;
+    }
+    return result;
 }
 
 bool FileOperation::makeDir(const QString& path) {

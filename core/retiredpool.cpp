@@ -28,10 +28,11 @@ constexpr int kQuitWaitMs = 5000;
 
 }  // namespace
 
-void retirePool(QThreadPool* pool) {
+void retirePool(QThreadPool* pool, bool keepQueued) {
     if (!pool)
         return;
-    pool->clear();
+    if (!keepQueued)
+        pool->clear();
     pool->setParent(nullptr);
     static std::once_flag quitWait;
     std::call_once(quitWait, []() { qAddPostRoutine([]() { waitForRetiredPools(kQuitWaitMs); }); });

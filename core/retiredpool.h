@@ -11,7 +11,10 @@
 
 class QThreadPool;
 
-void retirePool(QThreadPool* pool);
+// With keepQueued the jobs still queued are not dropped but run too, one after another as
+// the pool would have run them: for jobs that change files the service already knows of,
+// which must finish once begun.
+void retirePool(QThreadPool* pool, bool keepQueued = false);
 
 // Waits for the pools retired so far to end their running jobs, at most msecs; true when
 // they all did. The application waits so as it quits (once a pool has been retired), for a

@@ -9,6 +9,7 @@
 #include "logging.h"
 #include "movicedialog.h"
 #include "msgbox.h"
+#include "retiredpool.h"
 #include "thumbnailthread.h"
 #include "tipdialog.h"
 #include "ui_fullscreenview.h"
@@ -50,7 +51,8 @@ void makeWhite(QLabel* label) {
 
 }  // namespace
 
-FullScreenView::FullScreenView(QWidget* parent) : QWidget(parent), ui(new Ui::FullScreenView) {
+FullScreenView::FullScreenView(QWidget* parent)
+    : QWidget(parent), ui(new Ui::FullScreenView), m_pool(new QThreadPool(this)) {
     ui->setupUi(this);
     m_isOpen = true;
 
@@ -102,10 +104,10 @@ FullScreenView::~FullScreenView() {
     // A view closed before has cleared the flag already; by now another view may be open.
     if (!m_closed)
         m_isOpen = false;
-    // Jobs not started yet are dropped; a running one ends before the pool goes, and
-    // its result finds no receiver.
-    m_pool.clear();
-    m_pool.waitForDone();
+    // Nothing is waited for: jobs not started yet are dropped, and a running one ends on
+    // its own; its result is posted and finds no receiver.
+    retirePool(m_pool);
+    m_pool = nullptr;
     delete ui;
 }
 
@@ -117,14 +119,14 @@ QList<Image>& FullScreenView::walkedList() const {
 }
 
 void FullScreenView::load(const QString& path, bool isOriginal) {
-    ThumbnailThread::start(&m_pool, new ThumbnailThread(this, path, isOriginal, true));
+    ThumbnailThread::start(m_pool, new ThumbnailThread(this, path, isOriginal, true));
 }
 
 void FullScreenView::queueLoad(const QString& path, bool isOriginal) {
     // Only the picture asked for last is worth decoding: loads still queued for photos
     // paged past are dropped, so paging fast never leaves the photo on screen waiting
     // behind them (a load already running finishes and is ignored by its name).
-    m_pool.clear();
+    m_pool->clear();
     load(path, isOriginal);
 }
 
@@ -133,7 +135,7 @@ void FullScreenView::showCurrentPhoto() {
     const Image* photo = ImageData::getInstance()->getIterator();
     if (!photo)
         return;
-    m_pool.clear();
+    m_pool->clear();
     m_awaitedCopy.clear();
     m_sharperShown = false;
     // The same view-mode table as the large view's.
@@ -490,7 +492,7 @@ void FullScreenView::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
         m_closed = true;
         // Only this view's jobs that have not started are dropped.
-        m_pool.clear();
+        m_pool->clear();
         // Nothing waits for a photo's move: the view goes once its report has come.
         if (m_deleteRunning && testAttribute(Qt::WA_DeleteOnClose)) {
             setAttribute(Qt::WA_DeleteOnClose, false);

@@ -53,8 +53,9 @@ public:
     // The current photo's position in its album, the finished album's size and the
     // number of rejected photos, from the store's lists: "3/120/45".
     QString positionText() const;
-    // The view's own pool of picture jobs (cleared when the view closes).
-    QThreadPool* pool() { return &m_pool; }
+    // The view's own pool of picture jobs (cleared when the view closes, retired when it
+    // goes).
+    QThreadPool* pool() { return m_pool; }
 
 signals:
     void updateView(QStringList names);
@@ -123,5 +124,7 @@ private:
     int m_moveCount = 0;      // raised by every move
     bool m_deleteRunning = false;   // a photo's move is on the store's worker
     bool m_deleteWhenDone = false;  // closed while it ran: deleted once its report came
-    QThreadPool m_pool;
+    // Its own, so closing drops only its jobs; retired when the view goes, so a picture
+    // read still running on a slow share never holds the close.
+    QThreadPool* m_pool;
 };

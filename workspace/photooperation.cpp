@@ -622,7 +622,8 @@ void PhotoOperation::clickFamily() {
 void PhotoOperation::clickReloadThumb() {
     // Without an order folder the thumbnail folders would be taken relative to the
     // working folder: nothing is reset then.
-    if (OrderPaths::orderBase().isEmpty()) {
+    const QString base = OrderPaths::orderBase();
+    if (base.isEmpty()) {
         qCDebug(lcWorkspace) << "clickReloadThumb: no order folder yet";
         return;
     }
@@ -632,8 +633,36 @@ void PhotoOperation::clickReloadThumb() {
     const int album = m_pendingAlbum;
     if (album < RawModel || album > DesignModel)
         return;
+    QThreadPool* pool = m_fill->listingPool();
+    if (!pool)
+        return;  // the panel is going
+    QStringList folders;
     for (const QString& folder : OrderPaths::albumThumbDirs(album))
-        FileOperation::resetDir(folder);
+        folders.append(folder.mid(base.size()));
+    // The chain under way is superseded now: the album loads once its thumbnail folders
+    // have been reset, not before. An album asked for meanwhile supersedes the reload.
+    const quint64 serial = ++m_chainSerial;
+    QPointer<PhotoOperation> self(this);
+    // The share answers in milliseconds: the folders are reset on the listing worker,
+    // beneath the order's folder.
+    pool->start([self, serial, album, base, folders]() {
+        const ShareFolder order(base);
+        for (const QString& folder : folders) {
+            const ShareFolder::Status status = FileOperation::resetFolder(order, folder);
+            if (status != ShareFolder::Ok)
+                qCDebug(lcWorkspace).noquote() << "reset thumbnail folder" << folder << status;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, serial, album]() {
+                if (self && self->m_chainSerial == serial)
+                    self->reloadAlbum(album);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PhotoOperation::reloadAlbum(int album) {
     switch (album) {
         case RawModel:
             clickRawPhoto();

@@ -144,7 +144,10 @@ public slots:
     void clickProduce();
     void clickCompare();
     void clickFamily();
+    // Resets the thumbnail folders of the album asked for on the listing worker, then loads
+    // that album again (reloadAlbum), unless another album was asked for meanwhile.
     void clickReloadThumb();
+    void reloadAlbum(int album);
     void applyDragState();
     void clickN8Photo();
     // Open the order's trial or retouched videos in a new player window (OrderVideos).

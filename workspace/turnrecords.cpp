@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "markstring.h"
 #include "msgbox.h"
+#include "retiredpool.h"
 #include "thumbnailthread.h"
 #include "turnmap.h"
 #include "workspace/addfrontdlg.h"
@@ -29,6 +30,10 @@ TurnRecords::~TurnRecords() {
     // A job still paced by this object never waits for it again.
     if (m_gate)
         m_gate->stop();
+    // Nothing is waited for, and nothing queued is dropped: a save or crop preview still
+    // waiting changes files the service already knows of, so it runs after this object.
+    retirePool(m_savePool, true);
+    m_savePool = nullptr;
 }
 
 void TurnRecords::follow(const Turned& photo) {

@@ -87,8 +87,9 @@ public:
     // records are kept: once it is written, its records follow, and then saveFollowed()
     // tells the window. The report waits for it.
     void followSave(const QFuture<PhotoTurn::Saved>& save, int album, const Kept& kept);
-    // The pool turn saves run on, one at a time. It lives with this object, so a save
-    // still being written when the window goes is neither waited for nor dropped.
+    // The pool turn saves run on, one at a time. When this object goes the pool is retired
+    // with its queue: a save still being written or waiting is neither waited for nor
+    // dropped.
     QThreadPool* savePool() const { return m_savePool; }
 
     // The window goes: a running batch turns no further photo, and this object goes once

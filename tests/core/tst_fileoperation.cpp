@@ -72,7 +72,8 @@ private slots:
     void deleteDirOnLinkRemovesOnlyLink();
     void deleteDirRefuses_data();
     void deleteDirRefuses();
-    void resetDirLeavesEmptyFolder();
+    void resetFolder_data();
+    void resetFolder();
 
     void makeDir_data();
     void makeDir();
@@ -480,14 +481,55 @@ void TestFileOperation::deleteDirRefuses() {
     QCOMPARE(readFile(path("file.txt")), QByteArray("x"));
 }
 
-void TestFileOperation::resetDirLeavesEmptyFolder() {
-    QVERIFY(writeFile(path("thumbs/a.jpg"), "1"));
-    QVERIFY(writeFile(path("thumbs/sub/b.jpg"), "2"));
-    FileOperation::resetDir(path("thumbs"));
-    QVERIFY(QFileInfo(path("thumbs")).isDir());
-    QVERIFY(QDir(path("thumbs")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    FileOperation::resetDir(path("fresh"));
-    QVERIFY(QFileInfo(path("fresh")).isDir());
+void TestFileOperation::resetFolder_data() {
+    QTest::addColumn<QString>("standing");  // what stands at order/thumbs
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("left");  // the entries of order/thumbs afterwards
+
+    // Links in the folder are never listed, so never removed; a subfolder and a hidden
+    // entry (another writer's temporary) stay too.
+    QTest::newRow("folder with files") << "folder" << int(ShareFolder::Ok)
+                                       << QStringList{".a.jpg.saving~0123456789abcdef", "link.jpg", "sub"};
+    QTest::newRow("missing") << "" << int(ShareFolder::Ok) << QStringList();
+    QTest::newRow("link out of the order") << "outside link" << int(ShareFolder::LinkMet) << QStringList();
+    QTest::newRow("link to an album") << "album link" << int(ShareFolder::LinkMet) << QStringList();
+}
+
+// The thumbnail folders are remade through the order's folder object: a folder's files go, a
+// missing folder is made, and a folder that is a link is refused and never followed, so what
+// it leads to stays whole.
+void TestFileOperation::resetFolder() {
+    QFETCH(QString, standing);
+    QFETCH(int, status);
+    QFETCH(QStringList, left);
+
+    const QString order = path("order/");
+    const QString thumbs = order + "thumbs";
+    QVERIFY(writeFile(path("own/keep.jpg"), "own"));
+    QVERIFY(writeFile(order + "成品/a.jpg", "photo"));
+    if (standing == "folder") {
+        for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg", ".a.jpg.saving~0123456789abcdef"})
+            QVERIFY(writeFile(thumbs + "/" + QString::fromUtf8(name), "thumb"));
+        QVERIFY(QFile::link(path("own/keep.jpg"), thumbs + "/link.jpg"));
+    } else if (standing == "outside link") {
+        QVERIFY(QFile::link(path("own"), thumbs));
+    } else if (standing == "album link") {
+        QVERIFY(QFile::link(order + "成品", thumbs));
+    }
+
+    const ShareFolder root(order);
+    QCOMPARE(int(FileOperation::resetFolder(root, "thumbs")), status);
+    if (standing.endsWith("link")) {
+        QVERIFY(QFileInfo(thumbs).isSymLink());
+    } else {
+        QVERIFY(QFileInfo(thumbs).isDir());
+        QCOMPARE(QDir(thumbs).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                        QDir::Name),
+                 left);
+    }
+    QCOMPARE(readFile(path("own/keep.jpg")), QByteArray("own"));
+    QCOMPARE(readFile(order + "成品/a.jpg"), QByteArray("photo"));
+    QCOMPARE(QDir(path("own")).entryList(QDir::Files), QStringList{"keep.jpg"});
 }
 
 // ---- folders and tests ----

@@ -5,10 +5,12 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "fixtures.h"
+#include "hangrelease.h"
 #include "imagedata.h"
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
+#include "retiredpool.h"
 #include "shareprobe.h"
 #include "standinfixture.h"
 #include "tempfolder.h"
@@ -104,6 +106,7 @@ private slots:
     void zoomAndPan();
     void positionLabels();
     void pagingLeavesTheShareToWorkers();
+    void closeNeverWaitsForHeldRead();
     void deleteFinished_data();
     void deleteFinished();
     void deleteActsOnThePhotoShownAtThePress();
@@ -392,6 +395,26 @@ void TestFullScreenView::pagingLeavesTheShareToWorkers() {
     QCOMPARE(view->imageView()->sourceImage().size(), kThumb2250);
     QCOMPARE(shareprobe::guiCalls(), 0);
     shareprobe::stop();
+}
+
+// A picture read on a slow share never holds the close: the view goes while its read is
+// still held, and the read that ends later reaches nothing.
+void TestFullScreenView::closeNeverWaitsForHeldRead() {
+    shareprobe::hold(QFileInfo(OrderPaths::fineThumb2250Dir() + "b.jpg").canonicalFilePath().toUtf8());
+    QPointer<FullScreenView> view = open(1);
+    QTRY_COMPARE_WITH_TIMEOUT(shareprobe::heldReaders(), 1, kHangLimitMs);
+    {
+        HangRelease hang([]() { shareprobe::release(); });
+        view->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!view, kHangLimitMs);
+        QVERIFY2(hang.done(), "the close waited for the held read");
+    }
+    QVERIFY(!FullScreenView::m_isOpen);
+    QCOMPARE(shareprobe::heldReaders(), 1);
+    shareprobe::release();
+    QVERIFY(waitForRetiredPools(kHangLimitMs));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!FullScreenView::m_isOpen);
 }
 
 void TestFullScreenView::zoomAndPan() {

@@ -200,6 +200,8 @@ private slots:
     void buttonVisibility();
     void reloadResetsThreeFolders_data();
     void reloadResetsThreeFolders();
+    void reloadNeverFollowsLinkedFolder_data();
+    void reloadNeverFollowsLinkedFolder();
     void reloadWhileLoadingTakesRequestedAlbum();
     void switchViewAndProduce();
 
@@ -562,8 +564,8 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
     QVERIFY(marker.open(QIODevice::WriteOnly));
     marker.close();
     panel->button("刷新")->click();
-    QVERIFY(!QFileInfo::exists(m_order + "成品缩略图100/marker.jpg"));
     QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
+    QVERIFY(!QFileInfo::exists(m_order + "成品缩略图100/marker.jpg"));
     QCOMPARE(ImageData::getInstance()->getType(), SELE);
     QCOMPARE(panel->m_seleType, int(SeleAll));
     QVERIFY(panel->contextMenu()->actions().contains(panel->refreshAction()));
@@ -857,6 +859,9 @@ void TestPhotoOperation::reloadResetsThreeFolders_data() {
     QTest::newRow("设计汰片") << "设计汰片" << QStringList() << 4;
 }
 
+// 刷新 empties the thumbnail folders of the album asked for and loads it again; the
+// share answers in milliseconds, so from the press until the album is on screen the GUI
+// thread never touches the order's folder: the folders are reset on a worker.
 void TestPhotoOperation::reloadResetsThreeFolders() {
     QFETCH(QString, button);
     QFETCH(QStringList, reset);
@@ -876,26 +881,74 @@ void TestPhotoOperation::reloadResetsThreeFolders() {
     int loads = 0;
     connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [&loads]() { ++loads; });
 
+    ShareCalls::watch(m_order);
     panel->button("刷新")->click();
+    if (reset.isEmpty()) {
+        // Nothing is started: no folder is reset and no album asked for.
+        ShareCalls::stop();
+        QCOMPARE(ShareCalls::count(), 0);
+        QVERIFY(panel->manager()->findChildren<QNetworkReply*>().isEmpty());
+        QCOMPARE(m_service->count("getorderpic"), before);
+        for (const QString& folder : kThumbFolders)
+            QVERIFY2(QFileInfo::exists(m_order + folder + "/marker.jpg"), qPrintable(folder));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, kHangLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isFilling(), kHangLimitMs);
+    waitIcons(panel.get());
+    ShareCalls::stop();
+    QVERIFY2(ShareCalls::count() == 0, qPrintable(ShareCalls::log().join('\n')));
     for (const QString& folder : kThumbFolders) {
         QVERIFY2(QFileInfo(m_order + folder).isDir(), qPrintable(folder));
         QCOMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !reset.contains(folder));
     }
-    if (reset.isEmpty()) {
-        QVERIFY(panel->manager()->findChildren<QNetworkReply*>().isEmpty());
-        QCOMPARE(m_service->count("getorderpic"), before);
-    } else {
-        QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
-        QCOMPARE(m_service->count("getpicpath"), before + 1);
-        QCOMPARE(int(ImageData::getInstance()->getType()), album);
-        // The icon jobs make the missing thumbnails again.
-        QTRY_COMPARE(panel->listWidget()->count(), ImageData::getInstance()->getCurrentSubList(0).size());
-        waitIcons(panel.get());
-        const QString first = ImageData::getInstance()->getCurrentSubList(0).first().thumb100Path();
-        QVERIFY2(QFileInfo::exists(first), qPrintable(first));
-        if (button == "已选")
-            QCOMPARE(panel->m_seleType, int(SeleAll));  // back to the whole album
+    QCOMPARE(m_service->count("getpicpath"), before + 1);
+    QCOMPARE(int(ImageData::getInstance()->getType()), album);
+    // The icon jobs make the missing thumbnails again.
+    QTRY_COMPARE(panel->listWidget()->count(), ImageData::getInstance()->getCurrentSubList(0).size());
+    const QString first = ImageData::getInstance()->getCurrentSubList(0).first().thumb100Path();
+    QVERIFY2(QFileInfo::exists(first), qPrintable(first));
+    if (button == "已选")
+        QCOMPARE(panel->m_seleType, int(SeleAll));  // back to the whole album
+}
+
+void TestPhotoOperation::reloadNeverFollowsLinkedFolder_data() {
+    QTest::addColumn<bool>("outside");  // the link leads out of the order, or to its 成品 album
+    QTest::newRow("link out of the order") << true;
+    QTest::newRow("link to an album") << false;
+}
+
+// A thumbnail folder that is a link is refused, never followed: the files it leads to stay,
+// the other folders are reset and the album loads.
+void TestPhotoOperation::reloadNeverFollowsLinkedFolder() {
+    QFETCH(bool, outside);
+    auto panel = openPanel();
+    waitIcons(panel.get());
+    const QString target = outside ? m_dir->path() + "/own" : m_order + "成品";
+    QVERIFY(QDir().mkpath(target));
+    for (const char* name : {"keep.jpg", "note.txt"}) {
+        QFile file(target + "/" + QString::fromUtf8(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("kept") == 4);
     }
+    const QStringList before = QDir(target).entryList(QDir::Files, QDir::Name);
+    QVERIFY(QDir(m_order + "成品缩略图").removeRecursively());
+    QVERIFY(QFile::link(target, m_order + "成品缩略图"));
+    QFile marker(m_order + "成品缩略图100/marker.jpg");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    int loads = 0;
+    connect(panel.get(), &PhotoOperation::sendPhotoModel, this, [&loads]() { ++loads; });
+
+    panel->button("刷新")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, kHangLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isFilling(), kHangLimitMs);
+    waitIcons(panel.get());
+    QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), before);
+    QVERIFY(QFileInfo(m_order + "成品缩略图").isSymLink());
+    QVERIFY(!QFileInfo::exists(m_order + "成品缩略图100/marker.jpg"));
+    QCOMPARE(int(ImageData::getInstance()->getType()), int(FineModel));
+    QVERIFY(QFile::remove(m_order + "成品缩略图"));
 }
 
 void TestPhotoOperation::reloadWhileLoadingTakesRequestedAlbum() {
@@ -911,14 +964,14 @@ void TestPhotoOperation::reloadWhileLoadingTakesRequestedAlbum() {
     // 照片 is asked for; before its chain has answered, 刷新 is pressed.
     panel->button("照片")->click();
     panel->button("刷新")->click();
+    // The reload supersedes the first chain, whose request is aborted (it may not even
+    // have gone out) and asks no further; the raw album is shown once, after its folders
+    // were reset, and the finished album on screen is not reloaded.
+    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
     for (const QString& folder : kThumbFolders) {
         const bool raw = folder.startsWith("thumbnail");
         QCOMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !raw);
     }
-    // The second chain supersedes the first, whose request is aborted (it may not even
-    // have gone out) and asks no further; the raw album is shown once, and the finished
-    // album on screen is not reloaded.
-    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
     QVERIFY(m_service->count("getorderpic") >= 2);
     waitReplies(panel.get());
     QTRY_VERIFY(!panel->isListing());
