@@ -90,62 +90,6 @@ bool writeCopy(const QString& src, const QString& target) {
         target, [&src](QIODevice* out) { return copyInto(src, out); }, QFile::permissions(src));
 }
 
-// Renames one entry; with replace unset an existing target makes it fail (EEXIST). 0 or the errno.
-int renameEntry(const QString& src, const QString& target, bool replace) {
-#ifdef Q_OS_LINUX
-    if (!replace) {
-        const QByteArray from = QFile::encodeName(src);
-        const QByteArray to = QFile::encodeName(target);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-            return 0;
-        }
-        if (errno != EINVAL && errno != ENOSYS) {
-            return errno;
-        }
-        // A file system without the flag: test first, then rename.
-    }
-#endif
-    if (!replace && entryExists(target)) {
-        return EEXIST;
-    }
-    std::error_code ec;
-    std::filesystem::rename(toFsPath(src), toFsPath(target), ec);
-    return ec ? (ec.value() ? ec.value() : EIO) : 0;
-}
-
-// Moves src to target on another file system: a complete copy is made under a temporary name next to
-// the target, compared with src byte for byte, renamed into place, and only then is src removed. Any
-// failure removes what was made and keeps src.
-bool moveAcrossDevices(const QString& src, const QString& target, bool replace) {
-    const QFileInfo targetInfo(target);
-    QString temp;
-    for (int i = 0; i < 1000; ++i) {
-        const QString candidate = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                                  QStringLiteral(".moving") + QString::number(i);
-        if (!entryExists(candidate)) {
-            temp = candidate;
-            break;
-        }
-    }
-    if (temp.isEmpty()) {
-        return false;
-    }
-    if (!writeCopy(src, temp)) {
-        QFile::remove(temp);
-        return false;
-    }
-    if (!FileOperation::sameContent(src, temp) || renameEntry(temp, target, replace) != 0) {
-        QFile::remove(temp);
-        return false;
-    }
-    if (!QFile::remove(src)) {
-        // The source stays: the copy goes again, so the photo is in one place only.
-        QFile::remove(target);
-        return false;
-    }
-    return true;
-}
-
 bool removeTree(const QString& dirPath) {
     const QDir dir(dirPath);
     const QFileInfoList entries =
@@ -385,105 +329,26 @@ bool FileOperation::makeDirInside(const QString& root, const QString& path) {
 }
 
 bool FileOperation::moveFile(const QString& src, const QString& dst, bool overwrite) {
-    if (src.isEmpty() || dst.isEmpty()) {
+    QString srcFolder;
+    QString srcName;
+    if (dst.isEmpty() || !splitPath(src, &srcFolder, &srcName))
         return false;
-    }
-    const QFileInfo srcInfo(src);
-    if (!srcInfo.exists() || isDirNotLink(srcInfo)) {
-        return false;
-    }
-    if (src == dst || sameEntry(src, dst)) {
-        return true;
-    }
-
-    const QString targetFolder = QFileInfo(dst).absolutePath();
-    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
-        return false;
-    }
-
-    const bool targetExists = entryExists(dst);
-    if (targetExists && (!overwrite || isDirNotLink(QFileInfo(dst)))) {
-        return false;
-    }
-    if (!moveConflict(src, dst).isEmpty()) {
-        return false;
-    }
-    // One rename puts the file in place: there is no moment at which an old target is gone while the
-    // new one is not yet there. Without a target, one that appears meanwhile is not replaced.
-    bool moved = false;
-    const int error = renameEntry(src, dst, targetExists);
-    if (error == 0) {
-        moved = true;
-    } else if (error == EXDEV) {
-        moved = moveAcrossDevices(src, dst, targetExists);
-    }
-    if (!moved) {
-        return false;
-    }
-
-    // Two hard links to one file: the rename succeeds without removing the source.
-    if (entryExists(src)) {
-        std::error_code ec;
-        if (!std::filesystem::equivalent(toFsPath(src), toFsPath(dst), ec) || ec || !QFile::remove(src)) {
+    // The client's one move, between two folder objects: the source's folder, and the nearest
+    // folder above the target that exists, below which the target's chain is made.
+    const QString target = QFileInfo(dst).absoluteFilePath();
+    QString top = QFileInfo(target).absolutePath();
+    while (!QFileInfo(top).isDir()) {
+        const QString up = QFileInfo(top).absolutePath();
+        if (up == top)
             return false;
-        }
+        top = up;
     }
-    if (!entryExists(dst)) {
+    const ShareFolder from(srcFolder);
+    const ShareFolder to(top);
+    QString rel;
+    if (!from.isOpen() || !to.isOpen() || !to.relative(target, &rel))
         return false;
-    }
-
-    // A moved photo counts as the newest file of its new folder.
-    const QDateTime now = QDateTime::currentDateTime();
-    setFileTime(now, now, dst);
-    return true;
-}
-
-QString FileOperation::moveConflict(const QString& src, const QString& dst) {
-    if (src.isEmpty() || dst.isEmpty()) {
-        return QString();
-    }
-    const QFileInfo target(dst);
-    const QString name = target.fileName();
-    QStringList candidates;
-    if (target.isFile()) {
-        candidates << dst;
-    }
-    QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName() != name && it.fileName().compare(name, Qt::CaseInsensitive) == 0) {
-            candidates << it.filePath();
-        }
-    }
-    for (const QString& candidate : qAsConst(candidates)) {
-        if (!sameEntry(src, candidate) && !sameContent(src, candidate)) {
-            return candidate;
-        }
-    }
-    return QString();
-}
-
-bool FileOperation::sameContent(const QString& a, const QString& b) {
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) {
-        return false;
-    }
-    char ba[1 << 16];
-    char bb[1 << 16];
-    for (;;) {
-        const qint64 na = fa.read(ba, sizeof(ba));
-        const qint64 nb = fb.read(bb, sizeof(bb));
-        if (na < 0 || na != nb) {
-            return false;
-        }
-        if (na == 0) {
-            return true;
-        }
-        if (memcmp(ba, bb, size_t(na)) != 0) {
-            return false;
-        }
-    }
+    return from.move(srcName, rel, overwrite, &to) == ShareFolder::Ok;
 }
 
 int FileOperation::setFileTime(const QDateTime& modification, const QDateTime& access, const QString& path) {

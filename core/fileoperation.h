@@ -126,23 +126,13 @@ public:
     static bool makeDirInside(const QString& root, const QString& path);
 
     // Moves src to dst, creating the target's folder chain, and stamps the moved file with the current
-    // time. The same file on both sides succeeds and changes nothing; on a case-insensitive file system
-    // that includes the same file in the same folder under its name in another letter case. Without
-    // overwrite an existing target makes the move fail. With overwrite a target holding the same bytes
-    // is replaced in one step; a different file under dst's name in any letter case is a conflict
-    // (see moveConflict) and is never overwritten. Within one file system the file is renamed; across
-    // file systems it is copied to a temporary name beside the target, checked byte for byte, renamed
-    // into place and only then removed from src, and any failure removes the copy and keeps src.
-    // Success means the file is at dst and gone from src.
+    // time: ShareFolder::move between the source's folder and the nearest folder above dst that
+    // exists, by its rules (the same file on both sides changes nothing; without overwrite an
+    // existing target fails; a different file under dst's name in any letter case is a conflict,
+    // never overwritten; nothing is renamed over a name that may exist; across file systems a
+    // checked copy goes into place before the source is removed). No link is followed below those
+    // two folders. Success means the file is at dst and gone from src.
     static bool moveFile(const QString& src, const QString& dst, bool overwrite);
-
-    // The file in dst's folder that a move of src to dst must not overwrite: one whose name equals
-    // dst's name in any letter case and which is neither src itself nor a file of the same bytes.
-    // Empty when there is none.
-    static QString moveConflict(const QString& src, const QString& dst);
-
-    // Whether two files hold the same bytes (false when either cannot be read).
-    static bool sameContent(const QString& a, const QString& b);
 
     // Sets the modification and access times of a file to exactly the given instants.
     // 0 on success, -1 on failure (empty path, invalid time, missing file).

@@ -256,8 +256,6 @@ void TestFileOperation::moveOntoTarget() {
         QVERIFY(::link(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) == 0);
     }
 
-    const QString conflict = FileOperation::moveConflict(src, dst);
-    QCOMPARE(conflict, existing == "file" ? dst : existing == "twin" ? twin : QString());
     QCOMPARE(FileOperation::moveFile(src, dst, overwrite), result);
     if (result) {
         QCOMPARE(readFile(dst), QByteArray("new"));
