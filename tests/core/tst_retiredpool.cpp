@@ -53,6 +53,34 @@ private slots:
         QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     }
 
+    void queuedJobs_data() {
+        QTest::addColumn<bool>("keepQueued");
+        QTest::newRow("dropped") << false;
+        QTest::newRow("kept") << true;
+    }
+
+    // The jobs still queued when a pool is retired are dropped, or, when kept, all run
+    // after the running one, which is never waited for.
+    void queuedJobs() {
+        QFETCH(bool, keepQueued);
+        auto release = std::make_shared<QSemaphore>();
+        auto ran = std::make_shared<QAtomicInt>(0);
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        pool->start([release, ran]() {
+            release->acquire();
+            ran->fetchAndAddOrdered(1);
+        });
+        for (int i = 0; i < 3; ++i)
+            pool->start([ran]() { ran->fetchAndAddOrdered(1); });
+        QTRY_COMPARE_WITH_TIMEOUT(pool->activeThreadCount(), 1, kHangLimitMs);
+        retirePool(pool, keepQueued);
+        QCOMPARE(ran->loadAcquire(), 0);
+        release->release();
+        QVERIFY(waitForRetiredPools(kHangLimitMs));
+        QCOMPARE(ran->loadAcquire(), keepQueued ? 4 : 1);
+    }
+
     // A retired pool's job that does not end keeps nobody waiting beyond the bound asked
     // for; once it ends, its pool goes.
     void waitIsBounded() {

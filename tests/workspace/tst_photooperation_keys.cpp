@@ -226,6 +226,9 @@ void TestPhotoOperationKeys::select(PhotoOperation* panel, const QStringList& na
 
 void TestPhotoOperationKeys::settle(PhotoOperation* panel) {
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isMoving(), 10000);
+    // The reload's folders are reset on the listing worker before its album is asked for.
+    QVERIFY(panel->listingPool()->waitForDone(kHangLimitMs));
+    QCoreApplication::sendPostedEvents();
 }
 
 // ---------------------------------------------------------------- the key table
