@@ -349,7 +349,10 @@ void TestSelectPhotoView::fixedKeys() {
     const int before = (*m_standIn)->requestCount();
     for (int key : {int(Qt::Key_F4), int(Qt::Key_F5), int(Qt::Key_F6), int(Qt::Key_Delete), int(Qt::Key_A)})
         QTest::keyClick(w, Qt::Key(key));
-    // A request would have been posted at once: no reply is pending.
+    // A request would have been posted at once, or (the reload's) once the album's
+    // listing worker was done: no reply is pending.
+    QVERIFY(album->listingPool()->waitForDone(kHangLimitMs));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(album->manager()->findChildren<QNetworkReply*>().size(), 0);
     QCOMPARE((*m_standIn)->requestCount(), before);
     QCOMPARE(int(ImageData::getInstance()->getType()), int(SELE));
