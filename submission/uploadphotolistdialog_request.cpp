@@ -171,6 +171,11 @@ UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
         s.result = UploadSnapshot::Result::Linked;
         return s;
     }
+    // A folder, pipe or device at the name is no file of it, as in the list's listing.
+    if (file.status == UntrustedFile::Missing || file.status == UntrustedFile::NotRegular) {
+        s.result = UploadSnapshot::Result::Missing;
+        return s;
+    }
     if (file.status != UntrustedFile::Ok)
         return s;
     if (file.read != file.opened || file.data.size() != file.opened.size) {

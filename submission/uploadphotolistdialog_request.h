@@ -43,7 +43,8 @@ QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const 
 // answer needs.
 struct UploadSnapshot {
     // Linked: a symbolic link stands at the file or at a folder on its path; never read.
-    enum class Result { Taken, Unreadable, TooLarge, Changing, Linked };
+    // Missing: nothing stands at the path, or a folder, pipe or device does.
+    enum class Result { Taken, Unreadable, TooLarge, Changing, Linked, Missing };
     Result result = Result::Unreadable;
     QString path;  // the file read
     QByteArray bytes;
@@ -67,7 +68,7 @@ constexpr qint64 kUploadFileLimit = 256 * 1024 * 1024;
 
 // Reads the regular file at path whole (never through a link, never waiting on a pipe):
 // Taken with its bytes, unless a link stands at it or at a folder on its path (Linked),
-// it cannot be opened or is no regular file (Unreadable),
+// nothing or no regular file stands there (Missing), it cannot be opened (Unreadable),
 // is above limit (TooLarge), or changed while it was read (Changing). Safe on any thread.
 UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit = kUploadFileLimit);
 
