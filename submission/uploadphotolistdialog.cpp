@@ -580,33 +580,34 @@ struct Preview {
 // The row's preview at no more than 48 pixels a side: from the photo's 200-pixel copy
 // when it has one (smallFolder empty for marks and crops), else from the item's file.
 // Every name is looked up in any letter case; a picture whose header claims more pixels
-// than any camera makes is not decoded. The files lie on the share: one whose folder, every
-// link resolved, is not inside the order's folder, or anything but a regular file at the name
-// (a link, a FIFO), is never read, and the row keeps the icon of a picture that cannot be read.
+// than any camera makes is not decoded. The files lie on the share and are reached from the
+// order's folder: a link standing at a file or at a folder on its way, or anything but a
+// regular file at the name (a FIFO), is never read, and the row keeps the icon of a picture
+// that cannot be read.
 Preview decodePreview(const QString& orderDir, const QString& smallFolder, const QString& key,
                       const QString& folder, const QString& name) {
     Preview preview;
-    const QString path = FileOperation::resolveCaseInsensitive(folder, name);
-    preview.found = FileOperation::isFile(path);
+    const ShareFolder order(orderDir);
+    QString rel;
+    if (!order.relative(folder + name, &rel))
+        return preview;
+    rel = order.spelled(rel);
+    preview.found = order.isFile(rel);
     if (!preview.found)
         return preview;
-    QString file = path;
-    if (!smallFolder.isEmpty()) {
-        const QString small = FileOperation::resolveCaseInsensitive(smallFolder, key);
-        if (FileOperation::isFile(small))
-            file = small;
+    QString smallRel;
+    if (!smallFolder.isEmpty() && order.relative(smallFolder + key, &smallRel)) {
+        smallRel = order.spelled(smallRel);
+        if (order.isFile(smallRel))
+            rel = smallRel;
     }
-    if (!FileOperation::isInside(orderDir, file))
-        return preview;
     // Opened without following a link and without waiting, and read as it streams: a large
     // original is never held whole for a 48-pixel preview.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = order.openFile(rel);
     if (fd < 0)
         return preview;
-    struct stat st {};
     QFile opened;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return preview;
     }
@@ -1049,6 +1050,7 @@ void UploadPhotoListDialog::done(int result) {
 
 void UploadPhotoListDialog::generateThumb(int index, CopyPurpose purpose) {
     CopyJob job;
+    job.orderDir = OrderPaths::orderBase();
     job.fineDir = OrderPaths::fineDir();
     job.rejectedDir = OrderPaths::rejectedDir();
     job.thumb100Dir = OrderPaths::fineThumb100Dir();

@@ -4,6 +4,7 @@
 #include "core/fileoperation.h"
 #include "core/httprequest.h"
 #include "core/imageoperation.h"
+#include "core/sharefolder.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -209,24 +210,38 @@ QNetworkRequest uploadRequest(const QString& url) {
     return request;
 }
 
-QString findOriginal(const QString& fineDir, const QString& rejectedDir, const QString& fileName) {
+QString findOriginal(const ShareFolder& order, const QString& fineDir, const QString& rejectedDir,
+                     const QString& fileName) {
     for (const QString& dir : {fineDir, rejectedDir}) {
-        const QString path = FileOperation::resolveCaseInsensitive(dir, fileName);
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            return path;
+        QString rel;
+        if (!order.relative(dir + fileName, &rel))
+            continue;
+        const QString spelled = order.spelled(rel);
+        if (order.isFile(spelled))
+            return order.root() + spelled;
     }
     return QString();
 }
 
+namespace {
+
+// Makes the folder at path (absolute, below the batch's root), no link followed.
+bool makeFolder(const ShareBatch& batch, const QString& path) {
+    QString rel;
+    return batch.root().relative(path, &rel) && batch.root().makeFolder(rel) == ShareFolder::Ok;
+}
+
+}  // namespace
+
 bool generateCopies(const CopyJob& job) {
-    const QString source = findOriginal(job.fineDir, job.rejectedDir, job.fileName);
+    // Every file and folder of the job is reached from the order's folder, each folder opened once.
+    const ShareBatch batch(job.orderDir);
+    const QString source = findOriginal(batch.root(), job.fineDir, job.rejectedDir, job.fileName);
     if (source.isEmpty())
         return false;
-    const QString order = QDir::cleanPath(job.fineDir + QStringLiteral("/.."));
     // Read under the share's rule: a photo swapped for a link meanwhile gives nothing.
-    const QImage medium = ImageOperation::scaledToFit(ImageOperation::loadImageInside(order, source),
-                                                      ImageOperation::mediumSide);
+    const QImage medium =
+        ImageOperation::scaledToFit(ImageOperation::loadImageInside(batch, source), ImageOperation::mediumSide);
     if (medium.isNull())
         return false;
     int cut = job.target.lastIndexOf(QLatin1Char('/'));
@@ -235,12 +250,12 @@ bool generateCopies(const CopyJob& job) {
     const QString folder = job.target.left(cut + 1);
     // A folder is made only beneath the order's folder, never through a link.
     if (!folder.isEmpty())
-        FileOperation::makeDirInside(order, folder);
-    if (!ImageOperation::saveImageInside(order, medium, job.target, nullptr, 100))
+        makeFolder(batch, folder);
+    if (!ImageOperation::saveImageInside(batch, medium, job.target, nullptr, 100))
         return false;
     const QString small = job.thumb100Dir + job.fileName;
-    if (FileOperation::makeDirInside(order, job.thumb100Dir))
-        ImageOperation::saveImageInside(order, ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
+    if (makeFolder(batch, job.thumb100Dir))
+        ImageOperation::saveImageInside(batch, ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
                                         small, nullptr, 100);
     return true;
 }

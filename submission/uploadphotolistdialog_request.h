@@ -11,6 +11,7 @@
 
 class QBuffer;
 class QHttpMultiPart;
+class ShareFolder;
 
 // The open order's values an upload carries, copied from Config when a file is sent.
 struct UploadOrderFields {
@@ -85,6 +86,7 @@ QNetworkRequest uploadRequest(const QString& url);
 
 // What making the copies of one finished photo needs, copied on the GUI thread.
 struct CopyJob {
+    QString orderDir;     // the order's folder: everything below is reached from it
     QString fineDir;      // "成品/" of the order
     QString rejectedDir;  // "汰片/"
     QString thumb100Dir;  // "成品缩略图100/"
@@ -93,9 +95,11 @@ struct CopyJob {
 };
 
 // The source photo of a finished photo: the file in the finished folder, else in the
-// rejected folder, either spelled in any letter case; empty when neither exists. A link
-// standing there is no photo: it is passed over, never taken.
-QString findOriginal(const QString& fineDir, const QString& rejectedDir, const QString& fileName);
+// rejected folder, either spelled in any letter case; empty when neither exists. Looked up
+// from the order's folder: a link standing there, or at a folder on the way, is no photo: it
+// is passed over, never taken.
+QString findOriginal(const ShareFolder& order, const QString& fineDir, const QString& rejectedDir,
+                     const QString& fileName);
 
 // Writes the 1000-pixel copy at job.target (its folder made when missing) and, when its
 // folder can be had, the 200-pixel copy under the key, the source read only from inside
