@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QtConcurrent>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1050,7 +1049,6 @@ void UploadPhotoListDialog::done(int result) {
 
 void UploadPhotoListDialog::generateThumb(int index, CopyPurpose purpose) {
     CopyJob job;
-    job.orderDir = OrderPaths::orderBase();
     job.fineDir = OrderPaths::fineDir();
     job.rejectedDir = OrderPaths::rejectedDir();
     job.thumb100Dir = OrderPaths::fineThumb100Dir();

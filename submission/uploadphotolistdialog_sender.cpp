@@ -61,7 +61,7 @@ void UploadSender::send(const UploadJob& job) {
         m_hasNext = true;
         // Read while the file before is on the wire; what goes out is still checked
         // against the file after its answer.
-        m_nextSnapshot = takeUploadSnapshot(job.file, kReadAheadLimit);
+        m_nextSnapshot = takeUploadSnapshot(job.root, job.file, kReadAheadLimit);
         return;
     }
     start(job);
@@ -70,13 +70,13 @@ void UploadSender::send(const UploadJob& job) {
 void UploadSender::start(UploadJob job, UploadSnapshot readAhead) {
     // What goes out is the file as it is now (or was when read ahead), whatever happens
     // to it meanwhile.
-    m_snapshot = readAhead.isTaken() ? std::move(readAhead) : takeUploadSnapshot(job.file);
+    m_snapshot = readAhead.isTaken() ? std::move(readAhead) : takeUploadSnapshot(job.root, job.file);
     if (m_snapshot.result == UploadSnapshot::Result::Missing) {
         // Gone under the name the listing found: it may since be spelled in another letter case.
         const QString other = spelledOnDisk(job.root, job.file);
         if (!other.isEmpty()) {
             job.file = other;
-            m_snapshot = takeUploadSnapshot(job.file);
+            m_snapshot = takeUploadSnapshot(job.root, job.file);
         }
     }
     m_job = job;
@@ -161,7 +161,7 @@ void UploadSender::verify(quint64 id) {
     const Sent sent = m_unverified.take(id);
     if (id == m_awaitedCheck)
         m_awaitedCheck = 0;
-    emit verified(id, sent.index, uploadFileUnchanged(sent.snapshot.path, sent.snapshot));
+    emit verified(id, sent.index, uploadFileUnchanged(sent.snapshot));
     while (!m_awaitedCheck && !m_held.isEmpty())
         deliver(m_held.takeFirst());
 }
