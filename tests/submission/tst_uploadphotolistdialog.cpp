@@ -141,6 +141,9 @@ void TestUploadPhotoListDialog::init() {
 }
 
 void TestUploadPhotoListDialog::cleanup() {
+    // A test that failed while watching leaves no probe on.
+    shareprobe::stop();
+    ShareCalls::stop();
     for (UploadPhotoListDialog* d : topLevels<UploadPhotoListDialog>())
         delete d;
     if (m_gate)
