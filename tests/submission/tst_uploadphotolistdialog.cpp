@@ -518,8 +518,9 @@ void TestUploadPhotoListDialog::rowsListedOnWorker() {
 
 // A whole run and its retries read nothing of the order on the GUI thread: which files are
 // there, and how they are spelled, comes from the listings and from the worker that reads each
-// file. A copy spelled in another letter case is sent, a copy gone since the listing is made
-// again, a mark gone since is missing, and a copy that cannot be made stays missing.
+// file. A copy spelled in another letter case is sent, also a crop renamed so since the
+// listing; a copy gone since the listing is made again, a mark gone since is missing, and a
+// copy that cannot be made stays missing.
 void TestUploadPhotoListDialog::runDoesNoShareWorkOnGuiThread() {
     const QString base = makeOrder();
     for (const char* name : {"A.jpg", "B.jpg", "C.jpg", "D.jpg"})
@@ -545,6 +546,7 @@ void TestUploadPhotoListDialog::runDoesNoShareWorkOnGuiThread() {
     QCOMPARE(cell(d, 3, 2), QString("文件不存在"));
     QVERIFY(QFile::remove(base + "成品缩略图/C.jpg"));
     QVERIFY(QFile::remove(base + "marks/N.jpg"));
+    QVERIFY(QFile::rename(base + "crops/K.jpg", base + "crops/k.JPG"));  // spelled anew since
 
     const QString order = QFileInfo(base).canonicalFilePath();
     shareprobe::watch(order.toUtf8());
@@ -582,6 +584,7 @@ void TestUploadPhotoListDialog::runDoesNoShareWorkOnGuiThread() {
         indexes << r.field("imageindex");
     QCOMPARE(indexes, (QStringList{"0", "1", "2", "3", "5", "7", "0", "0", "0"}));
     QCOMPARE(uploads().at(1).parts.value(0).data, spelledCopy);
+    QCOMPARE(uploads().at(5).parts.value(1).data, readBytes(base + "crops/k.JPG"));
     QVERIFY(QFileInfo(base + "成品缩略图/C.jpg").isFile());
 }
 
