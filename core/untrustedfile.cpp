@@ -127,6 +127,13 @@ UntrustedFile::Result UntrustedFile::readOpened(int fd, qint64 maxBytes) {
     return out;
 }
 
+UntrustedFile::Version UntrustedFile::versionOpened(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Version();
+    return versionOf(st);
+}
+
 UntrustedFile::Version UntrustedFile::versionAt(const QString& path) {
     struct stat st {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -54,6 +54,8 @@ public:
     // The version of the regular file at path itself (no link followed); a size of -1
     // when nothing regular stands there.
     static Version versionAt(const QString& path);
+    // The version of the file a descriptor opened (fstat); a size of -1 when it is no regular file.
+    static Version versionOpened(int fd);
 
     // Which links on the way to the file a read accepts: the rule above refuses a link at the
     // file itself; with RealFolders a link at any folder of the path is refused too (NotRegular),

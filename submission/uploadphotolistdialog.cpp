@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QtConcurrent>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +162,7 @@ UploadSender* UploadPhotoListDialog::uploadSender() {
     m_sender = new UploadSender;
     m_sender->moveToThread(m_senderThread);
     connect(m_senderThread, &QThread::finished, m_sender, &QObject::deleteLater);
+    connect(m_sender, &UploadSender::taken, this, &UploadPhotoListDialog::senderTook);
     connect(m_sender, &UploadSender::progressed, this, &UploadPhotoListDialog::senderProgressed);
     connect(m_sender, &UploadSender::answered, this, &UploadPhotoListDialog::slot_requestFinished);
     connect(m_sender, &UploadSender::verified, this, &UploadPhotoListDialog::sentFileChecked);
@@ -235,23 +235,27 @@ void UploadPhotoListDialog::applyLook() {
 struct UploadListing {
     bool fineFolder = false;  // the order has its finished folder
     QStringList paths;        // the upload list, in its order
-    QVector<bool> present;    // per path: its file is there
+    QStringList onDisk;       // per path: its file as spelled on disk, empty when it is not there
 };
 
 namespace {
 
-// Which of the files are there, from one listing per folder beneath the order's folder,
-// matched in any letter case: a link or a folder at a file's name is no file of it. A folder
-// that is a link (or lies behind one) is not listed: its files count as there, and the upload
-// refuses to read them, so the run tells a failure rather than a missing copy.
-QVector<bool> filesPresent(const ShareFolder& order, const QStringList& paths) {
+// Each file as it is spelled on disk (empty when it is not there), from one listing per folder
+// beneath the order's folder, matched in any letter case: the exact name first, else of several
+// spellings the smallest in byte order. A link or a folder at a file's name is no file of it. A
+// folder that is a link (or lies behind one) is not listed: its files count as there under their
+// own names, and the upload refuses to read them, so the run tells a failure rather than a
+// missing copy. Runs on a worker.
+QStringList filesOnDisk(const QString& root, const QStringList& paths) {
     struct Folder {
         bool linked = false;
-        QSet<QString> names;  // case-folded
+        QSet<QString> names;
+        QHash<QString, QString> folded;  // case-folded name -> the smallest spelling
     };
+    const ShareFolder order(root);
     QHash<QString, Folder> folders;
-    QVector<bool> present;
-    present.reserve(paths.size());
+    QStringList onDisk;
+    onDisk.reserve(paths.size());
     for (const QString& path : paths) {
         const int slash = path.lastIndexOf(QLatin1Char('/'));
         const QString folderPath = path.left(slash + 1);
@@ -262,14 +266,24 @@ QVector<bool> filesPresent(const ShareFolder& order, const QStringList& paths) {
             QStringList names;
             if (order.relative(folderPath, &rel)) {
                 folder.linked = order.list(rel, &names) == ShareFolder::LinkMet;
-                for (const QString& name : qAsConst(names))
-                    folder.names.insert(name.toCaseFolded());
+                for (const QString& name : qAsConst(names)) {
+                    folder.names.insert(name);
+                    QString& smallest = folder.folded[name.toCaseFolded()];
+                    if (smallest.isEmpty() || name.toUtf8() < smallest.toUtf8())
+                        smallest = name;
+                }
             }
             it = folders.insert(folderPath, folder);
         }
-        present.append(it->linked || it->names.contains(path.mid(slash + 1).toCaseFolded()));
+        const QString name = path.mid(slash + 1);
+        if (it->linked || it->names.contains(name))
+            onDisk.append(path);
+        else {
+            const QString spelled = it->folded.value(name.toCaseFolded());
+            onDisk.append(spelled.isEmpty() ? QString() : folderPath + spelled);
+        }
     }
-    return present;
+    return onDisk;
 }
 
 // The rows of the list as the share holds them now; runs on a worker. folders: as
@@ -286,7 +300,7 @@ UploadListing listUploadFiles(const QStringList& folders) {
     if (!listing.fineFolder)
         return listing;
     listing.paths = ImageData::uploadFileList(folders);
-    listing.present = filesPresent(order, listing.paths);
+    listing.onDisk = filesOnDisk(folders.value(0), listing.paths);
     return listing;
 }
 
@@ -303,13 +317,15 @@ void UploadPhotoListDialog::loadItems() {
     ui->btnStartUpload->setEnabled(false);
     ui->btnGenerateThumb->setEnabled(false);
     ui->btnRetryFailed->setEnabled(false);
+    const QStringList folders = ImageData::uploadFolders();
+    m_orderRoot = folders.value(0);
     auto* watcher = new QFutureWatcher<UploadListing>(this);
     connect(watcher, &QFutureWatcher<UploadListing>::finished, this, [this, watcher] {
         watcher->deleteLater();
         if (!m_closed)
             showItems(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(listUploadFiles, ImageData::uploadFolders()));
+    watcher->setFuture(QtConcurrent::run(listUploadFiles, folders));
 }
 
 void UploadPhotoListDialog::showItems(const UploadListing& listing) {
@@ -334,7 +350,8 @@ void UploadPhotoListDialog::showItems(const UploadListing& listing) {
         item.fileName = FileOperation::fileNameLowerSuffix(path);
         item.kind = uploadKindOf(path, marksDir, cropsDir);
         item.isMarkOrCrop = item.kind != UploadKind::Finished;
-        const bool missing = !listing.present.value(row);
+        item.onDisk = listing.onDisk.value(row);
+        const bool missing = item.onDisk.isEmpty();
         item.state = missing ? UploadItemState::Missing : UploadItemState::Pending;
         item.thumbLoaded = missing;
         m_items.append(item);
@@ -377,13 +394,6 @@ void UploadPhotoListDialog::showNoUpload(const QString& text) {
     ui->btnRetryFailed->setEnabled(false);
     ui->progressBar->hide();
     ui->labelProgress->hide();
-}
-
-QString UploadPhotoListDialog::existingFile(const UploadItem& item) const {
-    const int slash = item.path.lastIndexOf(QLatin1Char('/'));
-    const QString path =
-        FileOperation::resolveCaseInsensitive(item.path.left(slash + 1), item.path.mid(slash + 1));
-    return FileOperation::isFile(path) ? path : QString();
 }
 
 void UploadPhotoListDialog::setState(int index, UploadItemState state) {
@@ -468,11 +478,12 @@ void UploadPhotoListDialog::updateButtons() {
     if (ui->btnStartUpload->text() == QStringLiteral("确定"))
         return;
     const UploadButtons b = uploadButtons(counts(), m_running);
+    const bool busy = m_generating || m_checking;
     ui->btnStartUpload->setText(b.startText);
-    ui->btnStartUpload->setEnabled(b.startEnabled && !m_generating);
+    ui->btnStartUpload->setEnabled(b.startEnabled && !busy);
     ui->btnCancel->setText(b.cancelText);
-    ui->btnGenerateThumb->setEnabled(b.generateEnabled && !m_generating);
-    ui->btnRetryFailed->setEnabled(b.retryEnabled && !m_generating);
+    ui->btnGenerateThumb->setEnabled(b.generateEnabled && !busy);
+    ui->btnRetryFailed->setEnabled(b.retryEnabled && !busy);
     // "重传" is offered on failed rows only between runs.
     for (int row = 0; row < m_items.size(); ++row) {
         if (m_items[row].state != UploadItemState::Failed)
@@ -568,33 +579,34 @@ struct Preview {
 // The row's preview at no more than 48 pixels a side: from the photo's 200-pixel copy
 // when it has one (smallFolder empty for marks and crops), else from the item's file.
 // Every name is looked up in any letter case; a picture whose header claims more pixels
-// than any camera makes is not decoded. The files lie on the share: one whose folder, every
-// link resolved, is not inside the order's folder, or anything but a regular file at the name
-// (a link, a FIFO), is never read, and the row keeps the icon of a picture that cannot be read.
+// than any camera makes is not decoded. The files lie on the share and are reached from the
+// order's folder: a link standing at a file or at a folder on its way, or anything but a
+// regular file at the name (a FIFO), is never read, and the row keeps the icon of a picture
+// that cannot be read.
 Preview decodePreview(const QString& orderDir, const QString& smallFolder, const QString& key,
                       const QString& folder, const QString& name) {
     Preview preview;
-    const QString path = FileOperation::resolveCaseInsensitive(folder, name);
-    preview.found = FileOperation::isFile(path);
+    const ShareFolder order(orderDir);
+    QString rel;
+    if (!order.relative(folder + name, &rel))
+        return preview;
+    rel = order.spelled(rel);
+    preview.found = order.isFile(rel);
     if (!preview.found)
         return preview;
-    QString file = path;
-    if (!smallFolder.isEmpty()) {
-        const QString small = FileOperation::resolveCaseInsensitive(smallFolder, key);
-        if (FileOperation::isFile(small))
-            file = small;
+    QString smallRel;
+    if (!smallFolder.isEmpty() && order.relative(smallFolder + key, &smallRel)) {
+        smallRel = order.spelled(smallRel);
+        if (order.isFile(smallRel))
+            rel = smallRel;
     }
-    if (!FileOperation::isInside(orderDir, file))
-        return preview;
     // Opened without following a link and without waiting, and read as it streams: a large
     // original is never held whole for a 48-pixel preview.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = order.openFile(rel);
     if (fd < 0)
         return preview;
-    struct stat st {};
     QFile opened;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return preview;
     }
@@ -651,21 +663,47 @@ int UploadPhotoListDialog::nextPendingIndex(int start) const {
     return -1;
 }
 
-void UploadPhotoListDialog::resetForRetry(int index) {
-    UploadItem& item = m_items[index];
-    item.thumbTried = false;
-    item.progress = 0;
-    setState(index, existingFile(item).isEmpty() ? UploadItemState::Missing : UploadItemState::Pending);
-    updateRow(index);
+void UploadPhotoListDialog::resetForRetry(const QList<int>& rows, const std::function<void()>& then) {
+    if (rows.isEmpty()) {
+        then();
+        return;
+    }
+    // The rows' folders are listed again on a worker; meanwhile nothing can be started.
+    m_checking = true;
+    updateButtons();
+    QStringList paths;
+    for (int row : rows)
+        paths << m_items[row].path;
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, rows, then] {
+        watcher->deleteLater();
+        if (m_closed)
+            return;
+        m_checking = false;
+        const QStringList onDisk = watcher->result();
+        for (int i = 0; i < rows.size(); ++i) {
+            UploadItem& item = m_items[rows[i]];
+            item.thumbTried = false;
+            item.progress = 0;
+            item.onDisk = onDisk.value(i);
+            setState(rows[i], item.onDisk.isEmpty() ? UploadItemState::Missing : UploadItemState::Pending);
+            updateRow(rows[i]);
+        }
+        updateSummary();
+        updateButtons();
+        then();
+    });
+    watcher->setFuture(QtConcurrent::run(filesOnDisk, m_orderRoot, paths));
 }
 
-void UploadPhotoListDialog::resetFailedAndMissing() {
+QList<int> UploadPhotoListDialog::failedAndMissing() const {
+    QList<int> rows;
     for (int i = 0; i < m_items.size(); ++i) {
         const UploadItemState state = m_items[i].state;
         if (state == UploadItemState::Failed || state == UploadItemState::Missing)
-            resetForRetry(i);
+            rows << i;
     }
-    updateSummary();
+    return rows;
 }
 
 void UploadPhotoListDialog::beginRun(bool continueQueue) {
@@ -685,10 +723,15 @@ void UploadPhotoListDialog::onStartUploadClicked() {
         close();
         return;
     }
-    if (m_running || m_generating)
+    if (m_running || m_generating || m_checking)
         return;
     if (text == QStringLiteral("重新上传"))
-        resetFailedAndMissing();
+        resetForRetry(failedAndMissing(), [this] { startQueue(); });
+    else
+        startQueue();
+}
+
+void UploadPhotoListDialog::startQueue() {
     const int index = nextPendingIndex(0);
     if (index < 0) {
         if (counts().succeeded == m_items.size()) {
@@ -707,27 +750,31 @@ void UploadPhotoListDialog::onStartUploadClicked() {
 }
 
 void UploadPhotoListDialog::onRetryFailedClicked() {
-    if (m_running || m_generating || counts().failed == 0)
+    if (m_running || m_generating || m_checking || counts().failed == 0)
         return;
-    resetFailedAndMissing();
     beginRun(true);
-    const int index = nextPendingIndex(0);
-    if (index < 0) {
-        m_running = false;
-        updateButtons();
-        return;
-    }
-    uploadOneItem(index);
+    resetForRetry(failedAndMissing(), [this] {
+        if (!m_running || m_stopRequested)
+            return;  // cancelled meanwhile
+        const int index = nextPendingIndex(0);
+        if (index < 0) {
+            m_running = false;
+            updateButtons();
+            return;
+        }
+        uploadOneItem(index);
+    });
 }
 
 void UploadPhotoListDialog::onTableCellClicked(int row, int column) {
-    if (m_running || m_generating || column != ColAction || row < 0 || row >= m_items.size() ||
+    if (m_running || m_generating || m_checking || column != ColAction || row < 0 || row >= m_items.size() ||
         m_items[row].state != UploadItemState::Failed)
         return;
-    resetForRetry(row);
-    updateSummary();
     beginRun(false);
-    uploadOneItem(row);
+    resetForRetry({row}, [this, row] {
+        if (m_running && !m_stopRequested)
+            uploadOneItem(row);
+    });
 }
 
 void UploadPhotoListDialog::uploadOneItem(int index) {
@@ -751,12 +798,9 @@ void UploadPhotoListDialog::advance() {
 bool UploadPhotoListDialog::beginItem(int index) {
     m_currentIndex = index;
     ui->tableWidget->scrollToItem(ui->tableWidget->item(index, ColName));
-    if (existingFile(m_items[index]).isEmpty()) {
-        // Gone since it was handed over ahead: the sender drops it.
-        if (m_queuedJob && index == m_queuedIndex)
-            abortSending();
+    // Missing when listed: its copy is made first. A file gone since is told by the sender.
+    if (m_items[index].state == UploadItemState::Missing)
         return fileMissing(index);
-    }
     return sendItem(index);
 }
 
@@ -778,35 +822,38 @@ bool UploadPhotoListDialog::fileMissing(int index) {
 }
 
 bool UploadPhotoListDialog::sendItem(int index) {
-    UploadItem& item = m_items[index];
-    item.progress = 0;
-    setState(index, UploadItemState::Uploading);
-    updateRow(index);
-    updateSummary();
-
+    m_items[index].progress = 0;
+    // The row shows it uploading once the sender has read the file (senderTook).
     if (m_queuedJob && index == m_queuedIndex) {
         m_currentJob = m_queuedJob;
-        m_currentHandedAhead = true;
     } else {
         // A file waiting at the sender that is not this one is dropped before this one goes.
         if (m_queuedJob)
             abortSending();
         m_currentJob = handOver(index);
-        m_currentHandedAhead = false;
     }
     m_queuedJob = 0;
     m_queuedIndex = -1;
+    return true;
+}
+
+void UploadPhotoListDialog::senderTook(quint64 job, int index) {
+    if (m_closed || !m_currentJob || job != m_currentJob || !m_running || m_stopRequested ||
+        index != m_currentIndex || index < 0 || index >= m_items.size())
+        return;
+    setState(index, UploadItemState::Uploading);
+    updateRow(index);
+    updateSummary();
     // The next file of the run waits at the sender and goes out as soon as this one has its
     // answer, so the wire does not wait for this thread between files. Only a file that is
-    // there to send: one whose copy must be made again takes its turn here.
-    if (m_continueQueue) {
+    // there to send: one whose copy must be made again takes its turn.
+    if (m_continueQueue && !m_queuedJob) {
         const int next = nextPendingIndex(index + 1);
         if (next >= 0 && m_items[next].state == UploadItemState::Pending) {
             m_queuedIndex = next;
             m_queuedJob = handOver(next);
         }
     }
-    return true;
 }
 
 quint64 UploadPhotoListDialog::handOver(int index) {
@@ -814,8 +861,8 @@ quint64 UploadPhotoListDialog::handOver(int index) {
     UploadJob job;
     job.id = ++m_jobs;
     job.index = index;
-    const QString onDisk = existingFile(item);
-    job.file = onDisk.isEmpty() ? item.path : onDisk;
+    job.file = item.onDisk.isEmpty() ? item.path : item.onDisk;
+    job.root = m_orderRoot;
     job.path = item.path;
     job.fileName = item.fileName;
     job.kind = item.kind;
@@ -867,11 +914,19 @@ void UploadPhotoListDialog::slot_requestFinished(const UploadAnswer& answer) {
     UploadItem& item = m_items[index];
     if (answer.read != UploadSnapshot::Result::Taken) {
         m_currentJob = 0;
-        // A file handed over ahead was read a moment after its turn's look: one gone since
-        // is missing, as it would have been found at its turn.
-        if (m_currentHandedAhead && existingFile(item).isEmpty()) {
-            if (!fileMissing(index))
+        if (answer.read == UploadSnapshot::Result::Missing) {
+            // Gone since it was listed. A copy made for this run and gone again is missing;
+            // otherwise it is missing at its turn, and a finished photo's copy is made again.
+            item.onDisk.clear();
+            if (item.copiedRun == m_run) {
+                item.thumbTried = true;
+                setState(index, UploadItemState::Missing);
+                updateRow(index);
+                updateSummary();
                 advance();
+            } else if (!fileMissing(index)) {
+                advance();
+            }
             return;
         }
         // Nothing was sent: the file could not be read as it stood.
@@ -1013,6 +1068,7 @@ void UploadPhotoListDialog::copyDone(int index, CopyPurpose purpose, quint64 run
         return;
     UploadItem& item = m_items[index];
     if (ok) {
+        item.onDisk = item.path;
         item.progress = 0;
         item.thumbTried = false;
         item.thumbLoaded = false;
@@ -1036,20 +1092,14 @@ void UploadPhotoListDialog::copyDone(int index, CopyPurpose purpose, quint64 run
         advance();
         return;
     }
-    if (existingFile(item).isEmpty()) {
-        item.thumbTried = true;
-        setState(index, UploadItemState::Missing);
-        updateRow(index);
-        updateSummary();
-        advance();
-        return;
-    }
+    // Written under the list's own name; the sender tells if it is gone again.
+    item.copiedRun = run;
     if (!sendItem(index))
         advance();
 }
 
 void UploadPhotoListDialog::onGenerateThumbClicked() {
-    if (!m_listed || m_running || m_generating)
+    if (!m_listed || m_running || m_generating || m_checking)
         return;
     warnMissingMarks();
     ui->btnGenerateThumb->setEnabled(false);

@@ -16,6 +16,8 @@
 #include <QNetworkReply>
 #include <QSet>
 
+#include <functional>
+
 class QThread;
 class QThreadPool;
 class QTimer;
@@ -30,6 +32,8 @@ public:
     struct UploadItem {
         QString path;      // full local path as the upload list gives it
         QString fileName;  // the key: file name with a lower-case suffix
+        QString onDisk;    // the file as last found spelled on disk; empty when it was not there
+        quint64 copiedRun = 0;  // the run that last made its copy again
         UploadItemState state = UploadItemState::Pending;
         int progress = 0;
         UploadKind kind = UploadKind::Finished;
@@ -96,6 +100,9 @@ private:
     bool sendItem(int index);
     // Hands the item to the sender, which reads its file whole and sends it; the job's id.
     quint64 handOver(int index);
+    // The sender read the item's file and sends it: the row shows it uploading, and the next
+    // file of the run is handed over behind it.
+    void senderTook(quint64 job, int index);
     void senderProgressed(quint64 job, int index, qint64 bytesSent, qint64 bytesTotal);
     // After a stored answer: the row succeeds only if the file still is what was sent.
     void sentFileChecked(quint64 job, int index, bool unchanged);
@@ -108,10 +115,12 @@ private:
     void setRowThumb(int row);
     // The row's preview is looked up and decoded on m_previewPool and set when it comes back.
     void loadThumbPixmap(int row);
-    // The item's file as it is spelled on disk (any letter case); empty when missing.
-    QString existingFile(const UploadItem& item) const;
-    void resetForRetry(int index);
-    void resetFailedAndMissing();
+    // The rows are looked for again on a worker (one listing per folder); each becomes Pending
+    // when its file is there, else Missing, and then runs on the GUI thread.
+    void resetForRetry(const QList<int>& rows, const std::function<void()>& then);
+    QList<int> failedAndMissing() const;
+    // From the first item to go: the missing-marks warning and the run, or a box when none.
+    void startQueue();
     // A run starts: through the queue, or the one row only.
     void beginRun(bool continueQueue);
     void setState(int index, UploadItemState state);
@@ -132,7 +141,6 @@ private:
     UploadSender* m_sender = nullptr;  // lives on m_senderThread
     quint64 m_jobs = 0;                // jobs handed to the sender so far
     quint64 m_currentJob = 0;          // the job of the current item, 0 when none is out
-    bool m_currentHandedAhead = false;  // it was handed over before its turn
     quint64 m_queuedJob = 0;           // the next item's job, waiting at the sender
     int m_queuedIndex = -1;
     int m_currentIndex = -1;
@@ -150,6 +158,8 @@ private:
     bool m_generating = false;
     bool m_closed = false;
     bool m_listed = false;
+    bool m_checking = false;  // rows to retry are being looked for on a worker
+    QString m_orderRoot;      // the order's folder, everything the list reads lies below it
     QList<int> m_passQueue;
     int m_passGenerated = 0;
     int m_passNotFound = 0;

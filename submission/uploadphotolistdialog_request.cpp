@@ -4,19 +4,17 @@
 #include "core/fileoperation.h"
 #include "core/httprequest.h"
 #include "core/imageoperation.h"
+#include "core/sharefolder.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QHttpMultiPart>
 #include <QUrl>
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 UploadOrderFields UploadOrderFields::fromConfig() {
@@ -91,59 +89,37 @@ constexpr QCryptographicHash::Algorithm kDigest = QCryptographicHash::Sha1;
 // The piece of a file the check after the answer reads at a time.
 constexpr int kDigestPiece = 1024 * 1024;
 
-// The digest of the regular file at path, read in pieces: the path itself must be a
-// regular file of the given size, opened without following a link and without waiting on
-// a pipe, and the opened file the one looked at. Empty when it is not so, cannot be read,
-// or does not end at size.
-QByteArray streamedDigest(const QString& path, qint64 size) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat before {};
-    if (path.isEmpty() || ::lstat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode) ||
-        before.st_size != size)
-        return QByteArray();
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return QByteArray();
-    struct stat opened {};
-    bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == before.st_dev &&
-              opened.st_ino == before.st_ino;
+// The digest of the file opened at fd, read in pieces from its start. Empty when it cannot be
+// read or does not end at size.
+QByteArray streamedDigest(int fd, qint64 size) {
     QCryptographicHash hash(kDigest);
     QByteArray piece(kDigestPiece, Qt::Uninitialized);
     qint64 total = 0;
-    while (ok) {
-        const ssize_t got = ::read(fd, piece.data(), size_t(piece.size()));
-        if (got < 0) {
-            ok = errno == EINTR;
+    for (;;) {
+        const ssize_t got = ::pread(fd, piece.data(), size_t(piece.size()), off_t(total));
+        if (got < 0 && errno == EINTR)
             continue;
-        }
+        if (got < 0)
+            return QByteArray();
         if (got == 0)
             break;
         total += got;
         if (total > size)
-            ok = false;
-        else
-            hash.addData(piece.constData(), int(got));
+            return QByteArray();
+        hash.addData(piece.constData(), int(got));
     }
-    ::close(fd);
-    return ok && total == size ? hash.result() : QByteArray();
+    return total == size ? hash.result() : QByteArray();
 }
 
-// Whether a symbolic link stands at the file or at one of the folders on its way.
-bool linkOnPath(const QString& path) {
-    QString at = QDir::cleanPath(path);
-    while (!at.isEmpty() && at != QStringLiteral("/")) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(at).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            return true;
-        const int slash = at.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            break;
-        at = at.left(slash);
+// The regular file at path opened for reading from the order's folder root, no link followed
+// on the way or at the file, without waiting on a pipe; -1 with the reason in status.
+int openBelow(const ShareFolder& order, const QString& path, ShareFolder::Status* status) {
+    QString rel;
+    if (!order.relative(path, &rel)) {
+        *status = ShareFolder::Outside;
+        return -1;
     }
-    return false;
+    return order.openFile(rel, status);
 }
 
 }  // namespace
@@ -158,17 +134,25 @@ UploadSnapshot UploadSnapshot::withoutBytes() const {
     return s;
 }
 
-UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
+UploadSnapshot takeUploadSnapshot(const QString& root, const QString& path, qint64 limit) {
     UploadSnapshot s;
+    s.root = root;
     s.path = path;
     // No link followed, and a pipe or device named like a photo cannot hold the read.
-    const UntrustedFile::Result file = UntrustedFile::read(path, limit, UntrustedFile::RealFolders);
-    if (file.status == UntrustedFile::TooLarge) {
-        s.result = UploadSnapshot::Result::TooLarge;
+    ShareFolder::Status status = ShareFolder::Ok;
+    const int fd = openBelow(ShareFolder(root), path, &status);
+    if (fd < 0) {
+        // A folder, pipe or device at the name is no file of it, as in the list's listing.
+        if (status == ShareFolder::LinkMet)
+            s.result = UploadSnapshot::Result::Linked;
+        else if (status == ShareFolder::Missing || status == ShareFolder::NotRegular)
+            s.result = UploadSnapshot::Result::Missing;
         return s;
     }
-    if (file.status == UntrustedFile::NotRegular && linkOnPath(path)) {
-        s.result = UploadSnapshot::Result::Linked;
+    const UntrustedFile::Result file = UntrustedFile::readOpened(fd, limit);
+    ::close(fd);
+    if (file.status == UntrustedFile::TooLarge) {
+        s.result = UploadSnapshot::Result::TooLarge;
         return s;
     }
     if (file.status != UntrustedFile::Ok)
@@ -185,17 +169,22 @@ UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit) {
     return s;
 }
 
-bool uploadFileUnchanged(const QString& path, const UploadSnapshot& snapshot) {
+bool uploadFileUnchanged(const UploadSnapshot& snapshot) {
     if (!snapshot.isTaken())
         return false;
-    const UntrustedFile::Version now = UntrustedFile::versionAt(path);
-    if (now.size != snapshot.version.size)
+    ShareFolder::Status status = ShareFolder::Ok;
+    const int fd = openBelow(ShareFolder(snapshot.root), snapshot.path, &status);
+    if (fd < 0)
         return false;
-    if (now == snapshot.version && !snapshot.compareBytes)
-        return true;
+    const UntrustedFile::Version now = UntrustedFile::versionOpened(fd);
+    bool unchanged = now.size == snapshot.version.size;
     // Written since, or too recently for its times to tell: the contents decide.
-    const QByteArray digest = streamedDigest(path, snapshot.version.size);
-    return !digest.isEmpty() && digest == snapshot.digest;
+    if (unchanged && (now != snapshot.version || snapshot.compareBytes)) {
+        const QByteArray digest = streamedDigest(fd, snapshot.version.size);
+        unchanged = !digest.isEmpty() && digest == snapshot.digest;
+    }
+    ::close(fd);
+    return unchanged;
 }
 
 QNetworkRequest uploadRequest(const QString& url) {
@@ -204,24 +193,38 @@ QNetworkRequest uploadRequest(const QString& url) {
     return request;
 }
 
-QString findOriginal(const QString& fineDir, const QString& rejectedDir, const QString& fileName) {
+QString findOriginal(const ShareFolder& order, const QString& fineDir, const QString& rejectedDir,
+                     const QString& fileName) {
     for (const QString& dir : {fineDir, rejectedDir}) {
-        const QString path = FileOperation::resolveCaseInsensitive(dir, fileName);
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            return path;
+        QString rel;
+        if (!order.relative(dir + fileName, &rel))
+            continue;
+        const QString spelled = order.spelled(rel);
+        if (order.isFile(spelled))
+            return order.root() + spelled;
     }
     return QString();
 }
 
+namespace {
+
+// Makes the folder at path (absolute, below the batch's root), no link followed.
+bool makeFolder(const ShareBatch& batch, const QString& path) {
+    QString rel;
+    return batch.root().relative(path, &rel) && batch.root().makeFolder(rel) == ShareFolder::Ok;
+}
+
+}  // namespace
+
 bool generateCopies(const CopyJob& job) {
-    const QString source = findOriginal(job.fineDir, job.rejectedDir, job.fileName);
+    // Every file and folder of the job is reached from the order's folder, each folder opened once.
+    const ShareBatch batch(QDir::cleanPath(job.fineDir + QStringLiteral("/..")));
+    const QString source = findOriginal(batch.root(), job.fineDir, job.rejectedDir, job.fileName);
     if (source.isEmpty())
         return false;
-    const QString order = QDir::cleanPath(job.fineDir + QStringLiteral("/.."));
     // Read under the share's rule: a photo swapped for a link meanwhile gives nothing.
-    const QImage medium = ImageOperation::scaledToFit(ImageOperation::loadImageInside(order, source),
-                                                      ImageOperation::mediumSide);
+    const QImage medium =
+        ImageOperation::scaledToFit(ImageOperation::loadImageInside(batch, source), ImageOperation::mediumSide);
     if (medium.isNull())
         return false;
     int cut = job.target.lastIndexOf(QLatin1Char('/'));
@@ -230,12 +233,12 @@ bool generateCopies(const CopyJob& job) {
     const QString folder = job.target.left(cut + 1);
     // A folder is made only beneath the order's folder, never through a link.
     if (!folder.isEmpty())
-        FileOperation::makeDirInside(order, folder);
-    if (!ImageOperation::saveImageInside(order, medium, job.target, nullptr, 100))
+        makeFolder(batch, folder);
+    if (!ImageOperation::saveImageInside(batch, medium, job.target, nullptr, 100))
         return false;
     const QString small = job.thumb100Dir + job.fileName;
-    if (FileOperation::makeDirInside(order, job.thumb100Dir))
-        ImageOperation::saveImageInside(order, ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
+    if (makeFolder(batch, job.thumb100Dir))
+        ImageOperation::saveImageInside(batch, ImageOperation::scaledToFit(medium, ImageOperation::smallSide),
                                         small, nullptr, 100);
     return true;
 }

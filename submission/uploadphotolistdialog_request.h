@@ -11,6 +11,7 @@
 
 class QBuffer;
 class QHttpMultiPart;
+class ShareFolder;
 
 // The open order's values an upload carries, copied from Config when a file is sent.
 struct UploadOrderFields {
@@ -43,8 +44,10 @@ QHttpMultiPart* buildUploadBody(UploadKind kind, const QString& fileName, const 
 // answer needs.
 struct UploadSnapshot {
     // Linked: a symbolic link stands at the file or at a folder on its path; never read.
-    enum class Result { Taken, Unreadable, TooLarge, Changing, Linked };
+    // Missing: nothing stands at the path, or a folder, pipe or device does.
+    enum class Result { Taken, Unreadable, TooLarge, Changing, Linked, Missing };
     Result result = Result::Unreadable;
+    QString root;  // the order's folder, from which the file is reached
     QString path;  // the file read
     QByteArray bytes;
     QByteArray digest;               // of bytes, taken with them (uploadDigest)
@@ -65,18 +68,19 @@ QByteArray uploadDigest(const QByteArray& bytes);
 // The most an upload file may hold; a larger one fails its row unread.
 constexpr qint64 kUploadFileLimit = 256 * 1024 * 1024;
 
-// Reads the regular file at path whole (never through a link, never waiting on a pipe):
-// Taken with its bytes, unless a link stands at it or at a folder on its path (Linked),
-// it cannot be opened or is no regular file (Unreadable),
-// is above limit (TooLarge), or changed while it was read (Changing). Safe on any thread.
-UploadSnapshot takeUploadSnapshot(const QString& path, qint64 limit = kUploadFileLimit);
+// Reads the regular file at path whole, reached from the order's folder root (never through a
+// link on the way or at the file, never waiting on a pipe): Taken with its bytes, unless a link
+// stands at it or at a folder on its path (Linked), nothing or no regular file stands there
+// (Missing), it lies outside root or cannot be opened (Unreadable), is above limit (TooLarge),
+// or changed while it was read (Changing). Safe on any thread.
+UploadSnapshot takeUploadSnapshot(const QString& root, const QString& path, qint64 limit = kUploadFileLimit);
 
-// Whether the file at path still holds the bytes snapshot was taken with: the same size
-// and, unless its device, inode and times are unchanged and old enough to tell, contents
-// of the same digest, read in pieces under the same rules as the snapshot (so the check
-// holds no second copy of the file). A file gone, grown, cut, or rewritten or replaced
-// with other bytes does not. The snapshot's bytes are not needed. Safe on any thread.
-bool uploadFileUnchanged(const QString& path, const UploadSnapshot& snapshot);
+// Whether the file the snapshot was taken of, reached again from its root by the same rule,
+// still holds the bytes it was taken with: the same size and, unless its device, inode and
+// times are unchanged and old enough to tell, contents of the same digest, read in pieces (so
+// the check holds no second copy of the file). A file gone, grown, cut, or rewritten or
+// replaced with other bytes does not. The snapshot's bytes are not needed. Safe on any thread.
+bool uploadFileUnchanged(const UploadSnapshot& snapshot);
 
 // The upload request to url with the client's network settings; the multipart body
 // brings its own content type.
@@ -92,9 +96,11 @@ struct CopyJob {
 };
 
 // The source photo of a finished photo: the file in the finished folder, else in the
-// rejected folder, either spelled in any letter case; empty when neither exists. A link
-// standing there is no photo: it is passed over, never taken.
-QString findOriginal(const QString& fineDir, const QString& rejectedDir, const QString& fileName);
+// rejected folder, either spelled in any letter case; empty when neither exists. Looked up
+// from the order's folder: a link standing there, or at a folder on the way, is no photo: it
+// is passed over, never taken.
+QString findOriginal(const ShareFolder& order, const QString& fineDir, const QString& rejectedDir,
+                     const QString& fileName);
 
 // Writes the 1000-pixel copy at job.target (its folder made when missing) and, when its
 // folder can be had, the 200-pixel copy under the key, the source read only from inside

@@ -2,6 +2,7 @@
 
 #include "core/httprequest.h"
 #include "core/logging.h"
+#include "core/sharefolder.h"
 
 #include <QBuffer>
 #include <QHttpMultiPart>
@@ -21,6 +22,23 @@ constexpr qint64 kProgressIntervalMs = 30;
 // A file waiting behind the one in flight is read ahead while the wire is busy, up to this
 // size; a larger one is read at its turn, so at most one large file is held at a time.
 constexpr qint64 kReadAheadLimit = 32 * 1024 * 1024;
+
+// The file in the order's folder root under file's name in another letter case; empty when
+// there is none. Looked up from the order's root, no link followed.
+QString spelledOnDisk(const QString& root, const QString& file) {
+    if (root.isEmpty())
+        return QString();
+    const ShareFolder order(root);
+    QString rel;
+    if (!order.relative(file, &rel))
+        return QString();
+    const QString spelled = order.spelled(rel);
+    if (spelled == rel || !order.isFile(spelled))
+        return QString();
+    // The folder as the list spells it: the read after this one takes its path as the real one.
+    return file.left(file.lastIndexOf(QLatin1Char('/')) + 1) +
+           spelled.mid(spelled.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 }  // namespace
 
@@ -43,20 +61,28 @@ void UploadSender::send(const UploadJob& job) {
         m_hasNext = true;
         // Read while the file before is on the wire; what goes out is still checked
         // against the file after its answer.
-        m_nextSnapshot = takeUploadSnapshot(job.file, kReadAheadLimit);
+        m_nextSnapshot = takeUploadSnapshot(job.root, job.file, kReadAheadLimit);
         return;
     }
     start(job);
 }
 
-void UploadSender::start(const UploadJob& job, UploadSnapshot readAhead) {
-    m_job = job;
+void UploadSender::start(UploadJob job, UploadSnapshot readAhead) {
     // What goes out is the file as it is now (or was when read ahead), whatever happens
     // to it meanwhile.
-    m_snapshot = readAhead.isTaken() ? std::move(readAhead) : takeUploadSnapshot(job.file);
+    m_snapshot = readAhead.isTaken() ? std::move(readAhead) : takeUploadSnapshot(job.root, job.file);
+    if (m_snapshot.result == UploadSnapshot::Result::Missing) {
+        // Gone under the name the listing found: it may since be spelled in another letter case.
+        const QString other = spelledOnDisk(job.root, job.file);
+        if (!other.isEmpty()) {
+            job.file = other;
+            m_snapshot = takeUploadSnapshot(job.root, job.file);
+        }
+    }
+    m_job = job;
     if (!m_snapshot.isTaken()) {
         Report r;
-        r.isAnswer = true;
+        r.kind = Report::Answer;
         r.answer.id = job.id;
         r.answer.index = job.index;
         r.answer.read = m_snapshot.result;
@@ -64,6 +90,11 @@ void UploadSender::start(const UploadJob& job, UploadSnapshot readAhead) {
         report(r);
         return;
     }
+    Report taken;
+    taken.kind = Report::Taken;
+    taken.answer.id = job.id;
+    taken.answer.index = job.index;
+    report(taken);
     QBuffer* fileBody = nullptr;
     QHttpMultiPart* body =
         buildUploadBody(job.kind, job.fileName, job.path, m_snapshot.bytes, job.index, job.fields, &fileBody);
@@ -98,7 +129,7 @@ void UploadSender::onFinished() {
     if (!reply)
         return;
     Report r;
-    r.isAnswer = true;
+    r.kind = Report::Answer;
     UploadAnswer& answer = r.answer;
     answer.id = m_job.id;
     answer.index = m_job.index;
@@ -130,7 +161,7 @@ void UploadSender::verify(quint64 id) {
     const Sent sent = m_unverified.take(id);
     if (id == m_awaitedCheck)
         m_awaitedCheck = 0;
-    emit verified(id, sent.index, uploadFileUnchanged(sent.snapshot.path, sent.snapshot));
+    emit verified(id, sent.index, uploadFileUnchanged(sent.snapshot));
     while (!m_awaitedCheck && !m_held.isEmpty())
         deliver(m_held.takeFirst());
 }
@@ -138,7 +169,8 @@ void UploadSender::verify(quint64 id) {
 void UploadSender::report(const Report& r) {
     if (m_awaitedCheck || !m_held.isEmpty()) {
         // Only the latest progress of a file is worth keeping.
-        if (!r.isAnswer && !m_held.isEmpty() && !m_held.last().isAnswer && m_held.last().answer.id == r.answer.id)
+        if (r.kind == Report::Progress && !m_held.isEmpty() && m_held.last().kind == Report::Progress &&
+            m_held.last().answer.id == r.answer.id)
             m_held.last() = r;
         else
             m_held << r;
@@ -148,8 +180,12 @@ void UploadSender::report(const Report& r) {
 }
 
 void UploadSender::deliver(const Report& r) {
-    if (!r.isAnswer) {
+    if (r.kind == Report::Progress) {
         emit progressed(r.answer.id, r.answer.index, r.bytesSent, r.bytesTotal);
+        return;
+    }
+    if (r.kind == Report::Taken) {
+        emit taken(r.answer.id, r.answer.index);
         return;
     }
     if (r.answer.stored)

@@ -21,7 +21,8 @@ class QBuffer;
 struct UploadJob {
     quint64 id = 0;   // unique for the list's life; every report carries it back
     int index = -1;   // the row, sent as "imageindex"
-    QString file;     // the file to read, as it is spelled on disk
+    QString file;     // the file to read, as the listing found it spelled on disk
+    QString root;     // the order's folder: a file gone from file is looked for in any letter case
     QString path;     // the path as the list holds it: the file part's file name
     QString fileName; // the key: the file part's name
     UploadKind kind = UploadKind::Finished;
@@ -67,6 +68,8 @@ public slots:
     void abort();
 
 signals:
+    // The job's file was read and its request goes out (before any progress of it).
+    void taken(quint64 id, int index);
     // Byte progress of the file in flight, now and then and once all bytes are out.
     void progressed(quint64 id, int index, qint64 bytesSent, qint64 bytesTotal);
     void answered(const UploadAnswer& answer);
@@ -75,12 +78,13 @@ signals:
 private:
     // Sends the job's file: the bytes read ahead for it when they were taken, else the
     // file as it is now.
-    void start(const UploadJob& job, UploadSnapshot readAhead = UploadSnapshot());
+    void start(UploadJob job, UploadSnapshot readAhead = UploadSnapshot());
     void onProgress(qint64 bytesSent, qint64 bytesTotal);
     void onFinished();
 
     struct Report {
-        bool isAnswer = false;
+        enum Kind { Progress, Taken, Answer };
+        Kind kind = Progress;
         UploadAnswer answer;
         qint64 bytesSent = 0;
         qint64 bytesTotal = 0;

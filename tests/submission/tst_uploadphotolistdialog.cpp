@@ -10,6 +10,7 @@
 #include "samplesession.h"
 #include "session.h"
 #include "settle.h"
+#include "sharecalls.h"
 #include "shareprobe.h"
 #include "standinfixture.h"
 #include "submission/uploadphotolistdialog.h"
@@ -85,6 +86,7 @@ private slots:
     void rowStatesInListOrder();
     void rowsListedOnWorker_data();
     void rowsListedOnWorker();
+    void runDoesNoShareWorkOnGuiThread();
     void closingMidUploadReleasesSender_data();
     void closingMidUploadReleasesSender();
     void progressWhileHeld();
@@ -139,6 +141,9 @@ void TestUploadPhotoListDialog::init() {
 }
 
 void TestUploadPhotoListDialog::cleanup() {
+    // A test that failed while watching leaves no probe on.
+    shareprobe::stop();
+    ShareCalls::stop();
     for (UploadPhotoListDialog* d : topLevels<UploadPhotoListDialog>())
         delete d;
     if (m_gate)
@@ -509,6 +514,78 @@ void TestUploadPhotoListDialog::rowsListedOnWorker() {
             "照片总计：6 张，成品：4 张，标注：1 张，裁剪：1 张 | 待上传：%1，成功：0，失败：0，不存在：%2")
             .arg(state == "待上传" ? 5 : 4)
             .arg(state == "待上传" ? 1 : 2));
+}
+
+// A whole run and its retries read nothing of the order on the GUI thread: which files are
+// there, and how they are spelled, comes from the listings and from the worker that reads each
+// file. A copy spelled in another letter case is sent, also a crop renamed so since the
+// listing; a copy gone since the listing is made again, a mark gone since is missing, and a
+// copy that cannot be made stays missing.
+void TestUploadPhotoListDialog::runDoesNoShareWorkOnGuiThread() {
+    const QString base = makeOrder();
+    for (const char* name : {"A.jpg", "B.jpg", "C.jpg", "D.jpg"})
+        QVERIFY(fixtures::writeJpeg(base + "成品/" + name, QSize(300, 200)));
+    QVERIFY(writeBytes(base + "成品/E.jpg", "no picture"));
+    const QByteArray spelledCopy = fixtures::jpegBytes(QSize(40, 30), 0, false, Qt::red);
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/A.jpg"));
+    QVERIFY(writeBytes(base + "成品缩略图/b.JPG", spelledCopy));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/C.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "marks/M.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "marks/N.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "crops/K.jpg"));
+    // The first photo is refused three times: each way of retrying gets its turn.
+    auto refusals = std::make_shared<std::atomic<int>>(3);
+    m_service->server().route("Publicapi", "upload", "plupload", [refusals](const Request& r) {
+        if (r.field("imageindex") == "0" && refusals->fetch_sub(1) > 0)
+            return Reply::json(QJsonObject{{"code", "0"}, {"message", "拒绝"}});
+        return Reply::json(QJsonObject{{"code", "1"}});
+    });
+
+    QPointer<UploadPhotoListDialog> d = open();
+    QCOMPARE(d->items().size(), 8);
+    QCOMPARE(cell(d, 3, 2), QString("文件不存在"));
+    QVERIFY(QFile::remove(base + "成品缩略图/C.jpg"));
+    QVERIFY(QFile::remove(base + "marks/N.jpg"));
+    QVERIFY(QFile::rename(base + "crops/K.jpg", base + "crops/k.JPG"));  // spelled anew since
+
+    const QString order = QFileInfo(base).canonicalFilePath();
+    shareprobe::watch(order.toUtf8());
+    ShareCalls::watch(order);
+    const QString end = "上传结束：成功 5，失败 1，不存在 2。";
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(m_boxes->texts(), QStringList{end});
+    QTRY_VERIFY(!d->isRunning());
+    button(d, "btnRetryFailed")->click();
+    QTRY_COMPARE(m_boxes->count(), 2);
+    QTRY_VERIFY(!d->isRunning());
+    QCOMPARE(button(d, "btnStartUpload")->text(), QString("重新上传"));
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(m_boxes->count(), 4);
+    QTRY_VERIFY(!d->isRunning());
+    QCOMPARE(cell(d, 0, 4), QString("重传"));
+    clickCell(d, 0, 4);
+    QTRY_COMPARE(cell(d, 0, 2), QString("成功"));
+    QTRY_VERIFY(!d->isRunning());
+    const int guiReads = shareprobe::guiCalls();
+    shareprobe::stop();
+    ShareCalls::stop();
+    QVERIFY2(ShareCalls::count() == 0, qPrintable(ShareCalls::log().join('\n')));
+    QCOMPARE(guiReads, 0);
+
+    QCOMPARE(m_boxes->texts(), (QStringList{end, end, m_boxes->texts().value(2), end}));
+    QVERIFY(m_boxes->texts().value(2).contains("标注：N.jpg"));
+    QStringList states;
+    for (int row = 0; row < 8; ++row)
+        states << cell(d, row, 2);
+    QCOMPARE(states,
+             (QStringList{"成功", "成功", "成功", "成功", "文件不存在", "成功", "文件不存在", "成功"}));
+    QStringList indexes;
+    for (const Request& r : uploads())
+        indexes << r.field("imageindex");
+    QCOMPARE(indexes, (QStringList{"0", "1", "2", "3", "5", "7", "0", "0", "0"}));
+    QCOMPARE(uploads().at(1).parts.value(0).data, spelledCopy);
+    QCOMPARE(uploads().at(5).parts.value(1).data, readBytes(base + "crops/k.JPG"));
+    QVERIFY(QFileInfo(base + "成品缩略图/C.jpg").isFile());
 }
 
 void TestUploadPhotoListDialog::rowStatesInListOrder() {
