@@ -8,6 +8,7 @@
 #include "singleapplication.h"
 #include "startwindow.h"
 #include "tcpnodelay.h"
+#include "unfinishedwork.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -49,5 +50,9 @@ int main(int argc, char** argv) {
 
     const std::unique_ptr<QWidget> start(makeStartWindow());
     start->show();
-    return app.exec();
+    const int code = app.exec();
+    // The loop ended with work still under way (it never does when the last window
+    // closes, which waits for that work): the saves and their requests end first.
+    UnfinishedWork::finishBeforeExit();
+    return code;
 }

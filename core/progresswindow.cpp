@@ -25,6 +25,13 @@ void ProgressWindow::setProgress(int total, int done) {
         hide();
 }
 
+void ProgressWindow::showWaiting(const QString& text) {
+    setWindowTitle(text);
+    ui->progressBar->setRange(0, 0);
+    ui->label->setText(text);
+    show();
+}
+
 void ProgressWindow::closeBlocked(QWidget* window) {
     if (m_telling)
         return;

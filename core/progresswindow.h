@@ -18,6 +18,8 @@ public:
 
     // Shows done of total; hides the window once done reaches total.
     void setProgress(int total, int done);
+    // Shows text, with a bar that only says the work goes on, until the window is closed.
+    void showWaiting(const QString& text);
 
 public slots:
     // A close of window was asked while this window blocks it: the box

@@ -21,6 +21,7 @@
 #include "thumbnailthread.h"
 #include "tipdialog.h"
 #include "turnmap.h"
+#include "unfinishedwork.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/fullscreenview.h"
 #include "workspace/imageediter.h"
@@ -114,7 +115,7 @@ void removeCropPreview(QThreadPool* pool, QPointer<QObject> view, const QString&
     if (name.isEmpty() || root.isEmpty())
         return;
     const QString rel = OrderPaths::cropsDir().mid(root.size()) + name;
-    pool->start([view, root, rel, name]() {
+    UnfinishedWork::start(pool, [view, root, rel, name]() {
         const ShareFolder::Status status = ShareFolder(root).remove(rel);
         if (status == ShareFolder::Ok || status == ShareFolder::Missing)
             return;
@@ -1267,7 +1268,7 @@ void PhotoView::on_BottomButton_CommitClip_clicked() {
     // order the user asked for them.
     const Image record = ImageData::getInstance()->findImage(name, SeleAll);
     if (!record.getName().isEmpty())
-        ThumbnailThread::start(savePool(), new ThumbnailThread(record, this, 88));
+        UnfinishedWork::start(savePool(), new ThumbnailThread(record, this, 88));
 }
 
 void PhotoView::cropPreviewFailed(QString name) {

@@ -14,10 +14,12 @@
 #include "selectfamilytypedialog.h"
 #include "serverpath.h"
 #include "signin/searchorder.h"
+#include "unfinishedwork.h"
 #include "viewmode.h"
 #include "workspace/familydlg.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
+#include "workspace/turnrecords.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -26,6 +28,8 @@
 #include <QLabel>
 #include <QNetworkReply>
 #include <QSplitter>
+
+#include <utility>
 
 SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     // A locked order opens for viewing only; the panes themselves block the editing.
@@ -214,10 +218,30 @@ void SelectPhotoView::closeEvent(QCloseEvent* event) {
     // asked while a box of the close is up asks nothing more: the window system's request
     // is dropped while a modal box is up, and a call of close() returns at once while a
     // close is under way.)
+    if (m_closeWaits) {
+        event->ignore();
+        return;
+    }
+    const bool answered = std::exchange(m_closeAnswered, false);
     if (submitRefusesClose(this) ||
-        MsgBox::question(nullptr, QString(), QStringLiteral("确认关闭选片系统？"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes ||
+        (!answered &&
+         MsgBox::question(nullptr, QString(), QStringLiteral("确认关闭选片系统？"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) ||
         submitRefusesClose(this)) {
+        event->ignore();
+        return;
+    }
+    // Photo saves still under way (a turn being saved, the photo "全部转正" is turning,
+    // crop previews) and their requests end first, with the window still open and a box
+    // while that takes a moment; "全部转正" turns no further photo. Then the close goes on.
+    if (UnfinishedWork::count() > 0) {
+        m_photoView->turnRecords()->stopBatch();
+        m_closeWaits = true;
+        UnfinishedWork::whenDone(this, [this]() {
+            m_closeWaits = false;
+            m_closeAnswered = true;
+            close();
+        });
         event->ignore();
         return;
     }

@@ -91,4 +91,7 @@ private:
     FamilyDlg* m_familyDlg = nullptr;
     PhotoOperation* m_photoOperation = nullptr;
     ProductDlg* m_productDlg = nullptr;
+    // The close was answered 是 and waits for the photo saves still under way.
+    bool m_closeWaits = false;
+    bool m_closeAnswered = false;
 };

@@ -47,7 +47,7 @@ void TurnRecords::follow(const Turned& photo) {
     if (photo.framed) {
         emit frameTurned(photo.name, photo.frame, photo.ellipse);
         image.setRect(photo.frame, photo.ellipse);
-        ThumbnailThread::start(nullptr, new ThumbnailThread(image, this, 88));
+        UnfinishedWork::start(QThreadPool::globalInstance(), new ThumbnailThread(image, this, 88));
         postFrame(photo);
     }
     if (photo.marked)
@@ -56,6 +56,10 @@ void TurnRecords::follow(const Turned& photo) {
 
 void TurnRecords::hold() {
     ++m_holds;
+    // Every follow-up begins while something is held, and the last is answered before the
+    // last hold goes: one ticket covers them all.
+    if (!m_unfinished.isHeld())
+        m_unfinished = UnfinishedWork::begin();
 }
 
 void TurnRecords::release() {
@@ -111,11 +115,15 @@ void TurnRecords::followSave(const QFuture<PhotoTurn::Saved>& save, int album, c
     watcher->setFuture(save);
 }
 
+void TurnRecords::stopBatch() {
+    if (m_gate)
+        m_gate->stop();
+}
+
 void TurnRecords::leave() {
     m_left = true;
     setParent(nullptr);
-    if (m_gate)
-        m_gate->stop();
+    stopBatch();
     if (m_pending == 0 && m_holds == 0)
         deleteLater();
 }
@@ -168,7 +176,7 @@ void TurnRecords::tellCropPreviewFailed(const QString& name) {
 
 void TurnRecords::tellWhyNotTurned(const PhotoFiles& photo) {
     QPointer<TurnRecords> self(this);
-    m_savePool->start([self, photo]() {
+    UnfinishedWork::start(m_savePool, [self, photo]() {
         const QString path = photo.filePath();
         struct stat st {};
         if (photo.name.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
@@ -361,6 +369,8 @@ void TurnRecords::reportWhenSettled() {
         m_problems.clear();
         MsgBox::warning(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes, QMessageBox::Yes);
     }
+    // The report has been answered: the program may end now.
+    m_unfinished.release();
     emit settled();
     if (m_left)
         deleteLater();

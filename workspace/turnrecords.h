@@ -29,6 +29,7 @@
 #include "imageoperation.h"
 #include "markstring.h"
 #include "phototurn.h"
+#include "unfinishedwork.h"
 
 #include <QFuture>
 #include <QHash>
@@ -92,6 +93,9 @@ public:
     // dropped.
     QThreadPool* savePool() const { return m_savePool; }
 
+    // A running batch turns no further photo; the photo being turned is carried through.
+    void stopBatch();
+
     // The window goes: a running batch turns no further photo, and this object goes once
     // every follow-up started has been answered, the batch's job has ended and the turn
     // being saved is written and followed.
@@ -148,4 +152,6 @@ private:
     bool m_batchWaits = false;  // the job waits for the photo last turned
     bool m_left = false;        // the window has gone
     QThreadPool* m_savePool = nullptr;
+    // Held while anything is held or pending: the program does not end before it is answered.
+    UnfinishedWork::Ticket m_unfinished;
 };

@@ -41,6 +41,7 @@
 #include "submission/submitrun.h"
 #include "submission/webviewwindow.h"
 #include "tempfolder.h"
+#include "unfinishedwork.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
 #include "workspace/photooperation.h"
@@ -376,9 +377,9 @@ void TestClosingDialogs::otherXErrorsReported() {
 // each has a crop frame, so "全部转正" turns one photo at a time and waits for its
 // frame to reach the web service, where the first one's is held. The close box of the
 // workspace, clicked meanwhile under the modal progress window, asks the close's
-// question once; answered yes, the workspace closes, and the batch turns no photo after
-// the one it was at: once the held reply has come, that photo alone is turned on disk and
-// has its frame at the web service.
+// question once; answered yes, the batch turns no photo after the one it was at, and the
+// workspace stays, with the box "正在保存照片，请稍候", until the held reply has come; then
+// it closes, and that photo alone is turned on disk and has its frame at the web service.
 void TestClosingDialogs::workspaceClosedDuringUpright() {
     StandInFixture studio(true);
     QVERIFY(studio.isRunning());
@@ -422,15 +423,26 @@ void TestClosingDialogs::workspaceClosedDuringUpright() {
     QVERIFY(qobject_cast<ProgressWindow*>(QApplication::activeModalWidget()));
     QVERIFY(QTest::qWaitForWindowExposed(QApplication::activeModalWidget()));
 
+    // The close stops the batch and waits, with its box, until the photo being turned has
+    // its records followed; then the workspace goes.
+    const auto savingBoxShown = []() {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+            return w->isVisible() && w->windowTitle() == UnfinishedWork::boxText();
+        });
+    };
     clickCloseBox(workspace);
-    QTRY_VERIFY_WITH_TIMEOUT(workspace.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(savingBoxShown(), 10000);
+    QVERIFY(workspace && workspace->isVisible());
     QCOMPARE(boxes.texts(), QStringList{"确认关闭选片系统？"});
+
+    studio->release("frame");
+    QTRY_VERIFY_WITH_TIMEOUT(workspace.isNull(), 20000);
+    QVERIFY(!savingBoxShown());
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     QVERIFY(std::any_of(windows.begin(), windows.end(),
                         [](QWidget* w) { return qobject_cast<SearchOrder*>(w) && w->isVisible(); }));
-
-    studio->release("frame");
     QTRY_VERIFY_WITH_TIMEOUT(records.isNull(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
     QStringList turned;
