@@ -14,11 +14,16 @@
 #include "markstring.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
+#include "samplesession.h"
+#include "session.h"
+#include "signin/searchorder.h"
+#include "submitform.h"
 #include "turnmap.h"
 #include "unfinishedwork.h"
 #include "viewmode.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/photoview.h"
+#include "workspace/selectphotoview.h"
 
 #ifdef KESTRIMO_HAVE_FUSE3
 #include "../bench/slowshare.h"
@@ -27,7 +32,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,6 +45,13 @@
 #include <memory>
 
 namespace {
+
+bool savingBoxShown() {
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+        return w->isVisible() && w->windowTitle() == UnfinishedWork::boxText();
+    });
+}
 
 const char* const kChildFlag = "--quit-child";
 const QString kName = QStringLiteral("u1.jpg");
@@ -149,6 +164,7 @@ class TestQuitSaves : public QObject {
 private slots:
     void quitWhileTurnIsSaved_data();
     void quitWhileTurnIsSaved();
+    void workspaceCloseWaitsForTurnSave();
 };
 
 void TestQuitSaves::quitWhileTurnIsSaved_data() {
@@ -278,6 +294,53 @@ void TestQuitSaves::quitWhileTurnIsSaved() {
         const QSize marked = QImageReader(backing + "marks/" + kName).size();
         QCOMPARE(marked, TurnMap::fittedRect(turned, label).size());
     }
+}
+
+// The workspace closed (answered 是) while a turn is being saved stays, with the box,
+// until the save has ended; then it goes and the order search shows again.
+void TestQuitSaves::workspaceCloseWaitsForTurnSave() {
+    std::unique_ptr<StandInFixture> service;
+    std::unique_ptr<BoxRecorder> boxes;
+    Config::isLocked = false;
+    QVERIFY(openSampleSession(service, boxes, true));
+    QPointer<SelectPhotoView> workspace = openSampleWorkspace();
+    auto cleanup = qScopeGuard([&]() { closeSampleWorkspace(workspace, service, boxes); });
+    QVERIFY(workspace);
+    PhotoView* view = workspace->photoView();
+    QTRY_VERIFY(!view->image().isNull());
+    const Image shown = ImageData::getInstance()->getCurrentImage();
+    const QString path = PhotoFiles(shown).filePath();
+    const QSize before = QImageReader(path).size();
+    QVERIFY(before.isValid() && before.width() != before.height());
+
+    // The save waits behind a job that holds the save's one thread.
+    auto gate = std::make_shared<QSemaphore>();
+    auto started = std::make_shared<QSemaphore>();
+    view->savePool()->start([gate, started]() {
+        started->release();
+        gate->tryAcquire(1, kHangLimitMs);
+    });
+    started->acquire();
+    auto releaseGate = qScopeGuard([gate]() { gate->release(); });
+    view->on_BottomButton_RotateClockWise_clicked();
+    view->on_rotateSaveBtn_clicked();
+    QVERIFY(view->isRotateSaving());
+
+    QVERIFY(!workspace->close());
+    QCOMPARE(boxes->texts(), QStringList{"确认关闭选片系统？"});
+    QTRY_VERIFY(savingBoxShown());
+    QVERIFY(workspace->isVisible());
+    // Asked again meanwhile: nothing more is asked, the workspace still waits.
+    QVERIFY(!workspace->close());
+    QCOMPARE(boxes->count(), 1);
+
+    gate->release();
+    releaseGate.dismiss();
+    QTRY_VERIFY(workspace.isNull());
+    QVERIFY(!savingBoxShown());
+    QCOMPARE(QImageReader(path).size(), before.transposed());
+    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+    QCOMPARE(boxes->count(), 1);
 }
 
 int main(int argc, char** argv) {
