@@ -61,7 +61,7 @@ public:
     }
 
     void wantBox() {
-        if (!m_box && !m_boxDelay.isActive())
+        if (!(m_box && m_box->isVisible()) && !m_boxDelay.isActive())
             m_boxDelay.start();
     }
 
@@ -74,12 +74,15 @@ private:
     };
 
     void showBox() {
-        if (m_count == 0 || m_box)
+        if (m_count == 0)
             return;
-        m_box = new ProgressWindow(nullptr);
-        // The box itself never keeps the program from quitting.
-        m_box->setAttribute(Qt::WA_QuitOnClose, false);
-        m_box->setAttribute(Qt::WA_DeleteOnClose);
+        if (!m_box) {
+            m_box = new ProgressWindow(nullptr);
+            // The box itself never keeps the program from quitting.
+            m_box->setAttribute(Qt::WA_QuitOnClose, false);
+            m_box->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        // Also when Escape hid it during an earlier wait.
         m_box->showWaiting(boxText());
     }
 

@@ -2,6 +2,7 @@
 // program that does not quit while one is held when its last window closes (and quits
 // once it has gone), the box that says why it waits, and an event loop ended otherwise.
 #include "hanglimit.h"
+#include "savingbox.h"
 #include "unfinishedwork.h"
 
 #include <QApplication>
@@ -17,13 +18,6 @@
 #include <memory>
 
 namespace {
-
-bool boxShown() {
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
-        return w->isVisible() && w->windowTitle() == UnfinishedWork::boxText();
-    });
-}
 
 // Sees the box as it shows.
 class BoxWatch : public QObject {
@@ -113,7 +107,7 @@ void TestUnfinishedWork::lastWindowWaitsForWork() {
     bool boxWhenReleased = false;
     // The work ends once the box has shown.
     BoxWatch watch([&]() {
-        boxWhenReleased = boxShown();
+        boxWhenReleased = savingBoxShown();
         ticket.release();
     });
     QTimer::singleShot(0, &window, [&]() {
@@ -130,7 +124,7 @@ void TestUnfinishedWork::lastWindowWaitsForWork() {
     QVERIFY(boxWhenReleased);
     QVERIFY(closed.elapsed() >= UnfinishedWork::kBoxDelayMs);
     QCOMPARE(UnfinishedWork::count(), 0);
-    QVERIFY(!boxShown());
+    QVERIFY(!savingBoxShown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -151,7 +145,7 @@ void TestUnfinishedWork::loopEndedOtherwiseStillFinishes() {
     UnfinishedWork::finishBeforeExit();
     QVERIFY(ran->load());
     QCOMPARE(UnfinishedWork::count(), 0);
-    QVERIFY(!boxShown());
+    QVERIFY(!savingBoxShown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -34,6 +34,7 @@
 #include "products/productdlg.h"
 #include "progresswindow.h"
 #include "samplesession.h"
+#include "savingbox.h"
 #include "session.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
@@ -41,7 +42,6 @@
 #include "submission/submitrun.h"
 #include "submission/webviewwindow.h"
 #include "tempfolder.h"
-#include "unfinishedwork.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
 #include "workspace/photooperation.h"
@@ -425,12 +425,6 @@ void TestClosingDialogs::workspaceClosedDuringUpright() {
 
     // The close stops the batch and waits, with its box, until the photo being turned has
     // its records followed; then the workspace goes.
-    const auto savingBoxShown = []() {
-        const QList<QWidget*> windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
-            return w->isVisible() && w->windowTitle() == UnfinishedWork::boxText();
-        });
-    };
     clickCloseBox(workspace);
     QTRY_VERIFY_WITH_TIMEOUT(savingBoxShown(), 10000);
     QVERIFY(workspace && workspace->isVisible());

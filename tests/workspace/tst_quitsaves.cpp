@@ -15,6 +15,7 @@
 #include "orderpaths.h"
 #include "photoviewfixture.h"
 #include "samplesession.h"
+#include "savingbox.h"
 #include "session.h"
 #include "signin/searchorder.h"
 #include "submitform.h"
@@ -45,13 +46,6 @@
 #include <memory>
 
 namespace {
-
-bool savingBoxShown() {
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
-        return w->isVisible() && w->windowTitle() == UnfinishedWork::boxText();
-    });
-}
 
 const char* const kChildFlag = "--quit-child";
 const QString kName = QStringLiteral("u1.jpg");
