@@ -1,6 +1,7 @@
 // The layout of a retouch marker and its stored rectangle after a turn of the photo: the
 // outline, and never the number label, stays on the part of the photo it was drawn over,
 // read back from the turned photo's own pixels.
+#include "fixtures.h"
 #include "imageoperation.h"
 #include "markstring.h"
 #include "phototurn.h"
@@ -43,38 +44,6 @@ QRect onLabel(const QRectF& onPhoto, const QSize& photo, const QSize& label) {
     return QRectF(shown.x() + onPhoto.x() * sx, shown.y() + onPhoto.y() * sy, onPhoto.width() * sx,
                   onPhoto.height() * sy)
         .toRect();
-}
-
-bool isRed(QRgb p) {
-    return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
-}
-
-// The share of the pixels under area (photo pixels) that are red; what lies off the
-// photo counts as not red.
-double redShare(const QImage& photo, const QRectF& area) {
-    const QRect pixels = area.toAlignedRect();
-    if (pixels.isEmpty())
-        return 0;
-    int red = 0;
-    const QRect inside = pixels & photo.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            red += isRed(photo.pixel(x, y)) ? 1 : 0;
-    }
-    // Pixels cut by the area's edges count by what they hold of it.
-    return double(red) / (double(pixels.width()) * pixels.height());
-}
-
-// The centre of the red block of a photo.
-QPointF redCentre(const QImage& photo) {
-    QRect red;
-    for (int y = 0; y < photo.height(); ++y) {
-        for (int x = 0; x < photo.width(); ++x) {
-            if (isRed(photo.pixel(x, y)))
-                red |= QRect(x, y, 1, 1);
-        }
-    }
-    return QRectF(red).center();
 }
 
 }  // namespace
@@ -240,8 +209,8 @@ void TestMarkerLayout::turnedOutlineCoversItsBlock() {
 
     const QRect outline = MarkerLayout::shapeOf(turned, numberWidth);
     const QRectF covered = onPhoto(outline, after.size(), label);
-    const double share = redShare(after, covered);
-    const QPointF centre = redCentre(after);
+    const double share = fixtures::redShare(after, covered.toAlignedRect());
+    const QPointF centre = QRectF(fixtures::redArea(after)).center();
     const QString where =
         QStringLiteral(
             "stored %1 (outline %2), turned %3 (outline %4 on the photo %5, %6 % red), "

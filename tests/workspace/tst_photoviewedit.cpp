@@ -1564,23 +1564,17 @@ void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
                        (turnedOutline.y() - shown.y()) * turned.height() / shown.height(),
                        turnedOutline.width() * turned.width() / shown.width(),
                        turnedOutline.height() * turned.height() / shown.height());
-    const auto isRed = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90; };
-    int red = 0;
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        for (int x = pixels.left(); x <= pixels.right(); ++x)
-            red += turned.rect().contains(x, y) && isRed(turned.pixel(x, y)) ? 1 : 0;
-    }
+    const double red = fixtures::redShare(turned, pixels);
     const QRect redBlock = fixtures::redArea(turned);
     const QString where =
         QString(
             "marker %1 (outline %2) before the turn, %3 (outline %4, on the photo %5) after, "
-            "%6 of %7 pixels red, the block %8")
+            "%6 % of it red, the block %7")
             .arg(rectText(frame), rectText(outline), rectText(mark), rectText(turnedOutline),
                  rectText(pixels))
-            .arg(red)
-            .arg(pixels.width() * pixels.height())
+            .arg(qRound(red * 100))
             .arg(rectText(redBlock));
-    QVERIFY2(!pixels.isEmpty() && red >= 0.9 * pixels.width() * pixels.height(), qPrintable(where));
+    QVERIFY2(red >= 0.9, qPrintable(where));
     QVERIFY2(pixels.contains(redBlock.center()), qPrintable(where));
 }
 
