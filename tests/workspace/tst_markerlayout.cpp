@@ -19,9 +19,9 @@ constexpr int kOneDigit = 53;
 constexpr int kTwoDigits = 106;
 
 // The tool's picture label at its smallest (a desktop of 800 x 600) and on a full HD
-// desktop.
-const QSize kSmallest(262, 431);
-const QSize kFullScreen(1158, 818);
+// desktop, as the tool lays itself out.
+const QSize kSmallest(262, 458);
+const QSize kFullScreen(1158, 842);
 
 QString text(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
