@@ -10,7 +10,9 @@
 #include "thumbnailthread.h"
 #include "turnmap.h"
 #include "workspace/addfrontdlg.h"
+#include "workspace/markerlayout.h"
 #include "workspace/photooperation.h"
+#include "workspace/zkmarker.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -266,9 +268,10 @@ void TurnRecords::readMarks(const Turned& photo, const PhotoFiles& files, const 
                 continue;
             }
             any = true;
-            // The whole marker, its number label with it, turns with the photo as the user
-            // drew it: the marker then lies on the part of the photo it lay on before.
-            const QRect turned = TurnMap::markRect(mark.rect(), label, photo.before, photo.degrees);
+            // The outline turns with the photo and the number label is laid out to its
+            // left again, as the tool lays a marker out.
+            const QRect turned = MarkerLayout::turned(mark.rect(), ZKMarker::numberWidth(mark.number()),
+                                                      label, photo.before, photo.degrees);
             texts.append(
                 MarkString(turned, mark.shape(), mark.number(), mark.colour(), mark.note()).toString());
         }

@@ -2,9 +2,9 @@
 // retouch marks turn with it on the web service, through the requests the crop and the
 // mark tool save with:
 //   - the crop record (updateorderpic) with the turned frame and the photo's summary;
-//   - the marks, read back (getorderpicmark), each marker turned with the photo on the
-//     mark tool's picture label, number label and all, so that it covers the same part
-//     of the photo, saved
+//   - the marks, read back (getorderpicmark), each marker's outline turned with the photo
+//     on the mark tool's picture label, so that it covers the same part of the photo,
+//     and its number label laid out beside it again (MarkerLayout::turned), saved
 //     (updateorderpicmark), and then the marked picture in "marks/" made again from the
 //     turned photo, as the tool makes it;
 //   - the crop preview in "crops/", made again with the turned frame.

@@ -1,18 +1,31 @@
 #include "zkmarker.h"
 
+#include "markerlayout.h"
 #include "zkshapelb.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QtGlobal>
+
+#include <memory>
+
+namespace {
+
+// The number label of a marker: the number in a 60-point font.
+QLabel* numberLabel(int number, QWidget* parent) {
+    auto* label = new QLabel(QString::number(number), parent);
+    QFont font = label->font();
+    font.setPointSize(60);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
 
 ZKMarker::ZKMarker(int number, int type, QColor colour, QWidget* parent)
     : QFrame(parent), m_number(number), m_type(type), m_colour(colour) {
-    m_numberLabel = new QLabel(QString::number(number), this);
-    QFont font = m_numberLabel->font();
-    font.setPointSize(60);
-    m_numberLabel->setFont(font);
+    m_numberLabel = numberLabel(number, this);
     QPalette palette = m_numberLabel->palette();
     palette.setColor(QPalette::WindowText, colour);
     m_numberLabel->setPalette(palette);
@@ -21,11 +34,25 @@ ZKMarker::ZKMarker(int number, int type, QColor colour, QWidget* parent)
     m_shape = new ZKShapeLb(type, colour, this);
     m_shape->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    m_layout = new QHBoxLayout(this);
-    m_layout->setContentsMargins(10, 10, 10, 10);
-    m_layout->setSpacing(5);
-    m_layout->addWidget(m_numberLabel);
-    m_layout->addWidget(m_shape);
+    // Laid out by hand rather than by a layout: a turned photo's marks are laid out
+    // around their outlines by the same rule (MarkerLayout).
+    layOutParts();
+}
+
+int ZKMarker::numberWidth(int number) {
+    const std::unique_ptr<QLabel> label(numberLabel(number, nullptr));
+    return label->sizeHint().width();
+}
+
+void ZKMarker::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    layOutParts();
+}
+
+void ZKMarker::layOutParts() {
+    const MarkerLayout::Parts parts = MarkerLayout::parts(size(), m_numberLabel->sizeHint().width());
+    m_numberLabel->setGeometry(parts.number);
+    m_shape->setGeometry(parts.shape);
 }
 
 void ZKMarker::setSelected(bool selected) {

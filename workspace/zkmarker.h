@@ -1,7 +1,7 @@
 // One numbered marker over the photo in the mark tool: the mark number in the mark's
-// colour beside a square or elliptic outline. A marker is selected by pressing it; the
-// selected marker shows a dotted border, follows the mouse to offer its edges for
-// resizing, and moves with a drag.
+// colour beside a square or elliptic outline, laid out by MarkerLayout. A marker is
+// selected by pressing it; the selected marker shows a dotted border, follows the mouse
+// to offer its edges for resizing, and moves with a drag.
 #pragma once
 
 #include <QColor>
@@ -9,7 +9,6 @@
 #include <QPoint>
 #include <QRect>
 
-class QHBoxLayout;
 class QLabel;
 class ZKShapeLb;
 
@@ -24,6 +23,9 @@ public:
 
     // type: 1 square, 0 ellipse.
     ZKMarker(int number, int type, QColor colour, QWidget* parent = nullptr);
+
+    // The natural width of a marker's number label showing that number.
+    static int numberWidth(int number);
 
     int number() const { return m_number; }
     int type() const { return m_type; }
@@ -42,8 +44,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The number label and the outline placed for the marker's size.
+    void layOutParts();
     // Works out the edges under the cursor (position inside the marker) and the cursor.
     void updateEdges(const QPoint& pos);
 
@@ -52,7 +57,6 @@ private:
     QColor m_colour;
     QLabel* m_numberLabel;
     ZKShapeLb* m_shape;
-    QHBoxLayout* m_layout;
     bool m_selected = false;
     int m_edges = 0;
     QPoint m_pressOffset;

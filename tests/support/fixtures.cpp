@@ -160,16 +160,35 @@ bool putFile(const QString& path, const QByteArray& data) {
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
+namespace {
+
+bool isRed(QRgb p) {
+    return qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90;
+}
+
+}  // namespace
+
 QRect redArea(const QImage& picture) {
     QRect area;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90)
+            if (isRed(picture.pixel(x, y)))
                 area |= QRect(x, y, 1, 1);
         }
     }
     return area;
+}
+
+double redShare(const QImage& picture, const QRect& area) {
+    if (area.isEmpty())
+        return 0;
+    const QRect inside = area & picture.rect();
+    qint64 red = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            red += isRed(picture.pixel(x, y)) ? 1 : 0;
+    }
+    return double(red) / (double(area.width()) * area.height());
 }
 
 bool nearRect(const QRect& a, const QRect& b, int tolerance) {

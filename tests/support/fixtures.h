@@ -67,6 +67,9 @@ bool putFile(const QString& path, const QByteArray& data);
 // Where a picture is strongly red (a marker drawn into a fixture photo): the bounding
 // rectangle of those pixels, empty when there are none.
 QRect redArea(const QImage& picture);
+// The share of the pixels of area that are strongly red, as redArea reads them; pixels of
+// area off the picture count as not red. 0 for an empty area.
+double redShare(const QImage& picture, const QRect& area);
 // Whether each edge of a lies within tolerance pixels of the same edge of b.
 bool nearRect(const QRect& a, const QRect& b, int tolerance);
 // The picture as a label of that size shows it fitted (aspect ratio kept) and centred on

@@ -14,8 +14,10 @@
 #include "standinfixture.h"
 #include "tempfolder.h"
 #include "workspace/addfrontdlg.h"
+#include "workspace/markerlayout.h"
 #include "workspace/zkmarkedit.h"
 #include "workspace/zkmarker.h"
+#include "workspace/zkshapelb.h"
 
 #include <QAction>
 #include <QDir>
@@ -107,6 +109,8 @@ private slots:
     void markerEdges_data();
     void markerEdges();
     void markerMoveAndResize();
+    void markerLaysOutItsParts_data();
+    void markerLaysOutItsParts();
 
 private:
     addFrontDlg* openTool(const QString& name = kPhoto);
@@ -770,6 +774,45 @@ void TestAddFrontDlg::markerMoveAndResize() {
     sendMouse(&marker, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
     sendMouse(&marker, QEvent::MouseMove, QPoint(20, 30), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(marker.geometry(), QRect(120, 130, 180, 120));
+}
+
+void TestAddFrontDlg::markerLaysOutItsParts_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("resized");
+    QTest::newRow("new square") << 1 << QSize(140, 95) << QSize(300, 200);
+    QTest::newRow("two digits") << 12 << QSize(140, 95) << QSize(400, 120);
+    QTest::newRow("three digits, small") << 105 << QSize(60, 50) << QSize(600, 300);
+    QTest::newRow("shrunk below its label") << 1 << QSize(300, 400) << QSize(40, 30);
+}
+
+// The marker lays its number label and outline out as a turned mark is laid out again:
+// by MarkerLayout, with the number label's natural width, also after a resize.
+void TestAddFrontDlg::markerLaysOutItsParts() {
+    QFETCH(int, number);
+    QFETCH(QSize, size);
+    QFETCH(QSize, resized);
+    QWidget parent;
+    parent.resize(800, 600);
+    ZKMarker marker(number, 1, QColor("red"), &parent);
+    marker.setGeometry(QRect(QPoint(100, 100), size));
+    parent.show();
+    const auto* shape = marker.findChild<ZKShapeLb*>();
+    QLabel* label = nullptr;
+    for (QLabel* child : marker.findChildren<QLabel*>()) {
+        if (child != shape)
+            label = child;
+    }
+    QVERIFY(shape && label);
+    QCOMPARE(label->text(), QString::number(number));
+    const int width = ZKMarker::numberWidth(number);
+    QCOMPARE(width, label->sizeHint().width());
+    for (const QSize& now : {size, resized}) {
+        marker.resize(now);
+        const MarkerLayout::Parts parts = MarkerLayout::parts(now, width);
+        QCOMPARE(label->geometry(), parts.number);
+        QCOMPARE(shape->geometry(), parts.shape);
+    }
 }
 
 QTEST_MAIN(TestAddFrontDlg)

@@ -21,9 +21,11 @@
 #include "turnmap.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
+#include "workspace/markerlayout.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/turnrecords.h"
+#include "workspace/zkmarker.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -127,21 +129,41 @@ QList<MarkString> postedMarks(const standin::Request& post) {
     return marks;
 }
 
-// Where a marker of that colour draws on a marked picture (the tool's picture label
-// grabbed with its markers): its number label and its outline, standing out of the grey
-// photo (a JPEG washes a thin line's colour out).
-QRect colourArea(const QImage& marked, const QColor& colour) {
+// Where a marker of that colour draws its outline on a marked picture (the tool's
+// picture label grabbed with its markers): the run of columns holding the colour that
+// ends at its right, gaps of a few columns bridged (a thin edge may fade in a JPEG), so
+// the number label, drawn farther to the left of the outline in the same colour, is left
+// out. Red or blue stand out of the grey photo.
+QRect outlineOf(const QImage& marked, const QColor& colour) {
     const QImage picture = marked.convertToFormat(QImage::Format_RGB32);
     const bool red = colour.red() > colour.blue();
-    QRect area;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if ((red ? qRed(p) - qMax(qGreen(p), qBlue(p)) : qBlue(p) - qMax(qRed(p), qGreen(p))) > 50)
-                area |= QRect(x, y, 1, 1);
+    const auto inColour = [&picture, red](int x, int y) {
+        const QRgb p = picture.pixel(x, y);
+        return (red ? qRed(p) - qMax(qGreen(p), qBlue(p)) : qBlue(p) - qMax(qRed(p), qGreen(p))) > 50;
+    };
+    const auto columnHolds = [&picture, &inColour](int x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (inColour(x, y))
+                return true;
+        }
+        return false;
+    };
+    int right = picture.width() - 1;
+    while (right >= 0 && !columnHolds(right))
+        --right;
+    int left = right;
+    for (int x = right - 1; x >= 0 && left - x <= 3; --x) {
+        if (columnHolds(x))
+            left = x;
+    }
+    QRect outline;
+    for (int x = left; x >= 0 && x <= right; ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (inColour(x, y))
+                outline |= QRect(x, y, 1, 1);
         }
     }
-    return area;
+    return outline;
 }
 
 QString rectText(const QRect& r) {
@@ -1457,23 +1479,31 @@ void TestPhotoViewEdit::turnCarriesFrameAndMarks() {
 void TestPhotoViewEdit::turnedMarkCoversItsBlock_data() {
     QTest::addColumn<int>("orientation");  // the camera tag the photo is stored with
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("angle");  // the turn given by hand before "旋转保存"
-    for (int orientation : {6, 3, 8})
-        QTest::addRow("全部转正, tag %d", orientation) << orientation << "upright" << 0;
-    // The user turns the photo as it lies on screen, whatever its tag says.
-    for (int orientation : {1, 6, 3, 8}) {
-        for (int angle : {90, 180, -90})
-            QTest::addRow("旋转保存, tag %d, %d", orientation, angle) << orientation << "save" << angle;
+    QTest::addColumn<int>("angle");     // the turn given by hand before "旋转保存"
+    QTest::addColumn<int>("markSide");  // an outline this many label pixels square, or 0: the block's
+    for (int side : {0, 24}) {
+        const char* size = side ? "small mark" : "large mark";
+        for (int orientation : {6, 3, 8})
+            QTest::addRow("全部转正, tag %d, %s", orientation, size) << orientation << "upright" << 0 << side;
+        // The user turns the photo as it lies on screen, whatever its tag says.
+        for (int orientation : {1, 6, 3, 8}) {
+            for (int angle : {90, 180, -90})
+                QTest::addRow("旋转保存, tag %d, %d, %s", orientation, angle, size)
+                    << orientation << "save" << angle << side;
+        }
     }
 }
 
-// A marker drawn over a red block of the photo stays on that block once the photo is
-// turned: read from the turned photo's own pixels, as a viewer shows the file, the
-// centre of the marker and a point inside each of its corners are red.
+// A marker whose outline the user drew over a red block of the photo, as the tool shows
+// it, keeps its outline on that block once the photo is turned: read from the turned
+// photo's own pixels, as a viewer shows the file, at least 90 % of what the outline
+// covers is red and it holds the block's centre. A small outline, beside a number label
+// much taller than itself, too.
 void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
     QFETCH(int, orientation);
     QFETCH(QString, how);
     QFETCH(int, angle);
+    QFETCH(int, markSide);
     QDir(m_order + "成品").removeRecursively();
     // Off the centre in both directions, so a marker turned the wrong way leaves it.
     const QRectF block(0.18, 0.30, 0.40, 0.52);
@@ -1494,11 +1524,17 @@ void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
         bytes = standin::withExifOrientation(bytes, orientation);
     QVERIFY(fixtures::putFile(m_order + "成品/u1.jpg", bytes));
 
-    // The marker lies on the block as the tool shows the photo, a margin inside it.
+    // The outline lies on the block as the tool shows the photo, a margin inside it, and
+    // its number label to the left of it, inside the picture label.
     const QSize label = addFrontDlg::pictureLabelSize();
+    const int numberWidth = ZKMarker::numberWidth(1);
     const QRect onLabel = fixtures::redArea(fixtures::shownOnLabel(photo, label));
-    const QRect frame = onLabel.adjusted(onLabel.width() / 6, onLabel.height() / 6, -onLabel.width() / 6,
-                                         -onLabel.height() / 6);
+    QRect outline = markSide > 0 ? QRect(0, 0, markSide, markSide)
+                                 : QRect(0, 0, onLabel.width() * 2 / 3, onLabel.height() * 2 / 3);
+    outline.moveCenter(onLabel.center());
+    outline.setLeft(qMax(outline.left(), MarkerLayout::margin + MarkerLayout::spacing + numberWidth));
+    const QRect frame = MarkerLayout::storedFor(outline, numberWidth);
+    QVERIFY2(frame.x() >= 0 && frame.y() >= 0, qPrintable(rectText(frame)));
     const QString markText = MarkString(frame, MarkString::Square, 1, "#ff0000", "去痘").toString();
     m_service->standIn->route("order", "getorderpicmark", [markText](const standin::Request&) {
         return standin::Reply::ok({{"mark", QJsonArray{markText}}});
@@ -1515,29 +1551,31 @@ void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
     const QList<MarkString> marks = postedMarks(m_service->requests("updateorderpicmark").first());
     QCOMPARE(marks.size(), 1);
     const QRect mark = marks.first().rect();
+    const QRect turnedOutline = MarkerLayout::shapeOf(mark, numberWidth);
 
     QImageReader reader(m_order + "成品/u1.jpg");
     reader.setAutoTransform(true);
     const QImage turned = reader.read().convertToFormat(QImage::Format_RGB32);
     const int degrees = how == "upright" ? ImageOperation::uprightDegrees(orientation) : angle;
     QCOMPARE(turned.size(), TurnMap::turnedSize(photo.size(), degrees));
-    // The label's points on the photo's pixels, the photo fitted and centred on it.
+    // The outline on the photo's pixels, the photo fitted and centred on the label.
     const QRect shown = TurnMap::fittedRect(turned.size(), label);
-    const int dx = mark.width() / 10;
-    const int dy = mark.height() / 10;
-    const QList<QPoint> inner{mark.center(), mark.topLeft() + QPoint(dx, dy),
-                              mark.topRight() + QPoint(-dx, dy), mark.bottomLeft() + QPoint(dx, -dy),
-                              mark.bottomRight() + QPoint(-dx, -dy)};
-    QStringList off;
-    for (const QPoint& point : inner) {
-        const QPoint pixel((point.x() - shown.x()) * turned.width() / shown.width(),
-                           (point.y() - shown.y()) * turned.height() / shown.height());
-        const QRgb p = turned.rect().contains(pixel) ? turned.pixel(pixel) : qRgb(0, 0, 0);
-        if (!(qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90))
-            off << QString("(%1,%2)").arg(pixel.x()).arg(pixel.y());
-    }
-    QVERIFY2(off.isEmpty(), qPrintable(QString("marker %1 before the turn, %2 after; off the block: %3")
-                                           .arg(rectText(frame), rectText(mark), off.join(' '))));
+    const QRect pixels((turnedOutline.x() - shown.x()) * turned.width() / shown.width(),
+                       (turnedOutline.y() - shown.y()) * turned.height() / shown.height(),
+                       turnedOutline.width() * turned.width() / shown.width(),
+                       turnedOutline.height() * turned.height() / shown.height());
+    const double red = fixtures::redShare(turned, pixels);
+    const QRect redBlock = fixtures::redArea(turned);
+    const QString where =
+        QString(
+            "marker %1 (outline %2) before the turn, %3 (outline %4, on the photo %5) after, "
+            "%6 % of it red, the block %7")
+            .arg(rectText(frame), rectText(outline), rectText(mark), rectText(turnedOutline),
+                 rectText(pixels))
+            .arg(qRound(red * 100))
+            .arg(rectText(redBlock));
+    QVERIFY2(red >= 0.9, qPrintable(where));
+    QVERIFY2(pixels.contains(redBlock.center()), qPrintable(where));
 }
 
 void TestPhotoViewEdit::turnedMarksCoverTheirPlace_data() {
@@ -1561,9 +1599,8 @@ void TestPhotoViewEdit::turnedMarksCoverTheirPlace_data() {
 // Two markers lie off the centre of a photo that is not square: a small red square and
 // a blue ellipse, smaller than the number label is high. Each marker is drawn onto the
 // photo as the tool draws it, before the turn and, with the marks the turn saved, on the
-// turned photo: on the turned photo each draws only within the place it took before,
-// turned with the photo. The marked picture the turn wrote in "marks/"
-// shows the same.
+// turned photo: what each outline covers on the turned photo is what it covered before,
+// turned with the photo. The marked picture the turn wrote in "marks/" shows the same.
 void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
     QFETCH(QSize, photo);
     QFETCH(QString, how);
@@ -1580,7 +1617,8 @@ void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
         bytes = standin::withExifOrientation(bytes, orientation);
     QVERIFY(fixtures::putFile(m_order + "成品/u1.jpg", bytes));
 
-    // The markers in fractions of the photo as the tool shows it, away from its edges.
+    // The outlines in fractions of the photo as the tool shows it, away from its edges in
+    // every turn, so that each number label has room to the left of its outline.
     const QSize label = addFrontDlg::pictureLabelSize();
     const QRect shown = TurnMap::fittedRect(photo, label);
     const auto onLabel = [&shown](const QRectF& f) {
@@ -1590,11 +1628,15 @@ void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
     const QColor red(255, 0, 0);
     const QColor blue(0, 0, 255);
     const QList<MarkString> marks{
-        MarkString(onLabel(QRectF(0.42, 0.22, 0.26, 0.2)), MarkString::Square, 1, "#ff0000", "去痘"),
-        MarkString(onLabel(QRectF(0.12, 0.52, 0.25, 0.18)), MarkString::Ellipse, 2, "#0000ff", "修眉")};
+        MarkString(MarkerLayout::storedFor(onLabel(QRectF(0.45, 0.32, 0.2, 0.15)), ZKMarker::numberWidth(1)),
+                   MarkString::Square, 1, "#ff0000", "去痘"),
+        MarkString(MarkerLayout::storedFor(onLabel(QRectF(0.32, 0.5, 0.18, 0.16)), ZKMarker::numberWidth(2)),
+                   MarkString::Ellipse, 2, "#0000ff", "修眉")};
     QStringList texts;
-    for (const MarkString& mark : marks)
+    for (const MarkString& mark : marks) {
+        QVERIFY2(mark.rect().x() >= 0, "no room for the number label on this screen");
         texts << mark.toString();
+    }
     m_service->standIn->route("order", "getorderpicmark", [texts](const standin::Request&) {
         return standin::Reply::ok({{"mark", QJsonArray::fromStringList(texts)}});
     });
@@ -1619,19 +1661,17 @@ void TestPhotoViewEdit::turnedMarksCoverTheirPlace() {
 
     for (int i = 0; i < marks.size(); ++i) {
         const QColor colour = i == 0 ? red : blue;
-        // The place the marker takes on the marked picture (the photo's part of the label).
-        const QRect place = marks.at(i).rect().translated(-shown.topLeft());
-        const QRect drawn = colourArea(before, colour);
-        QVERIFY2(place.contains(drawn) && !drawn.isEmpty(), qPrintable(rectText(drawn)));
+        const QRect covered = outlineOf(before, colour);
+        QVERIFY(!covered.isEmpty());
         const QRect expected =
             ImageOperation::mapRect(TurnMap::turnedSize(before.size(), degrees),
-                                    TurnMap::turnRect(place, before.size(), degrees), after.size());
+                                    TurnMap::turnRect(covered, before.size(), degrees), after.size());
         for (const QImage& picture : {after, written}) {
-            const QRect area = colourArea(picture, colour);
-            QVERIFY2(
-                !area.isEmpty() && expected.adjusted(-3, -3, 3, 3).contains(area),
-                qPrintable(QString("%1 drawn over %2, its place %3 (before the turn %4)")
-                               .arg(colour.name(), rectText(area), rectText(expected), rectText(place))));
+            const QRect outline = outlineOf(picture, colour);
+            QVERIFY2(fixtures::nearRect(outline, expected, 3),
+                     qPrintable(
+                         QString("%1 outline %2, expected %3 (before the turn %4)")
+                             .arg(colour.name(), rectText(outline), rectText(expected), rectText(covered))));
         }
     }
 }
