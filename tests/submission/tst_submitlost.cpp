@@ -9,6 +9,7 @@
 #include "config.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "products/productdlg.h"
 #include "samplesession.h"
 #include "session.h"
 #include "signin/ordersearchbody.h"
@@ -62,6 +63,7 @@ private slots:
     void lostAnswer_data();
     void lostAnswer();
     void lostAnswerOfLockedOrder();
+    void submitThatNeverLeft();
     void lockOfAnswer_data();
     void lockOfAnswer();
 
@@ -164,6 +166,7 @@ void TestSubmitLost::lostAnswer() {
         QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 30000);
         QVERIFY(form.isNull());
         QVERIFY(Config::isLocked);
+        QVERIFY(!m_workspace->productDlg()->findChild<QPushButton*>("urgentButton")->isEnabled());
         if (express) {
             QCOMPARE(topLevels<PrintEmsInfo>().size(), 1);
             QCOMPARE(server().requests("printems").size(), 1);
@@ -236,6 +239,21 @@ void TestSubmitLost::lostAnswerOfLockedOrder() {
     QCOMPARE(server().requests("ordermessage").size(), 0);
     QCOMPARE(server().requests("orderdetail").size(), 0);
     QVERIFY(!server().requests("updategetphotodate2").first().hasField("lastpic"));
+}
+
+// A submit that could not even reach the service (nothing listens) was not taken: the
+// usual network error, and no question about the lock.
+void TestSubmitLost::submitThatNeverLeft() {
+    QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, false);
+    QVERIFY(form);
+    server().stop();
+    m_boxes->clear();
+    QTest::mouseClick(form->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 30000);
+    QCOMPARE(m_boxes->texts(), QStringList{"网络请求错误\n"});
+    QVERIFY(form);
+    QVERIFY(form->findChild<QPushButton*>("pushButton_2")->isEnabled());
+    QVERIFY(!Config::isLocked);
 }
 
 // The lock is read only from the answer's entry for the run's order.
