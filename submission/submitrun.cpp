@@ -233,7 +233,7 @@ void SubmitRun::postQueryOrderInfo() {
 
 void SubmitRun::queryOrderInfoCallBack(QNetworkReply* reply) {
     QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询订单信息错误："), &obj);
+    const ReplyCheck::Outcome outcome = checkSheetData(reply, QStringLiteral("查询订单信息错误："), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
         qCDebug(lcSubmission).noquote()
             << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
@@ -367,7 +367,7 @@ void SubmitRun::postQueryInfo() {
 
 void SubmitRun::queryInfoCallBack(QNetworkReply* reply) {
     QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("订单产品查询错误"), &obj);
+    const ReplyCheck::Outcome outcome = checkSheetData(reply, QStringLiteral("订单产品查询错误"), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
         qCDebug(lcSubmission).noquote()
             << "emsinfo Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
@@ -413,6 +413,32 @@ void SubmitRun::openExpressSheet(const QJsonObject& data) {
 }
 
 // ---------------------------------------------------------------- shared steps
+
+ReplyCheck::Outcome SubmitRun::checkSheetData(QNetworkReply* reply, const QString& prefix, QJsonObject* out) {
+    if (m_kind == Kind::ExpressSheetOnly)
+        return ReplyCheck::check(reply, prefix, out);
+    // The service holds the submit: whatever kept the sheet away, the box says the
+    // submit went through, and how to have the sheet.
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    *out = reading.object;
+    QString why;
+    if (reading.outcome == ReplyCheck::NetworkError) {
+        qCDebug(lcSubmission) << "network error:" << reply->error() << Net::errorText(reply);
+        why = QStringLiteral("网络请求错误\n") + Net::httpStatusText(reply);
+    } else if (reading.outcome == ReplyCheck::Refused) {
+        why = prefix + reading.message();
+    } else if (reading.outcome == ReplyCheck::Ok) {
+        return reading.outcome;
+    }
+    const bool express = m_kind == Kind::Express;
+    QString text = express ? QStringLiteral("选片结果已提交成功，快递服务收费单未能打开")
+                           : QStringLiteral("选片结果已提交成功，制作单未能打开");
+    text += why.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + why;
+    text += express ? QStringLiteral("\n再次点击“快递单”即可打开。")
+                    : QStringLiteral("\n再次点击“提交选片结果”即可打开制作单。");
+    warn(text);
+    return reading.outcome;
+}
 
 void SubmitRun::lockOrder() {
     Config::isLocked = true;

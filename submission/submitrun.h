@@ -14,6 +14,7 @@
 #pragma once
 
 #include "formbody.h"
+#include "httprequest.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -115,6 +116,9 @@ private:
     void postDelImgLog();
     void queryDelImgLogCallBack(QNetworkReply* reply);
 
+    // The reply of the sheet's data (order detail, express data), its boxes shown; once
+    // the run has submitted, they say that the submit went through.
+    ReplyCheck::Outcome checkSheetData(QNetworkReply* reply, const QString& prefix, QJsonObject* out);
     void lockOrder();
     void openProductionSheet(const QJsonObject& detail);
     void fillSheet(WebViewWindow* sheet, const QJsonObject& detail) const;
