@@ -13,6 +13,7 @@
 #include "msgbox.h"
 #include "n8/n8syncbaseinfodialog.h"
 #include "n8/n8thread.h"
+#include "ordersearchbody.h"
 #include "searchordermodel.h"
 #include "searchorderreply.h"
 #include "signin/workspacewindow.h"
@@ -357,11 +358,7 @@ void SearchOrder::startSearch() {
 }
 
 void SearchOrder::searchByOrderNumber(const QString& text) {
-    QByteArray body = FormBody::forOrder({OrderField::Token, OrderField::Uid, OrderField::ShopId})
-                          .add("type", "1")
-                          .add("orderpayforkey", text.trimmed())
-                          .add(OrderField::CompanyId)
-                          .toByteArray();
+    QByteArray body = OrderSearch::byOrderNumber(text).toByteArray();
     postDataFunc(body);
 }
 

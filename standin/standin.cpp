@@ -325,6 +325,10 @@ struct Server::Impl {
     std::condition_variable stopped;  // signalled when stopping is set or a hold is released
     QStringList released;             // hold keys let go
     int held = 0;                     // answers being held now
+    bool paused = false;              // guarded by mutex, as the tickets below
+    quint64 nextTicket = 0;           // the place in the queue of the next request while paused
+    quint64 serving = 0;              // the place whose answer is being chosen
+    int queued = 0;                   // requests waiting in that queue
     bool recording = true;
     std::atomic<int> connections{0};  // taken since the start
     QMap<int, int> busy;              // connection -> its peer's port, while serving a request
@@ -374,10 +378,26 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     Reply reply;
     bool found = false;
     Handler handler;
+    // A request that came while paused, or behind those, waits for its turn; its answer is
+    // chosen once the answers of those before it have been.
+    bool inQueue = false;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         if (recording)
             recorded.append(r);
+        if (paused || queued > 0) {
+            inQueue = true;
+            const quint64 ticket = nextTicket++;
+            ++queued;
+            stopped.wait(lock, [&] { return stopping || (!paused && serving == ticket); });
+            --queued;
+            if (stopping) {
+                // A service stopped while paused answers nothing more.
+                res.set_content_provider(16, "text/plain",
+                                         [](size_t, size_t, httplib::DataSink&) { return false; });
+                return;
+            }
+        }
         const QString key =
             (r.g.isEmpty() && r.m.isEmpty() && r.a.isEmpty()) ? pathKey(r.path) : routeKey(r.g, r.m, r.a);
         auto s = scripts.find(key);
@@ -392,6 +412,13 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
     if (!found && handler) {
         reply = handler(r);
         found = true;
+    }
+    if (inQueue) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++serving;
+        }
+        stopped.notify_all();
     }
     if (!found)
         reply = Reply::httpError(404, "no such action: " + routeKey(r.g, r.m, r.a).toUtf8());
@@ -602,6 +629,19 @@ void Server::release(const QString& key) {
         std::lock_guard<std::mutex> lock(d->mutex);
         if (!d->released.contains(key))
             d->released.append(key);
+    }
+    d->stopped.notify_all();
+}
+
+void Server::pause() {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->paused = true;
+}
+
+void Server::resume() {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->paused = false;
     }
     d->stopped.notify_all();
 }

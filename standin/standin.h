@@ -143,6 +143,11 @@ public:
     void release(const QString& key);
     // How many replies are being held now.
     int heldCount() const;
+    // A paused service takes every request (recorded at once) and answers none; resumed,
+    // it works through them in the order they came, each chosen and answered only then,
+    // as a stalled service does with its queue.
+    void pause();
+    void resume();
 
     // Whether requests are kept for requests() (on by default); a long run of large
     // uploads turns it off so the stand-in's memory does not grow with them.

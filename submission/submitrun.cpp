@@ -8,6 +8,7 @@
 #include "orderpaths.h"
 #include "ownedwindow.h"
 #include "products/productdata.h"
+#include "signin/ordersearchbody.h"
 #include "submission/expresssheetdata.h"
 #include "submission/printemsinfo.h"
 #include "submission/rejectedremoval.h"
@@ -32,10 +33,21 @@ void warn(const QString& message) {
                  QMessageBox::Yes);
 }
 
+// A submit whose answer was lost and whose order's lock could not be read.
+QString unknownOutcomeText() {
+    return QStringLiteral(
+        "提交结果未知：网络请求错误\n"
+        "本次提交可能已经送达服务器。请重新打开订单查看：订单已锁定即提交成功，未锁定时再次提交选片结果。");
+}
+
 }  // namespace
 
 SubmitRun::SubmitRun(Kind kind, const FormBody& body, const SheetOptions& options)
-    : m_kind(kind), m_body(body), m_options(options), m_order(Config::orderPhotoId) {}
+    : m_kind(kind),
+      m_body(body),
+      m_options(options),
+      m_order(Config::orderPhotoId),
+      m_orderNumber(Config::orderPayForKey) {}
 
 SubmitRun::~SubmitRun() {
     // A run that goes with its owner before it ended or retired no longer counts.
@@ -68,14 +80,13 @@ void SubmitRun::start() {
     m_out = true;
     ++g_underWay;
     ++g_out;
+    m_wasLocked = Config::isLocked;
     switch (m_kind) {
         case Kind::Selection:
-            post(Config::urlUpdateGetPhotoDate2, m_body,
-                 "submit2 sum url:", "submit2 sum  paras:", &SubmitRun::queryPostSecondSumCallBack);
+            postSubmit("submit2 sum url:", "submit2 sum  paras:", &SubmitRun::queryPostSecondSumCallBack);
             break;
         case Kind::Express:
-            post(Config::urlUpdateGetPhotoDate2, m_body,
-                 "post emsPrint Url:", "post emsPrint Paras:", &SubmitRun::queryPostEmsCallBack);
+            postSubmit("post emsPrint Url:", "post emsPrint Paras:", &SubmitRun::queryPostEmsCallBack);
             break;
         case Kind::ExpressSheetOnly:
             // Submitted before: only the sheet is fetched, and the lock told again.
@@ -87,11 +98,86 @@ void SubmitRun::start() {
 
 // ---------------------------------------------------------------- requests
 
-void SubmitRun::post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
-                     void (SubmitRun::*handler)(QNetworkReply*)) {
+QNetworkReply* SubmitRun::post(const QString& url, const FormBody& body, const char* urlLabel,
+                               const char* bodyLabel, void (SubmitRun::*handler)(QNetworkReply*)) {
     QNetworkReply* reply = Net::postForm(this, url, body, urlLabel, bodyLabel);
     ++m_pending;
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler]() { replied(reply, handler); });
+    return reply;
+}
+
+void SubmitRun::postSubmit(const char* urlLabel, const char* bodyLabel,
+                           void (SubmitRun::*handler)(QNetworkReply*)) {
+    QNetworkReply* reply = post(Config::urlUpdateGetPhotoDate2, m_body, urlLabel, bodyLabel, handler);
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        if (total > 0 && sent >= total)
+            m_submitSent = true;
+    });
+}
+
+bool SubmitRun::answerLost(QNetworkReply* reply) const {
+    if (!m_submitSent || reply->error() == QNetworkReply::NoError)
+        return false;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return true;
+    const int code = status.toInt();
+    // An answer cut off on its way, or a gateway that lost the service's answer.
+    return (code >= 200 && code < 300) || code == 502 || code == 504;
+}
+
+void SubmitRun::askOrderLock(QNetworkReply* lost) {
+    qCDebug(lcSubmission).noquote() << "submit answer lost:" << lost->error() << Net::errorText(lost);
+    ReplyCheck::read(lost);
+    if (m_wasLocked) {
+        // The lock cannot tell: the submit may be held, and a new one does no harm.
+        warn(
+            QStringLiteral("提交结果未知：网络请求错误\n"
+                           "本次提交可能已经送达服务器。订单此前已锁定，可以再次提交选片结果。"));
+        end(false);
+        return;
+    }
+    if (m_orderNumber.trimmed().isEmpty()) {
+        warn(unknownOutcomeText());
+        end(false);
+        return;
+    }
+    emit outcomeUnknown();
+    post(Config::urlOrderMessage, OrderSearch::byOrderNumber(m_orderNumber),
+         "searchOrder Url:", "searchOrder Paras:", &SubmitRun::orderLockCallBack);
+}
+
+void SubmitRun::orderLockCallBack(QNetworkReply* reply) {
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    const OrderSearch::Lock lock = reading.outcome == ReplyCheck::Ok
+                                       ? OrderSearch::lockOf(reading.object, m_order)
+                                       : OrderSearch::Lock::Unknown;
+    qCDebug(lcSubmission) << "order lock after a lost submit answer:" << int(lock);
+    switch (lock) {
+        case OrderSearch::Lock::Locked:
+            takeSubmit(QJsonObject());
+            return;
+        case OrderSearch::Lock::Unlocked:
+            warn(
+                QStringLiteral("提交未成功：网络请求错误\n"
+                               "服务器上的订单仍未锁定，本次提交尚未生效，可以再次提交选片结果。"));
+            break;
+        case OrderSearch::Lock::Unknown:
+            warn(unknownOutcomeText());
+            break;
+    }
+    end(false);
+}
+
+void SubmitRun::takeSubmit(const QJsonObject& answer) {
+    if (m_kind == Kind::Selection && !Config::isLocked && m_options.removeRejected)
+        removeRejectedPhotos();
+    m_samepleresulthtml = text(answer, QStringLiteral("samepleresulthtml"));
+    emit submitted(m_samepleresulthtml);
+    if (m_kind == Kind::Selection)
+        postQueryOrderInfo();
+    else
+        postQueryInfo();
 }
 
 void SubmitRun::replied(QNetworkReply* reply, void (SubmitRun::*handler)(QNetworkReply*)) {
@@ -127,17 +213,17 @@ void SubmitRun::retireWhenIdle() {
 // ---------------------------------------------------------------- the selection submit
 
 void SubmitRun::queryPostSecondSumCallBack(QNetworkReply* reply) {
+    if (answerLost(reply)) {
+        askOrderLock(reply);
+        return;
+    }
     QJsonObject obj;
     if (ReplyCheck::check(reply, QStringLiteral("提交打印错误："), &obj) != ReplyCheck::Ok) {
         // Nothing was submitted: nothing is deleted.
         end(false);
         return;
     }
-    if (!Config::isLocked && m_options.removeRejected)
-        removeRejectedPhotos();
-    m_samepleresulthtml = text(obj, QStringLiteral("samepleresulthtml"));
-    emit submitted(m_samepleresulthtml);
-    postQueryOrderInfo();
+    takeSubmit(obj);
 }
 
 void SubmitRun::postQueryOrderInfo() {
@@ -147,7 +233,7 @@ void SubmitRun::postQueryOrderInfo() {
 
 void SubmitRun::queryOrderInfoCallBack(QNetworkReply* reply) {
     QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("查询订单信息错误："), &obj);
+    const ReplyCheck::Outcome outcome = checkSheetData(reply, QStringLiteral("查询订单信息错误："), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
         qCDebug(lcSubmission).noquote()
             << "print reqOrder Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
@@ -255,6 +341,10 @@ void SubmitRun::fillSheet(WebViewWindow* sheet, const QJsonObject& detail) const
 // ---------------------------------------------------------------- the express submit
 
 void SubmitRun::queryPostEmsCallBack(QNetworkReply* reply) {
+    if (answerLost(reply)) {
+        askOrderLock(reply);
+        return;
+    }
     QJsonObject obj;
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交打印错误："), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused) {
@@ -267,9 +357,7 @@ void SubmitRun::queryPostEmsCallBack(QNetworkReply* reply) {
         end(false);
         return;
     }
-    m_samepleresulthtml = text(obj, QStringLiteral("samepleresulthtml"));
-    emit submitted(m_samepleresulthtml);
-    postQueryInfo();
+    takeSubmit(obj);
 }
 
 void SubmitRun::postQueryInfo() {
@@ -279,7 +367,7 @@ void SubmitRun::postQueryInfo() {
 
 void SubmitRun::queryInfoCallBack(QNetworkReply* reply) {
     QJsonObject obj;
-    const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("订单产品查询错误"), &obj);
+    const ReplyCheck::Outcome outcome = checkSheetData(reply, QStringLiteral("订单产品查询错误"), &obj);
     if (outcome == ReplyCheck::Ok || outcome == ReplyCheck::Refused)
         qCDebug(lcSubmission).noquote()
             << "emsinfo Json:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
@@ -325,6 +413,32 @@ void SubmitRun::openExpressSheet(const QJsonObject& data) {
 }
 
 // ---------------------------------------------------------------- shared steps
+
+ReplyCheck::Outcome SubmitRun::checkSheetData(QNetworkReply* reply, const QString& prefix, QJsonObject* out) {
+    if (m_kind == Kind::ExpressSheetOnly)
+        return ReplyCheck::check(reply, prefix, out);
+    // The service holds the submit: whatever kept the sheet away, the box says the
+    // submit went through, and how to have the sheet.
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    *out = reading.object;
+    QString why;
+    if (reading.outcome == ReplyCheck::NetworkError) {
+        qCDebug(lcSubmission) << "network error:" << reply->error() << Net::errorText(reply);
+        why = QStringLiteral("网络请求错误\n") + Net::httpStatusText(reply);
+    } else if (reading.outcome == ReplyCheck::Refused) {
+        why = prefix + reading.message();
+    } else if (reading.outcome == ReplyCheck::Ok) {
+        return reading.outcome;
+    }
+    const bool express = m_kind == Kind::Express;
+    QString text = express ? QStringLiteral("选片结果已提交成功，快递服务收费单未能打开")
+                           : QStringLiteral("选片结果已提交成功，制作单未能打开");
+    text += why.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + why;
+    text += express ? QStringLiteral("\n再次点击“快递单”即可打开。")
+                    : QStringLiteral("\n再次点击“提交选片结果”即可打开制作单。");
+    warn(text);
+    return reading.outcome;
+}
 
 void SubmitRun::lockOrder() {
     Config::isLocked = true;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "formbody.h"
+#include "httprequest.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -71,6 +72,9 @@ public:
 signals:
     // The service took the submit; html is the ready-made sheet it brought, if any.
     void submitted(const QString& samepleresulthtml);
+    // The submit left whole but its answer was lost on the way back: whether the service
+    // holds it is not known, and the run asks the service for the order's lock.
+    void outcomeUnknown();
     // The order is locked now (Config::isLocked is set).
     void sendSetLocked();
     // Files of the rejected folder were removed: the rejected album no longer holds them.
@@ -83,10 +87,21 @@ signals:
 private:
     // Posts through the run's own manager; handler gets the reply while the run's order
     // is still the open one, else the reply is released and the run stops.
-    void post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
-              void (SubmitRun::*handler)(QNetworkReply*));
+    QNetworkReply* post(const QString& url, const FormBody& body, const char* urlLabel, const char* bodyLabel,
+                        void (SubmitRun::*handler)(QNetworkReply*));
     void replied(QNetworkReply* reply, void (SubmitRun::*handler)(QNetworkReply*));
 
+    // Posts the submit and notes when its body has left whole.
+    void postSubmit(const char* urlLabel, const char* bodyLabel, void (SubmitRun::*handler)(QNetworkReply*));
+    // A submit that left whole and got no answer (no HTTP answer, or a gateway's saying
+    // the service's answer was lost): the service may hold it.
+    bool answerLost(QNetworkReply* reply) const;
+    // The order search by the order's number answers whether the order is locked now,
+    // which only a submit taken by the service does to an order that was not locked.
+    void askOrderLock(QNetworkReply* lost);
+    void orderLockCallBack(QNetworkReply* reply);
+    // The service holds the submit: the rest of the run as after its answer.
+    void takeSubmit(const QJsonObject& answer);
     // The selection submit's answer, then the order detail's.
     void queryPostSecondSumCallBack(QNetworkReply* reply);
     void postQueryOrderInfo();
@@ -101,6 +116,9 @@ private:
     void postDelImgLog();
     void queryDelImgLogCallBack(QNetworkReply* reply);
 
+    // The reply of the sheet's data (order detail, express data), its boxes shown; once
+    // the run has submitted, they say that the submit went through.
+    ReplyCheck::Outcome checkSheetData(QNetworkReply* reply, const QString& prefix, QJsonObject* out);
     void lockOrder();
     void openProductionSheet(const QJsonObject& detail);
     void fillSheet(WebViewWindow* sheet, const QJsonObject& detail) const;
@@ -112,8 +130,13 @@ private:
     const Kind m_kind;
     const FormBody m_body;
     SheetOptions m_options;
-    // The order the run was started for.
+    // The order the run was started for, and its number.
     const QString m_order;
+    const QString m_orderNumber;
+    // The order was locked when the submit left: its lock tells nothing of the submit.
+    bool m_wasLocked = false;
+    // The submit's body has left whole.
+    bool m_submitSent = false;
     QString m_samepleresulthtml;
     int m_pending = 0;
     bool m_started = false;

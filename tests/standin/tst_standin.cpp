@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
 
 class TestStandIn : public QObject {
     Q_OBJECT
@@ -26,6 +27,7 @@ private slots:
     void freedPortTakenAgainAtOnce();
     void keepsConnectionsAndStopsAtOnce();
     void trickledReply();
+    void pausedServiceWorksThroughItsQueue();
 };
 
 namespace {
@@ -307,6 +309,40 @@ void TestStandIn::trickledReply() {
     QVERIFY2(stopping.elapsed() < 60000, qPrintable(QString::number(stopping.elapsed())));
     finish(coming);
     QVERIFY(coming->error() != QNetworkReply::NoError);
+}
+
+// A paused service records what comes and answers nothing; resumed, it chooses the
+// answers one after the other in the order the requests came, so a question asked after
+// a stalled submit sees what the submit changed.
+void TestStandIn::pausedServiceWorksThroughItsQueue() {
+    StandInFixture s;
+    std::mutex mutex;
+    QStringList handled;
+    s->route("order", "step", [&](const standin::Request& r) {
+        std::lock_guard<std::mutex> lock(mutex);
+        handled << r.field("n");
+        return standin::Reply::text(handled.join(',').toUtf8());
+    });
+    const QString url = s.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=step";
+    s->pause();
+    QNetworkAccessManager nam;
+    QList<QNetworkReply*> replies;
+    for (int n = 1; n <= 3; ++n) {
+        replies << post(nam, url, "n=" + QByteArray::number(n));
+        QTRY_COMPARE(s->requestCount(), n);
+    }
+    for (QNetworkReply* r : replies)
+        QVERIFY(r->isRunning());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QVERIFY(handled.isEmpty());
+    }
+    s->resume();
+    QCOMPARE(finish(replies[0]), QByteArray("1"));
+    QCOMPARE(finish(replies[1]), QByteArray("1,2"));
+    QCOMPARE(finish(replies[2]), QByteArray("1,2,3"));
+    // Resumed, a request is answered at once again.
+    QCOMPARE(finish(post(nam, url, "n=4")), QByteArray("1,2,3,4"));
 }
 
 QTEST_GUILESS_MAIN(TestStandIn)

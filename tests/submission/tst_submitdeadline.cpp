@@ -128,7 +128,7 @@ void TestSubmitDeadline::trickledAnswerEndsTheRun() {
     QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 60000);
     QVERIFY2(clock.elapsed() >= kDeadline - 500, qPrintable(QString::number(clock.elapsed())));
     const QStringList shown = m_boxes->texts();
-    QVERIFY2(shown.filter(QRegularExpression("^网络请求错误\n")).size() == 1, qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.filter(QRegularExpression("网络请求错误\n")).size() == 1, qPrintable(shown.join(" | ")));
     // The sheet's data never came, so no sheet opens; the service locked the order only
     // when it answered the submit.
     QCOMPARE(topLevels<WebViewWindow>().size() + topLevels<PrintEmsInfo>().size(), 0);

@@ -574,8 +574,11 @@ void TestSubmitExpress::runEndsOnABox_data() {
                                     << "提交打印错误：订单已锁定" << QList<int>{1, 1, 0};
     QTest::newRow("submit unreachable") << "submit 500"
                                         << "网络请求错误\n500" << QList<int>{1, 1, 0};
+    // The submit went through: the box says so.
     QTest::newRow("sheet refused") << "sheet refused"
-                                   << "订单产品查询错误无数据" << QList<int>{1, 1, 1};
+                                   << "选片结果已提交成功，快递服务收费单未能打开：订单产品查询错误无数据\n"
+                                      "再次点击“快递单”即可打开。"
+                                   << QList<int>{1, 1, 1};
 }
 
 // Each box ends the run: the dialog stays open and unlocked, "快递单" comes back and
@@ -636,7 +639,8 @@ void TestSubmitExpress::newPressAfterFailedSheetSubmitsAgain() {
     open();
     press();
     QVERIFY(runEnded());
-    QCOMPARE(m_boxes->texts(), QStringList{"网络请求错误\n500"});
+    QCOMPARE(m_boxes->texts(), QStringList{"选片结果已提交成功，快递服务收费单未能打开：网络请求错误\n500\n"
+                                           "再次点击“快递单”即可打开。"});
     QCOMPARE(m_dialog->stage, int(SubmitStage::AfterSubmit));
     QCOMPARE(m_dialog->samepleresulthtml, QString("<p>sheet</p>"));
     QVERIFY(!Config::isLocked);

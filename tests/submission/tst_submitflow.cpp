@@ -786,8 +786,14 @@ void TestSubmitFlow::afterSubmit() {
 void TestSubmitFlow::failedAfterSubmit_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("network error") << Reply::httpError(502) << QStringList{"网络请求错误\n502"};
-    QTest::newRow("refused") << Reply::fail("忙") << QStringList{"查询订单信息错误：忙"};
+    // The submit went through: the box says so, and how to have the sheet.
+    const QString went = "选片结果已提交成功，制作单未能打开：";
+    const QString again = "\n再次点击“提交选片结果”即可打开制作单。";
+    QTest::newRow("network error") << Reply::httpError(502)
+                                   << QStringList{went + "网络请求错误\n502" + again};
+    QTest::newRow("refused") << Reply::fail("忙") << QStringList{went + "查询订单信息错误：忙" + again};
+    QTest::newRow("not JSON") << Reply::text("<html>")
+                              << QStringList{"选片结果已提交成功，制作单未能打开。" + again};
 }
 
 // The order detail after the submit fails: the dialog stays, and a new press submits again.
