@@ -3,13 +3,15 @@
 // is asked to close by its close box stays, and a box says why.
 #pragma once
 
+#include "closeblocker.h"
+
 #include <QDialog>
 
 namespace Ui {
 class ProgressWindow;
 }
 
-class ProgressWindow : public QDialog {
+class ProgressWindow : public QDialog, public CloseBlocker {
     Q_OBJECT
 
 public:
@@ -19,10 +21,9 @@ public:
     // Shows done of total; hides the window once done reaches total.
     void setProgress(int total, int done);
 
-public slots:
     // A close of window was asked while this window blocks it: the box
     // "正在更新照片，请稍候" over that window; one box at a time.
-    void closeBlocked(QWidget* window);
+    void closeBlocked(QWidget* window) override;
 
 private:
     Ui::ProgressWindow* ui;
