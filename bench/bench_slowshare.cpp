@@ -281,8 +281,7 @@ public:
                 QApplication::sendEvent(full, &press);
                 QKeyEvent release(QEvent::KeyRelease, key.key, Qt::KeyboardModifiers(key.modifier));
                 QApplication::sendEvent(full, &release);
-                QMetaObject::invokeMethod(full, "receiveMouseMove", Qt::DirectConnection, Q_ARG(int, 10),
-                                          Q_ARG(int, full->height() - 10));
+                full->receiveMouseMove(10, full->height() - 10);
             },
             [full, next]() {
                 if (full->currentName() != next || full->pool()->activeThreadCount() != 0)

@@ -8,6 +8,7 @@
 #include "singleapplication.h"
 #include "startwindow.h"
 #include "tcpnodelay.h"
+#include "titlefit.h"
 #include "unfinishedwork.h"
 
 #include <QLibraryInfo>
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     SingleApplication::measureUiScale();
     ModalHideGuard::install();
     BlockedClose::install();
+    // No window shows its title cut to "…" in its frame.
+    TitleFit::fitEveryWindow();
     // Calendars and dates read in Chinese, whatever the workstation's own locale.
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);

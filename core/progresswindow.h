@@ -3,13 +3,15 @@
 // is asked to close by its close box stays, and a box says why.
 #pragma once
 
+#include "closeblocker.h"
+
 #include <QDialog>
 
 namespace Ui {
 class ProgressWindow;
 }
 
-class ProgressWindow : public QDialog {
+class ProgressWindow : public QDialog, public CloseBlocker {
     Q_OBJECT
 
 public:
@@ -21,10 +23,9 @@ public:
     // Shows text, with a bar that only says the work goes on, until the window is closed.
     void showWaiting(const QString& text);
 
-public slots:
     // A close of window was asked while this window blocks it: the box
     // "正在更新照片，请稍候" over that window; one box at a time.
-    void closeBlocked(QWidget* window);
+    void closeBlocked(QWidget* window) override;
 
 private:
     Ui::ProgressWindow* ui;

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QDialog;
+class QWidget;
 
 namespace TitleFit {
 
@@ -20,8 +21,16 @@ void keepTitleVisible(QDialog* dialog);
 // title ("添加成功 — name"), as Qt's window system layer names the window.
 QString shownTitle(const QString& title);
 
-// The width a dialog needs for its shown title in the frame, in the window-title font
+// The width a window needs for its shown title in the frame, in the window-title font
 // (bold), with room for the frame's icon and boxes.
-int widthForTitle(const QDialog* dialog);
+int widthForTitle(const QWidget* window);
+
+// Every top-level window of the program that has a title in its frame is at least as wide
+// as its title needs (widthForTitle, up to the screen's width) from the moment it is
+// shown, and again whenever its title changes: a window narrower than that is widened
+// about its centre, and a fixed width grows to it. Windows without a title in a frame
+// (frameless tips, pop-ups, tool tips) and maximized or full-screen windows are left as
+// they are. Installed once on the application; later calls change nothing.
+void fitEveryWindow();
 
 }  // namespace TitleFit

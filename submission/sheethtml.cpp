@@ -46,6 +46,23 @@ QString esc(const QString& text) {
     return text.toHtmlEscaped();
 }
 
+// A product's name as the sheet prints it: escaped, and never broken between a number and
+// the unit that follows it ("8寸" would otherwise end one line with "8" and start the next
+// with "寸" in a narrow column). A word joiner (U+2060, drawn as nothing, read by no one)
+// holds them together in the web view and on the printed page. A Latin unit ("30cm") holds
+// to its number by itself.
+QString nameHtml(const QString& name) {
+    QString joined;
+    joined.reserve(name.size() + 4);
+    for (int i = 0; i < name.size(); ++i) {
+        joined += name.at(i);
+        if (name.at(i).isDigit() && i + 1 < name.size() && name.at(i + 1).unicode() > 0x7f &&
+            name.at(i + 1).isLetter())
+            joined += QChar(0x2060);
+    }
+    return esc(joined);
+}
+
 // A picture's size from its header; an invalid size when the file is missing or unreadable,
 // or is no regular file (a FIFO on the share is never waited on).
 QSize pictureSize(const QString& path) {
@@ -229,10 +246,9 @@ void ProductionSheetBuilder::orderTable() {
     row({QStringLiteral("购买毛底张数:   "), QStringLiteral("赠送精修张数:   "),
          QStringLiteral("购买精修张数:   "), QStringLiteral("设计版:   ")},
         {&m_in.buynumber, &m_in.activenumber, &m_in.morephotonumber, &m_in.designnum});
-    m_html +=
-        QStringLiteral("<tr><td class=\"td_thin\" colspan=\"4\"><div align=\"left\">收件人姓名:   ") +
-        esc(m_in.sjrname) + QStringLiteral("    电话: ") + esc(m_in.sjrphone) + QStringLiteral("    地址：") +
-        esc(m_in.recipientAddress) + QStringLiteral("</div></td></tr>");
+    m_html += QStringLiteral("<tr><td class=\"td_thin\" colspan=\"4\"><div align=\"left\">收件人姓名:   ") +
+              esc(m_in.sjrname) + QStringLiteral("    电话: ") + esc(m_in.sjrphone) +
+              QStringLiteral("    地址：") + esc(m_in.recipientAddress) + QStringLiteral("</div></td></tr>");
 
     m_html += QStringLiteral("</table></td></tr></table><BR>");
 }
@@ -415,7 +431,7 @@ void ProductionSheetBuilder::productTable(bool urgent, int index, const QJsonObj
 
 // The ten cells of a product after its running number.
 void ProductionSheetBuilder::productCells(const Product& product, int* sheetTotal) {
-    m_html += QStringLiteral("<td align=\"left\" class=\"style2\">") + esc(product.goodname) +
+    m_html += QStringLiteral("<td align=\"left\" class=\"style2\">") + nameHtml(product.goodname) +
               QStringLiteral("</td><td align=\"left\">") + esc(product.goodtype) + QStringLiteral("</td>");
     if (product.goodtypeid == kTypeWithPages) {
         m_html += QStringLiteral("<td align=\"center\">") + esc(product.goodpnumber) +

@@ -257,6 +257,7 @@ struct SplitRow {
     QTextTable* table = nullptr;
     int row = -1;
     qreal push = 0;
+    QTextFrame* breakBefore = nullptr;  // instead: the table to start on a new page
 };
 SplitRow firstSplitRow(QTextDocument* document) {
     QAbstractTextDocumentLayout* layout = document->documentLayout();
@@ -292,44 +293,87 @@ SplitRow firstSplitRow(QTextDocument* document) {
     return SplitRow();
 }
 
-// The first package row, from the top, that ends a page while its first item starts the
-// next one. A package's items follow its row, the first of them beside a cell that spans
-// all their rows (SheetHtml). The package's row is to be moved down by push, as a split
-// row is (SplitRow), so it starts the next page with its items. Not found: position -1.
-SplitRow firstLonePackageRow(QTextDocument* document, QTextFrame* frame) {
+// Where a table row's lines lie: the top and first-line bottom of its highest cell, and the
+// bottom of its lowest; top -1 for a row without lines.
+Extent extentOfRows(QAbstractTextDocumentLayout* layout, QTextTable* table, int first, int last) {
+    Extent rows;
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            const Extent extent = extentOf(layout, cell);
+            if (extent.top < 0)
+                continue;
+            if (row == first) {
+                rows.top = rows.top < 0 ? extent.top : qMin(rows.top, extent.top);
+                rows.firstBottom =
+                    rows.firstBottom < 0 ? extent.firstBottom : qMin(rows.firstBottom, extent.firstBottom);
+            }
+            rows.bottom = qMax(rows.bottom, extent.bottom);
+        }
+    }
+    return rows;
+}
+
+// The first package, from the top, that is split between two pages while it does not
+// start its page. A package is its row, its items' rows beside a cell that spans them all
+// (SheetHtml) and its own photo row below them. Its row is to be moved down by push, as a
+// split row is (SplitRow), so the package starts the next page whole; one taller than a
+// page starts a page and goes on over the next. Not found: position -1.
+SplitRow firstSplitPackage(QTextDocument* document, QTextFrame* frame) {
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     const qreal pageHeight = document->pageSize().height();
+    const qreal topMargin = document->rootFrame()->frameFormat().topMargin();
     const qreal bottomMargin = document->rootFrame()->frameFormat().bottomMargin();
+    const auto pageOf = [pageHeight](qreal y) { return int(y / pageHeight); };
     SplitRow found;
     for (QTextFrame* child : frame->childFrames()) {
-        SplitRow inner;
         auto* table = qobject_cast<QTextTable*>(child);
-        for (int row = 0; table && row + 1 < table->rows() && inner.position < 0; ++row) {
+        const int headings = table ? table->format().headerRowCount() : 0;
+        for (int row = headings; table && row + 1 < table->rows() && table->columns() >= 2; ++row) {
             const QTextTableCell spacer = table->cellAt(row + 1, 0);
-            if (spacer.row() != row + 1 || spacer.rowSpan() < 2 || table->columns() < 2)
+            if (spacer.row() != row + 1 || spacer.rowSpan() < 2)
                 continue;
-            const Extent item = extentOf(layout, table->cellAt(row + 1, 1));
-            qreal top = -1, firstBottom = -1;
-            for (int column = 0; column < table->columns(); ++column) {
-                const QTextTableCell cell = table->cellAt(row, column);
-                if (cell.row() != row)
+            int last = row + spacer.rowSpan();
+            // The package's own photos: one cell across the row below its items.
+            if (last + 1 < table->rows() && table->cellAt(last + 1, 0).row() == last + 1 &&
+                table->cellAt(last + 1, 0).columnSpan() >= table->columns() - 1)
+                ++last;
+            const Extent package = extentOfRows(layout, table, row, qMin(last, table->rows() - 1));
+            if (package.top < 0)
+                continue;
+            const int page = pageOf(package.top);
+            const qreal foot = (page + 1) * pageHeight - bottomMargin;
+            if (package.bottom <= foot + 0.5)
+                continue;
+            SplitRow split;
+            split.position = table->cellAt(row, 0).firstPosition();
+            split.table = table;
+            split.row = row;
+            split.push = qMax<qreal>(1, foot - package.firstBottom + 1);
+            if (row > 0) {
+                // Already the first on its page: moved on, it would only leave a page blank.
+                const Extent above = extentOfRows(layout, table, row - 1, row - 1);
+                if (above.bottom >= 0 && pageOf(above.bottom - 0.5) < page)
                     continue;
-                const Extent extent = extentOf(layout, cell);
-                if (extent.top < 0)
-                    continue;
-                top = top < 0 ? extent.top : qMin(top, extent.top);
-                firstBottom = firstBottom < 0 ? extent.firstBottom : qMin(firstBottom, extent.firstBottom);
             }
-            if (top < 0 || item.top < 0 || int(item.top / pageHeight) <= int(top / pageHeight))
-                continue;
-            const qreal foot = (int(top / pageHeight) + 1) * pageHeight - bottomMargin;
-            inner.position = table->cellAt(row, 0).firstPosition();
-            inner.table = table;
-            inner.row = row;
-            inner.push = qMax<qreal>(1, foot - firstBottom + 1);
+            if (row == headings) {
+                // The table's first package: the table starts the next page with it, its
+                // headings with it; a table that starts its page already stays.
+                if (table->parentFrame() != document->rootFrame() ||
+                    (table->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+                    continue;
+                const qreal top = layout->frameBoundingRect(table).top();
+                if (top - pageOf(top) * pageHeight <= topMargin + 1)
+                    continue;
+                split.breakBefore = table;
+            }
+            if (found.position < 0 || split.position < found.position)
+                found = split;
+            break;
         }
-        if (inner.position < 0)
-            inner = firstLonePackageRow(document, child);
+        const SplitRow inner = firstSplitPackage(document, child);
         if (inner.position >= 0 && (found.position < 0 || inner.position < found.position))
             found = inner;
     }
@@ -354,21 +398,31 @@ void repeatHeadings(QTextFrame* frame) {
     }
 }
 
-// Moves a row down by its push: each of its cells starts that much lower.
+// Moves a row down by its push, so that it starts the next page: the row above it grows by
+// that much (each cell that ends there is padded at its foot), and the layout then starts
+// the row on the next page, below the table's headings, at its own height. The table's
+// first row is padded at its head instead.
 void pushRow(const SplitRow& split) {
+    const int above = split.row - 1;
     for (int column = 0; column < split.table->columns(); ++column) {
-        QTextTableCell cell = split.table->cellAt(split.row, column);
-        if (!cell.isValid() || cell.row() != split.row || cell.column() != column)
+        QTextTableCell cell = split.table->cellAt(qMax(0, above), column);
+        if (!cell.isValid() || cell.column() != column)
             continue;
         QTextTableCellFormat format = cell.format().toTableCellFormat();
-        format.setTopPadding(format.topPadding() + split.push);
+        if (above < 0) {
+            format.setTopPadding(format.topPadding() + split.push);
+        } else if (cell.row() + cell.rowSpan() - 1 == above) {
+            format.setBottomPadding(format.bottomPadding() + split.push);
+        } else {
+            continue;
+        }
         cell.setFormat(format);
     }
 }
 
 // Lays the document out on its pages so that a heading shares its page with what follows
-// it, a table row stays whole and a package's row shares its page with its first item
-// (SeparatedHeading, SplitRow), and a table continued on a new page starts it with its
+// it, a table row stays whole and a package stays on one page (SeparatedHeading,
+// SplitRow), and a table continued on a new page starts it with its
 // headings. Each round mends the first place from the top, since what it moves moves all
 // that follows; what lies above stays.
 void keepTogether(QTextDocument* document) {
@@ -383,13 +437,20 @@ void keepTogether(QTextDocument* document) {
         document->documentLayout()->documentSize();  // the whole layout
         const SeparatedHeading heading = firstSeparatedHeading(document);
         SplitRow row = firstSplitRow(document);
-        const SplitRow package = firstLonePackageRow(document, document->rootFrame());
+        const SplitRow package = firstSplitPackage(document, document->rootFrame());
         if (package.position >= 0 && (row.position < 0 || package.position < row.position))
             row = package;
         QTextFrame* changed = nullptr;
         if (row.position >= 0 && (heading.position < 0 || row.position < heading.position)) {
-            pushRow(row);
-            changed = topFrameAt(document, row.position);
+            if (row.breakBefore) {
+                QTextFrameFormat format = row.breakBefore->frameFormat();
+                format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+                row.breakBefore->setFrameFormat(format);
+                changed = row.breakBefore;
+            } else {
+                pushRow(row);
+                changed = topFrameAt(document, row.position);
+            }
         } else if (heading.position >= 0) {
             QTextFrameFormat format = heading.frame->frameFormat();
             format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);

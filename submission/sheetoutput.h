@@ -7,8 +7,9 @@
 // pages, a heading (and the signatures above the QR code) shares its page with what
 // follows it, and a table row no taller than a page (a photo and its name, a marked photo
 // and its notes, a product whose name runs over two lines) is never split between two
-// pages; a package's row shares its page with its first item, and a product table
-// continued on a new page starts it with its headings. Every file goes through the client's
+// pages; a package (its row, its items and their photos) stays on one page, one taller
+// than a page starts a page of its own, and a product table continued on a new page starts
+// it with its headings. Every file goes through the client's
 // one write path, and a failed write is shown in a box.
 //
 // The print and save dialogs sit behind hooks, as message boxes do: tests hand in a

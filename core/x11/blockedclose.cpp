@@ -1,5 +1,7 @@
 #include "core/x11/blockedclose.h"
 
+#include "core/closeblocker.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPointer>
@@ -62,7 +64,7 @@ bool BlockedClose::nativeEventFilter(const QByteArray& eventType, void* message,
     if (!modal)
         return false;
     const bool letThrough = modal->property(kLetsThroughProperty).toBool();
-    const bool tells = modal->metaObject()->indexOfMethod("closeBlocked(QWidget*)") >= 0;
+    const bool tells = dynamic_cast<CloseBlocker*>(modal) != nullptr;
     if (!letThrough && !tells)
         return false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -77,8 +79,8 @@ bool BlockedClose::nativeEventFilter(const QByteArray& eventType, void* message,
                 return;
             if (letThrough)
                 target->close();
-            else if (blocker)
-                QMetaObject::invokeMethod(blocker, "closeBlocked", Q_ARG(QWidget*, target.data()));
+            else if (auto* told = dynamic_cast<CloseBlocker*>(blocker.data()))
+                told->closeBlocked(target);
         });
         return true;
     }

@@ -5,8 +5,8 @@
 // and the window stays open. A progress window of a batch that stops cleanly when its
 // window closes lets such a close through: the window below is closed as by its close
 // box, so it asks whatever its close asks and stops its work as its close stops it.
-// Another modal window with a slot closeBlocked(QWidget*) (any other progress window)
-// is told of the request instead, with the window asked to close, and says why that
+// Another modal window that is a CloseBlocker (any other progress window) is told of
+// the request instead, with the window asked to close, and says why that
 // window stays. Every other modal window (a question, a dialog waiting for its answer)
 // keeps the close request from the windows it blocks, as before: it is in front,
 // waiting for its answer.

@@ -149,7 +149,7 @@ void TestDeleteStep::tipLiesOverTheArea() {
     QCOMPARE(tip->geometry(), area);
     QVERIFY(tip->isVisible());
     QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
-    QSignalSpy ended(tip.data(), SIGNAL(finishTipDailog()));
+    QSignalSpy ended(qobject_cast<TipDialog*>(tip.data()), &TipDialog::finishTipDailog);
     QVERIFY(ended.wait(TipDialog::m_duration + 10000));
     QTRY_VERIFY(!tip);  // deleted on close
 }

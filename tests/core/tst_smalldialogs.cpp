@@ -243,9 +243,13 @@ void TestSmallDialogs::emptyFieldShowsBox() {
             page->setAddPageMode();
         d.reset(page);
     }
-    QSignalSpy anySignal(d.get(), dialog == "number" ? SIGNAL(sendNumber(QString))
-                                  : dialog == "page" ? SIGNAL(sendPage(QString))
-                                                     : SIGNAL(sendAddPage(QString)));
+    std::unique_ptr<QSignalSpy> anySignal;
+    if (auto* number = qobject_cast<SettingNumber*>(d.get()))
+        anySignal.reset(new QSignalSpy(number, &SettingNumber::sendNumber));
+    else if (dialog == "page")
+        anySignal.reset(new QSignalSpy(qobject_cast<SettingPage*>(d.get()), &SettingPage::sendPage));
+    else
+        anySignal.reset(new QSignalSpy(qobject_cast<SettingPage*>(d.get()), &SettingPage::sendAddPage));
     d->show();
     d->findChild<QPushButton*>("pushButton")->click();
 
@@ -254,7 +258,7 @@ void TestSmallDialogs::emptyFieldShowsBox() {
     QCOMPARE(boxes.last().text, text);
     QCOMPARE(boxes.last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
     QVERIFY(!boxes.last().hasParent);
-    QCOMPARE(anySignal.count(), 0);
+    QCOMPARE(anySignal->count(), 0);
     QVERIFY(d->isVisible());  // stays open for another try
 }
 

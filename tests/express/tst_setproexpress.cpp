@@ -329,7 +329,7 @@ void TestSetProExpress::staleLoadDropped() {
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     QTRY_COMPARE(count("ordergoods"), 1);
-    QMetaObject::invokeMethod(w, "slt_proReload");
+    QVERIFY(QMetaObject::invokeMethod(w, "slt_proReload"));
     QTRY_COMPARE(count("ordergoods"), 2);
     QVERIFY(settled(w));
     QCOMPARE(model(w)->rowCount(), 1);
@@ -395,7 +395,7 @@ void TestSetProExpress::loadFailures() {
     click(w, 1);
     m_service->server().script("order", "ordergoods",
                                status == 200 ? Reply::text(body) : Reply::httpError(status, body));
-    QMetaObject::invokeMethod(w, "slt_proReload");
+    QVERIFY(QMetaObject::invokeMethod(w, "slt_proReload"));
     QTRY_COMPARE(count("ordergoods"), 2);
     QVERIFY(settled(w));
     QCOMPARE(m_boxes->texts(), box.isEmpty() ? QStringList() : QStringList{box});

@@ -266,7 +266,7 @@ void TestN8ShareFaults::readBackRefusesLinksAndSpecialFiles() {
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks]() { ++ticks; });
     ticker.start(0);
-    QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo");
+    QVERIFY(QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo"));
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 1, 20000);
     QVERIFY2(!watchdog.stop(), "a reader waited on the FIFO");
     QVERIFY(ticks > 0);
@@ -283,7 +283,7 @@ void TestN8ShareFaults::readBackRefusesLinksAndSpecialFiles() {
     if (name == "VgProduct.data")
         QVERIFY(fixtures::putFile(path, "<l><p><id>1</id></p></l>"));
     m_boxes->clear();
-    QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo");
+    QVERIFY(QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo"));
     QVERIFY(submitted.wait(15000));
     QCOMPARE(count("syncgoods"), 1);
     verifyNothingLocalPosted();
@@ -356,7 +356,7 @@ void TestN8ShareFaults::unusableN8Folder() {
     auto panel = openPanel();
     QSignalSpy submitted(panel.get(), &PhotoOperation::sumbitSampleReslut);
     if (side == "readback")
-        QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo");
+        QVERIFY(QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo"));
     else
         panel->clickN8Photo();
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 1, 10000);

@@ -800,8 +800,10 @@ void TestProductDlg::staleIcons() {
     const QList<ProductIconSink*> sinks = m_panel->findChildren<ProductIconSink*>();
     QCOMPARE(sinks.size(), 1);
     QPointer<ProductIconSink> old = sinks.first();
-    QMetaObject::invokeMethod(old.data(), "updateThumbIcon", Qt::QueuedConnection, Q_ARG(int, Album),
-                              Q_ARG(int, 1), Q_ARG(QPixmap, solid(Qt::red)), Q_ARG(int, SELE));
+    ProductIconSink* late = old.data();
+    const QPixmap red = solid(Qt::red);
+    QVERIFY(QMetaObject::invokeMethod(
+        late, [late, red]() { late->updateThumbIcon(Album, 1, red, SELE); }, Qt::QueuedConnection));
     m_panel->photoList()->item(0)->setSelected(true);
     m_panel->deletePhoto();
     QVERIFY(old.isNull());

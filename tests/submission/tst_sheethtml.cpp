@@ -203,6 +203,8 @@ private slots:
     void printedText();
     void printedPagesKeepTogether_data();
     void printedPagesKeepTogether();
+    void printedPackagesStayTogether_data();
+    void printedPackagesStayTogether();
 };
 
 void TestSheetHtml::initTestCase() {
@@ -971,7 +973,8 @@ void TestSheetHtml::printedPagesKeepTogether() {
                 const QRegularExpression second(QStringLiteral("PXB%1\\b").arg(i));
                 for (int page = 0; page < pages.size(); ++page) {
                     if (pages.at(page).contains(first) != pages.at(page).contains(second))
-                        separated << where + QStringLiteral(", product %1 split on page %2").arg(i).arg(page + 1);
+                        separated << where +
+                                         QStringLiteral(", product %1 split on page %2").arg(i).arg(page + 1);
                 }
             }
         } else if (part == QLatin1String("packages")) {
@@ -1010,6 +1013,165 @@ void TestSheetHtml::printedPagesKeepTogether() {
         }
     }
     QVERIFY2(separated.isEmpty(), qPrintable(separated.join("; ")));
+}
+
+// Packages as the sheet windows print them, with more and more lines above them, so every
+// row of a package (its own, its items', the items' photo strips) meets the foot of a page:
+// read back page by page, a package's row and all its items are on one page, and no
+// product's name is broken inside its size ("8寸"). A package taller than a page starts a
+// page of its own and goes on over the next.
+void TestSheetHtml::printedPackagesStayTogether_data() {
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("urgent");
+    QTest::addColumn<int>("photos");  // of each item of the last package; 0: as the others
+    QTest::newRow("2 items") << 2 << false << 0;
+    QTest::newRow("3 items") << 3 << false << 0;
+    QTest::newRow("4 items") << 4 << false << 0;
+    QTest::newRow("3 items, urgent") << 3 << true << 0;
+    QTest::newRow("taller than a page") << 4 << false << 20;
+}
+
+namespace {
+
+// The text of page n (from 1) of a PDF; a null string past the last page.
+QString pdfPage(const QString& pdf, int n) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n),
+                   QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The pages (from 1) on which a product's mark stands, as a word of its own.
+QList<int> pagesOf(const QStringList& pages, const QString& mark) {
+    const QRegularExpression word(QStringLiteral("(^|\\s)") + mark + QStringLiteral("(\\s|$)"));
+    QList<int> found;
+    for (int page = 0; page < pages.size(); ++page) {
+        if (pages.at(page).contains(word))
+            found << page + 1;
+    }
+    return found;
+}
+
+}  // namespace
+
+void TestSheetHtml::printedPackagesStayTogether() {
+    QFETCH(int, items);
+    QFETCH(bool, urgent);
+    QFETCH(int, photos);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QFAIL("pdftotext (poppler-utils) is not installed");
+    QStringList names;
+    for (int i = 1; i <= 20; ++i) {
+        names << QStringLiteral("dsc_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY(fixtures::writeJpeg(m_sheetDir + names.last(), QSize(88, 59)));
+    }
+    // Item names with a size, as the studio's catalogue writes them; each item's photos
+    // as in the sample order: one, none, two, one.
+    const QStringList itemNames{QStringLiteral("水晶摆台 8寸"), QStringLiteral("相片书 10寸"),
+                                QStringLiteral("钱包照 3寸"), QStringLiteral("实木框画 24寸")};
+    const QList<int> itemPhotos{1, 0, 2, 1};
+    const int packages = photos > 0 ? 3 : 5;
+
+    QStringList failures;
+    // One line of the requirement moves what follows by less than the lowest row.
+    for (int filler = 0; filler <= 24; ++filler) {
+        ProductionSheetInput in = baseInput();
+        in.printFinishedArea = false;
+        QStringList lines;
+        for (int i = 0; i < filler; ++i)
+            lines << QStringLiteral("要求第%1行").arg(i);
+        in.requirement = lines.join('\n');
+        QStringList listed;
+        QMap<QString, int> sizes;  // each size in the names, and how often it is printed
+        for (int p = 1; p <= packages; ++p) {
+            const QString flag = urgent ? "1" : "0";
+            Product package = product(QStringLiteral("k%1").arg(p), QStringLiteral("亲子套装"), flag, "20");
+            package.descr = QStringLiteral("PK%1").arg(p);
+            for (int c = 0; c < items; ++c) {
+                const QString mark = QStringLiteral("IT%1%2").arg(p).arg(QChar('A' + c));
+                Product child = product(mark.toLower(), itemNames.at(c), flag, "15");
+                child.descr = mark;
+                child.hasParent = true;
+                const int shown = photos > 0 && p == packages ? photos : itemPhotos.at(c);
+                child.picpath = names.mid(c, shown);
+                package.children << child;
+                in.products << child;
+                const QString& name = itemNames.at(c);
+                ++sizes[name.mid(name.indexOf(' ') + 1)];
+            }
+            in.submitProducts << package;
+            listed << package.id;
+        }
+        in.serviceList = {urgent ? service({}, listed, "1", "") : service(listed, {}, "1", "")};
+        const QString pdf = m_dir.filePath(QStringLiteral("packages-%1.pdf").arg(filler));
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            writer.setResolution(96);
+            SheetOutput::render(SheetHtml::productionSheet(in, kNow), &writer, m_sheetDir);
+        }
+        QStringList pages;
+        for (QString text = pdfPage(pdf, 1); !text.isNull(); text = pdfPage(pdf, pages.size() + 1))
+            pages << text;
+        QVERIFY(QFile::remove(pdf));
+        QVERIFY(!pages.isEmpty());
+        const QString where = QStringLiteral("%1 filler lines, %2 pages").arg(filler).arg(pages.size());
+
+        for (int p = 1; p <= packages; ++p) {
+            const QList<int> own = pagesOf(pages, QStringLiteral("PK%1").arg(p));
+            if (own.size() != 1) {
+                failures << where + QStringLiteral(": package %1 on pages %2").arg(p).arg(own.size());
+                continue;
+            }
+            const bool tall = photos > 0 && p == packages;
+            int last = own.first();
+            for (int c = 0; c < items; ++c) {
+                const QString mark = QStringLiteral("IT%1%2").arg(p).arg(QChar('A' + c));
+                const QList<int> at = pagesOf(pages, mark);
+                if (at.size() != 1) {
+                    failures << where + QStringLiteral(": %1 on %2 pages").arg(mark).arg(at.size());
+                } else if (!tall && at.first() != own.first()) {
+                    failures << where + QStringLiteral(": package %1 on page %2, its item %3 on page %4")
+                                            .arg(p)
+                                            .arg(own.first())
+                                            .arg(mark)
+                                            .arg(at.first());
+                } else if (tall && at.first() < last) {
+                    failures << where + QStringLiteral(": %1 before the item above it").arg(mark);
+                } else {
+                    last = at.first();
+                }
+            }
+            // A package taller than a page starts the page: nothing of the packages above
+            // it is printed there.
+            if (tall) {
+                if (last == own.first())
+                    failures << where + QStringLiteral(": the tall package fits on one page");
+                for (int above = 1; above < p; ++above) {
+                    if (pagesOf(pages, QStringLiteral("PK%1").arg(above)).contains(own.first()) ||
+                        pagesOf(pages, QStringLiteral("IT%1A").arg(above)).contains(own.first()))
+                        failures << where +
+                                        QStringLiteral(": the tall package shares page %1 with package %2")
+                                            .arg(own.first())
+                                            .arg(above);
+                }
+            }
+        }
+        // Every size is printed whole as often as the names hold it.
+        const QString all = pages.join(QLatin1Char('\n'));
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+            if (all.count(it.key()) != it.value())
+                failures << where + QStringLiteral(": %1 printed whole %2 times of %3")
+                                        .arg(it.key())
+                                        .arg(all.count(it.key()))
+                                        .arg(it.value());
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("; ")));
 }
 
 QTEST_MAIN(TestSheetHtml)

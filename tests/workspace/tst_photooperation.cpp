@@ -737,7 +737,7 @@ void TestPhotoOperation::menuEntriesStayBoundOnce() {
     auto panel = openPanel();
     panel->clickSwitchView();
     waitIcons(panel.get());
-    QSignalSpy compare(panel.get(), SIGNAL(comparePhoto(QStringList)));
+    QSignalSpy compare(panel.get(), qOverload<QStringList>(&PhotoOperation::comparePhoto));
 
     for (int i = 0; i < 3; ++i)
         loadWith(panel.get(), "成品");
@@ -1465,23 +1465,24 @@ void TestPhotoOperation::iconSlotPlacesByPhotoName() {
     panel->removeListItem({"a.jpg"});
     QCOMPARE(itemNames(list), kFine.mid(1));
 
-    // The job made for c.jpg (index 2) delivers exactly as a job does: by name, queued.
-    QVERIFY(QMetaObject::invokeMethod(sink, "updateThumbIcon", Qt::QueuedConnection, Q_ARG(int, 2),
-                                      Q_ARG(QPixmap, solid(Qt::red)), Q_ARG(int, int(SELE))));
+    // The job made for c.jpg (index 2) delivers exactly as a job does: queued.
+    const auto deliver = [](auto* receiver, int index, const QPixmap& pic, int type) {
+        return QMetaObject::invokeMethod(
+            receiver, [receiver, index, pic, type]() { receiver->updateThumbIcon(index, pic, type); },
+            Qt::QueuedConnection);
+    };
+    QVERIFY(deliver(sink, 2, solid(Qt::red), int(SELE)));
     QTRY_VERIFY(!list->item(1)->icon().isNull());  // c.jpg now stands at row 1
     QVERIFY(list->item(2)->icon().isNull());       // d.jpg, now at the old index 2, gets nothing
 
     // The panel's own slot takes the same call for the list as its last rebuild made it.
-    QVERIFY(QMetaObject::invokeMethod(panel.get(), "updateThumbIcon", Qt::QueuedConnection, Q_ARG(int, 4),
-                                      Q_ARG(QPixmap, solid(Qt::blue)), Q_ARG(int, int(SELE))));
+    QVERIFY(deliver(panel.get(), 4, solid(Qt::blue), int(SELE)));
     QTRY_VERIFY(!list->item(3)->icon().isNull());  // e.jpg
     QCOMPARE(list->item(3)->icon().pixmap(20, 20).toImage().pixelColor(5, 5), QColor(Qt::blue));
 
     // An icon for another album, or for an index outside the batch, is dropped.
-    QVERIFY(QMetaObject::invokeMethod(panel.get(), "updateThumbIcon", Qt::QueuedConnection, Q_ARG(int, 3),
-                                      Q_ARG(QPixmap, solid(Qt::green)), Q_ARG(int, int(UNUSED))));
-    QVERIFY(QMetaObject::invokeMethod(panel.get(), "updateThumbIcon", Qt::QueuedConnection, Q_ARG(int, 40),
-                                      Q_ARG(QPixmap, solid(Qt::green)), Q_ARG(int, int(SELE))));
+    QVERIFY(deliver(panel.get(), 3, solid(Qt::green), int(UNUSED)));
+    QVERIFY(deliver(panel.get(), 40, solid(Qt::green), int(SELE)));
     QCoreApplication::sendPostedEvents();
     QVERIFY(list->item(2)->icon().isNull());
 }
@@ -1504,8 +1505,10 @@ void TestPhotoOperation::staleIconsDropped() {
     // An icon of the 成品 album arriving through the panel now is dropped and not counted.
     QListWidget* list = panel->listWidget();
     list->item(0)->setIcon(QIcon());
-    QVERIFY(QMetaObject::invokeMethod(panel.get(), "updateThumbIcon", Qt::QueuedConnection, Q_ARG(int, 0),
-                                      Q_ARG(QPixmap, solid(Qt::red)), Q_ARG(int, int(SELE))));
+    PhotoOperation* shown = panel.get();
+    const QPixmap red = solid(Qt::red);
+    QVERIFY(QMetaObject::invokeMethod(
+        shown, [shown, red]() { shown->updateThumbIcon(0, red, int(SELE)); }, Qt::QueuedConnection));
     QCoreApplication::sendPostedEvents();
     QVERIFY(list->item(0)->icon().isNull());
     QCOMPARE(panel->iconDone(), kRejected.size());

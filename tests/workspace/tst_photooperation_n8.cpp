@@ -370,7 +370,7 @@ void TestPhotoOperationN8::readBackFailures() {
     auto panel = openPanel();
     QSignalSpy submitted(panel.get(), &PhotoOperation::sumbitSampleReslut);
     FullScreenLoading::showCancellable(panel.get(), "等待N8回传数据...", "关闭");
-    QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo");
+    QVERIFY(QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo"));
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 1, 10000);
     QTEST(m_boxes->last().title, "title");
     QTEST(m_boxes->last().text, "text");
