@@ -227,11 +227,34 @@ ReplyCheck::Reading ReplyCheck::read(QNetworkReply* reply) {
     return reading;
 }
 
+namespace {
+// Set on a request that was under way when a network error of its window was told: the
+// HTTP status text of that box.
+const char kErrorToldProperty[] = "networkErrorTold";
+
+QObject* topmostOwner(QObject* object) {
+    while (object->parent())
+        object = object->parent();
+    return object;
+}
+}  // namespace
+
 void ReplyCheck::showNetworkError(QNetworkReply* reply, ErrorButton button) {
+    const QString status = Net::httpStatusText(reply);
+    const QVariant told = reply->property(kErrorToldProperty);
+    if (told.isValid() && told.toString() == status) {
+        qCDebug(lcCore) << "network error already told for this window:" << status;
+        return;
+    }
+    const QList<QNetworkReply*> underWay = topmostOwner(reply)->findChildren<QNetworkReply*>();
+    for (QNetworkReply* other : underWay) {
+        if (other != reply && other->isRunning())
+            other->setProperty(kErrorToldProperty, status);
+    }
     if (button == ErrorButton::Ok)
-        MsgBox::networkError(Net::httpStatusText(reply), QMessageBox::Ok, QMessageBox::NoButton);
+        MsgBox::networkError(status, QMessageBox::Ok, QMessageBox::NoButton);
     else
-        MsgBox::networkError(Net::httpStatusText(reply));
+        MsgBox::networkError(status);
 }
 
 void ReplyCheck::showRefusal(const QString& prefix, const QJsonObject& obj, QWidget* parent) {
@@ -291,6 +314,7 @@ int HttpRequest::liveCount() {
 
 HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& data, bool logJson,
                                           QObject* owner) {
+    Q_ASSERT(owner);
     auto* request = new HttpRequest(owner);
     QNetworkRequest netRequest = Net::formRequest(url, data.size());
     netRequest.setAttribute(QNetworkRequest::User, logJson);

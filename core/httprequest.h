@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+
 class QHttpMultiPart;
 class QNetworkAccessManager;
 class QWidget;
@@ -104,6 +106,13 @@ public:
     // that came, whatever its "code", is true. The reply is released.
     static bool checkNetwork(QNetworkReply* reply, ErrorButton button = ErrorButton::Yes);
     // The boxes of the reply path, for a window that reads with read().
+    //
+    // A network error is told once for what the window had under way: when its box is
+    // shown, every other request of the same window (the reply's topmost owner) still
+    // under way is marked, and its own failure with the same status is then not told
+    // again. Opening an order against a service that does not answer shows one box, not
+    // one per request of the order; a request sent after the box was shown is told as
+    // ever.
     static void showNetworkError(QNetworkReply* reply, ErrorButton button = ErrorButton::Yes);
     static void showRefusal(const QString& prefix, const QJsonObject& obj, QWidget* parent = nullptr);
 
@@ -122,9 +131,9 @@ public:
 };
 
 // One request whose parsed reply is handed on by signal. It is the child of the window
-// given as owner (without one it stands alone), its reply is its own child, and it
-// releases itself once the reply has been handled. A window that goes takes the request
-// and the reply with it, silently: the answer is never handled.
+// given as owner, its reply is its own child, and it releases itself once the reply has
+// been handled. A window that goes takes the request and the reply with it, silently:
+// the answer is never handled, no box comes for it.
 class HttpRequest : public QObject {
     Q_OBJECT
 public:
@@ -135,12 +144,16 @@ public:
     // been handled (tests wait on it instead of on time).
     static int liveCount();
 
-    static HttpRequest* startNetRequest(const QString& url, const QByteArray& data, bool logJson = false,
-                                        QObject* owner = nullptr);
-    static HttpRequest* startNetRequest(const QString& url, const FormBody& body, bool logJson = false,
-                                        QObject* owner = nullptr) {
+    // owner: the window that asks (or an object of its own that goes with it). There is
+    // no request without one; a null owner does not build.
+    static HttpRequest* startNetRequest(const QString& url, const QByteArray& data, bool logJson,
+                                        QObject* owner);
+    static HttpRequest* startNetRequest(const QString& url, const FormBody& body, bool logJson,
+                                        QObject* owner) {
         return startNetRequest(url, body.toByteArray(), logJson, owner);
     }
+    static HttpRequest* startNetRequest(const QString&, const QByteArray&, bool, std::nullptr_t) = delete;
+    static HttpRequest* startNetRequest(const QString&, const FormBody&, bool, std::nullptr_t) = delete;
 
 signals:
     void netSuccessInfo(QJsonObject jsonInfo);

@@ -84,7 +84,9 @@ void SetExpressAddress::refreshExpData() {
 void SetExpressAddress::getProvinceInfo() {
     QNetworkReply* reply = Net::postForm(this, Config::urlGetOrderAddress, ExpressData::orderAddressFields(),
                                          "req province url:", "req province paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { getProvinceCallBack(reply); });
+    // A list asked again (after a save, a delete or an assignment) is shown only as its
+    // latest answer: an older one coming last never replaces it.
+    m_list.send(reply, this, nullptr, [this](QNetworkReply* r) { getProvinceCallBack(r); });
 }
 
 void SetExpressAddress::getProvinceCallBack(QNetworkReply* reply) {

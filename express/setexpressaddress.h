@@ -3,6 +3,7 @@
 // and added here; the address editor does the adding and editing.
 #pragma once
 
+#include "currentreply.h"
 #include "expressaddress.h"
 
 #include <QPointer>
@@ -82,4 +83,5 @@ private:
     QString m_chosenId;
     QString m_defaultId;
     int m_guardSerial = 0;  // numbers the requests that hold isSubmitting
+    CurrentReply m_list;    // the list load
 };

@@ -56,18 +56,11 @@ void SetProExpress::initTable() {
 }
 
 void SetProExpress::getProDatas() {
-    const int load = ++m_load;
-    // The same order goods request as the products panel's.
+    // The same order goods request as the products panel's; only the latest load's
+    // answer is read.
     QNetworkReply* reply = Net::postForm(this, Config::urlOrderGoods, ProductRequests::orderGoods(),
                                          "prod info url:", "prod info paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, load, reply]() {
-        if (load == m_load) {
-            queryProDatasCallBack(reply);
-        } else {
-            qCDebug(lcExpress) << "order goods reply of an earlier load dropped";
-            reply->deleteLater();
-        }
-    });
+    m_load.send(reply, this, nullptr, [this](QNetworkReply* r) { queryProDatasCallBack(r); });
 }
 
 void SetProExpress::queryProDatasCallBack(QNetworkReply* reply) {

@@ -3,6 +3,7 @@
 // load replaces the order-wide product lists the submit flow and the sheets read.
 #pragma once
 
+#include "currentreply.h"
 #include "products/product.h"
 
 #include <QDialog>
@@ -60,7 +61,7 @@ private:
     QStringList checkedRows;                // row numbers as text, in the order they were checked
     QList<QMap<QString, QString>> columns;  // "title" and "width" (unscaled) per column
     QStandardItemModel* model;
-    // Loads are numbered; only the reply of the latest one is shown, so an older reply
-    // that comes late never puts back a state the service has left.
-    int m_load = 0;
+    // Only the reply of the latest load is shown, so an older reply that comes late
+    // never puts back a state the service has left.
+    CurrentReply m_load;
 };

@@ -702,7 +702,8 @@ void ProductDlg::onrequire_menu_Triggered(QAction* action) {
 void ProductDlg::postQueryAllReq() {
     QNetworkReply* reply = postDataFunc(Config::urlGetOrderDescr, ProductRequests::orderFields(),
                                         "get orderdescr url:", "get orderdescr paras:");
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryAllReqCallBack(reply); });
+    // Asked again before the answer came, only the latest answer opens the editor.
+    m_orderDescrQuery.send(reply, this, nullptr, [this](QNetworkReply* r) { queryAllReqCallBack(r); });
 }
 
 void ProductDlg::queryAllReqCallBack(QNetworkReply* reply) {

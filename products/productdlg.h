@@ -286,5 +286,6 @@ private:
     QObject* m_sinks = nullptr;          // parent of the icon batches of the list's current fill
     PostQueue m_posts;                   // photo-list and field posts, one at a time per key
     CurrentReply m_reloads;              // the plain reloads of the products: the latest is read
+    CurrentReply m_orderDescrQuery;      // the order's overall requirement, for its editor
     LocalEdits m_localEdits;             // photo and express changes against the reloads
 };

@@ -111,7 +111,7 @@ void WebViewWindow::httpPicMarks() {
         .add(QStringLiteral("sjimgs"), joinedNames(store->getDesignImages()))
         .add(OrderField::Uid);
 
-    HttpRequest* request = HttpRequest::startNetRequest(Config::urlGetOrderPic, body, false);
+    HttpRequest* request = HttpRequest::startNetRequest(Config::urlGetOrderPic, body, false, this);
     connect(request, &HttpRequest::netSuccessInfo, this, &WebViewWindow::replyPicMarkHttp);
     // A request that failed or answered no JSON object still makes the sheet, without
     // marked photos: the request object goes once it has been handled, either way.

@@ -316,7 +316,8 @@ private:
     QString m_imageName;  // the photo whose picture m_image is
     ImageEditer* m_editor = nullptr;
     OpenGlWidget* m_templateView = nullptr;
-    TrimDlg m_trimDlg;
+    // A window of its own, held by this view: its requests are the workspace's.
+    TrimDlg m_trimDlg{this};
     QTimer m_playTimer;
     QString m_playStart;  // the photo where the running slide show began
     QPointer<QLabel> m_loadingLabel;

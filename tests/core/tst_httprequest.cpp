@@ -119,7 +119,8 @@ void TestHttpRequest::bodyEncoding() {
 
     FormBody body;
     body.add("token", Config::token).add("descr", value).add("shopid", "12").add("note", value + "!");
-    HttpRequest* req = HttpRequest::startNetRequest(Config::urlUpdateOrderDescr, body);
+    QObject window;
+    HttpRequest* req = HttpRequest::startNetRequest(Config::urlUpdateOrderDescr, body, false, &window);
     QSignalSpy ok(req, &HttpRequest::netSuccessInfo);
     QVERIFY(ok.wait(5000));
 
@@ -224,9 +225,10 @@ void TestHttpRequest::requestLogMasksSecrets() {
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectLog);
 
-    HttpRequest* req = HttpRequest::startNetRequest(
-        Config::urlSwitchShop, FormBody().add("token", Config::token).add("shopid", "5").add("uid", "7"));
     QObject window;
+    HttpRequest* req = HttpRequest::startNetRequest(
+        Config::urlSwitchShop, FormBody().add("token", Config::token).add("shopid", "5").add("uid", "7"),
+        false, &window);
     QNetworkReply* loginReply = Net::postForm(&window, Config::urlLoginNew,
                                               FormBody().add("username", "li").add("password", password));
     qInstallMessageHandler(previous);
@@ -299,7 +301,9 @@ void TestHttpRequest::helperReplies() {
             standIn.server().stop();
             break;
     }
-    HttpRequest* req = HttpRequest::startNetRequest(Config::urlGetOrderDescr, FormBody().add("token", "t"));
+    QObject window;
+    HttpRequest* req =
+        HttpRequest::startNetRequest(Config::urlGetOrderDescr, FormBody().add("token", "t"), false, &window);
     QSignalSpy ok(req, &HttpRequest::netSuccessInfo);
     QSignalSpy err(req, &HttpRequest::netErrorInfo);
     QSignalSpy gone(req, &QObject::destroyed);
@@ -440,7 +444,8 @@ void TestHttpRequest::lenientAndStrictVerdicts() {
 bool TestHttpRequest::postAndWait(bool helper, const QString& url, const FormBody& body,
                                   QStringList* errors) {
     if (helper) {
-        HttpRequest* req = HttpRequest::startNetRequest(url, body, true);
+        QObject window;
+        HttpRequest* req = HttpRequest::startNetRequest(url, body, true, &window);
         QSignalSpy gone(req, &QObject::destroyed);
         if (errors)
             connect(req, &HttpRequest::netErrorInfo, [errors](const QString& e) { *errors << e; });

@@ -60,6 +60,7 @@ private slots:
     void editMovesChoiceAndSubmitSendsIt();
     void deletingChosenLeavesNoStaleChoice();
     void reloadFindsChoiceById();
+    void latestListWins();
     void submitGuard();
     void guardClears_data();
     void guardClears();
@@ -228,6 +229,32 @@ void TestSetExpressAddress::reloadFindsChoiceById() {
     submit(w);
     QTRY_COMPARE(count("add_ordergoods_address"), 1);
     QCOMPARE(m_service->last("add_ordergoods_address").field("order_address_id"), QString("3"));
+}
+
+// The book asked twice (a delete's reload, then an editor's save): the answer to the
+// first question comes last and must not replace the list with the address just saved.
+void TestSetExpressAddress::latestListWins() {
+    QPointer<SetExpressAddress> w = open();  // the sample order's book: 61, 62
+    QVERIFY(w);
+    m_service->server().script("order", "getorderaddress",
+                               book({addr("61", "甲", "1"), addr("62", "乙", "0")}).heldUntil("older"));
+    m_service->server().script(
+        "order", "getorderaddress",
+        book({addr("61", "甲", "1"), addr("62", "乙", "0"), addr("63", "新存的", "0")}));
+    w->refreshExpData();
+    // The first question has reached the service (and taken the held answer) before the
+    // second is asked.
+    QTRY_COMPARE(count("getorderaddress"), 2);
+    w->refreshExpData();
+    QTRY_COMPARE(count("getorderaddress"), 3);
+    QTRY_COMPARE(model(w)->rowCount(), 3);
+    m_service->server().release("older");
+    // Every reply of the window has ended, the older one included.
+    QVERIFY(settled(w));
+    QCOMPARE(model(w)->rowCount(), 3);
+    QCOMPARE(model(w)->item(2, 2)->text(), QString("新存的"));
+    QCOMPARE(checkedRows(w, 0), QList<int>{0});
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void TestSetExpressAddress::submitGuard() {

@@ -6,11 +6,12 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
+#include "httprequest.h"
 #include "imagedata.h"
-#include "signin/orderrecord.h"
-#include "signin/searchorder.h"
 #include "samplesession.h"
 #include "session.h"
+#include "signin/orderrecord.h"
+#include "signin/searchorder.h"
 #include "standinfixture.h"
 #include "workspace/selectphotoview.h"
 
@@ -18,6 +19,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QThread>
@@ -92,6 +94,7 @@ private slots:
     void runningCheckStoppedBeforeDestruction();
     void listOfAnotherShop_data();
     void listOfAnotherShop();
+    void unansweredOpeningToldOnce();
 
     void demoLockChange();
 
@@ -479,6 +482,39 @@ void TestOrderLock::runningCheckStoppedBeforeDestruction() {
     emit table(w)->doubleClicked(table(w)->model()->index(0, 0));
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
     QVERIFY(endedWhenDestroyed);
+}
+
+// Opening an order while the service takes its requests and never answers: each
+// request of the opening ends at the transfer timeout, and the user is told once.
+void TestOrderLock::unansweredOpeningToldOnce() {
+    m_standIn.reset();
+    m_standIn.reset(new StandInFixture(true));
+    // The requests of an opening, from one that the sample studio answers.
+    SearchOrder* w = makeWindow({record("88001", false)});
+    emit table(w)->doubleClicked(table(w)->model()->index(0, 0));
+    QCOMPARE(topLevels<SelectPhotoView>().size(), 1);
+    QPointer<SelectPhotoView> answered = topLevels<SelectPhotoView>().first();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        answered->findChildren<QNetworkReply*>().isEmpty() && HttpRequest::liveCount() == 0, 10000);
+    const QList<standin::Request> asked = (*m_standIn)->requests();
+    QVERIFY(asked.size() >= 3);
+    QCOMPARE(m_boxes->count(), 0);
+    delete answered.data();
+    QTRY_VERIFY(topLevels<SearchOrder>().isEmpty());
+    (*m_standIn)->clearRequests();
+
+    for (const standin::Request& r : asked)
+        (*m_standIn)->script(r.g, r.m, r.a, standin::Reply::ok().heldUntil("never"));
+    Net::setTransferTimeout(500);
+    const auto restore = qScopeGuard([]() { Net::setTransferTimeout(0); });
+    w = makeWindow({record("88001", false)});
+    emit table(w)->doubleClicked(table(w)->model()->index(0, 0));
+    QCOMPARE(topLevels<SelectPhotoView>().size(), 1);
+    SelectPhotoView* workspace = topLevels<SelectPhotoView>().first();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        workspace->findChildren<QNetworkReply*>().isEmpty() && HttpRequest::liveCount() == 0, 10000);
+    QCOMPARE(m_boxes->texts(), QStringList{"网络请求错误\n"});
+    QCOMPARE(m_boxes->last().title, QString("警告"));
 }
 
 // The sample studio keeps a lock change for the next search.

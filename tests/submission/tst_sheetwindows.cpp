@@ -16,6 +16,7 @@
 #include "imageoperation.h"
 #include "logcapture.h"
 #include "orderpaths.h"
+#include "ownedwindow.h"
 #include "products/productdata.h"
 #include "session.h"
 #include "stallprobe.h"
@@ -37,9 +38,11 @@
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -573,6 +576,40 @@ private slots:
         QCOMPARE(server().requests("getbarcodegen").size(), 0);
         QCOMPARE(server().requestsTo(kQrPath).size(), 0);
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // A sheet closed while its album answer trickles in takes the request along: no box
+    // comes for it, also not when the answer is given up. A sheet left open beside it
+    // shows when that is.
+    void closedWhileAlbumAnswerTricklesShowsNoBox() {
+        BoxRecorder boxes;
+        makeOrder({"C1.jpg"});
+        scriptPictures();
+        const QJsonObject slow{{"code", "1"}, {"message", "ok"}, {"html", QString(4000, QLatin1Char('x'))}};
+        server().script("order", "getorderpic", Reply::json(slow).trickled(20));
+        server().script("order", "getorderpic", Reply::json(slow).trickled(20));
+        Net::setTransferTimeout(500);
+        Net::setRequestDeadline(2500);
+        const auto restore = qScopeGuard([]() {
+            Net::setTransferTimeout(0);
+            Net::setRequestDeadline(0);
+        });
+        QPointer<WebViewWindow> closed = OwnedWindow::open(new WebViewWindow(nullptr), nullptr);
+        closed->show();
+        auto kept = newSheet();
+        QNetworkReply* album = closed->findChild<QNetworkReply*>();
+        QVERIFY(album);
+        QSignalSpy trickling(album, &QNetworkReply::downloadProgress);
+        QVERIFY(trickling.wait(10000));
+        closed->close();
+        QTRY_VERIFY(closed.isNull());
+        // The open sheet's answer is given up and told; then no request is left.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 20000);
+        WAIT_SHOWN(kept.get(), "明细制作单");
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.startsWith(QStringLiteral("网络请求错误\n")),
+                 qPrintable(boxes.last().text));
+        kept.reset();
     }
 
     // ---- print and save ----

@@ -255,8 +255,9 @@ void TestSubmitandPrint::cleanup() {
         // The calendars' own requests are answered before the service stops, so no late
         // network error reaches the next test.
         m_service->server().script("Probe", "probe", "flush", Reply::ok().delayed(50));
+        QObject asker;
         HttpRequest* probe = HttpRequest::startNetRequest(
-            m_service->baseUrl() + "/index.php?g=Probe&m=probe&a=flush", QByteArray());
+            m_service->baseUrl() + "/index.php?g=Probe&m=probe&a=flush", QByteArray(), false, &asker);
         QSignalSpy flushed(probe, &HttpRequest::netSuccessInfo);
         QVERIFY(flushed.wait(10000));
     }

@@ -10,7 +10,8 @@
 #include <QTemporaryDir>
 
 QJsonObject postAndWait(const QString& url, const FormBody& body) {
-    HttpRequest* request = HttpRequest::startNetRequest(url, body, false);
+    QObject asker;
+    HttpRequest* request = HttpRequest::startNetRequest(url, body, false, &asker);
     QSignalSpy spy(request, &HttpRequest::netSuccessInfo);
     if (!spy.wait(10000))
         return QJsonObject();
