@@ -1,7 +1,9 @@
 #include "sheetaccess.h"
 
+#include "core/httprequest.h"
 #include "core/logging.h"
 #include "core/retiredpool.h"
+#include "core/slowtransfer.h"
 #include "core/untrustedfile.h"
 #include "submission/sheetpicture.h"
 
@@ -424,12 +426,23 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
         qCWarning(lcSubmission).noquote() << "the sheet may not load" << url.toString(QUrl::RemoveQuery);
         return new RefusedReply(op, request, this);
     }
-    if (op != GetOperation || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!web)
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
+    // What goes to the service has the client's TLS settings and transfer timeout, and
+    // ends as every request does once it stops making progress.
+    QNetworkRequest sent = request;
+    Net::applyTls(sent);
+    if (op != GetOperation) {
+        QNetworkReply* other = QNetworkAccessManager::createRequest(op, sent, outgoingData);
+        SlowTransfer::watch(other);
+        return other;
+    }
     // A download from the service: collected within the size of a sheet picture, then
     // handed on as it came when it is no picture, else as a sheet picture.
     auto* reply = new SheetPreparedReply(request, this);
-    QNetworkReply* download = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    QNetworkReply* download = QNetworkAccessManager::createRequest(op, sent, outgoingData);
+    SlowTransfer::watch(download);
     download->setParent(reply);
     download->setReadBufferSize(1024 * 1024);
     reply->m_download = download;
