@@ -443,7 +443,11 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
     auto* reply = new SheetPreparedReply(request, this);
     QNetworkReply* download = QNetworkAccessManager::createRequest(op, sent, outgoingData);
     SlowTransfer::watch(download);
-    download->setParent(reply);
+    // The manager's own child, as every reply it made: at its end the manager deletes all
+    // the replies below it, so no reply may hold another. It goes once it has ended, or
+    // with the reply it stands for.
+    connect(download, &QNetworkReply::finished, download, &QObject::deleteLater);
+    connect(reply, &QObject::destroyed, download, &QObject::deleteLater);
     download->setReadBufferSize(1024 * 1024);
     reply->m_download = download;
     auto body = std::make_shared<QByteArray>();
@@ -468,7 +472,8 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
             reply->fail(QNetworkReply::ContentAccessDenied, QStringLiteral("too large for a sheet"));
             return;
         }
-        body->append(download->readAll());
+        if (download->isOpen())  // an aborted download has nothing more
+            body->append(download->readAll());
         reply->takeMetaData(download);
         if (download->error() != QNetworkReply::NoError) {
             reply->fail(download->error(), download->errorString());
