@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "msgbox.h"
+#include "slowtransfer.h"
 
 #include <QDebug>
 #include <QHash>
@@ -14,7 +15,6 @@
 #include <QSslConfiguration>
 #include <QThread>
 #include <QThreadStorage>
-#include <QTimer>
 #include <QUrl>
 
 namespace Net {
@@ -22,8 +22,6 @@ namespace Net {
 namespace {
 const int kDefaultTransferTimeout = 30000;
 int g_transferTimeout = kDefaultTransferTimeout;
-const int kDefaultRequestDeadline = 60000;
-int g_requestDeadline = kDefaultRequestDeadline;
 }  // namespace
 
 int transferTimeout() {
@@ -32,14 +30,6 @@ int transferTimeout() {
 
 void setTransferTimeout(int ms) {
     g_transferTimeout = ms > 0 ? ms : kDefaultTransferTimeout;
-}
-
-int requestDeadline() {
-    return g_requestDeadline;
-}
-
-void setRequestDeadline(int ms) {
-    g_requestDeadline = ms > 0 ? ms : kDefaultRequestDeadline;
 }
 
 void applyTls(QNetworkRequest& request) {
@@ -77,19 +67,13 @@ public:
             delete reply.data();
     }
 
-    // Gives reply to owner; with a deadline, a reply still under way that long after its
-    // sending is aborted.
-    QNetworkReply* handOut(QObject* owner, QNetworkReply* reply, bool deadline) {
+    // Gives reply to owner; a reply that stops making progress is aborted (SlowTransfer).
+    QNetworkReply* handOut(QObject* owner, QNetworkReply* reply) {
         Q_ASSERT(owner && owner->thread() == thread());
         reply->setParent(owner);
         m_handedOut.insert(reply, reply);
         connect(reply, &QObject::destroyed, this, [this, reply]() { m_handedOut.remove(reply); });
-        if (deadline) {
-            QTimer::singleShot(g_requestDeadline, Qt::PreciseTimer, reply, [reply]() {
-                if (reply->isRunning())
-                    reply->abort();
-            });
-        }
+        SlowTransfer::watch(reply);
         return reply;
     }
 
@@ -114,17 +98,17 @@ QNetworkAccessManager* serviceManager() {
 
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body) {
     ServiceManager* manager = threadManager();
-    return manager->handOut(owner, manager->post(request, body), true);
+    return manager->handOut(owner, manager->post(request, body));
 }
 
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body) {
     ServiceManager* manager = threadManager();
-    return manager->handOut(owner, manager->post(request, body), false);
+    return manager->handOut(owner, manager->post(request, body));
 }
 
 QNetworkReply* get(QObject* owner, const QNetworkRequest& request) {
     ServiceManager* manager = threadManager();
-    return manager->handOut(owner, manager->get(request), true);
+    return manager->handOut(owner, manager->get(request));
 }
 
 QNetworkReply* postForm(QObject* owner, const QString& url, const FormBody& body, const char* urlLabel,
@@ -133,13 +117,22 @@ QNetworkReply* postForm(QObject* owner, const QString& url, const FormBody& body
 }
 
 void limitReply(QNetworkReply* reply) {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if ((received > kReplyLimit || total > kReplyLimit) && reply->isRunning()) {
+    const auto limit = [reply](qint64 bytes) {
+        if (bytes > kReplyLimit && reply->isRunning()) {
             qCWarning(lcCore).noquote() << "reply over" << kReplyLimit
                                         << "bytes dropped:" << FormBody::masked(reply->url().toString());
             reply->abort();
         }
+    };
+    // Qt reports progress at most every tenth of a second, and a fast line brings tens of
+    // megabytes in that time: the announced length and what waits unread count as well.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit]() {
+        limit(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, limit]() { limit(reply->bytesAvailable()); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [limit](qint64 received, qint64 total) { limit(qMax(received, total)); });
 }
 
 QNetworkReply* postForm(QObject* owner, const QString& url, const QByteArray& data, const char* urlLabel,

@@ -24,16 +24,10 @@ QNetworkRequest formRequest(const QString& url, int contentLength);
 // so a request that the service accepts and never answers ends as a network error.
 void applyTls(QNetworkRequest& request);
 // The transfer timeout in milliseconds: a request that sends or receives nothing for
-// this long is aborted. 30 s, unless a test has set its own.
+// this long is aborted. 30 s, unless a test has set its own. A request that still moves,
+// but too slowly, meets SlowTransfer's rule; none ends for its age alone.
 int transferTimeout();
 void setTransferTimeout(int ms);  // tests; 0 or less restores the default
-// How long a request may be under way in all, in milliseconds: one still unfinished
-// this long after its sending is aborted and ends as a network error, however the
-// service keeps it alive (an answer trickled a byte at a time never meets the transfer
-// timeout). A minute, unless a test has set its own. File uploads have none: while
-// their bytes move they make progress, and the transfer timeout alone ends them.
-int requestDeadline();
-void setRequestDeadline(int ms);  // tests; 0 or less restores the default
 // The most a reply of the web service may bring. Its answers are JSON of at most a few
 // megabytes; a reply that grows past this (a misdirected download, a runaway page) is
 // aborted and ends as the network error every window handles, instead of being read
@@ -55,9 +49,10 @@ QNetworkAccessManager* serviceManager();
 // lives on this thread): a window that goes takes its replies along, aborting those still
 // under way, whose answers are then never handled. Every handler is connected to its own
 // reply's finished(). The request is sent at once, whatever else is under way; Qt's
-// connection pool shares the kept connections. The reply ends by the request deadline,
-// but for a multipart body: that is a file upload. A multipart body is the caller's to
-// keep until the reply has finished (making it the reply's child does).
+// connection pool shares the kept connections. Every reply, uploads included, ends when
+// it stops making progress (the transfer timeout and SlowTransfer's rule), never for its
+// age. A multipart body is the caller's to keep until the reply has finished (making it
+// the reply's child does).
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body);
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body);
 QNetworkReply* get(QObject* owner, const QNetworkRequest& request);

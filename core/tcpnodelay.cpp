@@ -12,7 +12,11 @@
 
 namespace {
 std::atomic<bool> g_installed{false};
-}
+// The most a connection leaves unsent in the kernel: Qt counts a byte as sent (upload
+// progress, the transfer timeout) once the kernel has taken it, and a send buffer grown
+// to megabytes would hide half a minute of a slow line's sending.
+const int kUnsentLimit = 128 * 1024;
+}  // namespace
 
 void TcpNoDelay::install() {
     g_installed.store(true, std::memory_order_relaxed);
@@ -28,6 +32,7 @@ extern "C" int connect(int fd, const struct sockaddr* address, socklen_t length)
         if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM) {
             const int on = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLimit, sizeof kUnsentLimit);
         }
     }
     if (!libcConnect)

@@ -8,6 +8,11 @@
 // sockets to IPv4 and IPv6 addresses once install() has been called and hands over to
 // the C library's; other sockets (local, datagram), and every socket before install(),
 // pass unchanged. Being the executable's definition, the Qt libraries' calls reach it.
+//
+// The same connections keep little unsent data in the kernel (TCP_NOTSENT_LOWAT): Qt
+// counts an upload's bytes as sent once the kernel has taken them, so with megabytes
+// waiting in a send buffer a slow line's upload would show no progress for half a minute
+// and meet the transfer timeout while it is still sending.
 #pragma once
 
 namespace TcpNoDelay {

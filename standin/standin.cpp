@@ -333,6 +333,7 @@ struct Server::Impl {
     std::atomic<int> connections{0};  // taken since the start
     QMap<int, int> busy;              // connection -> its peer's port, while serving a request
     int idleLimit = 2;                // seconds a kept connection may stay idle
+    QMap<QString, int> bodyRates;     // bytes a second the bodies of an action are read at
 
     void handle(const httplib::Request& req, httplib::Response& res);
 };
@@ -466,12 +467,20 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
         const auto body = std::make_shared<std::string>(reply.body.toStdString());
         const size_t piece = size_t(reply.chunkSize);
         const auto gap = std::chrono::milliseconds(qMax(0, reply.pieceGapMs));
+        const qint64 rate = reply.bytesPerSecond;
+        const auto start = std::make_shared<std::chrono::steady_clock::time_point>();
         res.set_content_provider(
             body->size(), reply.contentType.toStdString(),
-            [this, body, piece, gap](size_t offset, size_t length, httplib::DataSink& sink) {
+            [this, body, piece, gap, rate, start](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (rate > 0 && offset == 0)
+                    *start = std::chrono::steady_clock::now();
                 if (offset > 0) {
+                    // Paced: each piece leaves when the steady rate reaches it.
+                    const auto due = rate > 0
+                                         ? *start + std::chrono::microseconds(qint64(offset) * 1000000 / rate)
+                                         : std::chrono::steady_clock::now() + gap;
                     std::unique_lock<std::mutex> lock(mutex);
-                    if (stopped.wait_for(lock, gap, [this] { return stopping; }))
+                    if (stopped.wait_until(lock, due, [this] { return stopping; }))
                         return false;
                 }
                 const size_t n = std::min(piece, length);
@@ -535,7 +544,31 @@ Server::Server() : d(new Impl) {
             request.body.reserve(size_t(length));
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    d->http.Post(".*", h);
+    // A body is read here rather than by httplib, so that it can be read slowly.
+    d->http.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& read) {
+        const QString key = QString::fromStdString(req.has_param("a") ? req.get_param_value("a") : req.path);
+        int rate = 0;
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            rate = d->bodyRates.value(key);
+        }
+        auto& request = const_cast<httplib::Request&>(req);
+        const auto start = std::chrono::steady_clock::now();
+        qint64 got = 0;
+        const bool whole = read([&](const char* data, size_t length) {
+            request.body.append(data, length);
+            got += qint64(length);
+            if (rate <= 0)
+                return true;
+            const auto due = start + std::chrono::microseconds(got * 1000000 / rate);
+            std::unique_lock<std::mutex> lock(d->mutex);
+            return !d->stopped.wait_until(lock, due, [this] { return d->stopping; });
+        });
+        // A body cut off or over the limit has its status (400, 413) already.
+        if (whole)
+            d->handle(req, res);
+    });
     d->http.Get(".*", h);
 }
 
@@ -581,6 +614,14 @@ void Server::stop() {
         }
         d->thread.join();
     }
+}
+
+void Server::readBodiesAt(const QString& action, int bytesPerSecond) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (bytesPerSecond > 0)
+        d->bodyRates.insert(action, bytesPerSecond);
+    else
+        d->bodyRates.remove(action);
 }
 
 void Server::setIdleLimit(int seconds) {

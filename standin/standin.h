@@ -61,6 +61,8 @@ struct Reply {
     // 0 sends it at once. Stopping the server ends the answer in a pause.
     int chunkSize = 0;
     int pieceGapMs = 5;
+    // Sent at this many bytes a second, steadily, with its Content-Length (0: no pacing).
+    int bytesPerSecond = 0;
     // Sent without a Content-Length (chunked transfer encoding), so the client learns the
     // body's size only as it arrives.
     bool noLength = false;
@@ -94,6 +96,13 @@ struct Reply {
     Reply& trickled(int everyMs) {
         chunkSize = 1;
         pieceGapMs = everyMs;
+        return *this;
+    }
+    // Sends the body at bytesPerSecond, in pieces of a twentieth of a second, with its
+    // Content-Length: a large answer over a slow line, whose bytes keep coming.
+    Reply& paced(int bytesPerSecond) {
+        this->bytesPerSecond = bytesPerSecond;
+        chunkSize = qMax(1, bytesPerSecond / 20);
         return *this;
     }
     Reply& withoutLength() {
@@ -148,6 +157,11 @@ public:
     // as a stalled service does with its queue.
     void pause();
     void resume();
+
+    // Reads the bodies of the requests for action (the "a" key; for a request without g,
+    // m and a, its path) at bytesPerSecond, as a server on a slow line receives them; the
+    // client, its socket buffers full, can send no faster. 0 reads them as they come.
+    void readBodiesAt(const QString& action, int bytesPerSecond);
 
     // Whether requests are kept for requests() (on by default); a long run of large
     // uploads turns it off so the stand-in's memory does not grow with them.

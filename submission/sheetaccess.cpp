@@ -1,7 +1,9 @@
 #include "sheetaccess.h"
 
+#include "core/httprequest.h"
 #include "core/logging.h"
 #include "core/retiredpool.h"
+#include "core/slowtransfer.h"
 #include "core/untrustedfile.h"
 #include "submission/sheetpicture.h"
 
@@ -424,13 +426,28 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
         qCWarning(lcSubmission).noquote() << "the sheet may not load" << url.toString(QUrl::RemoveQuery);
         return new RefusedReply(op, request, this);
     }
-    if (op != GetOperation || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!web)
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
+    // What goes to the service has the client's TLS settings and transfer timeout, and
+    // ends as every request does once it stops making progress.
+    QNetworkRequest sent = request;
+    Net::applyTls(sent);
+    if (op != GetOperation) {
+        QNetworkReply* other = QNetworkAccessManager::createRequest(op, sent, outgoingData);
+        SlowTransfer::watch(other);
+        return other;
+    }
     // A download from the service: collected within the size of a sheet picture, then
     // handed on as it came when it is no picture, else as a sheet picture.
     auto* reply = new SheetPreparedReply(request, this);
-    QNetworkReply* download = QNetworkAccessManager::createRequest(op, request, outgoingData);
-    download->setParent(reply);
+    QNetworkReply* download = QNetworkAccessManager::createRequest(op, sent, outgoingData);
+    SlowTransfer::watch(download);
+    // The manager's own child, as every reply it made: at its end the manager deletes all
+    // the replies below it, so no reply may hold another. It goes once it has ended, or
+    // with the reply it stands for.
+    connect(download, &QNetworkReply::finished, download, &QObject::deleteLater);
+    connect(reply, &QObject::destroyed, download, &QObject::deleteLater);
     download->setReadBufferSize(1024 * 1024);
     reply->m_download = download;
     auto body = std::make_shared<QByteArray>();
@@ -455,7 +472,8 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
             reply->fail(QNetworkReply::ContentAccessDenied, QStringLiteral("too large for a sheet"));
             return;
         }
-        body->append(download->readAll());
+        if (download->isOpen())  // an aborted download has nothing more
+            body->append(download->readAll());
         reply->takeMetaData(download);
         if (download->error() != QNetworkReply::NoError) {
             reply->fail(download->error(), download->errorString());

@@ -3,8 +3,10 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "currentreply.h"
+#include "hanglimit.h"
 #include "httprequest.h"
 #include "logcapture.h"
+#include "slowtransfer.h"
 #include "standinfixture.h"
 #include "submission/uploadphotolistdialog_request.h"
 #include "tcpnodelay.h"
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUrlQuery>
@@ -90,8 +93,8 @@ private slots:
     void eachThreadHasItsOwnManager();
     void slowAnswersHoldNoOtherRequest_data();
     void slowAnswersHoldNoOtherRequest();
-    void trickledAnswerEndsByItsDeadline_data();
-    void trickledAnswerEndsByItsDeadline();
+    void trickledAnswerEndsAsStopped_data();
+    void trickledAnswerEndsAsStopped();
     void uploadEndsOnlyWhenItsBytesStop_data();
     void uploadEndsOnlyWhenItsBytesStop();
 
@@ -498,7 +501,7 @@ void TestHttpRequest::unansweredRequestEndsAsNetworkError() {
     StandInFixture standIn;
     standIn->script("order", "getorderdescr", standin::Reply::silent());
     Net::setTransferTimeout(400);
-    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setTransferTimeout(0); });
+    const auto restore = qScopeGuard([]() { Net::setTransferTimeout(0); });
 
     QElapsedTimer clock;
     clock.start();
@@ -555,7 +558,7 @@ void TestHttpRequest::failedRequestsLogNoSecrets() {
     // Only the unanswered request waits for the timeout; a short one would also cut off
     // a request that a loaded machine has not yet sent.
     Net::setTransferTimeout(failure == 2 ? 3000 : 0);
-    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setTransferTimeout(0); });
+    const auto restore = qScopeGuard([]() { Net::setTransferTimeout(0); });
 
     const QString password = "Geheim-pw";
     QStringList errors;
@@ -827,12 +830,12 @@ void answerSlowly(StandInFixture& standIn, const QString& slow) {
 }
 
 // A multipart body with one file part, as an upload posts it.
-QHttpMultiPart* uploadBody(QObject* owner) {
+QHttpMultiPart* uploadBody(QObject* owner, int fileBytes) {
     auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType, owner);
     QHttpPart file;
     file.setHeader(QNetworkRequest::ContentDispositionHeader,
                    QVariant(R"(form-data; name="file"; filename="a.jpg")"));
-    file.setBody(QByteArray(64 * 1024, 'j'));
+    file.setBody(QByteArray(fileBytes, 'j'));
     body->append(file);
     return body;
 }
@@ -879,9 +882,9 @@ void TestHttpRequest::slowAnswersHoldNoOtherRequest() {
 }
 
 // An answer trickled a byte at a time never leaves the connection idle for the transfer
-// timeout; the request still ends by its deadline, counted from its sending, as the
-// network error every window shows, whichever way it was asked.
-void TestHttpRequest::trickledAnswerEndsByItsDeadline_data() {
+// timeout; the request still ends once less than the rule's rate has come over a whole
+// window, as the network error every window shows, whichever way it was asked.
+void TestHttpRequest::trickledAnswerEndsAsStopped_data() {
     QTest::addColumn<int>("how");
     QTest::addColumn<int>("shown");  // network error boxes
     QTest::newRow("inline") << int(Inline) << 1;
@@ -890,35 +893,42 @@ void TestHttpRequest::trickledAnswerEndsByItsDeadline_data() {
     QTest::newRow("download") << int(Download) << 0;
 }
 
-void TestHttpRequest::trickledAnswerEndsByItsDeadline() {
+void TestHttpRequest::trickledAnswerEndsAsStopped() {
     QFETCH(int, how);
     QFETCH(int, shown);
     BoxRecorder boxes;
     StandInFixture standIn;
+    // 20 bytes a second, against the rule's 1024.
     const QByteArray page = R"({"code":"1","message":")" + QByteArray(100000, 'x') + R"("})";
     standIn->script("order", "getorderdescr", standin::Reply::text(page).trickled(50));
     standIn->scriptPath("/pic/a.png", standin::Reply::picture("\x89PNG" + page).trickled(50));
-    const int deadline = 1500;
-    Net::setRequestDeadline(deadline);
-    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) { Net::setRequestDeadline(0); });
-    QCOMPARE(Net::requestDeadline(), deadline);
+    const int window = 1500;
+    SlowTransfer::setWindow(window);
+    const auto restore = qScopeGuard([]() { SlowTransfer::setWindow(0); });
+    QCOMPARE(SlowTransfer::window(), window);
+    QCOMPARE(SlowTransfer::minRate(), qint64(1024));
 
-    AskingWindow window;
+    AskingWindow asking;
     QElapsedTimer clock;
     clock.start();
     int handled = 0;
-    ask(Asking(how), &window, &handled);
-    QPointer<QNetworkReply> reply = window.findChild<QNetworkReply*>();
+    ask(Asking(how), &asking, &handled);
+    QPointer<QNetworkReply> reply = asking.findChild<QNetworkReply*>();
     QVERIFY(reply);
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    connect(reply, &QNetworkReply::finished, &window, [&]() { error = reply->error(); });
+    qint64 received = 0;
+    connect(reply, &QNetworkReply::downloadProgress, &asking,
+            [&](qint64 bytes, qint64) { received = bytes; });
+    connect(reply, &QNetworkReply::finished, &asking, [&]() { error = reply->error(); });
     // Far less than the trickle would take, which is more than an hour.
     QTRY_COMPARE_WITH_TIMEOUT(handled, 1, 30000);
-    QVERIFY2(clock.elapsed() >= deadline, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= window, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(error, QNetworkReply::OperationCanceledError);
+    // It was coming, and not idle.
+    QVERIFY(received > 0);
     QCOMPARE(boxes.count(), shown);
     if (shown) {
-        QVERIFY2(boxes.last().text.startsWith("网络请求错误\n"), qPrintable(boxes.last().text));
+        QCOMPARE(boxes.last().text, QString("网络请求错误\n200"));
         QCOMPARE(boxes.last().title, QString("警告"));
     }
     QCOMPARE(standIn->requestCount(), 1);
@@ -926,45 +936,74 @@ void TestHttpRequest::trickledAnswerEndsByItsDeadline() {
     QCOMPARE(Net::transferTimeout(), 30000);
 }
 
-// A file upload has no deadline: while its bytes move it makes progress, and it ends
-// with its answer however long that takes; an upload that moves nothing for the
-// transfer timeout still ends as a network error.
+// A file upload ends with its answer for as long as its bytes go out at the rule's rate,
+// however many windows that takes; one that goes out slower than that, or moves nothing
+// for the transfer timeout, ends as a network error. The service reads the body at a set
+// rate; the client, its socket buffers full, can send it no faster.
 void TestHttpRequest::uploadEndsOnlyWhenItsBytesStop_data() {
-    QTest::addColumn<bool>("moving");
-    QTest::newRow("answer trickled past the deadline") << true;
-    QTest::newRow("no answer") << false;
+    QTest::addColumn<int>("readRate");  // bytes a second the service reads the body at; 0 at once
+    QTest::addColumn<int>("fileBytes");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("transferTimeout");
+    QTest::addColumn<bool>("arrives");
+    // 200 KB a second over a second is the rule below.
+    QTest::newRow("paced over several windows") << 1000000 << 6000000 << true << 30000 << true;
+    QTest::newRow("trickled below the rule") << 50000 << 6000000 << true << 30000 << false;
+    QTest::newRow("sent, then no answer") << 0 << 64 * 1024 << false << 2000 << false;
 }
 
 void TestHttpRequest::uploadEndsOnlyWhenItsBytesStop() {
-    QFETCH(bool, moving);
+    QFETCH(int, readRate);
+    QFETCH(int, fileBytes);
+    QFETCH(bool, answered);
+    QFETCH(int, transferTimeout);
+    QFETCH(bool, arrives);
+    // As the client's start-up does: what counts as sent is what the line took.
+    TcpNoDelay::install();
     StandInFixture standIn;
-    const QByteArray answer = R"({"code":"1","message":"上传成功","pad":")" + QByteArray(40, 'p') + R"("})";
+    const QByteArray answer = R"({"code":"1","message":"上传成功"})";
     standIn->script("Publicapi", "upload", "plupload",
-                    moving ? standin::Reply::text(answer).trickled(100) : standin::Reply::silent());
-    const int deadline = 1000;
-    Net::setRequestDeadline(deadline);
-    Net::setTransferTimeout(2000);
-    const std::unique_ptr<void, void (*)(void*)> restore(nullptr, [](void*) {
-        Net::setRequestDeadline(0);
+                    answered ? standin::Reply::text(answer) : standin::Reply::silent());
+    standIn->readBodiesAt("plupload", readRate);
+    const int window = answered ? 1000 : 30000;
+    SlowTransfer::setWindow(window);
+    SlowTransfer::setMinRate(answered ? 200000 : 0);
+    Net::setTransferTimeout(transferTimeout);
+    const auto restore = qScopeGuard([]() {
+        SlowTransfer::setWindow(0);
+        SlowTransfer::setMinRate(0);
         Net::setTransferTimeout(0);
     });
 
     QObject sender;
     QElapsedTimer clock;
     clock.start();
-    QNetworkReply* reply = Net::post(&sender, uploadRequest(Config::urlPlupload), uploadBody(&sender));
+    QNetworkReply* reply =
+        Net::post(&sender, uploadRequest(Config::urlPlupload), uploadBody(&sender, fileBytes));
+    qint64 sent = 0;
+    // An aborted upload reports 0 at its end.
+    connect(reply, &QNetworkReply::uploadProgress, &sender,
+            [&](qint64 bytes, qint64) { sent = qMax(sent, bytes); });
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    QVERIFY(reply->isFinished() || finished.wait(30000));
-    if (moving) {
+    QVERIFY(reply->isFinished() || finished.wait(kHangLimitMs));
+    if (arrives) {
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->readAll(), answer);
-        // The trickle alone takes several deadlines.
-        QVERIFY2(clock.elapsed() > 3 * deadline, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() > 3 * window, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(standIn->requests("plupload").size(), 1);
+        QCOMPARE(standIn->requests("plupload").first().parts.first().data.size(), fileBytes);
     } else {
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        // Qt's timers may fire a twentieth early.
+        QVERIFY2(clock.elapsed() >= qMin(window, transferTimeout) * 9 / 10,
+                 qPrintable(QString::number(clock.elapsed())));
+        // The trickle was ended while its bytes still went out; the silent answer by the
+        // transfer timeout, long before the rule's window.
+        if (answered)
+            QVERIFY2(sent > 0 && sent < fileBytes, qPrintable(QString::number(sent)));
+        else
+            QVERIFY2(clock.elapsed() < window, qPrintable(QString::number(clock.elapsed())));
     }
-    QCOMPARE(standIn->requests("plupload").size(), 1);
-    QCOMPARE(standIn->requests("plupload").first().parts.size(), 1);
 }
 
 QTEST_MAIN(TestHttpRequest)

@@ -1,9 +1,14 @@
 // What a sheet page may load: its own folder's files, the service's http(s) pictures
 // and self-contained data, nothing else of the machine; and the sheet pictures
 // themselves: what a printout reads, which data: addresses a page keeps, which photos get
-// a sheet picture.
+// a sheet picture. The page's downloads from the service end when they stop making
+// progress.
 #include "fifofeeder.h"
 #include "fixtures.h"
+#include "hanglimit.h"
+#include "httprequest.h"
+#include "slowtransfer.h"
+#include "standinfixture.h"
 #include "submission/sheetaccess.h"
 #include "submission/sheetpicture.h"
 
@@ -12,6 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -457,6 +465,86 @@ private slots:
         for (const Image& photo : SheetPicture::sheetPhotos(album, {submittedProduct}, {listedProduct}))
             got << photo.getName() + "/" + QString::number(photo.getType());
         QCOMPARE(got, expected);
+    }
+
+    // The page's downloads from the service end as every request to it does: a picture
+    // trickled below the rule's rate once a whole window has passed, one that never comes
+    // by the transfer timeout, long before the rule's window; one paced at a steady rate
+    // above the rule arrives whole, though it takes several windows.
+    void serviceDownloadsEndWhenStopped_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("error");
+        QTest::newRow("trickled") << "trickled" << 1000 << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("never answered") << "silent" << 0 << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("paced") << "paced" << 1000 << int(QNetworkReply::NoError);
+    }
+
+    void serviceDownloadsEndWhenStopped() {
+        QFETCH(QString, sent);
+        QFETCH(int, window);
+        QFETCH(int, error);
+        StandInFixture standIn;
+        QVERIFY(standIn.isRunning());
+        // A picture of 300 KB: trickled, a byte every 20 ms; paced, over three seconds.
+        const QByteArray picture = png(QSize(41, 31)) + QByteArray(300000, '\0');
+        standin::Reply reply = standin::Reply::picture(picture);
+        if (sent == "trickled")
+            reply.trickled(20);
+        else if (sent == "paced")
+            reply.paced(100000);
+        else
+            reply = standin::Reply::silent();
+        standIn->scriptPath("/pic/sheet.png", reply);
+        const int transferTimeout = 1500;
+        SlowTransfer::setWindow(window);
+        Net::setTransferTimeout(transferTimeout);
+        const auto restore = qScopeGuard([]() {
+            SlowTransfer::setWindow(0);
+            Net::setTransferTimeout(0);
+        });
+
+        SheetNetworkAccess access;
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply* got = access.get(QNetworkRequest(QUrl(standIn.baseUrl() + "/pic/sheet.png")));
+        QSignalSpy finished(got, &QNetworkReply::finished);
+        QVERIFY(got->isFinished() || finished.wait(kHangLimitMs));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(int(got->error()), error);
+        if (sent == "paced") {
+            QVERIFY2(took > 2 * window, qPrintable(QString::number(took)));
+            QCOMPARE(QImage::fromData(got->readAll()).size(), QSize(41, 31));
+        } else {
+            // Qt's timers may fire a twentieth early.
+            const int limit = window ? window : transferTimeout;
+            // Before the rule's real window would have ended it.
+            QVERIFY2(took >= limit * 9 / 10 && took < 30000, qPrintable(QString::number(took)));
+        }
+        QCOMPARE(standIn->requestsTo("/pic/sheet.png").size(), 1);
+        // The manager takes the ended reply along, as a sheet window that closes.
+    }
+
+    // A sheet window that closes while the page's pictures still come takes their
+    // downloads along, and they end.
+    void managerGoesWithDownloadsUnderWay() {
+        StandInFixture standIn;
+        QVERIFY(standIn.isRunning());
+        const QByteArray picture = png(QSize(41, 31)) + QByteArray(300000, '\0');
+        for (int i = 0; i < 3; ++i)
+            standIn->scriptPath("/pic/sheet.png", standin::Reply::picture(picture).paced(50000));
+        auto access = std::make_unique<SheetNetworkAccess>();
+        QList<QPointer<QNetworkReply>> replies;
+        for (int i = 0; i < 3; ++i)
+            replies << access->get(QNetworkRequest(QUrl(standIn.baseUrl() + "/pic/sheet.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(standIn->requestsTo("/pic/sheet.png").size(), 3, kHangLimitMs);
+        QVERIFY(!replies.first()->isFinished());
+        access.reset();
+        for (const QPointer<QNetworkReply>& reply : replies)
+            QVERIFY(reply.isNull());
+        // Nothing of them is left for the event loop to deliver.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

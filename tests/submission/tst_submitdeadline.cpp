@@ -1,14 +1,16 @@
 // A submit in the workspace of the sample order while the service trickles answers a
 // byte at a time, so that no transfer timeout ever fires: a trickled answer of the run
-// itself (the submit, the order detail or the express data after it) ends the run by the
-// request's deadline with the network error box, and the workspace then closes as usual;
-// answers trickled to other windows hold the submit back in no way.
+// itself (the submit, the order detail or the express data after it) ends the run once
+// it has come too slowly for a whole window, with the network error box, and the
+// workspace then closes as usual; answers trickled to other windows hold the submit back
+// in no way.
 #include "boxrecorder.h"
 #include "config.h"
 #include "httprequest.h"
 #include "samplesession.h"
 #include "session.h"
 #include "signin/searchorder.h"
+#include "slowtransfer.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
 #include "submission/printemsinfo.h"
@@ -30,8 +32,8 @@
 using standin::Reply;
 
 namespace {
-// The request deadline of these tests, instead of a minute.
-const int kDeadline = 2000;
+// The window over which these tests judge a request too slow, instead of half a minute.
+const int kWindow = 2000;
 // A trickled answer: a byte every 100 ms of a body padded to last several minutes.
 Reply trickled(QJsonObject answer) {
     answer.insert("pad", QString(3000, 'x'));
@@ -68,7 +70,7 @@ void TestSubmitDeadline::init() {
 }
 
 void TestSubmitDeadline::cleanup() {
-    Net::setRequestDeadline(0);
+    SlowTransfer::setWindow(0);
     closeSampleWorkspace(m_workspace, m_service, m_boxes);
 }
 
@@ -98,7 +100,7 @@ void TestSubmitDeadline::trickledAnswerEndsTheRun_data() {
 void TestSubmitDeadline::trickledAnswerEndsTheRun() {
     QFETCH(bool, express);
     QFETCH(QString, trickled);
-    Net::setRequestDeadline(kDeadline);
+    SlowTransfer::setWindow(kWindow);
 
     QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, express);
     QVERIFY(form);
@@ -124,9 +126,9 @@ void TestSubmitDeadline::trickledAnswerEndsTheRun() {
     clock.start();
 
     // Far less than the trickle would take (five minutes), and than the bound of a
-    // minute and a half that the real deadline meets.
+    // minute and a half that the real window meets.
     QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 60000);
-    QVERIFY2(clock.elapsed() >= kDeadline - 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= kWindow - 500, qPrintable(QString::number(clock.elapsed())));
     const QStringList shown = m_boxes->texts();
     QVERIFY2(shown.filter(QRegularExpression("网络请求错误\n")).size() == 1, qPrintable(shown.join(" | ")));
     // The sheet's data never came, so no sheet opens; the service locked the order only
@@ -140,6 +142,8 @@ void TestSubmitDeadline::trickledAnswerEndsTheRun() {
 // submit needs: the submit leaves and its run finishes (the order locked, its sheet
 // open) while they are still coming, and the workspace then closes.
 void TestSubmitDeadline::answersTrickledElsewhereHoldNoSubmit() {
+    // They stay under way for the whole test, however long a loaded machine takes.
+    SlowTransfer::setWindow(10 * 60 * 1000);
     // Questions of their own, which the workspace does not ask.
     QObject elsewhere;
     for (int n = 0; n < 2; ++n) {
@@ -152,7 +156,7 @@ void TestSubmitDeadline::answersTrickledElsewhereHoldNoSubmit() {
     QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, false);
     QVERIFY(form);
     QTest::mouseClick(form->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
-    // Far less than the trickles take (five minutes), or the request deadline (a minute).
+    // Far less than the trickles take (five minutes).
     QTRY_COMPARE_WITH_TIMEOUT(topLevels<WebViewWindow>().size(), 1, 40000);
     QVERIFY(Config::isLocked);
     QCOMPARE(server().requests("updategetphotodate2").size(), 1);
