@@ -12,6 +12,7 @@
 #include "fileoperation.h"
 #include "fixtures.h"
 #include "httprequest.h"
+#include "slowtransfer.h"
 #include "imagedata.h"
 #include "imageoperation.h"
 #include "logcapture.h"
@@ -589,10 +590,10 @@ private slots:
         server().script("order", "getorderpic", Reply::json(slow).trickled(20));
         server().script("order", "getorderpic", Reply::json(slow).trickled(20));
         Net::setTransferTimeout(500);
-        Net::setRequestDeadline(2500);
+        SlowTransfer::setWindow(2500);
         const auto restore = qScopeGuard([]() {
             Net::setTransferTimeout(0);
-            Net::setRequestDeadline(0);
+            SlowTransfer::setWindow(0);
         });
         QPointer<WebViewWindow> closed = OwnedWindow::open(new WebViewWindow(nullptr), nullptr);
         closed->show();
