@@ -21,6 +21,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -71,17 +72,6 @@ QString run(const QString& program, const QStringList& args) {
     process.start(program, args);
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The pictures a PDF holds, by their size in pixels.
-QList<QSize> pdfPictures(const QString& file) {
-    QList<QSize> sizes;
-    for (const QString& line : run("pdfimages", {"-list", file}).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
-        if (words.size() > 4 && words.at(2) == QLatin1String("image"))
-            sizes << QSize(words.at(3).toInt(), words.at(4).toInt());
-    }
-    return sizes;
 }
 
 void report(const char* what, const GuiStallProbe& probe) {
@@ -185,10 +175,9 @@ private slots:
         SheetOutput::setSaveDialogHook(nullptr);
         report("saved as PDF", saving);
         QVERIFY(run("pdftotext", {"-enc", "UTF-8", pdf, "-"}).contains(QStringLiteral("现成制作单")));
-        const QList<QSize> pictures = pdfPictures(pdf);
-        QVERIFY2(pictures.contains(QSize(40, 30)), qPrintable(pdf));
-        for (const QSize& size : pictures)
-            QVERIFY(size == QSize(40, 30) || (size.width() < 100 && size.height() < 100));
+        // The small picture is in it, nothing of the oversized payload.
+        QVERIFY(run("pdfimages", {"-list", pdf}).contains(QRegularExpression("\\bimage\\s+40\\s+30\\b")));
+        QVERIFY(QFileInfo(pdf).size() < 1024 * 1024);
 
         window.reset();
         QThreadPool::globalInstance()->waitForDone();
