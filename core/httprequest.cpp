@@ -4,6 +4,7 @@
 #include "msgbox.h"
 #include "slowtransfer.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
 #include <QHttpMultiPart>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QThread>
+#include <QThreadPool>
 #include <QThreadStorage>
 #include <QUrl>
 
@@ -197,13 +199,15 @@ QString ReplyCheck::Reading::message() const {
 
 ReplyCheck::Reading ReplyCheck::read(QNetworkReply* reply) {
     reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        return Reading();
+    return readBody(reply->readAll());
+}
+
+ReplyCheck::Reading ReplyCheck::readBody(const QByteArray& body) {
     Reading reading;
-    if (reply->error() != QNetworkReply::NoError) {
-        reading.outcome = NetworkError;
-        return reading;
-    }
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     reading.wellFormed = err.error == QJsonParseError::NoError;
     if (!reading.wellFormed) {
         reading.parseError = err.errorString();
@@ -287,6 +291,11 @@ ReplyCheck::Outcome ReplyCheck::check(QNetworkReply* reply, const QString& prefi
 
 namespace {
 int g_liveRequests = 0;  // GUI thread only
+// An answer larger than this is parsed off the GUI thread: JSON of a megabyte takes a
+// few milliseconds.
+constexpr qint64 kParseOnWorkerBytes = 1024 * 1024;
+// The most of an answer taken from its reply in one turn of the event loop.
+constexpr qint64 kTakeSlice = 256 * 1024;
 }  // namespace
 
 HttpRequest::HttpRequest(QObject* parent) : QObject(parent) {
@@ -313,6 +322,9 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
     netRequest.setAttribute(QNetworkRequest::User, logJson);
     QNetworkReply* reply = Net::post(request, netRequest, data);
     Net::limitReply(reply);
+    // The answer is taken as it comes, a slice per turn of the event loop, so a large one
+    // is never copied whole on this thread.
+    connect(reply, &QNetworkReply::readyRead, request, [request, reply]() { request->takeAvailable(reply); });
     connect(reply, &QNetworkReply::finished, request, [request, reply]() { request->netReply(reply); });
     // A reply released unhandled (its thread's manager went first) takes the request along.
     connect(reply, &QObject::destroyed, request, &QObject::deleteLater);
@@ -323,27 +335,94 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
     return request;
 }
 
+void HttpRequest::takeAvailable(QNetworkReply* reply) {
+    const qint64 n = qMin(reply->bytesAvailable(), kTakeSlice);
+    if (n > 0) {
+        m_body << reply->read(n);
+        m_received += m_body.last().size();
+    }
+    if (reply->bytesAvailable() > 0) {
+        // The rest on the next turn: a line that brought megabytes at once holds this
+        // thread no longer than a slice.
+        if (!m_takeQueued) {
+            m_takeQueued = true;
+            QPointer<QNetworkReply> alive(reply);
+            QMetaObject::invokeMethod(
+                this,
+                [this, alive]() {
+                    m_takeQueued = false;
+                    if (alive)
+                        takeAvailable(alive);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (m_replyFinished)
+        answer(reply);
+}
+
 void HttpRequest::netReply(QNetworkReply* reply) {
-    m_handled = true;
-    deleteLater();
-    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
-    if (reading.outcome == ReplyCheck::NetworkError) {
+    if (reply->error() != QNetworkReply::NoError) {
+        m_handled = true;
+        deleteLater();
+        m_body.clear();
+        reply->deleteLater();
         ReplyCheck::showNetworkError(reply, ReplyCheck::ErrorButton::Ok);
         const QString error = Net::errorText(reply);
         qCDebug(lcCore) << "http error:" << error;
         emit netErrorInfo(error);
         return;
     }
+    // Handled once all of it has been taken.
+    m_replyFinished = true;
+    takeAvailable(reply);
+}
+
+void HttpRequest::answer(QNetworkReply* reply) {
+    m_replyFinished = false;
+    const bool logJson = reply->request().attribute(QNetworkRequest::User).toBool();
+    const QString errorText = Net::errorText(reply);
+    QByteArrayList parts = std::move(m_body);
+    m_body.clear();
+    if (m_received > kParseOnWorkerBytes && thread() == qApp->thread()) {
+        // A large answer (a ready-made sheet of tens of megabytes) is joined and parsed on
+        // the pool; the request stays until its answer has been handed on, and goes with
+        // its owner meanwhile, unanswered.
+        disconnect(reply, &QObject::destroyed, this, nullptr);
+        reply->deleteLater();
+        QPointer<HttpRequest> self(this);
+        QThreadPool::globalInstance()->start([self, parts, errorText, logJson]() mutable {
+            const QByteArray body = parts.join();
+            parts.clear();
+            const ReplyCheck::Reading reading = ReplyCheck::readBody(body);
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, reading, errorText, logJson]() {
+                    if (self)
+                        self->handle(reading, errorText, logJson);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    reply->deleteLater();
+    handle(ReplyCheck::readBody(parts.size() == 1 ? parts.first() : parts.join()), errorText, logJson);
+}
+
+void HttpRequest::handle(const ReplyCheck::Reading& reading, const QString& errorText, bool logJson) {
+    m_handled = true;
+    deleteLater();
     if (!reading.wellFormed) {
         qCDebug(lcCore) << "Error:" << reading.parseError << reading.parseErrorCode;
-        emit netErrorInfo(Net::errorText(reply));
+        emit netErrorInfo(errorText);
         return;
     }
     // A valid document that is not an object is dropped without a signal; the helper
     // hands on any object, leaving "code" to the receiver.
     if (reading.outcome == ReplyCheck::NotJson)
         return;
-    if (reply->request().attribute(QNetworkRequest::User).toBool())
+    if (logJson)
         qCDebug(lcCore).noquote() << "JsonObj:"
                                   << QJsonDocument(reading.object).toJson(QJsonDocument::Indented);
     emit netSuccessInfo(reading.object);

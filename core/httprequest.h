@@ -4,6 +4,7 @@
 
 #include "formbody.h"
 
+#include <QByteArrayList>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -97,6 +98,8 @@ public:
     // Reads a finished reply without showing anything and releases it (deleteLater: the
     // reply stays readable until control returns to the event loop).
     static Reading read(QNetworkReply* reply);
+    // Reads the body of a reply that came without a network error. Safe on any thread.
+    static Reading readBody(const QByteArray& body);
     // Only the network error counts: its box is shown and false returned; any answer
     // that came, whatever its "code", is true. The reply is released.
     static bool checkNetwork(QNetworkReply* reply, ErrorButton button = ErrorButton::Yes);
@@ -128,7 +131,10 @@ public:
 // One request whose parsed reply is handed on by signal. It is the child of the window
 // given as owner, its reply is its own child, and it releases itself once the reply has
 // been handled. A window that goes takes the request and the reply with it, silently:
-// the answer is never handled, no box comes for it.
+// the answer is never handled, no box comes for it. The answer is taken from its reply a
+// slice per turn of the event loop, and one of more than a megabyte is parsed off the GUI
+// thread, so a large answer never holds the GUI thread; it is then handed on at a later
+// turn.
 class HttpRequest : public QObject {
     Q_OBJECT
 public:
@@ -158,5 +164,17 @@ private slots:
     void netReply(QNetworkReply* reply);
 
 private:
+    // Hands the read answer on (errorText: the reply's error text, for a body that is no JSON).
+    void handle(const ReplyCheck::Reading& reading, const QString& errorText, bool logJson);
+    // Takes a slice of what the reply has brought; once the reply has finished and all
+    // of it is taken, reads the answer.
+    void takeAvailable(QNetworkReply* reply);
+    void answer(QNetworkReply* reply);
+
+    QByteArrayList m_body;  // the answer's slices as they were taken
+    qint64 m_received = 0;
+    bool m_replyFinished = false;  // the reply has finished without a network error
+    bool m_takeQueued = false;     // the next slice is taken on the next turn
+
     bool m_handled = false;                      // the reply has come
 };

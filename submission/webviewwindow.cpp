@@ -10,6 +10,7 @@
 #include "core/orderpaths.h"
 #include "core/thumbnailthread.h"
 #include "products/productdata.h"
+#include "submission/orderpicreply.h"
 #include "submission/sheetaccess.h"
 #include "submission/sheetdownload.h"
 #include "submission/sheetfolders.h"
@@ -123,19 +124,28 @@ void WebViewWindow::httpPicMarks() {
     qCDebug(lcSubmission).noquote() << "postData===" << body.debugText();
 }
 
+// The answer is read on the pool: a ready-made sheet may be tens of megabytes. The sheet
+// job starts once it has been read.
 void WebViewWindow::replyPicMarkHttp(QJsonObject jsonInfo) {
-    const QJsonArray descr = jsonInfo.value(QStringLiteral("orderpicdescr")).toArray();
-    for (const QJsonValue& value : descr) {
-        const QJsonObject pic = value.toObject();
-        const QJsonArray marks = pic.value(QStringLiteral("mark")).toArray();
-        if (marks.isEmpty())
-            continue;
-        QStringList entry{pic.value(QStringLiteral("picname")).toString()};
-        for (const QJsonValue& mark : marks)
-            entry << mark.toString();
-        picMarks.append(entry);
-    }
-    samepleresulthtml = jsonInfo.value(QStringLiteral("html")).toString();
+    m_readingAnswer = true;
+    QPointer<WebViewWindow> self(this);
+    QThreadPool::globalInstance()->start([self, jsonInfo]() mutable {
+        const OrderPicReply::Contents contents = OrderPicReply::read(jsonInfo);
+        jsonInfo = QJsonObject();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, contents]() {
+                if (self)
+                    self->picAnswerRead(contents);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WebViewWindow::picAnswerRead(const OrderPicReply::Contents& contents) {
+    m_readingAnswer = false;
+    picMarks.append(contents.picMarks);
+    samepleresulthtml = contents.html;
     startSheetJob();
 }
 
@@ -166,7 +176,7 @@ void WebViewWindow::showEvent(QShowEvent* event) {
 }
 
 void WebViewWindow::startSheetJob() {
-    if (m_jobStarted || m_closed)
+    if (m_jobStarted || m_closed || m_readingAnswer)
         return;
     m_jobStarted = true;
     keepOrder();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "products/product.h"
+#include "submission/orderpicreply.h"
 #include "submission/sheethtml.h"
 
 #include <QJsonArray>
@@ -125,6 +126,7 @@ private:
     void iniData();
     void httpPicMarks();
     void startSheetJob();
+    void picAnswerRead(const OrderPicReply::Contents& contents);
     void renderSheet();
     void sheetBuilt(const QString& html);
     void warmPictures();
@@ -134,6 +136,7 @@ private:
     Ui_WebViewWindow* ui;
     QString m_sheetDir;
     bool m_jobStarted = false;
+    bool m_readingAnswer = false;  // the getorderpic answer is being read on the pool
     bool m_closed = false;
     bool m_building = false;     // a sheet is being built on the pool
     bool m_buildAgain = false;   // another render was asked for meanwhile
