@@ -232,8 +232,9 @@ public:
         waitIcons();
         auto listed = std::make_shared<int>(0);
         QObject::connect(p, &PhotoOperation::sendPhotoModel, p, [listed]() { ++*listed; });
-        return measure([p]() { p->button(QStringLiteral("刷新"))->click(); },
-                       [this, p, rows, listed]() { return *listed > 0 && shown(rows) && firstScreenIcons(p); });
+        return measure(
+            [p]() { p->button(QStringLiteral("刷新"))->click(); },
+            [this, p, rows, listed]() { return *listed > 0 && shown(rows) && firstScreenIcons(p); });
     }
 
     static bool firstScreenIcons(PhotoOperation* p) {
@@ -375,7 +376,8 @@ private:
 
 // The figures of one pass.
 struct Pass {
-    Figure open5000, switchRejected, switchFine, numbers, fullScreen, reject, restore, upload, upright, reload5000;
+    Figure open5000, switchRejected, switchFine, numbers, fullScreen, reject, restore, upload, upright,
+        reload5000;
 };
 
 QString ms(double v) {
@@ -409,8 +411,9 @@ int main(int argc, char** argv) {
     // The large order with the icon copy of every photo, refreshed once per pass.
     const QStringList reloadNames = photoNames(QStringLiteral("RE"), kBigOrder);
     for (const char* order : {"/reload0", "/reload1"})
-        fixtures::makeOrderFolder(backing + QLatin1String(order),
-                                  {{QStringLiteral("成品"), reloadNames}, {QStringLiteral("成品缩略图100"), reloadNames}});
+        fixtures::makeOrderFolder(
+            backing + QLatin1String(order),
+            {{QStringLiteral("成品"), reloadNames}, {QStringLiteral("成品缩略图100"), reloadNames}});
     // The upload: every other finished photo without its 1000-pixel copy.
     const QStringList uploadNames = photoNames(QStringLiteral("UP"), kUploadRows);
     QStringList copied;
@@ -478,7 +481,9 @@ int main(int argc, char** argv) {
                     p.restore = bench.press(Qt::Key_Return, kMoved, 0);
             }
 
-            if (bench.open(root + (d == 0 ? QStringLiteral("reload0/") : QStringLiteral("reload1/")), kBigOrder)
+            if (bench
+                    .open(root + (d == 0 ? QStringLiteral("reload0/") : QStringLiteral("reload1/")),
+                          kBigOrder)
                     .ok)
                 p.reload5000 = bench.reload(kBigOrder);
             bench.closeAll();

@@ -407,7 +407,7 @@ bool FileOperation::deleteDir(const QString& path) {
 }
 
 ShareFolder::Status FileOperation::resetFolder(const ShareFolder& order, const QString& rel,
-                                              const QSet<QString>& keep) {
+                                               const QSet<QString>& keep) {
     const ShareFolder folder(order, rel);
     if (!folder.isOpen())
         return folder.status() == ShareFolder::Missing ? order.makeFolder(rel) : folder.status();

@@ -487,9 +487,9 @@ void TestFileOperation::resetFolder_data() {
 
     // Links in the folder are never listed, so never removed; a subfolder and a hidden
     // entry (another writer's temporary) stay too.
-    QTest::newRow("folder with files") << "folder" << int(ShareFolder::Ok)
-                                       << QStringList{".a.jpg.saving~0123456789abcdef", "link.jpg", "sub"}
-                                       << QStringList();
+    QTest::newRow("folder with files")
+        << "folder" << int(ShareFolder::Ok)
+        << QStringList{".a.jpg.saving~0123456789abcdef", "link.jpg", "sub"} << QStringList();
     // The copies of the photos still in the album stay; a kept name that is no file changes nothing.
     QTest::newRow("folder, some kept")
         << "folder" << int(ShareFolder::Ok)
@@ -498,8 +498,8 @@ void TestFileOperation::resetFolder_data() {
     QTest::newRow("missing") << "" << int(ShareFolder::Ok) << QStringList() << QStringList{"a.jpg"};
     QTest::newRow("link out of the order")
         << "outside link" << int(ShareFolder::LinkMet) << QStringList() << QStringList();
-    QTest::newRow("link to an album") << "album link" << int(ShareFolder::LinkMet) << QStringList()
-                                      << QStringList();
+    QTest::newRow("link to an album")
+        << "album link" << int(ShareFolder::LinkMet) << QStringList() << QStringList();
 }
 
 // The thumbnail folders are remade through the order's folder object: a folder's files go, a
@@ -526,7 +526,8 @@ void TestFileOperation::resetFolder() {
     }
 
     const ShareFolder root(order);
-    QCOMPARE(int(FileOperation::resetFolder(root, "thumbs", QSet<QString>(keep.cbegin(), keep.cend()))), status);
+    QCOMPARE(int(FileOperation::resetFolder(root, "thumbs", QSet<QString>(keep.cbegin(), keep.cend()))),
+             status);
     if (standing.endsWith("link")) {
         QVERIFY(QFileInfo(thumbs).isSymLink());
     } else {
