@@ -657,8 +657,8 @@ void PhotoOperation::remakeListedAlbum(int album) {
     if (album == FineModel) {
         qCDebug(lcWorkspace).noquote() << "FineImageThumbPath100===" << OrderPaths::albumThumb100Dir(album);
         qCDebug(lcWorkspace).noquote() << "FineImageMidThumbPath===" << OrderPaths::albumThumbDir(album);
-        qCDebug(lcWorkspace).noquote() << "FineImageSmallThumbPath==="
-                                       << OrderPaths::albumThumb2250Dir(album);
+        qCDebug(lcWorkspace).noquote()
+            << "FineImageSmallThumbPath===" << OrderPaths::albumThumb2250Dir(album);
     }
     const QList<Image>& photos = ImageData::getInstance()->getCurrentList();
     QSet<QString> keys;
