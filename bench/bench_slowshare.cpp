@@ -20,6 +20,9 @@
 //   share_move_ops                  the share's operations per photo rejected
 //   share_reject100_ms              100 photos rejected, until the panel shows them gone
 //   share_upright_ops               the share's operations per photo of 全部转正 (10 MB photos)
+//   share_reload5000_first_icons_ms 刷新 in an album of 5,000 photos with their copies, from the
+//                                   click until the icons on the first screen are back (the
+//                                   GUI's longest stall beside it)
 //
 //   bench_slowshare [delay_ms]   (default 5)
 #include "boxrecorder.h"
@@ -45,6 +48,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -219,6 +223,38 @@ public:
             [this, rowsLeft]() { return shown(rowsLeft); }, count);
     }
 
+    // 刷新 in the icon list: done when the album was listed again and every item on its
+    // first screen shows an icon.
+    Figure reload(int rows) {
+        PhotoOperation* p = m_panel.get();
+        if (!p->isListMode())
+            p->button(QStringLiteral("模式"))->click();
+        waitIcons();
+        auto listed = std::make_shared<int>(0);
+        QObject::connect(p, &PhotoOperation::sendPhotoModel, p, [listed]() { ++*listed; });
+        return measure(
+            [p]() { p->button(QStringLiteral("刷新"))->click(); },
+            [this, p, rows, listed]() { return *listed > 0 && shown(rows) && firstScreenIcons(p); });
+    }
+
+    static bool firstScreenIcons(PhotoOperation* p) {
+        QListWidget* list = p->listWidget();
+        const QRect screen = list->viewport()->rect();
+        int onScreen = 0;
+        for (int r = 0; r < list->count(); ++r) {
+            QListWidgetItem* item = list->item(r);
+            if (!list->visualItemRect(item).intersects(screen)) {
+                if (onScreen > 0)
+                    break;
+                continue;
+            }
+            ++onScreen;
+            if (item->icon().isNull())
+                return false;
+        }
+        return onScreen > 0;
+    }
+
     // ---- the large view, its numbers and 全部转正 ----
 
     PhotoView* view() {
@@ -339,7 +375,8 @@ private:
 
 // The figures of one pass.
 struct Pass {
-    Figure open5000, switchRejected, switchFine, numbers, fullScreen, reject, restore, upload, upright;
+    Figure open5000, switchRejected, switchFine, numbers, fullScreen, reject, restore, upload, upright,
+        reload5000;
 };
 
 QString ms(double v) {
@@ -370,6 +407,12 @@ int main(int argc, char** argv) {
     // The large order.
     fixtures::makeOrderFolder(backing + QStringLiteral("/big"),
                               {{QStringLiteral("成品"), photoNames(QStringLiteral("BIG"), kBigOrder)}});
+    // The large order with the icon copy of every photo, refreshed once per pass.
+    const QStringList reloadNames = photoNames(QStringLiteral("RE"), kBigOrder);
+    for (const char* order : {"/reload0", "/reload1"})
+        fixtures::makeOrderFolder(
+            backing + QLatin1String(order),
+            {{QStringLiteral("成品"), reloadNames}, {QStringLiteral("成品缩略图100"), reloadNames}});
     // The upload: every other finished photo without its 1000-pixel copy.
     const QStringList uploadNames = photoNames(QStringLiteral("UP"), kUploadRows);
     QStringList copied;
@@ -437,6 +480,13 @@ int main(int argc, char** argv) {
                     p.restore = bench.press(Qt::Key_Return, kMoved, 0);
             }
 
+            if (bench
+                    .open(root + (d == 0 ? QStringLiteral("reload0/") : QStringLiteral("reload1/")),
+                          kBigOrder)
+                    .ok)
+                p.reload5000 = bench.reload(kBigOrder);
+            bench.closeAll();
+
             const QString turned =
                 root + (d == 0 ? QStringLiteral("upright0/") : QStringLiteral("upright1/"));
             if (bench.open(turned, kUprightPhotos).ok)
@@ -458,6 +508,7 @@ int main(int argc, char** argv) {
             line("reject 100 (operations per photo)", p.reject);
             line("restore 100 (operations per photo)", p.restore);
             line("全部转正 (operations per photo)", p.upright);
+            line("刷新 5000, first screen of icons", p.reload5000);
             out.flush();
             ok = ok && p.open5000.ok && p.switchFine.ok && p.reject.ok && p.restore.ok;
         }
@@ -499,6 +550,8 @@ int main(int argc, char** argv) {
     verdict("share_move_ops", slow.reject.opsPer, fast.reject.opsPer, 3, slow.reject.ok);
     verdict("share_reject100_ms", slow.reject.wallMs, fast.reject.wallMs, 1500, slow.reject.ok,
             QStringLiteral("; stall %1 ms").arg(ms(slow.reject.stallMs)));
+    verdict("share_reload5000_first_icons_ms", slow.reload5000.wallMs, fast.reload5000.wallMs, 3000,
+            slow.reload5000.ok, QStringLiteral("; stall %1 ms").arg(ms(slow.reload5000.stallMs)));
     verdict("share_upright_ops", slow.upright.opsPer, fast.upright.opsPer, 60, slow.upright.ok,
             QStringLiteral("; whole action %1 ms").arg(ms(slow.upright.wallMs)));
     return ok ? 0 : 1;

@@ -406,13 +406,16 @@ bool FileOperation::deleteDir(const QString& path) {
     return QDir().rmdir(path);
 }
 
-ShareFolder::Status FileOperation::resetFolder(const ShareFolder& order, const QString& rel) {
+ShareFolder::Status FileOperation::resetFolder(const ShareFolder& order, const QString& rel,
+                                               const QSet<QString>& keep) {
     const ShareFolder folder(order, rel);
     if (!folder.isOpen())
         return folder.status() == ShareFolder::Missing ? order.makeFolder(rel) : folder.status();
     QStringList names;
     ShareFolder::Status result = folder.list(QString(), &names);
     for (const QString& name : qAsConst(names)) {
+        if (keep.contains(name))
+            continue;
         const ShareFolder::Status removed = folder.remove(name);
         if (removed != ShareFolder::Ok && removed != ShareFolder::Missing)
             result = removed;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFileDevice>
+#include <QSet>
 #include <QString>
 
 #include "sharefolder.h"
@@ -147,14 +148,17 @@ public:
     // not exist or cannot be removed completely.
     static bool deleteDir(const QString& path);
 
-    // Empties the folder rel below order's root of its files and makes it when it is missing:
-    // the thumbnail folders are remade so. The folder is opened once, beneath the root without
-    // following a link, and its files are listed and removed through that descriptor, so a
-    // folder swapped for a link meanwhile leads nowhere; a link standing at the folder or on
-    // the way to it is refused (LinkMet) and left as it is. Only regular files go: links in
-    // the folder are never listed, and subfolders and hidden entries (another writer's
-    // temporary among them) stay. Ok when the folder exists and no file failed to go.
-    static ShareFolder::Status resetFolder(const ShareFolder& order, const QString& rel);
+    // Empties the folder rel below order's root of its files, but for the names in keep, and
+    // makes it when it is missing: the thumbnail folders are remade so, the copies of the photos
+    // still in the album (keep) being replaced one by one as they are made again. The folder is
+    // opened once, beneath the root without following a link, and its files are listed and
+    // removed through that descriptor, so a folder swapped for a link meanwhile leads nowhere; a
+    // link standing at the folder or on the way to it is refused (LinkMet) and left as it is.
+    // Only regular files go: links in the folder are never listed, and subfolders and hidden
+    // entries (another writer's temporary among them) stay. Ok when the folder exists and no
+    // file failed to go.
+    static ShareFolder::Status resetFolder(const ShareFolder& order, const QString& rel,
+                                           const QSet<QString>& keep = QSet<QString>());
 
     // True at once when the folder exists; otherwise creates that one folder (its parent must exist).
     static bool makeDir(const QString& path);

@@ -138,6 +138,9 @@ void AlbumIcons::deliver(PhotoIconSink* sink, int index, const QPixmap& pic, int
     const QString name = sink->nameAt(index);
     if (name.isEmpty())
         return;
+    // Its files are made again, or the job said why not: a later batch takes the copies.
+    if (sink->isCounted())
+        m_remake.remove(name);
     // A batch job that read the copy before the photo was turned brings an old icon:
     // it only counts.
     const bool stale = sink->isCounted() && m_stale.remove(name);
@@ -212,7 +215,10 @@ void AlbumIcons::feedJobs() {
             return;
         m_state[index] = m_state.at(index) == IconIdle ? IconRunning : IconRerun;
         ++m_running;
-        ThumbnailThread::start(m_pool, new ThumbnailThread(m_photos.at(index), index, m_batch.data()));
+        const Image& photo = m_photos.at(index);
+        const ThumbJobKind::Kind kind = m_remake.contains(photo.getName()) ? ThumbJobKind::PhotoIconRefreshJob
+                                                                           : ThumbJobKind::PhotoIconJob;
+        ThumbnailThread::start(m_pool, new ThumbnailThread(photo, index, m_batch.data(), kind));
     }
 }
 

@@ -78,6 +78,11 @@ public:
     // A new whole-list batch for these photos (the shown list, in order): earlier jobs
     // and icons are dropped; jobs are made as the pool can take them.
     void startBatch(const QList<Image>& photos);
+    // The photos (keys) whose three thumbnail files are made again from the photo, each
+    // replaced whole, by the next whole-list job of each, in this batch or a later one;
+    // replaces the names given before.
+    void remakeFiles(const QSet<QString>& names) { m_remake = names; }
+    bool remaking() const { return !m_remake.isEmpty(); }
     // Every item left the list, or the one of this name did.
     void forgetItems();
     void forgetItem(const QString& name);
@@ -126,6 +131,7 @@ private:
     QVector<quint8> m_state;
     int m_next = 0;
     int m_running = 0;
+    QSet<QString> m_remake;  // photos whose thumbnail files are still to be made again
     QVector<int> m_first;
     bool m_windowPending = false;
     int m_nearFirst = 0;  // the rows that take their icons as they arrive

@@ -420,6 +420,7 @@ QStringList PhotoOperation::selectedImageNames(bool checkUses) {
 // ---------------------------------------------------------------- albums
 
 void PhotoOperation::requestAlbum(int album, MenuKind menu, int seleType) {
+    m_remakeAlbum = -1;
     m_pendingAlbum = album;
     m_requestedMenu = menu;
     m_requestedSeleType = seleType;
@@ -486,6 +487,7 @@ void PhotoOperation::clickDesignDeletePhoto() {
 }
 
 void PhotoOperation::clickUsedPhoto() {
+    m_remakeAlbum = -1;
     // No request: the finished album is loaded again at once with the filter.
     m_pendingAlbum = FineModel;
     m_requestedMenu = MenuKind::CompareOnly;
@@ -495,6 +497,7 @@ void PhotoOperation::clickUsedPhoto() {
 }
 
 void PhotoOperation::clickUnusedPhoto() {
+    m_remakeAlbum = -1;
     m_pendingAlbum = FineModel;
     m_requestedMenu = MenuKind::CompareOnly;
     m_requestedSeleType = SeleUnused;
@@ -543,12 +546,18 @@ void PhotoOperation::showListedAlbum(int album, AlbumScan& scan) {
         return;
     }
     m_fill->listingShown();
+    const bool otherAlbum = album != m_shownAlbum;
     m_shownAlbum = album;
     // A crop or marks stored while the folders were listed are newer than the records
     // the listing merged.
     AlbumRecords::applyLocalWork(scan.lists[SELE], m_listedRecords, ImageData::m_orderPicDescr);
     m_listedRecords = QList<Image>();
     store->applyScan(album, std::move(scan));
+    if (m_remakeAlbum == album)
+        remakeListedAlbum(album);
+    else if (otherAlbum)
+        m_icons->remakeFiles(QSet<QString>());
+    m_remakeAlbum = -1;
     if (album == RejectedModel) {
         // A rejected photo that a product still uses shows its uses like any other.
         AlbumUses::apply(store->getCurrentList(), ProductData::m_products);
@@ -621,9 +630,8 @@ void PhotoOperation::clickFamily() {
 
 void PhotoOperation::clickReloadThumb() {
     // Without an order folder the thumbnail folders would be taken relative to the
-    // working folder: nothing is reset then.
-    const QString base = OrderPaths::orderBase();
-    if (base.isEmpty()) {
+    // working folder: nothing is remade.
+    if (OrderPaths::orderBase().isEmpty()) {
         qCDebug(lcWorkspace) << "clickReloadThumb: no order folder yet";
         return;
     }
@@ -633,32 +641,43 @@ void PhotoOperation::clickReloadThumb() {
     const int album = m_pendingAlbum;
     if (album < RawModel || album > DesignModel)
         return;
+    // The album loads again at once, as its button does; once it is listed, its icon jobs
+    // make every photo's thumbnail files again, those on screen first, and the files of
+    // photos no longer in it go behind them (remakeListedAlbum). An album asked for
+    // meanwhile supersedes the reload.
+    reloadAlbum(album);
+    m_remakeAlbum = album;
+}
+
+void PhotoOperation::remakeListedAlbum(int album) {
+    const QString base = OrderPaths::orderBase();
     QThreadPool* pool = m_fill->listingPool();
-    if (!pool)
-        return;  // the panel is going
+    if (base.isEmpty() || !pool)
+        return;
+    if (album == FineModel) {
+        qCDebug(lcWorkspace).noquote() << "FineImageThumbPath100===" << OrderPaths::albumThumb100Dir(album);
+        qCDebug(lcWorkspace).noquote() << "FineImageMidThumbPath===" << OrderPaths::albumThumbDir(album);
+        qCDebug(lcWorkspace).noquote()
+            << "FineImageSmallThumbPath===" << OrderPaths::albumThumb2250Dir(album);
+    }
+    const QList<Image>& photos = ImageData::getInstance()->getCurrentList();
+    QSet<QString> keys;
+    keys.reserve(photos.size());
+    for (const Image& photo : photos)
+        keys.insert(photo.getName());
+    m_icons->remakeFiles(keys);
     QStringList folders;
     for (const QString& folder : OrderPaths::albumThumbDirs(album))
         folders.append(folder.mid(base.size()));
-    // The chain under way is superseded now: the album loads once its thumbnail folders
-    // have been reset, not before. An album asked for meanwhile supersedes the reload.
-    const quint64 serial = ++m_chainSerial;
-    QPointer<PhotoOperation> self(this);
-    // The share answers in milliseconds: the folders are reset on the listing worker,
-    // beneath the order's folder.
-    pool->start([self, serial, album, base, folders]() {
+    // The share answers in milliseconds: the files of photos gone from the album are
+    // removed on the listing worker, beneath the order's folder, while the icons come.
+    pool->start([base, folders, keys]() {
         const ShareFolder order(base);
         for (const QString& folder : folders) {
-            const ShareFolder::Status status = FileOperation::resetFolder(order, folder);
+            const ShareFolder::Status status = FileOperation::resetFolder(order, folder, keys);
             if (status != ShareFolder::Ok)
                 qCDebug(lcWorkspace).noquote() << "reset thumbnail folder" << folder << status;
         }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, serial, album]() {
-                if (self && self->m_chainSerial == serial)
-                    self->reloadAlbum(album);
-            },
-            Qt::QueuedConnection);
     });
 }
 

@@ -380,6 +380,9 @@ private:
     MenuKind m_requestedMenu = MenuKind::FineMenu;
     int m_requestedSeleType = SeleAll;
     int m_shownAlbum = FineModel;  // the album the views show (the last one loaded)
+    // 刷新: the album whose thumbnail files are made again once it has been listed; -1 for none.
+    int m_remakeAlbum = -1;
+    void remakeListedAlbum(int album);
     // ---- the loading chain ----
     // The chain's request on its way: a new chain aborts the one before, and an answer
     // is taken only while its chain is the last one asked for this order.

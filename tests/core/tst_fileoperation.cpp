@@ -483,14 +483,23 @@ void TestFileOperation::resetFolder_data() {
     QTest::addColumn<QString>("standing");  // what stands at order/thumbs
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("left");  // the entries of order/thumbs afterwards
+    QTest::addColumn<QStringList>("keep");  // the names kept
 
     // Links in the folder are never listed, so never removed; a subfolder and a hidden
     // entry (another writer's temporary) stay too.
-    QTest::newRow("folder with files") << "folder" << int(ShareFolder::Ok)
-                                       << QStringList{".a.jpg.saving~0123456789abcdef", "link.jpg", "sub"};
-    QTest::newRow("missing") << "" << int(ShareFolder::Ok) << QStringList();
-    QTest::newRow("link out of the order") << "outside link" << int(ShareFolder::LinkMet) << QStringList();
-    QTest::newRow("link to an album") << "album link" << int(ShareFolder::LinkMet) << QStringList();
+    QTest::newRow("folder with files")
+        << "folder" << int(ShareFolder::Ok)
+        << QStringList{".a.jpg.saving~0123456789abcdef", "link.jpg", "sub"} << QStringList();
+    // The copies of the photos still in the album stay; a kept name that is no file changes nothing.
+    QTest::newRow("folder, some kept")
+        << "folder" << int(ShareFolder::Ok)
+        << QStringList{".a.jpg.saving~0123456789abcdef", "b.jpg", "link.jpg", "sub"}
+        << QStringList{"b.jpg", "sub", "z.jpg"};
+    QTest::newRow("missing") << "" << int(ShareFolder::Ok) << QStringList() << QStringList{"a.jpg"};
+    QTest::newRow("link out of the order")
+        << "outside link" << int(ShareFolder::LinkMet) << QStringList() << QStringList();
+    QTest::newRow("link to an album")
+        << "album link" << int(ShareFolder::LinkMet) << QStringList() << QStringList();
 }
 
 // The thumbnail folders are remade through the order's folder object: a folder's files go, a
@@ -500,6 +509,7 @@ void TestFileOperation::resetFolder() {
     QFETCH(QString, standing);
     QFETCH(int, status);
     QFETCH(QStringList, left);
+    QFETCH(QStringList, keep);
 
     const QString order = path("order/");
     const QString thumbs = order + "thumbs";
@@ -516,7 +526,8 @@ void TestFileOperation::resetFolder() {
     }
 
     const ShareFolder root(order);
-    QCOMPARE(int(FileOperation::resetFolder(root, "thumbs")), status);
+    QCOMPARE(int(FileOperation::resetFolder(root, "thumbs", QSet<QString>(keep.cbegin(), keep.cend()))),
+             status);
     if (standing.endsWith("link")) {
         QVERIFY(QFileInfo(thumbs).isSymLink());
     } else {

@@ -519,6 +519,15 @@ void TestEndToEnd::submitRoad() {
     QCOMPARE(ProductData::m_submitProducts.size(), 7);
     QPointer<UploadPhotoListDialog> list = topLevels<UploadPhotoListDialog>().first();
     QTRY_VERIFY(list->isListLoaded());
+    // The crops and the marks kept for the order, the first road's among them, are listed
+    // and counted as such.
+    const int crops = filesIn(order + "crops").size();
+    const int marks = filesIn(order + "marks").size();
+    QVERIFY(crops >= 1 && marks >= 1);
+    const QString summary = list->findChild<QLabel*>("labelSummary")->text();
+    QVERIFY2(summary.contains(QStringLiteral("标注：%1 张").arg(marks)) &&
+                 summary.contains(QStringLiteral("裁剪：%1 张").arg(crops)),
+             qPrintable(summary));
     // The 1000-pixel copies the list sends are made where they are missing.
     auto* generate = list->findChild<QPushButton*>("btnGenerateThumb");
     if (generate->isEnabled()) {

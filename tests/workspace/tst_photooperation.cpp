@@ -565,7 +565,8 @@ void TestPhotoOperation::failedChainKeepsPreviousAlbum() {
     marker.close();
     panel->button("刷新")->click();
     QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
-    QVERIFY(!QFileInfo::exists(m_order + "成品缩略图100/marker.jpg"));
+    // The files of photos not in the album go behind the album's load.
+    QTRY_VERIFY(!QFileInfo::exists(m_order + "成品缩略图100/marker.jpg"));
     QCOMPARE(ImageData::getInstance()->getType(), SELE);
     QCOMPARE(panel->m_seleType, int(SeleAll));
     QVERIFY(panel->contextMenu()->actions().contains(panel->refreshAction()));
@@ -859,9 +860,10 @@ void TestPhotoOperation::reloadResetsThreeFolders_data() {
     QTest::newRow("设计汰片") << "设计汰片" << QStringList() << 4;
 }
 
-// 刷新 empties the thumbnail folders of the album asked for and loads it again; the
-// share answers in milliseconds, so from the press until the album is on screen the GUI
-// thread never touches the order's folder: the folders are reset on a worker.
+// 刷新 loads the album asked for again at once and makes its thumbnail files again: the
+// copies of its photos are made anew from the photos, the other files of its thumbnail
+// folders go behind the load. The share answers in milliseconds, so from the press until
+// the album is on screen the GUI thread never touches the order's folder.
 void TestPhotoOperation::reloadResetsThreeFolders() {
     QFETCH(QString, button);
     QFETCH(QStringList, reset);
@@ -876,6 +878,18 @@ void TestPhotoOperation::reloadResetsThreeFolders() {
     for (const QString& folder : kThumbFolders) {
         QFile marker(m_order + folder + "/marker.jpg");
         QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    // The copies of a photo of the album, spoilt: 刷新 makes them again from the photo.
+    const QList<Image> shownPhotos = ImageData::getInstance()->getCurrentSubList(0);
+    QStringList spoilt;
+    if (!reset.isEmpty() && !shownPhotos.isEmpty()) {
+        const Image& photo = shownPhotos.first();
+        spoilt = QStringList{photo.thumb100Path(), photo.thumbPath(), photo.thumb2250Path()};
+        for (const QString& copy : qAsConst(spoilt)) {
+            QFile file(copy);
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(copy));
+            QCOMPARE(file.write("spoilt"), qint64(6));
+        }
     }
     const int before = m_service->count("getorderpic");
     int loads = 0;
@@ -898,10 +912,14 @@ void TestPhotoOperation::reloadResetsThreeFolders() {
     waitIcons(panel.get());
     ShareCalls::stop();
     QVERIFY2(ShareCalls::count() == 0, qPrintable(ShareCalls::log().join('\n')));
+    // The files of photos not in the album go on the listing worker, behind the load.
     for (const QString& folder : kThumbFolders) {
         QVERIFY2(QFileInfo(m_order + folder).isDir(), qPrintable(folder));
-        QCOMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !reset.contains(folder));
+        QTRY_COMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !reset.contains(folder));
     }
+    // Those of the photos in it are made again, each replaced whole.
+    for (const QString& copy : qAsConst(spoilt))
+        QTRY_VERIFY2(!QImage(copy).isNull(), qPrintable(copy));
     QCOMPARE(m_service->count("getpicpath"), before + 1);
     QCOMPARE(int(ImageData::getInstance()->getType()), album);
     // The icon jobs make the missing thumbnails again.
@@ -946,7 +964,7 @@ void TestPhotoOperation::reloadNeverFollowsLinkedFolder() {
     waitIcons(panel.get());
     QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), before);
     QVERIFY(QFileInfo(m_order + "成品缩略图").isSymLink());
-    QVERIFY(!QFileInfo::exists(m_order + "成品缩略图100/marker.jpg"));
+    QTRY_VERIFY(!QFileInfo::exists(m_order + "成品缩略图100/marker.jpg"));
     QCOMPARE(int(ImageData::getInstance()->getType()), int(FineModel));
     QVERIFY(QFile::remove(m_order + "成品缩略图"));
 }
@@ -970,7 +988,7 @@ void TestPhotoOperation::reloadWhileLoadingTakesRequestedAlbum() {
     QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 10000);
     for (const QString& folder : kThumbFolders) {
         const bool raw = folder.startsWith("thumbnail");
-        QCOMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !raw);
+        QTRY_COMPARE(QFileInfo::exists(m_order + folder + "/marker.jpg"), !raw);
     }
     QVERIFY(m_service->count("getorderpic") >= 2);
     waitReplies(panel.get());
