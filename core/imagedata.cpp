@@ -1112,19 +1112,14 @@ void ImageData::deleteImage(const QStringList& names) {
     applyDeletes(runDeletes(prepareDeletes(names)));
 }
 
-namespace {
-
-// A folder of the order as the upload names its files: by its real path when it really lies
-// inside the order's folder, otherwise (a link planted on the share) as it was named.
-QString uploadFolder(const QString& order, const QString& folder) {
+// Otherwise (a link planted on the share) the folder keeps the path it was named by.
+QString ImageData::uploadFolder(const QString& order, const QString& folder) {
     // The check takes the folder of a path: that of a name inside this folder.
     if (!FileOperation::isInside(order, folder + QStringLiteral("name")))
         return folder;
     const QString real = QFileInfo(folder).canonicalFilePath();
     return real.isEmpty() ? folder : real + QLatin1Char('/');
 }
-
-}  // namespace
 
 QStringList ImageData::uploadFileList() const {
     return uploadFileList(uploadFolders());

@@ -244,6 +244,10 @@ public:
     // order, finished, finished copies, marks, crops.
     static QStringList uploadFolders();
     static QStringList uploadFileList(const QStringList& folders);
+    // A folder of the order (one of uploadFolders) as uploadFileList names the files in it: by
+    // its real path when it lies inside the order, so an order reached through a link (in any
+    // folder above it) lists its files under the link's target. Reads the share: for a worker.
+    static QString uploadFolder(const QString& order, const QString& folder);
 
     // A photo file being rewritten in the background (a rotation save). Every move and
     // delete waits for it first, so the turned file is never written back into an album

@@ -236,6 +236,8 @@ struct UploadListing {
     bool fineFolder = false;  // the order has its finished folder
     QStringList paths;        // the upload list, in its order
     QStringList onDisk;       // per path: its file as spelled on disk, empty when it is not there
+    QString marksDir;         // the marks and crops folders as the paths name them
+    QString cropsDir;
 };
 
 namespace {
@@ -300,6 +302,11 @@ UploadListing listUploadFiles(const QStringList& folders) {
     if (!listing.fineFolder)
         return listing;
     listing.paths = ImageData::uploadFileList(folders);
+    // The kind of each row is read from the folder its path names, which is the real folder
+    // when the order is reached through a link: compared with the folder as the order names
+    // it, every mark and crop would pass for a finished photo.
+    listing.marksDir = ImageData::uploadFolder(folders.value(0), folders.value(3));
+    listing.cropsDir = ImageData::uploadFolder(folders.value(0), folders.value(4));
     listing.onDisk = filesOnDisk(folders.value(0), listing.paths);
     return listing;
 }
@@ -339,8 +346,8 @@ void UploadPhotoListDialog::showItems(const UploadListing& listing) {
     }
 
     const QStringList& paths = listing.paths;
-    const QString marksDir = OrderPaths::marksDir();
-    const QString cropsDir = OrderPaths::cropsDir();
+    const QString& marksDir = listing.marksDir;
+    const QString& cropsDir = listing.cropsDir;
     table->setRowCount(paths.size());
     table->setUpdatesEnabled(false);
     for (int row = 0; row < paths.size(); ++row) {

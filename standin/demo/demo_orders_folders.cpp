@@ -131,6 +131,15 @@ bool writeMarkPicture(const QString& path, int number, bool portrait) {
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+// The crop preview the client keeps of a finished photo with a crop frame: the framed part,
+// scaled to the preview's size (the sample studio's frames are on the second and fourth photo).
+bool writeCropPreview(const QString& path, int number, bool portrait, const QRect& frame) {
+    const QImage photo = samplePicture(number, portrait).scaled(1000, 1000, Qt::KeepAspectRatio);
+    const QImage preview = photo.copy(frame.intersected(photo.rect())).scaled(88, 88, Qt::KeepAspectRatio);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && preview.save(&file, "JPEG", 85);
+}
+
 bool generateOrder(const QString& folder, const SampleOrder& order) {
     QDir(folder).removeRecursively();  // removes links, never follows them
     bool ok = true;
@@ -149,6 +158,18 @@ bool generateOrder(const QString& folder, const SampleOrder& order) {
     if (order.finished >= 4) {
         ok = QDir().mkpath(folder + QStringLiteral("marks")) && ok;
         ok = writeMarkPicture(folder + QStringLiteral("marks/") + rawName(4), 104, true) && ok;
+    }
+    if (order.finished >= 4 &&
+        QString::fromLatin1(order.orderPhotoId) == DemoStudio::demoOrderPhotoIds().value(0)) {
+        // The frames the service keeps for this order come with their previews, as the
+        // client left them when it stored the frames.
+        ok = QDir().mkpath(folder + QStringLiteral("crops")) && ok;
+        ok = writeCropPreview(folder + QStringLiteral("crops/") + rawName(2), 102, false,
+                              QRect(120, 80, 600, 400)) &&
+             ok;
+        ok = writeCropPreview(folder + QStringLiteral("crops/") + rawName(4), 104, true,
+                              QRect(200, 150, 420, 560)) &&
+             ok;
     }
     for (int n = 1; n <= order.design + order.designRejected; ++n) {
         const QString album = n <= order.design ? QStringLiteral("设计/") : QStringLiteral("设计汰片/");

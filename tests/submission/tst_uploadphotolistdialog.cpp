@@ -77,6 +77,8 @@ private slots:
     void cleanup();
     void partsAsReceived_data();
     void partsAsReceived();
+    void kindsThroughLinkedOrder_data();
+    void kindsThroughLinkedOrder();
     void namesCannotBreakHeaders_data();
     void namesCannotBreakHeaders();
     void replies_data();
@@ -258,6 +260,44 @@ void TestUploadPhotoListDialog::partsAsReceived() {
     QVERIFY(d->findChild<QLabel*>("labelSummary")
                 ->text()
                 .startsWith("照片总计：4 张，成品：2 张，标注：1 张，裁剪：1 张"));
+}
+
+// An order folder reached through a link, in any folder above it or the order folder
+// itself: its marks and crops are counted and sent as marks and crops, not as finished photos.
+void TestUploadPhotoListDialog::kindsThroughLinkedOrder_data() {
+    QTest::addColumn<QString>("link");  // the folder, below the temporary one, that is a link
+    QTest::newRow("no link") << "";
+    QTest::newRow("a folder above the order") << "share";
+    QTest::newRow("the order folder") << "share/order";
+}
+
+void TestUploadPhotoListDialog::kindsThroughLinkedOrder() {
+    QFETCH(QString, link);
+    const QString real = m_dir->path() + "/real/";
+    QVERIFY(QDir().mkpath(real + "share/order"));
+    if (!link.isEmpty()) {
+        QVERIFY(QDir().mkpath(m_dir->path() + "/" + QFileInfo(link).path()));
+        QVERIFY(QFile::link(real + link, m_dir->path() + "/" + link));
+    }
+    const QString base = (link.isEmpty() ? real : m_dir->path() + "/") + "share/order/";
+    OrderPaths::setOrderBase(base);
+    QVERIFY(fixtures::writeJpeg(base + "成品/A.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "成品缩略图/A.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "marks/M.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "crops/C.jpg"));
+    QVERIFY(fixtures::writeJpeg(base + "crops/D.jpg"));
+
+    QPointer<UploadPhotoListDialog> d = open();
+    QVERIFY(d && d->isListLoaded());
+    QCOMPARE(d->findChild<QLabel*>("labelSummary")->text().section(" | ", 0, 0),
+             QString("照片总计：4 张，成品：1 张，标注：1 张，裁剪：2 张"));
+    button(d, "btnStartUpload")->click();
+    QTRY_COMPARE(uploads().size(), 4);
+    QStringList kinds;
+    for (const Request& r : uploads())
+        kinds << r.parts.value(r.hasField("type") ? 1 : 0).name + ":" + r.field("type") + ":" +
+                     r.field("imageindex");
+    QCOMPARE(kinds, (QStringList{"A.jpg::0", "M.jpg:2:1", "C.jpg:3:2", "D.jpg:3:3"}));
 }
 
 void TestUploadPhotoListDialog::namesCannotBreakHeaders_data() {
