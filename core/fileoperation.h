@@ -130,9 +130,10 @@ public:
     // time: ShareFolder::move between the source's folder and the nearest folder above dst that
     // exists, by its rules (the same file on both sides changes nothing; without overwrite an
     // existing target fails; a different file under dst's name in any letter case is a conflict,
-    // never overwritten; nothing is renamed over a name that may exist; across file systems a
-    // checked copy goes into place before the source is removed). No link is followed below those
-    // two folders. Success means the file is at dst and gone from src.
+    // never overwritten, and the photo put there already by someone else fails too, both kept;
+    // nothing is renamed over a name that may exist; across file systems a checked copy goes into
+    // place before the source is removed; only the file moved ever leaves src's name). No link is
+    // followed below those two folders. Success means the file is at dst and gone from src.
     static bool moveFile(const QString& src, const QString& dst, bool overwrite);
 
     // Sets the modification and access times of a file to exactly the given instants.

@@ -1,6 +1,7 @@
 #include "sharefolder.h"
 #include "descriptor.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,15 +10,19 @@
 #include <QPair>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSysInfo>
 #include <QTextCodec>
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <cerrno>
+#include <csignal>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -171,6 +176,134 @@ bool temporaryName(const char* name) {
     return name[0] == '.' && (ownTemporary(name) || numbered.match(QFile::decodeName(name)).hasMatch());
 }
 
+int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
+
+// A move that cannot give its source the new name in one rename takes it aside first, under a
+// name of its own in the same folder: "." + the name + ".aside~" + the host's mark + "-" +
+// the process + "-" + a count + "-" + kRandomDigits random digits. Only that name is removed
+// at the end, so a new version another machine saves under the old name meanwhile stays.
+const char kAsideTag[] = ".aside~";
+
+// This machine's mark in an aside name: eight hexadecimal digits of its host name and its
+// system's own id (two workstations cloned from one image may share a host name).
+const QByteArray& hostMark() {
+    static const QByteArray mark =
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId(),
+                                 QCryptographicHash::Md5)
+            .toHex()
+            .left(8);
+    return mark;
+}
+
+std::atomic<quint32> asideCount{0};
+
+// A fresh aside name for name; empty when name is too long to carry one.
+QByteArray asideNameFor(const QByteArray& name) {
+    const QByteArray aside =
+        "." + name + kAsideTag + hostMark() + '-' + QByteArray::number(qint64(::getpid())) + '-' +
+        QByteArray::number(++asideCount, 16) + '-' +
+        QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(kRandomDigits, '0');
+    return aside.size() > NAME_MAX ? QByteArray() : aside;
+}
+
+// What an aside name tells: the photo's name and who took it aside.
+struct AsideName {
+    QByteArray original;
+    QByteArray host;
+    qint64 pid = 0;
+};
+
+bool parseAside(const char* name, AsideName* out = nullptr) {
+    if (name[0] != '.' || !std::strstr(name, kAsideTag))
+        return false;
+    // Latin-1 keeps every byte of the name as one character.
+    static const QRegularExpression form(
+        QStringLiteral("^\\.(.+)\\.aside~([0-9a-f]{8})-([0-9]{1,10})-([0-9a-f]{1,8})-([0-9a-f]{16})$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(name));
+    if (!match.hasMatch())
+        return false;
+    if (out) {
+        out->original = match.captured(1).toLatin1();
+        out->host = match.captured(2).toLatin1();
+        out->pid = match.captured(3).toLongLong();
+    }
+    return true;
+}
+
+// The aside names this process holds now: a photo on its way, never put back under it.
+QMutex asideLock;
+QSet<QByteArray> asideHeld;
+
+class AsideHold {
+public:
+    explicit AsideHold(const QByteArray& name) : m_name(name) {
+        QMutexLocker lock(&asideLock);
+        asideHeld.insert(m_name);
+    }
+    ~AsideHold() {
+        QMutexLocker lock(&asideLock);
+        asideHeld.remove(m_name);
+    }
+    AsideHold(const AsideHold&) = delete;
+    AsideHold& operator=(const AsideHold&) = delete;
+
+private:
+    QByteArray m_name;
+};
+
+// Whether the writer that took a photo aside may still be at work: a process of this machine
+// that runs (this one only while it holds the name), or a writer of another machine.
+bool asideWriterMayRun(const QByteArray& name, const AsideName& aside) {
+    if (aside.host != hostMark())
+        return true;
+    if (aside.pid == qint64(::getpid())) {
+        QMutexLocker lock(&asideLock);
+        return asideHeld.contains(name);
+    }
+    return aside.pid > 0 && aside.pid <= INT_MAX && (::kill(pid_t(aside.pid), 0) == 0 || errno == EPERM);
+}
+
+// name with " (n)" before its suffix: "IMG_1 (2).JPG".
+QByteArray besideName(const QByteArray& name, const QByteArray& n) {
+    const int dot = name.lastIndexOf('.');
+    const QByteArray mark = " (" + n + ")";
+    return dot > 0 ? name.left(dot) + mark + name.mid(dot) : name + mark;
+}
+
+std::mutex moveHookLock;
+std::function<void(ShareFolder::MoveStep)> moveHook;
+
+void moveStep(ShareFolder::MoveStep step) {
+    std::function<void(ShareFolder::MoveStep)> hook;
+    {
+        std::lock_guard<std::mutex> lock(moveHookLock);
+        hook = moveHook;
+    }
+    if (hook)
+        hook(step);
+}
+
+// Gives the photo standing under aside in dir its name original again, never over an entry
+// there: Ok when it has its name, Exists when that was taken and it stands beside it under a
+// free name, Missing when the aside name is gone. Where the share can neither rename without
+// replacing nor link, it takes a name no other writer picks.
+ShareFolder::Status putBack(int dir, const QByteArray& aside, const QByteArray& original) {
+    if (renameNoReplace(dir, aside, dir, original) == 0)
+        return ShareFolder::Ok;
+    for (int n = 2; errno == EEXIST && n < 100; ++n) {
+        if (renameNoReplace(dir, aside, dir, besideName(original, QByteArray::number(n))) == 0)
+            return ShareFolder::Exists;
+    }
+    if (errno == ENOENT)
+        return ShareFolder::Missing;
+    const QByteArray unique =
+        besideName(original, QByteArray::number(QRandomGenerator::system()->generate64(), 16));
+    if (unique.size() <= NAME_MAX && ::renameat(dir, aside.constData(), dir, unique.constData()) == 0)
+        return ShareFolder::Exists;
+    return ShareFolder::Failed;
+}
+
 // Creates a temporary file of its own in dir for name, with a random part no other writer picks.
 int createTemporary(int dir, const QByteArray& name, const char* tag, QByteArray* temp) {
     const QByteArray base = (name.size() < 200 ? "." + name : QByteArray(".")) + tag + kOwnMark;
@@ -207,6 +340,32 @@ bool shareClock(int dir, qint64* now) {
     return ok;
 }
 
+// Puts back the photos that writers gone meanwhile left aside in dir: first taken under an
+// aside name of this writer (of several machines putting it back, one does), then given
+// their names. now is the share's clock, read when first needed.
+void putBackLeftAside(int dir, const QList<QPair<QByteArray, qint64>>& asides, qint64* now, bool* clockRead) {
+    for (const auto& entry : asides) {
+        AsideName aside;
+        if (!parseAside(entry.first.constData(), &aside))
+            continue;
+        if (asideWriterMayRun(entry.first, aside)) {
+            if (!*clockRead) {
+                *clockRead = true;
+                if (!shareClock(dir, now))
+                    *now = 0;
+            }
+            if (*now == 0 || *now - entry.second <= ShareFolder::staleSeconds)
+                continue;
+        }
+        const QByteArray own = asideNameFor(aside.original);
+        if (own.isEmpty())
+            continue;
+        const AsideHold hold(own);
+        if (::renameat(dir, entry.first.constData(), dir, own.constData()) == 0)
+            putBack(dir, own, aside.original);
+    }
+}
+
 // Removes the leftovers of the write path in an open folder: only temporaries of this client's
 // own kind, and only those last written more than staleSeconds before now by the share's clock
 // (read from a file made there when now is not given). A running write keeps its own fresh.
@@ -221,18 +380,28 @@ int sweepFolder(int dir, const qint64* now = nullptr) {
         return 0;
     }
     QList<QPair<QByteArray, qint64>> candidates;
+    // Photos left aside, with the time they were taken aside (a rename stamps the change time).
+    QList<QPair<QByteArray, qint64>> asides;
     while (const dirent* entry = ::readdir(listing)) {
-        if (!ownTemporary(entry->d_name))
+        const bool temporary = ownTemporary(entry->d_name);
+        if (!temporary && !parseAside(entry->d_name))
             continue;
         struct stat st {};
-        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (temporary)
             candidates.append({QByteArray(entry->d_name), qint64(st.st_mtim.tv_sec)});
+        else
+            asides.append({QByteArray(entry->d_name), qint64(st.st_ctim.tv_sec)});
     }
     ::closedir(listing);
+    qint64 clock = now ? *now : 0;
+    bool clockRead = now != nullptr;
+    if (!asides.isEmpty())
+        putBackLeftAside(dir, asides, &clock, &clockRead);
     if (candidates.isEmpty())
         return 0;
-    qint64 clock = now ? *now : 0;
-    if (!now && !shareClock(dir, &clock))
+    if (!clockRead && !shareClock(dir, &clock))
         return 0;
     int removed = 0;
     for (const auto& candidate : qAsConst(candidates)) {
@@ -270,10 +439,11 @@ bool sweepDue(int dir, const QString& where) {
 // (a test's switch).
 std::atomic<bool> noReplaceRefused{false};
 
-// Gives from in fromDir the name to in toDir, never replacing an entry there (Exists). Where
-// the share cannot rename without replacing, the file is linked under the new name (which the
-// share refuses when the name exists, in any letter case on a share that ignores case) and
-// then unlinked under the old one; where it cannot link either, the move fails.
+// Gives from in fromDir the name to in toDir, never replacing an entry there (Exists). from
+// is a name of this writer's own (its temporary, a photo it took aside): where the share
+// cannot rename without replacing, the file is linked under the new name (which the share
+// refuses when the name exists, in any letter case on a share that ignores case) and then
+// unlinked under from, which no one else uses; where it cannot link either, this fails.
 int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
     int renamed = -1;
     if (noReplaceRefused.load())
@@ -283,8 +453,16 @@ int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteA
     if (renamed == 0 || (errno != EINVAL && errno != ENOSYS))
         return renamed;
     struct stat linked {};
-    if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) != 0)
-        return -1;
+    if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) != 0) {
+        // A share that lost its answer to the link refuses it when asked again: the name then
+        // holds this very file.
+        const int error = errno;
+        if (error != EEXIST || ::fstatat(fromDir, from.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !standsAt(toDir, to, linked)) {
+            errno = error;
+            return -1;
+        }
+    }
     if (::unlinkat(fromDir, from.constData(), 0) == 0 || errno == ENOENT)
         return 0;  // gone meanwhile: the new name is the only one left, and it stays
     const int error = errno;
@@ -887,8 +1065,9 @@ ShareFolder::Status ShareFolder::moveAcross(int fromDir, const QByteArray& fromN
     status = writeAt(toDir, toName, copy, steps, where);
     if (status != Ok)
         return status;
-    // A source gone meanwhile (another move of the same photo took it) leaves the copy as the
-    // only file of the photo: it stays, and the move is done.
+    moveStep(Placed);
+    // fromName is the move's own aside name: gone meanwhile, it was put back as left by a
+    // writer gone (or taken by hand); the copy stays as the photo's file at the target.
     if (::unlinkat(fromDir, fromName.constData(), 0) == 0 || errno == ENOENT)
         return Ok;
     const int error = errno;
@@ -899,6 +1078,66 @@ ShareFolder::Status ShareFolder::moveAcross(int fromDir, const QByteArray& fromN
         return statusOf(error);
     }
     return Ok;
+}
+
+ShareFolder::Status ShareFolder::place(int srcDir, const QByteArray& srcName, int dstDir,
+                                       const QByteArray& dstName, const QString& where,
+                                       bool* elsewhere) const {
+    *elsewhere = false;
+    // One rename where the share has it: nothing is removed but the name the file leaves.
+    bool across = false;
+    if (!noReplaceRefused.load()) {
+        if (::renameat2(srcDir, srcName.constData(), dstDir, dstName.constData(), RENAME_NOREPLACE) == 0)
+            return Ok;
+        if (errno != EINVAL && errno != ENOSYS && errno != EXDEV)
+            return statusOf(errno);
+        across = errno == EXDEV;
+    }
+    // Otherwise the file is taken aside first, under a name of this writer's own, and only that
+    // name goes at the end: a new version saved under srcName meanwhile is never removed.
+    const QByteArray aside = asideNameFor(srcName);
+    if (aside.isEmpty())
+        return Failed;
+    const AsideHold hold(aside);
+    if (::renameat(srcDir, srcName.constData(), srcDir, aside.constData()) != 0)
+        return statusOf(errno);
+    moveStep(Aside);
+    Status status = Ok;
+    if (!across) {
+        struct stat held {};
+        if (::linkat(srcDir, aside.constData(), dstDir, dstName.constData(), 0) == 0) {
+            moveStep(Placed);
+            if (::unlinkat(srcDir, aside.constData(), 0) != 0 && errno != ENOENT) {
+                // The aside name stays: the new one goes again, while it is still this file.
+                status = statusOf(errno);
+                if (::fstatat(srcDir, aside.constData(), &held, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    standsAt(dstDir, dstName, held))
+                    ::unlinkat(dstDir, dstName.constData(), 0);
+            }
+        } else if (errno == EXDEV) {
+            across = true;
+        } else {
+            const int error = errno;
+            // A share that lost its answer to the link refuses it when asked again: the name
+            // then holds this very file, placed by this move.
+            if (error == EEXIST && ::fstatat(srcDir, aside.constData(), &held, AT_SYMLINK_NOFOLLOW) == 0 &&
+                standsAt(dstDir, dstName, held)) {
+                moveStep(Placed);
+                if (::unlinkat(srcDir, aside.constData(), 0) != 0 && errno != ENOENT)
+                    status = statusOf(errno);
+            } else {
+                status = statusOf(error);
+            }
+        }
+    }
+    if (across)
+        status = moveAcross(srcDir, aside, dstDir, dstName, where);
+    if (status != Ok) {
+        // The photo takes its name again; beside it where another file took that meanwhile.
+        const Status back = putBack(srcDir, aside, srcName);
+        *elsewhere = back != Ok;
+    }
+    return status;
 }
 
 ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bool overwrite,
@@ -947,23 +1186,18 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
                 lookAtTarget(srcDir.get(), srcName, src, dstDir.get(), dstName, overwrite, known, &found);
             if (status != Ok || found == Itself)
                 return status;
-            if (found == Photo) {
-                // The target holds this photo already (the same file, or the same bytes): the
-                // source goes, and the target counts as moved now.
-                if (::unlinkat(srcDir.get(), srcName.constData(), 0) != 0 && errno != ENOENT)
-                    return statusOf(errno);
-                break;
-            }
+            // The target holds this photo already (the same file, or the same bytes), put
+            // there by someone else: both stay, as only the file this move places ever takes
+            // the source's place.
+            if (found == Photo)
+                return Exists;
         }
-        if (renameNoReplace(srcDir.get(), srcName, dstDir.get(), dstName) == 0)
-            status = Ok;
-        else if (errno == EXDEV)
-            status =
-                moveAcross(srcDir.get(), srcName, dstDir.get(), dstName, dest.root() + to.left(slash + 1));
-        else
-            status = statusOf(errno);
-        // Only a name taken meanwhile makes the move look again.
-        if (status != Exists)
+        bool elsewhere = false;
+        status =
+            place(srcDir.get(), srcName, dstDir.get(), dstName, dest.root() + to.left(slash + 1), &elsewhere);
+        // Only a name taken meanwhile makes the move look again, while the source still has
+        // its name.
+        if (status != Exists || elsewhere)
             break;
         look = true;
     }
@@ -1061,6 +1295,15 @@ ShareFolder::Status ShareFolder::lookAtTarget(int srcDir, const QByteArray& srcN
 
 bool ShareFolder::isTemporaryName(const QString& name) {
     return temporaryName(QFile::encodeName(name).constData());
+}
+
+bool ShareFolder::isAsideName(const QString& name) {
+    return parseAside(QFile::encodeName(name).constData());
+}
+
+void ShareFolder::setMoveStepHook(std::function<void(MoveStep)> hook) {
+    std::lock_guard<std::mutex> lock(moveHookLock);
+    moveHook = std::move(hook);
 }
 
 QString ShareFolder::reason(Status status) {

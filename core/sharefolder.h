@@ -126,18 +126,20 @@ public:
     // is null), making the missing folders of to's chain, and stamps the moved file with the
     // current time. The source must be a regular file. The same file on both sides succeeds
     // without change, also under a name differing only in letter case on a file system that
-    // ignores case. Without overwrite an existing target gives Exists; with overwrite a target
-    // holding the same bytes (or the same file under another name) stays and the source goes;
-    // a different file under to's name in any letter case is a Conflict and is never
-    // overwritten. Nothing is ever renamed over a name that may exist: the file takes to's
-    // name only where none is (RENAME_NOREPLACE, or where the share refuses that, a hard link
-    // the share refuses when the name exists, then the old name removed; where it refuses
-    // both, the move fails). Within one file system the file is renamed between the two
-    // folder descriptors; across file systems it is copied to a temporary name beside the
-    // target, compared byte for byte, put in place and only then removed from the source. Any
-    // failure before that removes the copy and keeps the source; a source already gone by then
-    // (another move of the same photo) leaves the copy in place, and the move is done. Ok
-    // means the file is at to and gone from from.
+    // ignores case. Without overwrite an existing target gives Exists; a different file under
+    // to's name in any letter case is a Conflict and is never overwritten; a target that holds
+    // the photo already (the same file, or the same bytes), put there by someone else, gives
+    // Exists too and both stay: only the file this move placed ever takes the source's place.
+    // Nothing is ever renamed over a name that may exist, and the move removes no name but
+    // one it made itself: within one file system the file takes to's name in one rename where
+    // none is (RENAME_NOREPLACE). Where the share refuses that, or to lies on another file
+    // system, the source is first taken aside under a name of this writer's own in its folder
+    // (see isAsideName), then hard-linked under to's name (which the share refuses when the
+    // name exists) or copied to a temporary name beside the target, compared byte for byte and
+    // put in place; only then does the aside name go. A new version another machine saves
+    // under from's name meanwhile stays. When the link or the copy fails, the photo takes its
+    // name again (beside it, under a free name, when that name was taken meanwhile) and the
+    // move fails. Ok means the file is at to and gone from from.
     Status move(const QString& from, const QString& to, bool overwrite,
                 const ShareFolder* target = nullptr) const;
 
@@ -166,7 +168,8 @@ public:
     // client's own kind, and only those last written more than staleSeconds ago by the share's
     // own clock (the time of a file made there just now, never this machine's clock, which may
     // be minutes off). Another writer's temporary keeps fresh while it is written, so it is
-    // never disturbed. Returns how many were removed.
+    // never disturbed. A photo a move left aside is put back, never removed (isAsideName).
+    // Returns how many temporaries were removed.
     int removeStaleTemporaries(const QString& rel) const;
     static constexpr int staleSeconds = 300;
 
@@ -174,11 +177,23 @@ public:
     // ".saving" or ".moving" + "~" and sixteen random hexadecimal digits, or a number as
     // earlier versions made them (those are never removed: another program may use the form).
     static bool isTemporaryName(const QString& name);
+    // Whether a name is a photo a move took aside: "." + the photo's name + ".aside~" + the
+    // writer's host (eight hexadecimal digits) + "-" + its process + "-" + a count + "-" +
+    // sixteen random hexadecimal digits. Such a file is never swept: removeStaleTemporaries
+    // puts it back under its name, or beside it under a free name, once its writer is gone
+    // (a process of this machine that no longer runs, or one taken aside more than
+    // staleSeconds ago by the share's clock).
+    static bool isAsideName(const QString& name);
 
     // Makes every move and write that must not replace take the way of a share that refuses
     // RENAME_NOREPLACE (as NFS and many FUSE shares do): a hard link, then the old name
     // removed. For tests.
     static void refuseNoReplaceRenames(bool refuse);
+    // The steps of a move that took its source aside: Aside once the source stands under its
+    // aside name, Placed once the photo stands at the target and before the aside name goes.
+    enum MoveStep { Aside, Placed };
+    // Called on the moving thread at each step; null for none. For tests.
+    static void setMoveStepHook(std::function<void(MoveStep)> hook);
 
     // A short Chinese text for a failure, for a box ("是一个链接" ...). Empty for Ok.
     static QString reason(Status status);
@@ -187,6 +202,10 @@ private:
     Status resolve(const QString& rel, int* folderFd, QByteArray* name) const;
     Status moveAcross(int fromDir, const QByteArray& fromName, int toDir, const QByteArray& toName,
                       const QString& where) const;
+    // One try to give the source to's name where none is; *elsewhere set when the source, taken
+    // aside, could not take its own name again and stands beside it.
+    Status place(int srcDir, const QByteArray& srcName, int dstDir, const QByteArray& dstName,
+                 const QString& where, bool* elsewhere) const;
     // What a move finds under the target's name: nothing, the photo itself (the same file or the
     // same bytes), or the very file it moves under its own name.
     enum Found { Free, Photo, Itself };

@@ -225,11 +225,12 @@ void TestFileOperation::moveOntoTarget_data() {
     QTest::addColumn<bool>("result");
 
     QTest::newRow("free target") << "" << false << true;
-    QTest::newRow("overwrite replaces the same bytes") << "same" << true << true;
+    // The photo put at the target by someone else is not this move's work: both stay.
+    QTest::newRow("the same bytes there stay, and so does the source") << "same" << true << false;
     QTest::newRow("another photo is never overwritten") << "file" << true << false;
     QTest::newRow("a letter-case twin is never overwritten") << "twin" << true << false;
     QTest::newRow("a letter-case twin without overwrite") << "twin" << false << false;
-    QTest::newRow("target is a second link of the source") << "link" << true << true;
+    QTest::newRow("target is a second link of the source") << "link" << true << false;
     QTest::newRow("no overwrite fails") << "file" << false << false;
     QTest::newRow("folder in the way") << "folder" << true << false;
 }
@@ -267,6 +268,8 @@ void TestFileOperation::moveOntoTarget() {
         } else if (existing == "twin") {
             QCOMPARE(readFile(twin), QByteArray("old"));
             QVERIFY(!QFileInfo::exists(dst));
+        } else if (existing == "same" || existing == "link") {
+            QCOMPARE(readFile(dst), QByteArray("new"));
         } else {
             QCOMPARE(readFile(dst + "/inside.txt"), QByteArray("keep"));
         }
@@ -335,9 +338,11 @@ void TestFileOperation::moveAcrossFileSystems() {
     if (targetExists) {
         QVERIFY(writeFile(dst, "new"));
     }
-    QVERIFY(FileOperation::moveFile(src, dst, true));
+    // A target holding the photo already, put there by someone else, is not this move's
+    // work: it fails, and both stay.
+    QCOMPARE(FileOperation::moveFile(src, dst, true), !targetExists);
     QCOMPARE(readFile(dst), QByteArray("new"));
-    QVERIFY(!QFileInfo::exists(src));
+    QCOMPARE(QFileInfo::exists(src), targetExists);
     QCOMPARE(QDir(path("汰片")).entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_1.jpg"});
 }
 

@@ -710,20 +710,21 @@ private slots:
             QTRY_COMPARE(m_standin->server().requests("del_photo").size(), 1);
     }
 
-    // The same photo (same bytes) already lying in the target under another case, as a
-    // move interrupted by the program's end leaves it: the move completes onto it.
-    void moveCompletesOntoSameBytesOfAnotherCase() {
+    // The same photo (same bytes) already lying in the target under another case, as a move
+    // cut off once the photo stood at the target leaves it: the copy is not this move's work,
+    // so both stay, for the user to settle, and the move says it failed.
+    void moveLeavesSameBytesOfAnotherCase() {
         const QString base = makeOrder({{"成品", {}}, {"汰片", {}}});
         QVERIFY(writeText(base + "成品/IMG_2.JPG", "photo"));
         QVERIFY(writeText(base + "汰片/IMG_2.jpg", "photo"));
         store()->importImage(SELE);
         BoxRecorder boxes;
-        QCOMPARE(store()->fineImageToDeleted({"IMG_2.jpg"}), QStringList{"IMG_2.jpg"});
-        QCOMPARE(boxes.count(), 0);
-        const QStringList left = QDir(base + "汰片").entryList(QDir::Files);
-        QCOMPARE(left.size(), 1);
-        QCOMPARE(readAll(base + "汰片/" + left.first()), QByteArray("photo"));
-        QCOMPARE(QDir(base + "成品").entryList(QDir::Files), QStringList());
+        QCOMPARE(store()->fineImageToDeleted({"IMG_2.jpg"}), QStringList());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(QDir(base + "汰片").entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_2.jpg"});
+        QCOMPARE(QDir(base + "成品").entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_2.JPG"});
+        QCOMPARE(readAll(base + "成品/IMG_2.JPG"), QByteArray("photo"));
+        QCOMPARE(namesOf(store()->getCurrentList()), QStringList{"IMG_2.jpg"});
     }
 
     // The unused filter list follows the finished album, only for photos really moved.

@@ -354,8 +354,9 @@ void TestShareFolder::move_data() {
                                           << "" << S::Ok;
     QTest::newRow("into a folder not made yet") << "" << false << "汰片/new/deeper/a.jpg"
                                                 << "" << S::Ok;
+    // The photo put at the target by someone else is not the move's work: both stay.
     QTest::newRow("same bytes there, overwrite") << "same" << true << "汰片/a.jpg"
-                                                 << "" << S::Ok;
+                                                 << "" << S::Exists;
     QTest::newRow("same bytes there, no overwrite") << "same" << false << "汰片/a.jpg"
                                                     << "" << S::Exists;
     QTest::newRow("other bytes there") << "other" << true << "汰片/a.jpg"
@@ -375,7 +376,7 @@ void TestShareFolder::move_data() {
     QTest::newRow("batch: into a folder not made yet") << "" << true << "汰片/new/a.jpg"
                                                        << "kept" << S::Ok;
     QTest::newRow("batch: same bytes there") << "same" << true << "汰片/a.jpg"
-                                             << "kept" << S::Ok;
+                                             << "kept" << S::Exists;
     QTest::newRow("batch: other bytes under the name in capitals") << "OTHER" << true << "汰片/a.jpg"
                                                                    << "kept" << S::Conflict;
     QTest::newRow("batch: other bytes came after the listing") << "other" << true << "汰片/a.jpg"

@@ -1,0 +1,399 @@
+// A move on the two ways a share without a rename that never replaces leaves it: the share
+// refuses RENAME_NOREPLACE (the photo is linked under its new name, then the old one goes), or
+// the album lies on another disk (the photo is copied, then the old one goes). Other machines
+// work on the same photos meanwhile: one saves a new version of the photo, one moves it back.
+// A move removes only the file it moved, and a photo it left aside when it was cut off comes
+// back at the next opening of the order.
+#include "fixtures.h"
+#include "imagedata.h"
+#include "orderpaths.h"
+#include "sharefolder.h"
+#include "smalldisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ShareFolder::MoveStep)
+
+namespace {
+
+// Every entry of a folder, hidden ones too, by name.
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Sets the hook of the move's steps for the life of the object.
+class StepHook {
+public:
+    explicit StepHook(std::function<void(ShareFolder::MoveStep)> hook) {
+        ShareFolder::setMoveStepHook(std::move(hook));
+    }
+    ~StepHook() { ShareFolder::setMoveStepHook(nullptr); }
+    StepHook(const StepHook&) = delete;
+    StepHook& operator=(const StepHook&) = delete;
+};
+
+// The two ways a move goes without one rename, with the step at which another machine acts:
+// "link" (a share that refuses the rename flag) or "copy" (汰片 on another disk).
+void stepRows(const char* what) {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<ShareFolder::MoveStep>("step");
+    for (const char* way : {"link", "copy"}) {
+        QTest::addRow("%s, %s once taken aside", way, what) << QString(way) << ShareFolder::Aside;
+        QTest::addRow("%s, %s once placed", way, what) << QString(way) << ShareFolder::Placed;
+    }
+}
+
+}  // namespace
+
+class TestShareMove : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir* m_tmp = nullptr;
+    QString m_order;  // ends in "/"
+    SmallDisk* m_disk = nullptr;
+    QByteArray m_photo;
+
+    // Takes the way of the row: "link" (a share that refuses the rename flag) or "copy"
+    // (汰片 on another disk). False, with the reason, when the disk cannot be mounted.
+    bool takeWay(const QString& way, QString* why);
+    // The order's opening: the albums listed, and what is left in their folders seen to.
+    void openOrder();
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newVersionBetweenSteps_data();
+    void newVersionBetweenSteps();
+    void movedBackBetweenSteps_data();
+    void movedBackBetweenSteps();
+    void opposingMovesAtOnce_data();
+    void opposingMovesAtOnce();
+    void cutOffMovePutBack_data();
+    void cutOffMovePutBack();
+    void runningMoveLeftAlone_data();
+    void runningMoveLeftAlone();
+    void targetHoldingThePhotoAlready_data();
+    void targetHoldingThePhotoAlready();
+};
+
+void TestShareMove::init() {
+    m_tmp = new QTemporaryDir;
+    QVERIFY(m_tmp->isValid());
+    m_order = m_tmp->path() + "/order/";
+    QVERIFY(QDir().mkpath(m_order + "成品"));
+    QVERIFY(QDir().mkpath(m_order + "汰片"));
+    m_photo = fixtures::jpegBytes(QSize(64, 48));
+    QVERIFY(fixtures::putFile(m_order + "成品/x.jpg", m_photo));
+}
+
+void TestShareMove::cleanup() {
+    ShareFolder::refuseNoReplaceRenames(false);
+    ShareFolder::setMoveStepHook(nullptr);
+    delete m_disk;
+    m_disk = nullptr;
+    delete m_tmp;
+    m_tmp = nullptr;
+}
+
+bool TestShareMove::takeWay(const QString& way, QString* why) {
+    if (way == "link") {
+        ShareFolder::refuseNoReplaceRenames(true);
+        return true;
+    }
+    m_disk = new SmallDisk;
+    return m_disk->mount(16 * 1024 * 1024, why, m_order + "汰片");
+}
+
+void TestShareMove::openOrder() {
+    QVERIFY(OrderPaths::setOrderBase(m_order));
+    ImageData::scanAlbums(ImageData::scanInput());
+    QThreadPool::globalInstance()->waitForDone();
+    OrderPaths::setOrderBase(QString());
+}
+
+// Machine B saves a turn of the photo while machine A rejects it: B's file lands under the
+// photo's name between A's steps. A's move is done, and B's new version stays.
+void TestShareMove::newVersionBetweenSteps_data() {
+    stepRows("saved");
+}
+
+void TestShareMove::newVersionBetweenSteps() {
+    QFETCH(QString, way);
+    QFETCH(ShareFolder::MoveStep, step);
+    QString why;
+    if (!takeWay(way, &why))
+        QSKIP(qPrintable(why));
+    const QByteArray turned = fixtures::jpegBytes(QSize(48, 64));
+    const ShareFolder a(m_order);
+    const ShareFolder b(m_order);
+    int saved = 0;
+    const StepHook hook([&](ShareFolder::MoveStep at) {
+        if (at == step && saved++ == 0)
+            QCOMPARE(b.write("成品/x.jpg", turned), ShareFolder::Ok);
+    });
+    QCOMPARE(a.move("成品/x.jpg", "汰片/x.jpg", true), ShareFolder::Ok);
+    QCOMPARE(saved, 1);
+    QCOMPARE(fixtures::readFile(m_order + "汰片/x.jpg"), m_photo);
+    QCOMPARE(fixtures::readFile(m_order + "成品/x.jpg"), turned);
+    QCOMPARE(entries(m_order + "成品"), QStringList{"x.jpg"});
+    QCOMPARE(entries(m_order + "汰片"), QStringList{"x.jpg"});
+}
+
+// Machine A rejects the photo while machine B, on a listing taken before, restores it: B's
+// move runs between A's steps. The photo ends in at least one album, whole, and nothing is
+// left aside.
+void TestShareMove::movedBackBetweenSteps_data() {
+    stepRows("restored");
+}
+
+void TestShareMove::movedBackBetweenSteps() {
+    QFETCH(QString, way);
+    QFETCH(ShareFolder::MoveStep, step);
+    QString why;
+    if (!takeWay(way, &why))
+        QSKIP(qPrintable(why));
+    const ShareFolder a(m_order);
+    const ShareFolder b(m_order);
+    ShareFolder::Status restored = ShareFolder::Failed;
+    int restores = 0;
+    const StepHook hook([&](ShareFolder::MoveStep at) {
+        // B's own move passes the same steps: only A's first one starts it.
+        if (at == step && restores++ == 0)
+            restored = b.move("汰片/x.jpg", "成品/x.jpg", true);
+    });
+    const ShareFolder::Status rejected = a.move("成品/x.jpg", "汰片/x.jpg", true);
+    QVERIFY(restores >= 1);
+    const QStringList fine = entries(m_order + "成品");
+    const QStringList rejectedAlbum = entries(m_order + "汰片");
+    QVERIFY2(fine.contains("x.jpg") || rejectedAlbum.contains("x.jpg"),
+             qPrintable(QStringLiteral("reject %1, restore %2").arg(rejected).arg(restored)));
+    for (const QString& name : fine)
+        QCOMPARE(fixtures::readFile(m_order + "成品/" + name), m_photo);
+    for (const QString& name : rejectedAlbum)
+        QCOMPARE(fixtures::readFile(m_order + "汰片/" + name), m_photo);
+    QVERIFY(fine.size() <= 1 && rejectedAlbum.size() <= 1);
+    // A move told done put the photo where it went.
+    QVERIFY(rejected != ShareFolder::Ok || restored == ShareFolder::Ok || rejectedAlbum.contains("x.jpg"));
+    QVERIFY(restored != ShareFolder::Ok || fine.contains("x.jpg"));
+}
+
+// The same, with no hook: the two moves start a moment of random length apart, so that one
+// meets the other at each of its steps.
+void TestShareMove::opposingMovesAtOnce_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("link") << "link";
+    QTest::newRow("other disk") << "copy";
+}
+
+void TestShareMove::opposingMovesAtOnce() {
+    QFETCH(QString, way);
+    QString why;
+    if (!takeWay(way, &why))
+        QSKIP(qPrintable(why));
+    const ShareFolder order(m_order);
+    const ShareFolder fine(order, "成品");
+    const ShareFolder rejected(order, "汰片");
+    QVERIFY(fine.isOpen() && rejected.isOpen());
+    QVERIFY(QFile::remove(m_order + "成品/x.jpg"));
+    QRandomGenerator random(20261214);
+    const int rounds = 200;
+    for (int round = 0; round < rounds; ++round) {
+        const QString name = QStringLiteral("p%1.jpg").arg(round);
+        // The reject goes first; the restore starts on a listing that shows the photo in 汰片
+        // a moment later.
+        QVERIFY(fixtures::putFile(m_order + "成品/" + name, m_photo));
+        std::atomic<bool> go{false};
+        const int lag = random.bounded(3000);
+        std::thread restore([&] {
+            while (!go.load()) {
+            }
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(lag)) {
+            }
+            rejected.move(name, name, true, &fine);
+        });
+        go.store(true);
+        fine.move(name, name, true, &rejected);
+        restore.join();
+        const bool inFine = QFileInfo::exists(m_order + "成品/" + name);
+        const bool inRejected = QFileInfo::exists(m_order + "汰片/" + name);
+        QVERIFY2(inFine || inRejected, qPrintable(QStringLiteral("round %1: the photo is gone").arg(round)));
+        for (const QString& folder : {QStringLiteral("成品/"), QStringLiteral("汰片/")}) {
+            for (const QString& entry : entries(m_order + folder)) {
+                QCOMPARE(entry, name);
+                QCOMPARE(fixtures::readFile(m_order + folder + entry), m_photo);
+                QVERIFY(QFile::remove(m_order + folder + entry));
+            }
+        }
+    }
+}
+
+// A move cut off after it took the photo aside (the program killed, the machine off): the
+// next opening of the order puts the photo back under its name, or beside it under a free
+// name where another file took that name meanwhile. Cut off once the photo stood at the
+// target, it is then in both albums; never gone, never swept as a leftover.
+void TestShareMove::cutOffMovePutBack_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<ShareFolder::MoveStep>("step");
+    QTest::addColumn<bool>("nameTaken");
+    for (const QString way : {"link", "copy"}) {
+        QTest::addRow("%s, cut off once taken aside", qPrintable(way)) << way << ShareFolder::Aside << false;
+        QTest::addRow("%s, cut off once placed", qPrintable(way)) << way << ShareFolder::Placed << false;
+        QTest::addRow("%s, cut off once taken aside, name taken since", qPrintable(way))
+            << way << ShareFolder::Aside << true;
+    }
+}
+
+void TestShareMove::cutOffMovePutBack() {
+    QFETCH(QString, way);
+    QFETCH(ShareFolder::MoveStep, step);
+    QFETCH(bool, nameTaken);
+    QString why;
+    if (!takeWay(way, &why))
+        QSKIP(qPrintable(why));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ShareFolder::setMoveStepHook([step](ShareFolder::MoveStep at) {
+            if (at == step)
+                ::_exit(0);
+        });
+        ShareFolder(m_order).move("成品/x.jpg", "汰片/x.jpg", true);
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QStringList left = entries(m_order + "成品");
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(ShareFolder::isAsideName(left.first()), qPrintable(left.first()));
+    QVERIFY(!ShareFolder::isTemporaryName(left.first()));
+    QCOMPARE(fixtures::readFile(m_order + "成品/" + left.first()), m_photo);
+    const QByteArray other = fixtures::jpegBytes(QSize(32, 32));
+    if (nameTaken)
+        QVERIFY(fixtures::putFile(m_order + "成品/x.jpg", other));
+
+    openOrder();
+    if (nameTaken) {
+        QCOMPARE(entries(m_order + "成品"), QStringList({"x (2).jpg", "x.jpg"}));
+        QCOMPARE(fixtures::readFile(m_order + "成品/x.jpg"), other);
+        QCOMPARE(fixtures::readFile(m_order + "成品/x (2).jpg"), m_photo);
+    } else {
+        QCOMPARE(entries(m_order + "成品"), QStringList{"x.jpg"});
+        QCOMPARE(fixtures::readFile(m_order + "成品/x.jpg"), m_photo);
+    }
+    // What stood at the target stays: the photo is then in both albums, for the user to settle.
+    QStringList target = entries(m_order + "汰片");
+    target.removeAll("lost+found");
+    QCOMPARE(target, step == ShareFolder::Placed ? QStringList{"x.jpg"} : QStringList());
+    if (step == ShareFolder::Placed)
+        QCOMPARE(fixtures::readFile(m_order + "汰片/x.jpg"), m_photo);
+}
+
+// A move still under way, in another process of this machine or on another machine: the
+// opening of the order meanwhile leaves its photo aside, and the move ends as it would.
+void TestShareMove::runningMoveLeftAlone_data() {
+    QTest::addColumn<bool>("otherMachine");
+    QTest::newRow("another process of this machine") << false;
+    QTest::newRow("another machine") << true;
+}
+
+void TestShareMove::runningMoveLeftAlone() {
+    QFETCH(bool, otherMachine);
+    ShareFolder::refuseNoReplaceRenames(true);
+    int toChild[2];
+    int toParent[2];
+    QVERIFY(::pipe(toChild) == 0 && ::pipe(toParent) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ShareFolder::setMoveStepHook([&](ShareFolder::MoveStep at) {
+            if (at != ShareFolder::Aside)
+                return;
+            char c = 'a';
+            (void)!::write(toParent[1], &c, 1);
+            (void)!::read(toChild[0], &c, 1);
+        });
+        const bool moved = ShareFolder(m_order).move("成品/x.jpg", "汰片/x.jpg", true) == ShareFolder::Ok;
+        ::_exit(moved ? 0 : 1);
+    }
+    char c = 0;
+    QCOMPARE(::read(toParent[0], &c, 1), ssize_t(1));
+    QStringList left = entries(m_order + "成品");
+    QCOMPARE(left.size(), 1);
+    QString aside = left.first();
+    if (otherMachine) {
+        // The same photo as another machine took it aside: another host's mark in its name.
+        const int mark = aside.indexOf(".aside~") + 7;
+        QString renamed = aside;
+        renamed.replace(mark, 8, aside.mid(mark, 8) == "00000000" ? "11111111" : "00000000");
+        QVERIFY(ShareFolder::isAsideName(renamed));
+        QVERIFY(QFile::rename(m_order + "成品/" + aside, m_order + "成品/" + renamed));
+        aside = renamed;
+    }
+    openOrder();
+    QCOMPARE(entries(m_order + "成品"), QStringList{aside});
+    if (otherMachine)
+        QVERIFY(QFile::rename(m_order + "成品/" + aside, m_order + "成品/" + left.first()));
+    QCOMPARE(::write(toChild[1], "g", 1), ssize_t(1));
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(entries(m_order + "成品"), QStringList());
+    QCOMPARE(fixtures::readFile(m_order + "汰片/x.jpg"), m_photo);
+}
+
+// The target holds the photo already, put there by someone else (a second link of the same
+// file, or a copy of the same bytes): the move does not take that for its own work, so the
+// source stays, and so does the target, on every way a move goes.
+void TestShareMove::targetHoldingThePhotoAlready_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("there");  // "link" (the same file), "copy" (the same bytes)
+    QTest::newRow("one rename, the same file there") << ""
+                                                     << "link";
+    QTest::newRow("one rename, the same bytes there") << ""
+                                                      << "copy";
+    QTest::newRow("link, the same file there") << "link"
+                                               << "link";
+    QTest::newRow("link, the same bytes there") << "link"
+                                                << "copy";
+    QTest::newRow("other disk, the same bytes there") << "copy"
+                                                      << "copy";
+}
+
+void TestShareMove::targetHoldingThePhotoAlready() {
+    QFETCH(QString, way);
+    QFETCH(QString, there);
+    QString why;
+    if (!way.isEmpty() && !takeWay(way, &why))
+        QSKIP(qPrintable(why));
+    if (there == "link")
+        QCOMPARE(::link(QFile::encodeName(m_order + "成品/x.jpg").constData(),
+                        QFile::encodeName(m_order + "汰片/x.jpg").constData()),
+                 0);
+    else
+        QVERIFY(fixtures::putFile(m_order + "汰片/x.jpg", m_photo));
+    const ShareFolder share(m_order);
+    QCOMPARE(share.move("成品/x.jpg", "汰片/x.jpg", true), ShareFolder::Exists);
+    QCOMPARE(entries(m_order + "成品"), QStringList{"x.jpg"});
+    QCOMPARE(fixtures::readFile(m_order + "成品/x.jpg"), m_photo);
+    QCOMPARE(fixtures::readFile(m_order + "汰片/x.jpg"), m_photo);
+}
+
+QTEST_MAIN(TestShareMove)
+#include "tst_sharemove.moc"
