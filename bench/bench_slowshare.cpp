@@ -232,9 +232,14 @@ public:
         waitIcons();
         auto listed = std::make_shared<int>(0);
         QObject::connect(p, &PhotoOperation::sendPhotoModel, p, [listed]() { ++*listed; });
-        return measure(
+        const Figure f = measure(
             [p]() { p->button(QStringLiteral("刷新"))->click(); },
             [this, p, rows, listed]() { return *listed > 0 && shown(rows) && firstScreenIcons(p); });
+        // The rest of the album's copies are made behind the first screen: that work ends
+        // here, untimed, so it neither weighs on the actions after this one nor runs on the
+        // share when the bench unmounts it.
+        waitIcons();
+        return f;
     }
 
     static bool firstScreenIcons(PhotoOperation* p) {
