@@ -8,9 +8,12 @@
 #include <fuse.h>
 
 #include <dirent.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -18,10 +21,55 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
 namespace {
+
+// The mount's abort switch in the kernel's FUSE control folder. The share is served by
+// threads of the process that uses it, so a process ending on a fatal signal (or a kill)
+// would wait forever: its threads still inside a call on the share, a close's flush among
+// them, cannot end while the serving threads are stopped, and the serving threads' device
+// is closed only once every thread has ended. Aborting the connection fails those calls,
+// and the process ends as it should (with its core dump, where dumps are on); the mount
+// is then detached, so no dead mount stays behind.
+char abortSwitch[96] = {};
+char mountedAt[4096] = {};
+
+void onFatalSignal(int sig) {
+    static const char head[] = "bench_slowshare: fatal signal; the share's connection is aborted. Stack:\n";
+    (void)!::write(STDERR_FILENO, head, sizeof head - 1);
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+    if (abortSwitch[0]) {
+        const int fd = ::open(abortSwitch, O_WRONLY);
+        if (fd >= 0) {
+            (void)!::write(fd, "1", 1);
+            ::close(fd);
+        }
+        ::umount2(mountedAt, MNT_DETACH);
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// Where the kernel's control folder is mounted (root only); without it a fatal signal
+// still prints its stack.
+void armAbortOnFatalSignal(dev_t mounted, const QByteArray& mountPoint) {
+    if (size_t(mountPoint.size()) >= sizeof mountedAt)
+        return;
+    std::memcpy(mountedAt, mountPoint.constData(), size_t(mountPoint.size()) + 1);
+    std::snprintf(abortSwitch, sizeof abortSwitch, "/sys/fs/fuse/connections/%u/abort", minor(mounted));
+    if (::access(abortSwitch, W_OK) != 0 && ::access("/sys/fs/fuse/connections", F_OK) == 0)
+        ::mount("fusectl", "/sys/fs/fuse/connections", "fusectl", 0, nullptr);
+    if (::access(abortSwitch, W_OK) != 0)
+        abortSwitch[0] = '\0';
+    void* warm[1];
+    ::backtrace(warm, 1);  // loads the unwinder now, not inside the handler
+    for (const int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTERM, SIGINT})
+        ::signal(sig, onFatalSignal);
+}
 
 SlowShare::State* stateOf() {
     return static_cast<SlowShare::State*>(fuse_get_context()->private_data);
@@ -34,7 +82,10 @@ SlowShare::State* stateOf() {
 thread_local std::string replyAttributesOf;
 
 // Every operation: counted, then held for the delay, as a loaded file server would.
-std::string served(const char* path, const char* op = __builtin_FUNCTION()) {
+// path is null for a call on an open file whose name was removed meanwhile (hard_remove):
+// such a call works on the open file's descriptor, and its path names no file.
+std::string served(const char* named, const char* op = __builtin_FUNCTION()) {
+    const char* path = named ? named : "";
     SlowShare::State* s = stateOf();
     if (!replyAttributesOf.empty()) {
         const bool inReply = replyAttributesOf == path;
@@ -69,7 +120,7 @@ int result(int r) {
 // A change whose answer carries the attributes of path.
 std::string changed(const char* path, const char* op = __builtin_FUNCTION()) {
     const std::string real = served(path, op);
-    replyAttributesOf = path;
+    replyAttributesOf = path ? path : "";
     return real;
 }
 
@@ -112,17 +163,19 @@ int opRename(const char* from, const char* to, unsigned int flags) {
 
 int opLink(const char* from, const char* to) {
     const std::string a = served(from);
-    replyAttributesOf = to;
+    replyAttributesOf = to ? to : "";
     const std::string b = std::string(QFile::encodeName(stateOf()->backing).constData()) + to;
     return result(::link(a.c_str(), b.c_str()));
 }
 
-int opChmod(const char* path, mode_t mode, fuse_file_info*) {
-    return result(::chmod(changed(path).c_str(), mode));
+int opChmod(const char* path, mode_t mode, fuse_file_info* fi) {
+    const std::string real = changed(path);
+    return result(fi ? ::fchmod(int(fi->fh), mode) : ::chmod(real.c_str(), mode));
 }
 
-int opChown(const char* path, uid_t uid, gid_t gid, fuse_file_info*) {
-    return result(::lchown(changed(path).c_str(), uid, gid));
+int opChown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi) {
+    const std::string real = changed(path);
+    return result(fi ? ::fchown(int(fi->fh), uid, gid) : ::lchown(real.c_str(), uid, gid));
 }
 
 int opTruncate(const char* path, off_t size, fuse_file_info* fi) {
@@ -133,8 +186,9 @@ int opTruncate(const char* path, off_t size, fuse_file_info* fi) {
     return result(::truncate(changed(path).c_str(), size));
 }
 
-int opUtimens(const char* path, const struct timespec tv[2], fuse_file_info*) {
-    return result(::utimensat(AT_FDCWD, changed(path).c_str(), tv, AT_SYMLINK_NOFOLLOW));
+int opUtimens(const char* path, const struct timespec tv[2], fuse_file_info* fi) {
+    const std::string real = changed(path);
+    return result(fi ? ::futimens(int(fi->fh), tv) : ::utimensat(AT_FDCWD, real.c_str(), tv, AT_SYMLINK_NOFOLLOW));
 }
 
 int opOpen(const char* path, fuse_file_info* fi) {
@@ -302,6 +356,7 @@ bool SlowShare::mount(const QString& backing, const QString& mountPoint, QString
     // be changed (not root) the reads stay smaller.
     struct stat mounted {};
     if (::stat(QFile::encodeName(mountPoint).constData(), &mounted) == 0) {
+        armAbortOnFatalSignal(mounted.st_dev, QFile::encodeName(mountPoint));
         QFile readAhead(QStringLiteral("/sys/class/bdi/%1:%2/read_ahead_kb")
                             .arg(major(mounted.st_dev))
                             .arg(minor(mounted.st_dev)));
@@ -315,6 +370,7 @@ void SlowShare::unmount() {
     if (!m_fuse)
         return;
     fuse* f = static_cast<fuse*>(m_fuse);
+    abortSwitch[0] = '\0';
     fuse_exit(f);
     fuse_unmount(f);
     auto* thread = static_cast<std::thread*>(m_thread);
