@@ -167,6 +167,7 @@ void Player::play() {
 }
 
 void Player::durationChanged(qint64 duration) {
+    m_itemShown = m_itemShown || duration > 0;
     m_duration = duration / 1000;
     m_slider->setMaximum(int(m_duration));
 }
@@ -176,6 +177,7 @@ void Player::positionChanged(qint64 progress) {
     if (m_stallTimer.isActive() && progress != m_stallProgress)
         m_stallTimer.start();
     m_stallProgress = progress;
+    m_itemShown = m_itemShown || progress > 0;
     if (!m_slider->isSliderDown())
         m_slider->setValue(int(progress / 1000));
     showDurationText(progress / 1000);
@@ -204,6 +206,7 @@ void Player::jump(const QModelIndex& index) {
 }
 
 void Player::playlistPositionChanged(int currentItem) {
+    m_itemShown = false;
     if (m_returnTo != kNoReturn) {
         // The media player's second pass over one failure: back to the item it had
         // reached, once it is done with this signal.
@@ -227,6 +230,8 @@ void Player::seek(int seconds) {
 }
 
 void Player::statusChanged(QMediaPlayer::MediaStatus status) {
+    qCDebug(lcPlayer) << "item" << m_playlist->currentIndex() << status << m_player->state() << "duration"
+                      << m_player->duration() << "position" << m_player->position();
     updateBusyCursor(status);
     watchForStall();
     switch (status) {
@@ -246,6 +251,8 @@ void Player::statusChanged(QMediaPlayer::MediaStatus status) {
             showStatusText(QStringLiteral("Media Stalled"));
             break;
         case QMediaPlayer::EndOfMedia:
+            if (!m_itemShown)
+                endedUnplayed();
             QApplication::alert(this);
             break;
         case QMediaPlayer::InvalidMedia:
@@ -290,6 +297,8 @@ void Player::watchForStall() {
 }
 
 void Player::stalledVerdict() {
+    qCDebug(lcPlayer) << "item" << m_playlist->currentIndex() << "stalled" << m_player->mediaStatus()
+                      << m_player->state();
     if (!awaitsProgress(m_player->mediaStatus(), m_player->state()))
         return;
     // Shown as the player's own errors are, and passed over as the media player passes
@@ -298,6 +307,13 @@ void Player::stalledVerdict() {
     m_failedRow = m_playlist->currentIndex();
     showErrorText(PlayerText::errorText(m_failedItem, QString()));
     m_playlist->next();
+}
+
+void Player::endedUnplayed() {
+    // The media player moves on past an ended item by itself.
+    m_failedItem = m_playlist->currentMedia().request().url();
+    m_failedRow = m_playlist->currentIndex();
+    showErrorText(PlayerText::errorText(m_failedItem, QString()));
 }
 
 void Player::bufferingProgress(int progress) {
@@ -332,6 +348,8 @@ void Player::setStartOrPaus() {
 }
 
 void Player::displayErrorMessage() {
+    qCDebug(lcPlayer) << "item" << m_playlist->currentIndex() << "error" << m_player->error()
+                      << m_player->errorString() << m_player->mediaStatus();
     // One failure is reported twice, by the invalid-media status and by the error signal,
     // in either order, and the playlist may already have moved on to the next item at
     // the second report: the failure belongs to the item current at the first.

@@ -93,6 +93,10 @@ private:
     // unplayable and the playlist moves on past it.
     void watchForStall();
     void stalledVerdict();
+    // GStreamer may also take a cut-off file for an empty one: it ends with neither an
+    // error nor a duration or a position past its start (its stream headers may still
+    // tell of a picture). An item that ends so is taken as unplayable too.
+    void endedUnplayed();
     void clearFailure();
 
     QMediaPlayer* m_player = nullptr;
@@ -123,6 +127,8 @@ private:
     QTimer m_stallTimer;
     qint64 m_stallProgress = -1;  // the last position and buffer fill reported
     int m_stallBuffer = -1;
+    // Whether the current item has told a duration or a position past its start.
+    bool m_itemShown = false;
     QStringList m_videoList;
     int m_videoType = int(VideoType::Trial);
 };

@@ -279,7 +279,10 @@ void TestPlayer::missingFileShowsError() {
     QVERIFY(QTest::qWaitForWindowExposed(&player));
     player.play();
     // GStreamer may leave a file cut inside its first page loading, with neither an
-    // error nor an end: the player's own verdict comes after a few seconds then.
+    // error nor an end: the player's own verdict comes after a few seconds then. On a
+    // busy machine it may instead end such a file as an empty one, with no error, no
+    // duration and no position (about 1 run in 20 at a load of 20): the player takes
+    // that end for a failure too.
     QTRY_VERIFY_WITH_TIMEOUT(!player.errorText().isEmpty(), kHangLimitMs + Player::kStallMs);
     QMediaPlayer* media = player.mediaPlayer();
     if (nextPlays) {
