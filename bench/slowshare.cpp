@@ -157,6 +157,8 @@ int opSymlink(const char* from, const char* to) {
 
 int opRename(const char* from, const char* to, unsigned int flags) {
     const std::string a = served(from);
+    if (flags != 0 && stateOf()->renameFlagsRefused.load())
+        return -EINVAL;
     const std::string b = std::string(QFile::encodeName(stateOf()->backing).constData()) + to;
     return result(int(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), flags)));
 }

@@ -30,6 +30,9 @@ public:
 
     // The wait added to every operation from now on.
     void setDelayUs(int us) { state().delayUs = us; }
+    // From now on a rename with flags (RENAME_NOREPLACE, RENAME_EXCHANGE) is refused with
+    // EINVAL, as by a file server that has no such rename; a plain rename still goes.
+    void refuseRenameFlags(bool refuse) { state().renameFlagsRefused = refuse; }
     // The operations served so far, and those asked for by the watched thread.
     std::uint64_t operations() const { return m_state.operations.load(); }
     std::uint64_t watchedOperations() const { return m_state.watched.load(); }
@@ -55,6 +58,7 @@ public:
         std::atomic<bool> byNameOn{false};
         QMap<QString, int> byName;
         std::atomic<int> delayUs{0};
+        std::atomic<bool> renameFlagsRefused{false};
         std::atomic<std::uint64_t> operations{0};
         std::atomic<long> watchTid{0};
         std::atomic<std::uint64_t> watched{0};

@@ -1,9 +1,12 @@
 // A move on the two ways a share without a rename that never replaces leaves it: the share
 // refuses RENAME_NOREPLACE (the photo is linked under its new name, then the old one goes), or
-// the album lies on another disk (the photo is copied, then the old one goes). Other machines
+// the album lies on another disk (the photo is copied, then the old one goes). The first is
+// met both through the folder object's switch and on a FUSE share whose server refuses the
+// flag, as a file server without it does. Other machines
 // work on the same photos meanwhile: one saves a new version of the photo, one moves it back.
 // A move removes only the file it moved, and a photo it left aside when it was cut off comes
 // back at the next opening of the order.
+#include "../bench/slowshare.h"
 #include "fixtures.h"
 #include "imagedata.h"
 #include "orderpaths.h"
@@ -19,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <sys/wait.h>
@@ -45,11 +49,12 @@ public:
 };
 
 // The two ways a move goes without one rename, with the step at which another machine acts:
-// "link" (a share that refuses the rename flag) or "copy" (汰片 on another disk).
+// "link" (the folder object told the share refuses the rename flag), "share" (a FUSE share
+// whose server refuses it) or "copy" (汰片 on another disk).
 void stepRows(const char* what) {
     QTest::addColumn<QString>("way");
     QTest::addColumn<ShareFolder::MoveStep>("step");
-    for (const char* way : {"link", "copy"}) {
+    for (const char* way : {"link", "share", "copy"}) {
         QTest::addRow("%s, %s once taken aside", way, what) << QString(way) << ShareFolder::Aside;
         QTest::addRow("%s, %s once placed", way, what) << QString(way) << ShareFolder::Placed;
     }
@@ -63,10 +68,13 @@ class TestShareMove : public QObject {
     QTemporaryDir* m_tmp = nullptr;
     QString m_order;  // ends in "/"
     SmallDisk* m_disk = nullptr;
+    std::unique_ptr<SlowShare> m_share;
+    std::unique_ptr<QTemporaryDir> m_mountPoint;  // outside the folder the share passes through
     QByteArray m_photo;
 
-    // Takes the way of the row: "link" (a share that refuses the rename flag) or "copy"
-    // (汰片 on another disk). False, with the reason, when the disk cannot be mounted.
+    // Takes the way of the row: "link" (the folder object's switch), "share" (the order
+    // on a FUSE share that refuses the rename flag; m_order then lies on it) or "copy"
+    // (汰片 on another disk). False, with the reason, when FUSE or the disk cannot mount.
     bool takeWay(const QString& way, QString* why);
     // The order's opening: the albums listed, and what is left in their folders seen to.
     void openOrder();
@@ -102,6 +110,8 @@ void TestShareMove::init() {
 void TestShareMove::cleanup() {
     ShareFolder::refuseNoReplaceRenames(false);
     ShareFolder::setMoveStepHook(nullptr);
+    m_share.reset();
+    m_mountPoint.reset();
     delete m_disk;
     m_disk = nullptr;
     delete m_tmp;
@@ -111,6 +121,18 @@ void TestShareMove::cleanup() {
 bool TestShareMove::takeWay(const QString& way, QString* why) {
     if (way == "link") {
         ShareFolder::refuseNoReplaceRenames(true);
+        return true;
+    }
+    if (way == "share") {
+        m_mountPoint = std::make_unique<QTemporaryDir>();
+        const QString mountPoint = m_mountPoint->path();
+        m_share = std::make_unique<SlowShare>();
+        if (!m_share->mount(m_tmp->path(), mountPoint, why)) {
+            m_share.reset();
+            return false;
+        }
+        m_share->refuseRenameFlags(true);
+        m_order = mountPoint + "/order/";
         return true;
     }
     m_disk = new SmallDisk;
@@ -195,6 +217,7 @@ void TestShareMove::movedBackBetweenSteps() {
 void TestShareMove::opposingMovesAtOnce_data() {
     QTest::addColumn<QString>("way");
     QTest::newRow("link") << "link";
+    QTest::newRow("share refusing the flag") << "share";
     QTest::newRow("other disk") << "copy";
 }
 
