@@ -36,9 +36,19 @@ namespace {
 // is then detached, so no dead mount stays behind.
 char abortSwitch[96] = {};
 char mountedAt[4096] = {};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTERM, SIGINT};
+constexpr int kFatalCount = int(sizeof kFatalSignals / sizeof kFatalSignals[0]);
+// What each of those signals did before the share was mounted (a test framework's own
+// handler, say): done after the abort, and again once the share is unmounted.
+struct sigaction before[kFatalCount];
+
+void putBackHandlers() {
+    for (int i = 0; i < kFatalCount; ++i)
+        ::sigaction(kFatalSignals[i], &before[i], nullptr);
+}
 
 void onFatalSignal(int sig) {
-    static const char head[] = "bench_slowshare: fatal signal; the share's connection is aborted. Stack:\n";
+    static const char head[] = "slowed share: fatal signal; its connection is aborted. Stack:\n";
     (void)!::write(STDERR_FILENO, head, sizeof head - 1);
     void* frames[64];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
@@ -50,7 +60,8 @@ void onFatalSignal(int sig) {
         }
         ::umount2(mountedAt, MNT_DETACH);
     }
-    ::signal(sig, SIG_DFL);
+    // The signal again, as it was handled before.
+    putBackHandlers();
     ::raise(sig);
 }
 
@@ -67,8 +78,19 @@ void armAbortOnFatalSignal(dev_t mounted, const QByteArray& mountPoint) {
         abortSwitch[0] = '\0';
     void* warm[1];
     ::backtrace(warm, 1);  // loads the unwinder now, not inside the handler
-    for (const int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTERM, SIGINT})
-        ::signal(sig, onFatalSignal);
+    struct sigaction handler {};
+    handler.sa_handler = onFatalSignal;
+    sigemptyset(&handler.sa_mask);
+    for (int i = 0; i < kFatalCount; ++i)
+        ::sigaction(kFatalSignals[i], &handler, &before[i]);
+}
+
+void disarmAbortOnFatalSignal() {
+    if (!abortSwitch[0] && !mountedAt[0])
+        return;
+    abortSwitch[0] = '\0';
+    mountedAt[0] = '\0';
+    putBackHandlers();
 }
 
 SlowShare::State* stateOf() {
@@ -372,7 +394,7 @@ void SlowShare::unmount() {
     if (!m_fuse)
         return;
     fuse* f = static_cast<fuse*>(m_fuse);
-    abortSwitch[0] = '\0';
+    disarmAbortOnFatalSignal();
     fuse_exit(f);
     fuse_unmount(f);
     auto* thread = static_cast<std::thread*>(m_thread);
