@@ -19,6 +19,7 @@
 //
 //   bench_albumpanel                    all sizes, with the verdicts
 //   bench_albumpanel <photos> [order]   one size (on an order folder made before, or a new one)
+#include "loadaverage.h"
 #include "logging.h"
 #include "boxrecorder.h"
 #include "config.h"
@@ -162,12 +163,6 @@ double statusMb(const char* key) {
             return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
     }
     return -1;
-}
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0)
-                                       : QStringLiteral("?");
 }
 
 // Times every event the GUI thread handles, outermost only: the longest one, while

@@ -22,6 +22,7 @@
 // with their two copies; a few distinct ones are copied to make up the order.
 //
 //   bench_largeview [--photos N] [--distinct K] [--pause MS]
+#include "loadaverage.h"
 #include "logging.h"
 #include "config.h"
 #include "fixtures.h"
@@ -158,13 +159,6 @@ Stats stats(std::vector<qint64> values) {
     s.p95 = ms(values[std::min(values.size() * 95 / 100, values.size() - 1)]);
     s.worst = ms(values.back());
     return s;
-}
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0);
 }
 
 QString verdict(const char* name, double figure, double goal, const QString& load) {

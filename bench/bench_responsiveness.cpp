@@ -14,6 +14,7 @@
 #include "config.h"
 #include "fixtures.h"
 #include "imagedata.h"
+#include "loadaverage.h"
 #include "logging.h"
 #include "products/productdata.h"
 #include "samplesession.h"
@@ -60,12 +61,6 @@ constexpr int kAlbumPhotos = 2000;
 const QSize kHugeSize(9000, 6000);
 
 QTextStream out(stdout);
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0)
-                                       : QStringLiteral("?");
-}
 
 double median(std::vector<double> v) {
     if (v.empty())

@@ -16,6 +16,7 @@
 // copy (soft shapes under sensor noise), as an imported order has.
 //
 //   bench_sheet [--photos N[,N...]]     (default 500,2000)
+#include "loadaverage.h"
 #include "logging.h"
 #include "boxrecorder.h"
 #include "config.h"
@@ -52,13 +53,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0);
-}
 
 // A fresh order under root whose finished album holds count photos, each with its own
 // 1000-pixel copy; the small originals stand for the camera files, which the sheet

@@ -19,6 +19,7 @@
 //
 //   bench_sheetbudget [--cases name[,name...]]
 #include "fixtures.h"
+#include "loadaverage.h"
 #include "logging.h"
 #include "standinfixture.h"
 #include "submission/sheetaccess.h"
@@ -50,13 +51,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0);
-}
 
 // A value of /proc/self/status in kB ("VmRSS", "VmHWM").
 qint64 statusKb(const char* key) {

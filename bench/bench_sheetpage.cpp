@@ -18,6 +18,7 @@
 #include "fixtures.h"
 #include "httprequest.h"
 #include "imagedata.h"
+#include "loadaverage.h"
 #include "logging.h"
 #include "orderpaths.h"
 #include "session.h"
@@ -44,13 +45,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0);
-}
 
 QString page(const QString& name) {
     QString body;

@@ -29,6 +29,7 @@
 #include "config.h"
 #include "fixtures.h"
 #include "imagedata.h"
+#include "loadaverage.h"
 #include "logging.h"
 #include "orderpaths.h"
 #include "slowshare.h"
@@ -71,12 +72,6 @@ constexpr int kBigOrder = 5000;
 constexpr int kUploadRows = 300;
 constexpr int kUprightPhotos = 3;
 constexpr int kLimitMs = 300000;
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0)
-                                       : QStringLiteral("?");
-}
 
 bool waitFor(const std::function<bool()>& done, int ms = kLimitMs) {
     QElapsedTimer wait;

@@ -19,6 +19,7 @@
 // noise, saved at quality 92); a few distinct ones are copied to make up the order.
 //
 //   bench_thumbnails [--photos N] [--vips-photos M] [--distinct K]
+#include "loadaverage.h"
 #include "logging.h"
 #include "fixtures.h"
 #include "image.h"
@@ -193,13 +194,6 @@ double runDjpeg(const QString& djpeg, const QStringList& files) {
         }
     }
     return timer.nsecsElapsed() / 1e9;
-}
-
-QString loadAverage() {
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (!load.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(load.readAll()).section(QLatin1Char(' '), 0, 0);
 }
 
 int intOption(const QStringList& args, const QString& name, int fallback) {

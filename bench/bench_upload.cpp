@@ -14,6 +14,7 @@
 // again when a later run finds them there.
 //
 //   bench_upload [--files N] [--stall-items M] [--mb S] [--runs R] [--photos DIR]
+#include "loadaverage.h"
 #include "logging.h"
 #include "config.h"
 #include "orderpaths.h"
@@ -76,11 +77,6 @@ double cpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-QString loadAverage() {
-    QFile f("/proc/loadavg");
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 0) : QString("?");
 }
 
 void verdict(const QString& name, double figure, double goal, int decimals) {
