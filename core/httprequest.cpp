@@ -3,6 +3,7 @@
 #include "logging.h"
 #include "msgbox.h"
 #include "slowtransfer.h"
+#include "useraction.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -76,6 +77,7 @@ public:
         m_handedOut.insert(reply, reply);
         connect(reply, &QObject::destroyed, this, [this, reply]() { m_handedOut.remove(reply); });
         SlowTransfer::watch(reply);
+        UserAction::attach(reply);
         return reply;
     }
 
@@ -224,29 +226,11 @@ ReplyCheck::Reading ReplyCheck::readBody(const QByteArray& body) {
     return reading;
 }
 
-namespace {
-// Set on a request that was under way when a network error of its window was told: the
-// HTTP status text of that box.
-const char kErrorToldProperty[] = "networkErrorTold";
-
-QObject* topmostOwner(QObject* object) {
-    while (object->parent())
-        object = object->parent();
-    return object;
-}
-}  // namespace
-
 void ReplyCheck::showNetworkError(QNetworkReply* reply, ErrorButton button) {
     const QString status = Net::httpStatusText(reply);
-    const QVariant told = reply->property(kErrorToldProperty);
-    if (told.isValid() && told.toString() == status) {
-        qCDebug(lcCore) << "network error already told for this window:" << status;
+    if (!Net::UserAction::takeFailure(reply, status)) {
+        qCDebug(lcCore) << "network error already told for this action:" << status;
         return;
-    }
-    const QList<QNetworkReply*> underWay = topmostOwner(reply)->findChildren<QNetworkReply*>();
-    for (QNetworkReply* other : underWay) {
-        if (other != reply && other->isRunning())
-            other->setProperty(kErrorToldProperty, status);
     }
     if (button == ErrorButton::Ok)
         MsgBox::networkError(status, QMessageBox::Ok, QMessageBox::NoButton);

@@ -105,12 +105,11 @@ public:
     static bool checkNetwork(QNetworkReply* reply, ErrorButton button = ErrorButton::Yes);
     // The boxes of the reply path, for a window that reads with read().
     //
-    // A network error is told once for what the window had under way: when its box is
-    // shown, every other request of the same window (the reply's topmost owner) still
-    // under way is marked, and its own failure with the same status is then not told
-    // again. Opening an order against a service that does not answer shows one box, not
-    // one per request of the order; a request sent after the box was shown is told as
-    // ever.
+    // A network error is told once per user action (Net::UserAction): the requests one
+    // action started together (an opening's loads) share one box per HTTP status, so an
+    // opening against a service that does not answer shows one box, not one per load. A
+    // request of its own (a save, a record, a lock, a submit) is always told, whatever
+    // else of its window failed.
     static void showNetworkError(QNetworkReply* reply, ErrorButton button = ErrorButton::Yes);
     static void showRefusal(const QString& prefix, const QJsonObject& obj, QWidget* parent = nullptr);
 

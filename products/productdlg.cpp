@@ -22,6 +22,7 @@
 #include "submitwindows.h"
 #include "thumbnailthread.h"
 #include "ui_productdlg.h"
+#include "useraction.h"
 
 #include <QAction>
 #include <QColor>
@@ -506,7 +507,9 @@ void ProductDlg::partEmsProduct(QString productID, QString isChceked) {
 
 void ProductDlg::queryPostIsPartCallBack(QNetworkReply* reply) {
     const ReplyCheck::Outcome outcome = ReplyCheck::check(reply, QStringLiteral("提交数量错误："));
-    // A failed or refused change shows the service's flags again.
+    // A failed or refused change shows the service's flags again, as part of the same
+    // action: a service that does not answer is told once.
+    const Net::UserAction follow(reply);
     if (outcome == ReplyCheck::NetworkError || outcome == ReplyCheck::Refused)
         queryProducts();
 }
@@ -850,7 +853,9 @@ void ProductDlg::fieldReply(QNetworkReply* reply, ProductField field) {
     // A requirement text stays as typed whatever the answer.
     if (field == ProductField::Requirement)
         return;
-    // A number the service did not take is not kept: the products are read again.
+    // A number the service did not take is not kept: the products are read again, as
+    // part of the same action.
+    const Net::UserAction follow(reply);
     if (outcome == ReplyCheck::NetworkError)
         postModifyStock();
     if (outcome == ReplyCheck::NetworkError || outcome == ReplyCheck::Refused)

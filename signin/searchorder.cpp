@@ -159,7 +159,12 @@ void SearchOrder::clickSearch() {
 
     const FormBody body =
         FormBody::forOrder({OrderField::Token}).add("uid", Config::uid).add(OrderField::ShopId);
-    QNetworkReply* reply = Net::postForm(this, Config::urlSwitchShop, body, "swith Url:", "swith Paras:");
+    // The switch and the search it leads to are one action.
+    QNetworkReply* reply = nullptr;
+    {
+        const Net::UserAction search;
+        reply = Net::postForm(this, Config::urlSwitchShop, body, "swith Url:", "swith Paras:");
+    }
     // The session is loaded only from the answer for the shop still chosen, with the
     // criteria pressed for still shown.
     const QString shop = Config::shopId;
@@ -177,7 +182,9 @@ void SearchOrder::queryPersonCallBack(QNetworkReply* reply) {
         return;
     }
     loadSession(obj);
+    m_searchAction = Net::UserAction::of(reply);
     startSearch();
+    m_searchAction = Net::UserAction::Tag();
 }
 
 SearchOrder::Asked SearchOrder::shownCriteria() const {
@@ -192,6 +199,9 @@ SearchOrder::Asked SearchOrder::shownCriteria() const {
 }
 
 void SearchOrder::criteriaChanged() {
+    // The user has set criteria of their own: the next search is built from them, not a
+    // repeat of the kept one.
+    m_isRepeatSearch = false;
     if (shownCriteria() == m_asked)
         return;
     if (!m_switch.isOpen() && !m_search.isOpen() && !m_readingStop)
@@ -428,7 +438,11 @@ void SearchOrder::postDataFunc(QByteArray& body) {
     // it is copied on the GUI thread (where fresh memory costs most).
     QNetworkRequest request = Net::formRequest(Config::urlOrderMessage, body.size());
     request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, Net::kReplyLimit);
-    QNetworkReply* reply = Net::post(this, request, body);
+    QNetworkReply* reply = nullptr;
+    {
+        const Net::UserAction action(m_searchAction);
+        reply = Net::post(this, request, body);
+    }
     Net::limitReply(reply);
     qCDebug(lcSignin).noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
     qCDebug(lcSignin).noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));

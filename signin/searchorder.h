@@ -14,6 +14,7 @@
 
 #include "currentreply.h"
 #include "orderrecord.h"
+#include "useraction.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -48,7 +49,8 @@ public:
     // The body of the last order search, as sent.
     QByteArray m_postData;
     // Set on a search window that the workspace reopened: the first search after a shop
-    // switch posts the kept body again instead of one built from the inputs.
+    // switch posts the kept body again instead of one built from the inputs, unless the
+    // user has changed the inputs meanwhile (what was typed is what is searched).
     bool m_isRepeatSearch = false;
 
     // The order search builders, one per search mode; each posts its body.
@@ -165,6 +167,9 @@ private:
     CurrentReply m_switch;   // the shop switch
     CurrentReply m_search;   // the order search
     CurrentReply m_reading;  // the reading of the search reply on a worker
+    // The action of the shop switch whose answer is starting its search: the search
+    // goes in it.
+    Net::UserAction::Tag m_searchAction;
     // Tells that reading to stop; set while it runs.
     std::shared_ptr<std::atomic<bool>> m_readingStop;
 };

@@ -641,6 +641,8 @@ void PhotoOperation::clickReloadThumb() {
     const int album = m_pendingAlbum;
     if (album < RawModel || album > DesignModel)
         return;
+    // What 刷新 loads is one action: a service that does not answer is told once.
+    const Net::UserAction reload;
     // The album loads again at once, as its button does; once it is listed, its icon jobs
     // make every photo's thumbnail files again, those on screen first, and the files of
     // photos no longer in it go behind them (remakeListedAlbum). An album asked for
@@ -776,6 +778,7 @@ void PhotoOperation::getPicInfo() {
     // answer still under way is dropped when it comes.
     const quint64 serial = ++m_chainSerial;
     m_chainOrder = Config::orderPhotoId;
+    m_chainAction = Net::UserAction::current();
     m_chainRecords = ImageData::m_orderPicDescr;
     m_chainRunning = true;
     m_chainAnswered = false;
@@ -912,6 +915,7 @@ void PhotoOperation::takePicInfo(quint64 serial, std::shared_ptr<AlbumRecords::P
 
 void PhotoOperation::getPicPath() {
     const quint64 serial = m_chainSerial;
+    const Net::UserAction action(std::move(m_chainAction));
     QNetworkReply* reply =
         Net::postForm(this, Config::urlGetPicPath, orderBody(), "url_query_orderpicpath:", "postData:");
     m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
@@ -920,6 +924,7 @@ void PhotoOperation::getPicPath() {
 
 void PhotoOperation::chainFailed() {
     m_chainRunning = false;
+    m_chainAction.reset();
     m_chainRecords = QList<Image>();
     dropRequest();
 }

@@ -15,6 +15,7 @@
 #include "image.h"
 #include "n8handover.h"
 #include "products/product.h"
+#include "useraction.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -393,6 +394,9 @@ private:
     QSet<QString> m_picInfoOut;
     QHash<QString, FormBody> m_picInfoNext;
     QString m_chainOrder;       // the order it asks about
+    // The user action the chain was asked in (an opening, 刷新): its second request goes
+    // in the same one. Null for a chain of its own, and once the second request is out.
+    std::shared_ptr<Net::UserAction::State> m_chainAction;
     // The photo information's reply, its body received so far, whether it has ended,
     // and whether the next slice of its body is to be taken on the next turn.
     QPointer<QNetworkReply> m_chainReply;

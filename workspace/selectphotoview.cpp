@@ -15,6 +15,7 @@
 #include "serverpath.h"
 #include "signin/searchorder.h"
 #include "unfinishedwork.h"
+#include "useraction.h"
 #include "viewmode.h"
 #include "workspace/familydlg.h"
 #include "workspace/photooperation.h"
@@ -37,6 +38,10 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
         MsgBox::information(nullptr, QStringLiteral("警告"),
                             QStringLiteral("该订单已锁定，仅能查看选片结果，如需修改请先解锁"),
                             QMessageBox::Yes, QMessageBox::Yes);
+
+    // The panes' loads and the order's own go out together: one opening, whose failure
+    // is told once.
+    const Net::UserAction opening;
 
     m_outerSplitter = new QSplitter(Qt::Horizontal, this);
     m_outerSplitter->setHandleWidth(0);

@@ -6,6 +6,7 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
+#include "failurereply.h"
 #include "httprequest.h"
 #include "imagedata.h"
 #include "samplesession.h"
@@ -85,6 +86,8 @@ private slots:
     void lockReply();
     void lockWhileRequesting();
     void lockConsumesRepeatSearch();
+    void lockToldBesideFailedSearch_data();
+    void lockToldBesideFailedSearch();
 
     void qualityControlGate_data();
     void qualityControlGate();
@@ -284,6 +287,43 @@ void TestOrderLock::lockConsumesRepeatSearch() {
     QVERIFY(!w->m_isRepeatSearch);
 }
 
+// A lock click fails while a search of the same window fails alike: both are told, and
+// the table keeps the state the service has.
+void TestOrderLock::lockToldBesideFailedSearch_data() {
+    QTest::addColumn<QString>("kind");  // "500", "503" or "stalled"
+    for (const char* kind : {"500", "503", "stalled"})
+        QTest::newRow(kind) << kind;
+}
+
+void TestOrderLock::lockToldBesideFailedSearch() {
+    QFETCH(QString, kind);
+    const bool stalled = kind == "stalled";
+    if (stalled)
+        Net::setTransferTimeout(300);
+    const auto restore = qScopeGuard([]() { Net::setTransferTimeout(0); });
+    (*m_standIn)->script("order", "ordermessage", failureReply(kind, "search"));
+    (*m_standIn)->script("order", "lockchange", failureReply(kind, "lock"));
+    SearchOrder* w = makeWindow({record("501", false)});
+    const QString shown = table(w)->model()->index(0, 1).data().toString();
+
+    w->findChild<QPushButton*>("searchButton")->click();
+    // Stalled, the lock leaves after the search, so that the search ends first.
+    QTRY_COMPARE((*m_standIn)->requests("ordermessage").size(), 1);
+    emit table(w)->clicked(table(w)->model()->index(0, 1));
+    QTRY_COMPARE((*m_standIn)->requests("lockchange").size(), 1);
+    QCOMPARE(m_boxes->texts(), QStringList{"当前订单未锁定，去锁定！"});
+
+    (*m_standIn)->release("search");
+    if (!stalled)
+        QTRY_COMPARE(m_boxes->count(), 2);
+    (*m_standIn)->release("lock");
+    QTRY_COMPARE(m_boxes->count(), 3);
+    QTRY_VERIFY(w->findChildren<QNetworkReply*>().isEmpty());
+    QCOMPARE(m_boxes->texts().mid(1), QStringList({failureBox(kind), failureBox(kind)}));
+    QCOMPARE(table(w)->model()->index(0, 1).data().toString(), shown);
+    QCOMPARE((*m_standIn)->requests("ordermessage").size(), 1);
+}
+
 // ---- opening an order ----
 
 void TestOrderLock::qualityControlGate_data() {
@@ -357,7 +397,9 @@ void TestOrderLock::listOfAnotherShop() {
     QTRY_VERIFY(w->findChild<QPushButton*>("searchButton")->isEnabled());
 
     const QString module = failing == "switch_shop" ? "loginnew" : "order";
-    (*m_standIn)->route(module, failing, [](const standin::Request&) { return standin::Reply::fail("不可用"); });
+    (*m_standIn)->route(module, failing, [](const standin::Request&) {
+        return standin::Reply::fail("不可用");
+    });
     (*m_standIn)->route("order", "lockchange", [](const standin::Request&) { return standin::Reply::ok(); });
     w->findChild<QComboBox*>("comboBox_shops")->setCurrentIndex(1);
     w->findChild<QPushButton*>("searchButton")->click();
@@ -378,12 +420,13 @@ void TestOrderLock::listOfAnotherShop() {
 
     // A search that succeeds in shop 15 lists its orders, which open again.
     (*m_standIn)->route(module, failing, [](const standin::Request&) {
-        return standin::Reply::ok({{"order", QJsonArray{QJsonObject{{"order_photo_id", "601"}, {"islock", "0"}}}},
-                                   {"user", QJsonObject{{"xuanyangislock", "1"}}}});
+        return standin::Reply::ok(
+            {{"order", QJsonArray{QJsonObject{{"order_photo_id", "601"}, {"islock", "0"}}}},
+             {"user", QJsonObject{{"xuanyangislock", "1"}}}});
     });
     w->findChild<QPushButton*>("searchButton")->click();
-    QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->requests("ordermessage").size(), failing == "ordermessage" ? 3 : 2,
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT((*m_standIn)->requests("ordermessage").size(),
+                              failing == "ordermessage" ? 3 : 2, 5000);
     QTRY_VERIFY(w->findChild<QPushButton*>("searchButton")->isEnabled());
     emit table(w)->doubleClicked(table(w)->model()->index(0, 0));
     QCOMPARE(m_boxes->texts().count("订单列表不属于当前分店，请重新检索"), 1);

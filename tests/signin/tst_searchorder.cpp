@@ -194,6 +194,7 @@ private slots:
     void noOrders();
     void failedSearchKeepsTable_data();
     void failedSearchKeepsTable();
+    void reopenedWindowRepeatsSearch_data();
     void reopenedWindowRepeatsSearch();
     void columnWidths_data();
     void columnWidths();
@@ -785,9 +786,17 @@ void TestSearchOrder::failedSearchKeepsTable() {
     QCOMPARE(Config::showDesign, QString("kept"));
 }
 
-// A window reopened by the workspace shows the kept search at once, and its first
-// press of 检索 runs that same search again after the shop switch.
+// A window reopened by the workspace shows the kept search at once. Its first press of
+// 检索 runs that same search again after the shop switch while the inputs are as the
+// window came; once the user has set criteria of their own, it searches those.
+void TestSearchOrder::reopenedWindowRepeatsSearch_data() {
+    QTest::addColumn<bool>("typed");  // the user sets criteria of their own before the first press
+    QTest::newRow("inputs untouched") << false;
+    QTest::newRow("new criteria typed") << true;
+}
+
 void TestSearchOrder::reopenedWindowRepeatsSearch() {
+    QFETCH(bool, typed);
     Config::shopId = "15";
     SearchOrder* w = makeWindow();
     const QByteArray kept = FormBody()
@@ -806,18 +815,31 @@ void TestSearchOrder::reopenedWindowRepeatsSearch() {
     QCOMPARE((*m_standIn)->requests("switch_shop").size(), 0);
     QCOMPARE(m_standIn->last("ordermessage").body, kept);
 
-    child<QComboBox>(w, "comboBox_shops")->setCurrentIndex(0);
-    child<QComboBox>(w, "comboBox")->setCurrentIndex(0);
-    child<QLineEdit>(w, "orderNumber")->setText("NEW");
+    if (typed) {
+        // What was typed is what the first press searches.
+        child<QComboBox>(w, "comboBox_shops")->setCurrentIndex(0);
+        child<QComboBox>(w, "comboBox")->setCurrentIndex(0);
+        child<QLineEdit>(w, "orderNumber")->setText("NEW");
+        pressSearch(w, 1);
+        QCOMPARE((*m_standIn)->requests("switch_shop").size(), 1);
+        QCOMPARE(m_standIn->last("switch_shop").field("shopid"), QString("12"));
+        QCOMPARE(m_standIn->last("ordermessage").field("orderpayforkey"), QString("NEW"));
+        QCOMPARE(m_standIn->last("ordermessage").field("shopid"), QString("12"));
+        QVERIFY(!w->m_isRepeatSearch);
+        return;
+    }
+    // Nothing changed: the first press switches the shop and lists the kept search again.
     pressSearch(w, 1);
     QCOMPARE((*m_standIn)->requests("switch_shop").size(), 1);
-    QCOMPARE(m_standIn->last("switch_shop").field("shopid"), QString("12"));
+    QCOMPARE(m_standIn->last("switch_shop").field("shopid"), QString("15"));
     QCOMPARE(m_standIn->last("ordermessage").body, kept);
     QVERIFY(!w->m_isRepeatSearch);
 
+    child<QComboBox>(w, "comboBox")->setCurrentIndex(0);
+    child<QLineEdit>(w, "orderNumber")->setText("NEW");
     pressSearch(w, 2);
     QCOMPARE(m_standIn->last("ordermessage").field("orderpayforkey"), QString("NEW"));
-    QCOMPARE(m_standIn->last("ordermessage").field("shopid"), QString("12"));
+    QCOMPARE(m_standIn->last("ordermessage").field("shopid"), QString("15"));
 }
 
 void TestSearchOrder::columnWidths_data() {

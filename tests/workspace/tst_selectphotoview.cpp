@@ -6,6 +6,7 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "demostudio.h"
+#include "failurereply.h"
 #include "hanglimit.h"
 #include "imagedata.h"
 #include "movicedialog.h"
@@ -13,24 +14,29 @@
 #include "products/droplistwidget.h"
 #include "products/productdata.h"
 #include "products/productdlg.h"
-#include "selectfamilytypedialog.h"
 #include "samplesession.h"
+#include "selectfamilytypedialog.h"
 #include "session.h"
+#include "signin/ordersearchbody.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
+#include "submitform.h"
 #include "workspace/familydlg.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -88,8 +94,12 @@ private slots:
     void templatePanel_data();
     void templatePanel();
 
+    void userActionToldBesideReload_data();
+    void userActionToldBesideReload();
+
     void closeAnsweredNo();
     void closeAnsweredYes();
+    void reopenedSearchListsWhatWasTyped();
 
 private:
     // A workspace for the first sample order, its finished album loaded.
@@ -613,6 +623,82 @@ void TestSelectPhotoView::templatePanel() {
 
 // ---- closing ----
 
+// ---- what the user did, told beside a failed reload ----
+
+// The products pane reloads while a request the user made in the same workspace is out,
+// and both fail alike. The reload's failure is told, and so is the user's, which the
+// service never got.
+void TestSelectPhotoView::userActionToldBesideReload_data() {
+    QTest::addColumn<QString>("action");  // what the user's request asks of the service
+    QTest::addColumn<QString>("kind");    // "500", "503" or "stalled"
+    for (const char* kind : {"500", "503", "stalled"})
+        QTest::addRow("crop record %s", kind) << "updateorderpic" << kind;
+    QTest::newRow("requirement text 503") << "updategooddescr"
+                                          << "503";
+    QTest::newRow("overall requirement 503") << "updateorderdescr"
+                                             << "503";
+    QTest::newRow("quantity 503") << "updateordergoodnumber"
+                                  << "503";
+    QTest::newRow("submit 503") << "updategetphotodate2"
+                                << "503";
+}
+
+void TestSelectPhotoView::userActionToldBesideReload() {
+    QFETCH(QString, action);
+    QFETCH(QString, kind);
+    QPointer<SelectPhotoView> w = openWorkspace();
+    ProductDlg* products = w->productDlg();
+    QTRY_VERIFY_WITH_TIMEOUT(!ProductData::m_products.isEmpty(), 10000);
+    QPointer<SubmitandPrint> form;
+    if (action == "updategetphotodate2") {
+        form = openFilledSubmitForm(w, false);
+        QVERIFY(form);
+    }
+    QTRY_VERIFY(w->findChildren<QNetworkReply*>().isEmpty());
+    QCOMPARE(m_boxes->count(), 0);
+
+    const bool stalled = kind == "stalled";
+    if (stalled)
+        Net::setTransferTimeout(300);
+    const auto restore = qScopeGuard([]() { Net::setTransferTimeout(0); });
+    (*m_standIn)->script("order", "ordergoods", failureReply(kind, "reload"));
+    (*m_standIn)->script("order", action, failureReply(kind, "action"));
+    const int reloads = (*m_standIn)->requests("ordergoods").size();
+    products->queryProducts();
+    // Stalled, the user's request leaves after the reload, so that the reload ends first.
+    QTRY_COMPARE((*m_standIn)->requests("ordergoods").size(), reloads + 1);
+
+    const QString product = ProductData::m_products.first().id;
+    if (action == "updateorderpic") {
+        w->photoOperation()->postPicInfo("DSC_0001.jpg", "", QRect(10, 20, 400, 300), false);
+    } else if (action == "updategooddescr") {
+        products->postProReq(product, "背景虚化");
+    } else if (action == "updateorderdescr") {
+        ProductData::m_orderDescr = "全家福不要液化";
+        products->postAllProductReq();
+    } else if (action == "updateordergoodnumber") {
+        products->postNumber(product, "3");
+    } else {
+        QTest::mouseClick(form->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    }
+    QTRY_COMPARE((*m_standIn)->requests(action).size(), 1);
+
+    (*m_standIn)->release("reload");
+    if (!stalled)
+        QTRY_COMPARE(m_boxes->count(), 1);
+    (*m_standIn)->release("action");
+    QTRY_COMPARE(m_boxes->count(), 2);
+    QTRY_VERIFY(w->findChildren<QNetworkReply*>().isEmpty());
+    if (form)
+        QTRY_VERIFY(!form->isSubmitting());
+    QCOMPARE(m_boxes->texts(), QStringList({failureBox(kind), failureBox(kind)}));
+    QCOMPARE(m_boxes->last().title, QString("警告"));
+    if (form) {
+        QVERIFY(form->findChild<QPushButton*>("pushButton_2")->isEnabled());
+        QCOMPARE(form->windowTitle(), QString("提交打印"));
+    }
+}
+
 void TestSelectPhotoView::closeAnsweredNo() {
     QPointer<SelectPhotoView> w = openWorkspace();
     m_boxes->answer(QMessageBox::No);
@@ -665,6 +751,34 @@ void TestSelectPhotoView::closeAnsweredYes() {
     QCOMPARE((*m_standIn)->requests("ordermessage").first().body, kept);
     QCOMPARE((*m_standIn)->requests("switch_shop").size(), 0);
     QCOMPARE(search->findChild<QPushButton*>("searchButton")->text(), QString("检索"));
+}
+
+// The search window the close brings back lists the kept search; the user then types
+// another order number and presses 检索 once: that order is asked for and listed.
+void TestSelectPhotoView::reopenedSearchListsWhatWasTyped() {
+    QPointer<SelectPhotoView> w = openWorkspace();
+    w->m_postData = OrderSearch::byOrderNumber("DD20240002").toByteArray();
+    QVERIFY(w->close());
+    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+    SearchOrder* search = topLevels<SearchOrder>().first();
+    auto* table = search->findChild<QTableView*>("tableView");
+    const auto firstNumber = [table]() {
+        return table->model()->rowCount() == 1 ? table->model()->index(0, 0).data().toString() : QString();
+    };
+    QTRY_COMPARE(firstNumber(), QString("DD20240002"));
+    QCOMPARE((*m_standIn)->requests("ordermessage").size(), 1);
+
+    search->findChild<QComboBox*>("comboBox")->setCurrentIndex(0);
+    auto* number = search->findChild<QLineEdit*>("orderNumber");
+    number->clear();
+    QTest::keyClicks(number, "DD20240001");
+    auto* button = search->findChild<QPushButton*>("searchButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE((*m_standIn)->requests("ordermessage").size(), 2);
+    QCOMPARE(m_standIn->last("ordermessage").field("orderpayforkey"), QString("DD20240001"));
+    QTRY_VERIFY(button->isEnabled());
+    QTRY_COMPARE(firstNumber(), QString("DD20240001"));
+    QCOMPARE(m_boxes->texts(), QStringList{"确认关闭选片系统？"});
 }
 
 QTEST_MAIN(TestSelectPhotoView)
