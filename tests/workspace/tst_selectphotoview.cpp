@@ -99,6 +99,7 @@ private slots:
 
     void closeAnsweredNo();
     void closeAnsweredYes();
+    void reopenedSearchListsWhatWasTyped_data();
     void reopenedSearchListsWhatWasTyped();
 
 private:
@@ -753,20 +754,35 @@ void TestSelectPhotoView::closeAnsweredYes() {
     QCOMPARE(search->findChild<QPushButton*>("searchButton")->text(), QString("检索"));
 }
 
-// The search window the close brings back lists the kept search; the user then types
-// another order number and presses 检索 once: that order is asked for and listed.
+// The search window the close brings back repeats the kept search; the user then types
+// another order number and presses 检索 once: that order is asked for and listed, also
+// when the repeated search has not been answered yet (its answer is then never listed).
+void TestSelectPhotoView::reopenedSearchListsWhatWasTyped_data() {
+    QTest::addColumn<bool>("repeatAnswered");
+    QTest::newRow("after the repeated search") << true;
+    QTest::newRow("while the repeated search is out") << false;
+}
+
 void TestSelectPhotoView::reopenedSearchListsWhatWasTyped() {
+    QFETCH(bool, repeatAnswered);
     QPointer<SelectPhotoView> w = openWorkspace();
     w->m_postData = OrderSearch::byOrderNumber("DD20240002").toByteArray();
+    if (!repeatAnswered) {
+        (*m_standIn)->script("order", "ordermessage", standin::Reply::ok().heldUntil("repeat"));
+    }
     QVERIFY(w->close());
     QCOMPARE(topLevels<SearchOrder>().size(), 1);
     SearchOrder* search = topLevels<SearchOrder>().first();
     auto* table = search->findChild<QTableView*>("tableView");
-    const auto firstNumber = [table]() {
-        return table->model()->rowCount() == 1 ? table->model()->index(0, 0).data().toString() : QString();
+    const auto listed = [table]() {
+        QStringList numbers;
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            numbers << table->model()->index(r, 0).data().toString();
+        return numbers;
     };
-    QTRY_COMPARE(firstNumber(), QString("DD20240002"));
-    QCOMPARE((*m_standIn)->requests("ordermessage").size(), 1);
+    QTRY_COMPARE((*m_standIn)->requests("ordermessage").size(), 1);
+    if (repeatAnswered)
+        QTRY_COMPARE(listed(), QStringList{"DD20240002"});
 
     search->findChild<QComboBox*>("comboBox")->setCurrentIndex(0);
     auto* number = search->findChild<QLineEdit*>("orderNumber");
@@ -776,8 +792,11 @@ void TestSelectPhotoView::reopenedSearchListsWhatWasTyped() {
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_COMPARE((*m_standIn)->requests("ordermessage").size(), 2);
     QCOMPARE(m_standIn->last("ordermessage").field("orderpayforkey"), QString("DD20240001"));
+    (*m_standIn)->release("repeat");
     QTRY_VERIFY(button->isEnabled());
-    QTRY_COMPARE(firstNumber(), QString("DD20240001"));
+    QTRY_COMPARE(listed(), QStringList{"DD20240001"});
+    QTRY_VERIFY(search->findChildren<QNetworkReply*>().isEmpty());
+    QCOMPARE(listed(), QStringList{"DD20240001"});
     QCOMPARE(m_boxes->texts(), QStringList{"确认关闭选片系统？"});
 }
 
