@@ -15,6 +15,7 @@
 
 #include "formbody.h"
 #include "httprequest.h"
+#include "submission/submitproof.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -56,6 +57,9 @@ public:
     // Sends the first request; an ExpressSheetOnly run locks the order at once.
     void start();
     void setSheetOptions(const SheetOptions& options) { m_options = options; }
+    // The order's submit marks as the form last read them, before start(). Without them
+    // the run reads them from the order search before the submit leaves.
+    void setMarksBefore(const SubmitProof::Marks& marks) { m_before = marks; }
 
     Kind kind() const { return m_kind; }
     // Between start() and ended().
@@ -73,7 +77,7 @@ signals:
     // The service took the submit; html is the ready-made sheet it brought, if any.
     void submitted(const QString& samepleresulthtml);
     // The submit left whole but its answer was lost on the way back: whether the service
-    // holds it is not known, and the run asks the service for the order's lock.
+    // holds it is not known, and the run asks the service for the order's record.
     void outcomeUnknown();
     // The order is locked now (Config::isLocked is set).
     void sendSetLocked();
@@ -91,15 +95,20 @@ private:
                         void (SubmitRun::*handler)(QNetworkReply*));
     void replied(QNetworkReply* reply, void (SubmitRun::*handler)(QNetworkReply*));
 
+    // The submit of this run's kind: posted at once when the marks before it are known
+    // (or can tell nothing, the order being locked before), else after the order search
+    // has been asked for them.
+    void submit();
+    void marksBeforeCallBack(QNetworkReply* reply);
     // Posts the submit and notes when its body has left whole.
     void postSubmit(const char* urlLabel, const char* bodyLabel, void (SubmitRun::*handler)(QNetworkReply*));
     // A submit that left whole and got no answer (no HTTP answer, or a gateway's saying
     // the service's answer was lost): the service may hold it.
     bool answerLost(QNetworkReply* reply) const;
-    // The order search by the order's number answers whether the order is locked now,
-    // which only a submit taken by the service does to an order that was not locked.
-    void askOrderLock(QNetworkReply* lost);
-    void orderLockCallBack(QNetworkReply* reply);
+    // The order search by the order's number tells the order's marks now: the submit is
+    // taken as done only when they show this submit (SubmitProof), never by the lock.
+    void askOrderRecord(QNetworkReply* lost);
+    void orderRecordCallBack(QNetworkReply* reply);
     // The service holds the submit: the rest of the run as after its answer.
     void takeSubmit(const QJsonObject& answer);
     // The selection submit's answer, then the order detail's.
@@ -133,8 +142,10 @@ private:
     // The order the run was started for, and its number.
     const QString m_order;
     const QString m_orderNumber;
-    // The order was locked when the submit left: its lock tells nothing of the submit.
+    // The order was locked when the submit left: a submit before this one has marked it.
     bool m_wasLocked = false;
+    // The order's submit marks before this submit left.
+    SubmitProof::Marks m_before;
     // The submit's body has left whole.
     bool m_submitSent = false;
     QString m_samepleresulthtml;

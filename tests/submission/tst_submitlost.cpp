@@ -1,14 +1,18 @@
 // A submit whose answer is lost on its way back, in the workspace of the sample order:
 // the service stalls while it holds the submit (the client gives up after the transfer
-// timeout) or takes the submit and never answers. The client then asks the service for
-// the order's lock by the order search: locked, the submit went through and the run
-// finishes as after the answer (the order locked, its sheet open); not locked, the user
-// is told that the submit did not go through and submits again; no lock to be read, the
-// user is told that the submit may have reached the service and how to see it.
+// timeout), takes the submit and never answers, or a gateway answers for it. The client
+// then reads the order's record by the order search and compares what a submit writes
+// into it (the consultant, the day the selection was done) with what it held before the
+// submit left: marked by this submit, the run finishes as after the answer (the order
+// locked, its sheet open); unmarked and unlocked, the user is told that the submit did
+// not go through and submits again; anything else (locked without the marks, say by
+// another machine's 锁定, or no record to read) is unknown: the user is told how to see
+// it, and nothing is removed or opened as submitted.
 #include "boxrecorder.h"
 #include "config.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "orderpaths.h"
 #include "products/productdlg.h"
 #include "samplesession.h"
 #include "session.h"
@@ -17,11 +21,14 @@
 #include "submission/SubmitandPrint.h"
 #include "submission/printemsinfo.h"
 #include "submission/submitbody.h"
+#include "submission/submitproof.h"
 #include "submission/submitrun.h"
 #include "submission/webviewwindow.h"
 #include "submitform.h"
 #include "workspace/selectphotoview.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
@@ -50,7 +57,17 @@ const QString kNotTaken = QStringLiteral(
     "提交未成功：网络请求错误\n服务器上的订单仍未锁定，本次提交尚未生效，可以再次提交选片结果。");
 const QString kUnknown = QStringLiteral(
     "提交结果未知：网络请求错误\n"
-    "本次提交可能已经送达服务器。请重新打开订单查看：订单已锁定即提交成功，未锁定时再次提交选片结果。");
+    "本次提交可能已经送达服务器。请重新检索该订单，查看选片完成日期：已是本次提交的日期即提交成功，"
+    "否则可以再次提交选片结果（订单是否锁定不能说明提交结果）。");
+// The one rejected photo a product of the sample order uses: a removal keeps it.
+const QString kUsedRejected = QStringLiteral("DSC_0012.jpg");
+
+// The photos of the open order's rejected folder, by name.
+QStringList rejectedFiles() {
+    QStringList names = QDir(OrderPaths::rejectedDir()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
 }  // namespace
 
 class TestSubmitLost : public QObject {
@@ -64,13 +81,17 @@ private slots:
     void lostAnswer();
     void lostAnswerOfLockedOrder();
     void submitThatNeverLeft();
-    void lockOfAnswer_data();
-    void lockOfAnswer();
+    void lostAnswerJudgedByMarks_data();
+    void lostAnswerJudgedByMarks();
+    void verdictOfAnswer_data();
+    void verdictOfAnswer();
 
 private:
     standin::Server& server() { return m_service->server(); }
     // What the order search says of the sample order's lock now.
     QString searchedLock();
+    // The sample order's record as the order search shows it now.
+    QJsonObject searchedRecord();
 
     std::unique_ptr<StandInFixture> m_service;
     std::unique_ptr<BoxRecorder> m_boxes;
@@ -79,7 +100,7 @@ private:
 
 void TestSubmitLost::init() {
     Config::isLocked = false;
-    if (QByteArray(QTest::currentTestFunction()) == "lockOfAnswer")
+    if (QByteArray(QTest::currentTestFunction()) == "verdictOfAnswer")
         return;
     QVERIFY(openSampleSession(m_service, m_boxes, true));
     Config::orderPayForKey = kNumber;
@@ -96,10 +117,15 @@ void TestSubmitLost::cleanup() {
     Config::orderPayForKey.clear();
 }
 
-QString TestSubmitLost::searchedLock() {
+QJsonObject TestSubmitLost::searchedRecord() {
     const QJsonObject answer = postAndWait(Config::urlOrderMessage, OrderSearch::byOrderNumber(kNumber));
     const QJsonArray orders = answer.value("order").toArray();
-    return orders.size() == 1 ? orders.first().toObject().value("islock").toString() : QString("?");
+    return orders.size() == 1 ? orders.first().toObject() : QJsonObject();
+}
+
+QString TestSubmitLost::searchedLock() {
+    const QJsonObject record = searchedRecord();
+    return record.isEmpty() ? QString("?") : record.value("islock").toString();
 }
 
 void TestSubmitLost::lostAnswer_data() {
@@ -256,29 +282,198 @@ void TestSubmitLost::submitThatNeverLeft() {
     QVERIFY(!Config::isLocked);
 }
 
-// The lock is read only from the answer's entry for the run's order.
-void TestSubmitLost::lockOfAnswer_data() {
-    QTest::addColumn<QJsonObject>("answer");
-    QTest::addColumn<int>("lock");
+// The sample order, open and unlocked in this workspace, is submitted, and the answer
+// is lost: a gateway answers 502 or 504 itself, or the connection is cut; either without
+// the service having done the submit, or after it (the work done, its answer lost).
+// Meanwhile another machine may have locked the order through the search window. Only
+// the marks of the submit in the order's record prove it; the lock alone never does.
+void TestSubmitLost::lostAnswerJudgedByMarks_data() {
+    QTest::addColumn<bool>("lockedElsewhere");
+    QTest::addColumn<int>("status");  // the gateway's status; 0: the connection is cut
+    QTest::addColumn<bool>("ran");    // the service did the submit before its answer was lost
+    // Where the marks before the submit come from: "detail", the form's order detail
+    // holds them; "search", it leaves them out and the run asks the order search first;
+    // "unread", it leaves them out and that search fails.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("expected");  // "done", "not taken", "unknown"
 
-    const auto entry = [](const char* id, const char* lock) {
-        return QJsonObject{{"order_photo_id", id}, {"islock", lock}};
-    };
-    const int locked = int(OrderSearch::Lock::Locked);
-    const int unlocked = int(OrderSearch::Lock::Unlocked);
-    const int unknown = int(OrderSearch::Lock::Unknown);
-    QTest::newRow("locked") << QJsonObject{{"order", QJsonArray{entry("88001", "1")}}} << locked;
-    QTest::newRow("unlocked") << QJsonObject{{"order", QJsonArray{entry("88001", "0")}}} << unlocked;
-    QTest::newRow("another order locked")
-        << QJsonObject{{"order", QJsonArray{entry("88002", "1"), entry("88001", "0")}}} << unlocked;
-    QTest::newRow("not listed") << QJsonObject{{"order", QJsonArray{entry("88002", "1")}}} << unknown;
-    QTest::newRow("no list") << QJsonObject{{"order", "88001"}} << unknown;
+    QTest::newRow("locked elsewhere, 502") << true << 502 << false << "detail"
+                                           << "unknown";
+    QTest::newRow("locked elsewhere, 504") << true << 504 << false << "detail"
+                                           << "unknown";
+    QTest::newRow("locked elsewhere, cut") << true << 0 << false << "detail"
+                                           << "unknown";
+    QTest::newRow("unlocked, 502") << false << 502 << false << "detail"
+                                   << "not taken";
+    QTest::newRow("unlocked, cut") << false << 0 << false << "detail"
+                                   << "not taken";
+    QTest::newRow("ran, then cut") << false << 0 << true << "detail"
+                                   << "done";
+    QTest::newRow("ran, then 504") << false << 504 << true << "detail"
+                                   << "done";
+    QTest::newRow("locked elsewhere, ran, then 502") << true << 502 << true << "detail"
+                                                     << "done";
+    QTest::newRow("marks searched, ran, then cut") << false << 0 << true << "search"
+                                                   << "done";
+    QTest::newRow("marks searched, locked elsewhere, 502") << true << 502 << false << "search"
+                                                           << "unknown";
+    QTest::newRow("marks searched, unlocked, cut") << false << 0 << false << "search"
+                                                   << "not taken";
+    QTest::newRow("marks unread, ran, then cut") << false << 0 << true << "unread"
+                                                 << "unknown";
 }
 
-void TestSubmitLost::lockOfAnswer() {
+void TestSubmitLost::lostAnswerJudgedByMarks() {
+    QFETCH(bool, lockedElsewhere);
+    QFETCH(int, status);
+    QFETCH(bool, ran);
+    QFETCH(QString, before);
+    QFETCH(QString, expected);
+
+    if (before != "detail") {
+        // An order detail without the marks: the form has none to hand to the run.
+        QJsonObject detail = postAndWait(Config::urlOrderDetail, SubmitBody::orderFields());
+        QJsonObject order = detail.value("order").toObject();
+        QVERIFY(order.contains("role12finish"));
+        order.remove("role12finish");
+        detail.insert("order", order);
+        server().script("order", "orderdetail", Reply::json(detail));
+    }
+    QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, false);
+    QVERIFY(form);
+    QPushButton* button = form->findChild<QPushButton*>("pushButton_2");
+    QVERIFY(form->findChild<QCheckBox*>("isdeletetpbtn")->isChecked());
+    const QStringList rejected = rejectedFiles();
+    QCOMPARE(rejected.size(), 6);
+    QVERIFY(rejected.contains(kUsedRejected));
+    QCOMPARE(searchedRecord().value("role12finish").toString(), QString());
+
+    if (lockedElsewhere) {
+        // Another machine's 锁定 in the search window.
+        const FormBody lock = FormBody::forOrder({OrderField::Token})
+                                  .add("order_photo_id", kOrder)
+                                  .add(OrderField::ShopId)
+                                  .add(OrderField::SuperId)
+                                  .add(OrderField::Uid)
+                                  .add("islock", "1");
+        QCOMPARE(postAndWait(Config::urlLockChange, lock).value("code").toString(), QString("1"));
+        QCOMPARE(searchedLock(), QString("1"));
+    }
+    QVERIFY(!Config::isLocked);
+    if (before == "unread")
+        server().script("order", "ordermessage", Reply::httpError(500));
+    Reply lost = status ? Reply::httpError(status, "<html><body>gateway</body></html>") : Reply::closed();
+    if (ran)
+        lost.afterRunning();
+    server().script("order", "updategetphotodate2", lost);
+    server().clearRequests();
+    m_boxes->clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 30000);
+
+    // One submit left, once; the record was read before it when the form had no marks,
+    // and after it when there was something to compare with.
+    QStringList asked;
+    for (const Request& r : server().requests()) {
+        if (r.a == "ordermessage" || r.a == "updategetphotodate2")
+            asked << r.a;
+    }
+    QStringList expectedAsked{"updategetphotodate2"};
+    if (before != "detail")
+        expectedAsked.prepend("ordermessage");
+    if (before != "unread")
+        expectedAsked << "ordermessage";
+    QCOMPARE(asked, expectedAsked);
+    QCOMPARE(searchedRecord().value("role12finish").toString().isEmpty(), !ran);
+
+    if (expected == "done") {
+        // As after the answer: the rejected photos but the used one removed and logged,
+        // the order locked, the sheet open, the form closed.
+        QVERIFY(form.isNull());
+        QVERIFY(Config::isLocked);
+        QCOMPARE(m_boxes->texts(), QStringList{"以下汰片已被产品使用，未删除：\n" + kUsedRejected});
+        QCOMPARE(rejectedFiles(), QStringList{kUsedRejected});
+        QCOMPARE(topLevels<WebViewWindow>().size(), 1);
+        QCOMPARE(server().requests("orderdetail").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests("postrecord").size(), 1, 10000);
+        QCOMPARE(searchedLock(), QString("1"));
+        return;
+    }
+
+    // Not proven: nothing removed, no sheet, the order not locked here, the form ready
+    // to submit again.
+    QCOMPARE(m_boxes->texts(), QStringList{expected == "unknown" ? kUnknown : kNotTaken});
+    QCOMPARE(rejectedFiles(), rejected);
+    QVERIFY(form);
+    QVERIFY(!Config::isLocked);
+    QVERIFY(m_workspace->productDlg()->findChild<QPushButton*>("urgentButton")->isEnabled());
+    QCOMPARE(form->windowTitle(), QString("提交打印"));
+    QCOMPARE(form->stage, int(SubmitStage::Load));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(topLevels<WebViewWindow>().size(), 0);
+    QCOMPARE(server().requests("orderdetail").size() + server().requests("postrecord").size(), 0);
+    QCOMPARE(searchedLock(), QString(lockedElsewhere || ran ? "1" : "0"));
+}
+
+// The verdict on a lost submit from the order's marks before it (as the order detail
+// held them) and the order search's answer after it; the submit sent consultant 5502.
+void TestSubmitLost::verdictOfAnswer_data() {
+    QTest::addColumn<QJsonObject>("before");  // the detail's "order"; {} for no reading
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<int>("verdict");
+
+    const auto marks = [](const char* consultant, const char* finished) {
+        return QJsonObject{{"role12", consultant}, {"role12finish", finished}};
+    };
+    const auto entry = [](const char* id, const char* lock, const char* consultant, const char* finished) {
+        return QJsonObject{
+            {"order_photo_id", id}, {"islock", lock}, {"role12", consultant}, {"role12finish", finished}};
+    };
+    const auto answer = [](const QJsonArray& orders) {
+        return QJsonObject{{"code", "1"}, {"order", orders}};
+    };
+    const int done = int(SubmitProof::Verdict::Done);
+    const int notDone = int(SubmitProof::Verdict::NotDone);
+    const int unknown = int(SubmitProof::Verdict::Unknown);
+    const QJsonObject unmarked = marks("", "");
+
+    QTest::newRow("finished and locked")
+        << unmarked << answer({entry("88001", "1", "", "2026-12-14")}) << done;
+    QTest::newRow("finished, not locked")
+        << unmarked << answer({entry("88001", "0", "", "2026-12-14")}) << done;
+    QTest::newRow("consultant named") << unmarked << answer({entry("88001", "1", "李选片", "")}) << done;
+    QTest::newRow("locked alone") << unmarked << answer({entry("88001", "1", "", "")}) << unknown;
+    QTest::newRow("neither") << unmarked << answer({entry("88001", "0", "", "")}) << notDone;
+    QTest::newRow("finished before, again another day")
+        << marks("5501", "2026-12-01") << answer({entry("88001", "1", "5501", "2026-12-14")}) << done;
+    QTest::newRow("finished before, unchanged, locked")
+        << marks("5501", "2026-12-14") << answer({entry("88001", "1", "5501", "2026-12-14")}) << unknown;
+    QTest::newRow("finished before, unchanged, unlocked")
+        << marks("5501", "2026-12-14") << answer({entry("88001", "0", "5501", "2026-12-14")}) << notDone;
+    QTest::newRow("consultant now the one sent")
+        << marks("5501", "2026-12-14") << answer({entry("88001", "1", "5502", "2026-12-14")}) << done;
+    QTest::newRow("consultant another than sent")
+        << marks("5501", "2026-12-14") << answer({entry("88001", "1", "5503", "2026-12-14")}) << unknown;
+    QTest::newRow("another order marked")
+        << unmarked << answer({entry("88002", "1", "5502", "2026-12-14"), entry("88001", "1", "", "")})
+        << unknown;
+    QTest::newRow("only another order listed")
+        << unmarked << answer({entry("88002", "1", "5502", "2026-12-14")}) << unknown;
+    QTest::newRow("no list") << unmarked << QJsonObject{{"code", "1"}, {"order", "88001"}} << unknown;
+    QTest::newRow("no reading before")
+        << QJsonObject() << answer({entry("88001", "1", "5502", "2026-12-14")}) << unknown;
+    QTest::newRow("detail without the finish day")
+        << QJsonObject{{"role12", ""}} << answer({entry("88001", "0", "", "")}) << unknown;
+    QTest::newRow("finish day not a text") << QJsonObject{{"role12", ""}, {"role12finish", 0}}
+                                           << answer({entry("88001", "1", "", "2026-12-14")}) << unknown;
+}
+
+void TestSubmitLost::verdictOfAnswer() {
+    QFETCH(QJsonObject, before);
     QFETCH(QJsonObject, answer);
-    QFETCH(int, lock);
-    QCOMPARE(int(OrderSearch::lockOf(answer, kOrder)), lock);
+    QFETCH(int, verdict);
+    const SubmitProof::Marks marks = SubmitProof::marksOfDetail(before);
+    QCOMPARE(int(SubmitProof::verdictOf(marks, answer, kOrder, "5502")), verdict);
 }
 
 QTEST_MAIN(TestSubmitLost)
