@@ -288,6 +288,7 @@ void TestSubmitLost::submitThatNeverLeft() {
 // Meanwhile another machine may have locked the order through the search window. Only
 // the marks of the submit in the order's record prove it; the lock alone never does.
 void TestSubmitLost::lostAnswerJudgedByMarks_data() {
+    QTest::addColumn<bool>("express");  // 快递单 instead of 提交选片结果
     QTest::addColumn<bool>("lockedElsewhere");
     QTest::addColumn<int>("status");  // the gateway's status; 0: the connection is cut
     QTest::addColumn<bool>("ran");    // the service did the submit before its answer was lost
@@ -297,33 +298,38 @@ void TestSubmitLost::lostAnswerJudgedByMarks_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("expected");  // "done", "not taken", "unknown"
 
-    QTest::newRow("locked elsewhere, 502") << true << 502 << false << "detail"
+    QTest::newRow("locked elsewhere, 502") << false << true << 502 << false << "detail"
                                            << "unknown";
-    QTest::newRow("locked elsewhere, 504") << true << 504 << false << "detail"
+    QTest::newRow("locked elsewhere, 504") << false << true << 504 << false << "detail"
                                            << "unknown";
-    QTest::newRow("locked elsewhere, cut") << true << 0 << false << "detail"
+    QTest::newRow("locked elsewhere, cut") << false << true << 0 << false << "detail"
                                            << "unknown";
-    QTest::newRow("unlocked, 502") << false << 502 << false << "detail"
+    QTest::newRow("unlocked, 502") << false << false << 502 << false << "detail"
                                    << "not taken";
-    QTest::newRow("unlocked, cut") << false << 0 << false << "detail"
+    QTest::newRow("unlocked, cut") << false << false << 0 << false << "detail"
                                    << "not taken";
-    QTest::newRow("ran, then cut") << false << 0 << true << "detail"
+    QTest::newRow("ran, then cut") << false << false << 0 << true << "detail"
                                    << "done";
-    QTest::newRow("ran, then 504") << false << 504 << true << "detail"
+    QTest::newRow("ran, then 504") << false << false << 504 << true << "detail"
                                    << "done";
-    QTest::newRow("locked elsewhere, ran, then 502") << true << 502 << true << "detail"
+    QTest::newRow("locked elsewhere, ran, then 502") << false << true << 502 << true << "detail"
                                                      << "done";
-    QTest::newRow("marks searched, ran, then cut") << false << 0 << true << "search"
+    QTest::newRow("marks searched, ran, then cut") << false << false << 0 << true << "search"
                                                    << "done";
-    QTest::newRow("marks searched, locked elsewhere, 502") << true << 502 << false << "search"
+    QTest::newRow("marks searched, locked elsewhere, 502") << false << true << 502 << false << "search"
                                                            << "unknown";
-    QTest::newRow("marks searched, unlocked, cut") << false << 0 << false << "search"
+    QTest::newRow("marks searched, unlocked, cut") << false << false << 0 << false << "search"
                                                    << "not taken";
-    QTest::newRow("marks unread, ran, then cut") << false << 0 << true << "unread"
+    QTest::newRow("marks unread, ran, then cut") << false << false << 0 << true << "unread"
                                                  << "unknown";
+    QTest::newRow("express, locked elsewhere, 502") << true << true << 502 << false << "detail"
+                                                    << "unknown";
+    QTest::newRow("express, ran, then cut") << true << false << 0 << true << "detail"
+                                            << "done";
 }
 
 void TestSubmitLost::lostAnswerJudgedByMarks() {
+    QFETCH(bool, express);
     QFETCH(bool, lockedElsewhere);
     QFETCH(int, status);
     QFETCH(bool, ran);
@@ -339,10 +345,12 @@ void TestSubmitLost::lostAnswerJudgedByMarks() {
         detail.insert("order", order);
         server().script("order", "orderdetail", Reply::json(detail));
     }
-    QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, false);
+    QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, express);
     QVERIFY(form);
-    QPushButton* button = form->findChild<QPushButton*>("pushButton_2");
+    QPushButton* button = form->findChild<QPushButton*>(express ? "pushButtonEMS" : "pushButton_2");
     QVERIFY(form->findChild<QCheckBox*>("isdeletetpbtn")->isChecked());
+    if (express)
+        m_boxes->answer(QMessageBox::Yes);  // 是否删除汰片？, asked only once the submit is proven
     const QStringList rejected = rejectedFiles();
     QCOMPARE(rejected.size(), 6);
     QVERIFY(rejected.contains(kUsedRejected));
@@ -369,6 +377,8 @@ void TestSubmitLost::lostAnswerJudgedByMarks() {
     server().clearRequests();
     m_boxes->clear();
     QTest::mouseClick(button, Qt::LeftButton);
+    // 快递单 asks for the order's address before its run starts.
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests("updategetphotodate2").size(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 30000);
 
     // One submit left, once; the record was read before it when the form had no marks,
@@ -391,10 +401,14 @@ void TestSubmitLost::lostAnswerJudgedByMarks() {
         // the order locked, the sheet open, the form closed.
         QVERIFY(form.isNull());
         QVERIFY(Config::isLocked);
-        QCOMPARE(m_boxes->texts(), QStringList{"以下汰片已被产品使用，未删除：\n" + kUsedRejected});
+        QStringList told{"以下汰片已被产品使用，未删除：\n" + kUsedRejected};
+        if (express)
+            told.prepend("是否删除汰片？");
+        QCOMPARE(m_boxes->texts(), told);
         QCOMPARE(rejectedFiles(), QStringList{kUsedRejected});
-        QCOMPARE(topLevels<WebViewWindow>().size(), 1);
-        QCOMPARE(server().requests("orderdetail").size(), 1);
+        QCOMPARE(topLevels<WebViewWindow>().size(), express ? 0 : 1);
+        QCOMPARE(topLevels<PrintEmsInfo>().size(), express ? 1 : 0);
+        QCOMPARE(server().requests(express ? "printems" : "orderdetail").size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(server().requests("postrecord").size(), 1, 10000);
         QCOMPARE(searchedLock(), QString("1"));
         return;
@@ -410,8 +424,10 @@ void TestSubmitLost::lostAnswerJudgedByMarks() {
     QCOMPARE(form->windowTitle(), QString("提交打印"));
     QCOMPARE(form->stage, int(SubmitStage::Load));
     QVERIFY(button->isEnabled());
-    QCOMPARE(topLevels<WebViewWindow>().size(), 0);
-    QCOMPARE(server().requests("orderdetail").size() + server().requests("postrecord").size(), 0);
+    QCOMPARE(topLevels<WebViewWindow>().size() + topLevels<PrintEmsInfo>().size(), 0);
+    QCOMPARE(server().requests("orderdetail").size() + server().requests("printems").size() +
+                 server().requests("postrecord").size(),
+             0);
     QCOMPARE(searchedLock(), QString(lockedElsewhere || ran ? "1" : "0"));
 }
 
