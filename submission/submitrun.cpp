@@ -159,7 +159,7 @@ void SubmitRun::askOrderRecord(QNetworkReply* lost) {
     qCDebug(lcSubmission).noquote() << "submit answer lost:" << lost->error() << Net::errorText(lost);
     ReplyCheck::read(lost);
     if (m_wasLocked) {
-        // Marked by a submit before: a new one may change nothing to see, and does no harm.
+        // Submitted before: this submit may change no mark, and a new one does no harm.
         warn(
             QStringLiteral("提交结果未知：网络请求错误\n"
                            "本次提交可能已经送达服务器。订单此前已锁定，可以再次提交选片结果。"));

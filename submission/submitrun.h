@@ -142,7 +142,8 @@ private:
     // The order the run was started for, and its number.
     const QString m_order;
     const QString m_orderNumber;
-    // The order was locked when the submit left: a submit before this one has marked it.
+    // The order was locked when the submit left: it counts as submitted before, so this
+    // submit may leave no mark of its own to see.
     bool m_wasLocked = false;
     // The order's submit marks before this submit left.
     SubmitProof::Marks m_before;
