@@ -324,7 +324,6 @@ void SubmitandPrint::loadOrder(const QJsonObject& reply, qint64 editFahuo, qint6
     const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
     const auto orderText = [&order](const char* key) { return text(order, QString::fromLatin1(key)); };
 
-    m_marksBefore = SubmitProof::marksOfDetail(order);
     loadSelectorList(reply);
 
     minKjxts = number(order, QStringLiteral("min_kjxts"));
@@ -560,10 +559,8 @@ void SubmitandPrint::updateRunOptions() {
 void SubmitandPrint::startRun(SubmitRun::Kind kind, const FormBody& body) {
     auto* run = new SubmitRun(kind, body, sheetOptions());
     run->setParent(this);
-    run->setMarksBefore(m_marksBefore);
     m_run = run;
     connect(run, &SubmitRun::submitted, this, [this](const QString& html) {
-        m_marksBefore = SubmitProof::Marks();
         samepleresulthtml = html;
         stage = SubmitStage::AfterSubmit;
         // The run goes on with the order's sheet data; the buttons stay off until it ends.

@@ -202,9 +202,6 @@ private:
     // The order detail asked to fill the form; it answers only while the open order is
     // the one asked about.
     CurrentReply m_load;
-    // The order's submit marks as the order detail showed them, until a submit of this
-    // form has been taken: a later submit reads them anew.
-    SubmitProof::Marks m_marksBefore;
     // The inputs the user has changed since the dialog was built.
     QSet<const QObject*> m_userEdited;
 };

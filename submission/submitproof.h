@@ -1,10 +1,10 @@
 // Whether a submit whose answer was lost reached the service, told by what the submit
 // itself writes into its order: the consultant ("role12") and the day the selection was
-// done ("role12finish"). The order's lock tells nothing here: anyone with the right sets
-// it with one click in the search window, on any machine. Widget-free.
+// done ("role12finish"). Both readings, the one taken right before the submit leaves and
+// the one after its answer was lost, come from the order search, so like is compared
+// with like. The order's lock tells nothing here: anyone with the right sets it with one
+// click in the search window, on any machine. Widget-free.
 #pragma once
-
-#include "signin/orderrecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -19,12 +19,9 @@ struct Marks {
     QString role12finish;
 };
 
-// The marks of an order search record.
-Marks marksOf(const OrderRecord& record);
-// The marks of the "order" object of an order detail answer; unknown unless it holds
-// "role12finish" and "role12" as texts (an order detail that leaves them out says
-// nothing about them).
-Marks marksOfDetail(const QJsonObject& order);
+// The marks of the order with this order_photo_id in an order search answer; unknown
+// when the answer does not list that order.
+Marks marksOf(const QJsonObject& searchAnswer, const QString& orderPhotoId);
 
 enum class Verdict {
     Done,     // the submit's marks are there now and were not before
@@ -33,11 +30,10 @@ enum class Verdict {
               // locked without marks of this submit
 };
 
-// The verdict on a submit that sent sentRole12 as its consultant, from the order's marks
-// before it left and the order search answer read after its answer was lost. A mark
-// counts when it is set now and was empty before, when "role12finish" holds another day
-// than before, or when "role12" now equals what the submit sent and did not before.
-Verdict verdictOf(const Marks& before, const QJsonObject& searchAnswer, const QString& orderPhotoId,
-                  const QString& sentRole12);
+// The verdict on a submit from the order's marks read right before it left and the
+// order search answer read after its answer was lost. A mark counts when it is set now
+// and differs from before: "role12finish" empty before or another day, "role12" empty
+// before or another consultant.
+Verdict verdictOf(const Marks& before, const QJsonObject& searchAnswer, const QString& orderPhotoId);
 
 }  // namespace SubmitProof

@@ -42,15 +42,6 @@ QString unknownOutcomeText() {
         "否则可以再次提交选片结果（订单是否锁定不能说明提交结果）。");
 }
 
-// The consultant a submit body sends ("role12"), empty when it sends none.
-QString sentRole12(const FormBody& body) {
-    for (const auto& field : body.fields()) {
-        if (field.first == QLatin1String("role12"))
-            return field.second;
-    }
-    return QString();
-}
-
 }  // namespace
 
 SubmitRun::SubmitRun(Kind kind, const FormBody& body, const SheetOptions& options)
@@ -98,11 +89,13 @@ void SubmitRun::start() {
         lockOrder();
         return;
     }
-    if (m_before.known || m_wasLocked || m_orderNumber.trimmed().isEmpty()) {
+    if (m_wasLocked || m_orderNumber.trimmed().isEmpty()) {
+        // Nothing a lost answer could be judged by: the submit goes at once.
         submit();
         return;
     }
-    // What the submit will be judged by, should its answer be lost.
+    // What the submit will be judged by, should its answer be lost: the order's record as
+    // it is right now, read by the same search that reads it after a lost answer.
     post(Config::urlOrderMessage, OrderSearch::byOrderNumber(m_orderNumber),
          "searchOrder Url:", "searchOrder Paras:", &SubmitRun::marksBeforeCallBack);
 }
@@ -117,9 +110,8 @@ void SubmitRun::submit() {
 // Unread, the submit goes all the same; only a lost answer is then left unknown.
 void SubmitRun::marksBeforeCallBack(QNetworkReply* reply) {
     const ReplyCheck::Reading reading = ReplyCheck::read(reply);
-    OrderRecord record;
-    if (reading.outcome == ReplyCheck::Ok && OrderSearch::recordOf(reading.object, m_order, &record))
-        m_before = SubmitProof::marksOf(record);
+    if (reading.outcome == ReplyCheck::Ok)
+        m_before = SubmitProof::marksOf(reading.object, m_order);
     qCDebug(lcSubmission) << "submit marks before:" << m_before.known << m_before.role12
                           << m_before.role12finish;
     submit();
@@ -178,10 +170,9 @@ void SubmitRun::askOrderRecord(QNetworkReply* lost) {
 
 void SubmitRun::orderRecordCallBack(QNetworkReply* reply) {
     const ReplyCheck::Reading reading = ReplyCheck::read(reply);
-    const SubmitProof::Verdict verdict =
-        reading.outcome == ReplyCheck::Ok
-            ? SubmitProof::verdictOf(m_before, reading.object, m_order, sentRole12(m_body))
-            : SubmitProof::Verdict::Unknown;
+    const SubmitProof::Verdict verdict = reading.outcome == ReplyCheck::Ok
+                                             ? SubmitProof::verdictOf(m_before, reading.object, m_order)
+                                             : SubmitProof::Verdict::Unknown;
     qCDebug(lcSubmission) << "order record after a lost submit answer:" << int(verdict);
     switch (verdict) {
         case SubmitProof::Verdict::Done:

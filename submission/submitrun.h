@@ -54,12 +54,10 @@ public:
     SubmitRun(Kind kind, const FormBody& body, const SheetOptions& options);
     ~SubmitRun() override;
 
-    // Sends the first request; an ExpressSheetOnly run locks the order at once.
+    // Sends the first request (the order search, then the submit); an ExpressSheetOnly run
+    // locks the order at once.
     void start();
     void setSheetOptions(const SheetOptions& options) { m_options = options; }
-    // The order's submit marks as the form last read them, before start(). Without them
-    // the run reads them from the order search before the submit leaves.
-    void setMarksBefore(const SubmitProof::Marks& marks) { m_before = marks; }
 
     Kind kind() const { return m_kind; }
     // Between start() and ended().
@@ -95,9 +93,9 @@ private:
                         void (SubmitRun::*handler)(QNetworkReply*));
     void replied(QNetworkReply* reply, void (SubmitRun::*handler)(QNetworkReply*));
 
-    // The submit of this run's kind: posted at once when the marks before it are known
-    // (or can tell nothing, the order being locked before), else after the order search
-    // has been asked for them.
+    // The submit of this run's kind. It leaves right after the order search has told the
+    // order's marks (or failed to: the submit goes all the same), or at once when a lost
+    // answer could not be judged anyway (the order locked before, no order number).
     void submit();
     void marksBeforeCallBack(QNetworkReply* reply);
     // Posts the submit and notes when its body has left whole.
@@ -145,7 +143,7 @@ private:
     // The order was locked when the submit left: it counts as submitted before, so this
     // submit may leave no mark of its own to see.
     bool m_wasLocked = false;
-    // The order's submit marks before this submit left.
+    // The order's submit marks as the order search told them right before this submit left.
     SubmitProof::Marks m_before;
     // The submit's body has left whole.
     bool m_submitSent = false;

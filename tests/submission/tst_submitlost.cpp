@@ -1,11 +1,12 @@
 // A submit whose answer is lost on its way back, in the workspace of the sample order:
 // the service stalls while it holds the submit (the client gives up after the transfer
-// timeout), takes the submit and never answers, or a gateway answers for it. The client
-// then reads the order's record by the order search and compares what a submit writes
-// into it (the consultant, the day the selection was done) with what it held before the
-// submit left: marked by this submit, the run finishes as after the answer (the order
-// locked, its sheet open); unmarked and unlocked, the user is told that the submit did
-// not go through and submits again; anything else (locked without the marks, say by
+// timeout), takes the submit and never answers, or a gateway answers for it. Right before
+// the submit leaves, the client reads the order's record by the order search; after a
+// lost answer it reads it again and compares what a submit writes into it (the
+// consultant, the day the selection was done) with the first reading: marked by this
+// submit, the run finishes as after the answer (the order locked, its sheet open);
+// unmarked and unlocked, the user is told that the submit did not go through and submits
+// again; anything else (locked without the marks, say by
 // another machine's 锁定, or no record to read) is unknown: the user is told how to see
 // it, and nothing is removed or opened as submitted.
 #include "boxrecorder.h"
@@ -132,8 +133,8 @@ void TestSubmitLost::lostAnswer_data() {
     QTest::addColumn<bool>("express");
     // How the answer is lost: "taken", the service stalls with the submit and takes it
     // once the client has given up; "unread", the same, and the client's question about
-    // the lock is lost too; "dropped", the service takes the request and never answers,
-    // nor does it keep the submit.
+    // the order's record is lost too; "dropped", the service takes the request and never
+    // answers, nor does it keep the submit.
     QTest::addColumn<QString>("lost");
 
     QTest::newRow("selection, taken") << false << "taken";
@@ -150,41 +151,42 @@ void TestSubmitLost::lostAnswer() {
     QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, express);
     QVERIFY(form);
     QPushButton* button = form->findChild<QPushButton*>(express ? "pushButtonEMS" : "pushButton_2");
+    // The order's record read right before the submit leaves is answered; held until the
+    // service stalls, which then meets the submit.
+    const QJsonObject record = postAndWait(Config::urlOrderMessage, OrderSearch::byOrderNumber(kNumber));
+    QCOMPARE(record.value("code").toString(), QString("1"));
     QCOMPARE(searchedLock(), QString("0"));
+    server().script("order", "ordermessage", Reply::json(record).heldUntil("before"));
     server().clearRequests();
-    if (express) {
-        // The order's address is answered before the stall, which then meets the submit.
-        const QJsonObject address = postAndWait(Config::urlGetOrderAddress, SubmitBody::orderFields());
-        QCOMPARE(address.value("code").toString(), QString("1"));
-        server().script("order", "getorderaddress", Reply::json(address).heldUntil("address"));
+    if (express)
         m_boxes->answer(QMessageBox::No);  // 是否删除汰片？
-    }
     if (lost == "dropped")
         server().script("order", "updategetphotodate2", Reply::silent());
-    Net::setTransferTimeout(kShortTimeout);
     m_boxes->clear();
     QTest::mouseClick(button, Qt::LeftButton);
-    if (express) {
-        QTRY_COMPARE_WITH_TIMEOUT(server().heldCount(), 1, 10000);
-        if (lost != "dropped")
-            server().pause();
-        server().release("address");
-    } else if (lost != "dropped") {
+    QTRY_COMPARE_WITH_TIMEOUT(server().heldCount(), 1, 10000);
+    QCOMPARE(server().requests("ordermessage").size(), 1);
+    QCOMPARE(server().requests("updategetphotodate2").size(), 0);
+    Net::setTransferTimeout(kShortTimeout);
+    if (lost != "dropped")
         server().pause();
-    }
+    server().release("before");
     QTRY_COMPARE_WITH_TIMEOUT(server().requests("updategetphotodate2").size(), 1, 10000);
-    // The questions after the submit wait as long as usual, but for a lock left unread.
+    // The questions after the submit wait as long as usual, but for a record left unread.
     if (lost != "unread")
         Net::setTransferTimeout(0);
 
-    // The submit's answer is lost; the client asks for the order's lock and says why.
-    QTRY_COMPARE_WITH_TIMEOUT(server().requests("ordermessage").size(), 1, 30000);
+    // The submit's answer is lost; the client asks for the order's record again and says
+    // why. Both questions are the order search by the order's number.
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests("ordermessage").size(), 2, 30000);
     if (lost != "dropped")  // the question waits in the stalled service
         QCOMPARE(form->windowTitle(), QString("提交结果未知，正在查询订单状态..."));
-    const Request search = server().requests("ordermessage").first();
-    QCOMPARE(pairsOf(search),
-             (QStringList{"token=" + Config::token, "uid=" + Config::managerId, "shopid=" + Config::shopId,
-                          "type=1", "orderpayforkey=" + kNumber, "companyid=" + Config::companyId}));
+    for (const Request& search : server().requests("ordermessage")) {
+        QCOMPARE(
+            pairsOf(search),
+            (QStringList{"token=" + Config::token, "uid=" + Config::managerId, "shopid=" + Config::shopId,
+                         "type=1", "orderpayforkey=" + kNumber, "companyid=" + Config::companyId}));
+    }
 
     if (lost == "taken") {
         // The service goes on: it takes the submit first, then answers the question.
@@ -240,12 +242,14 @@ void TestSubmitLost::lostAnswer() {
     QVERIFY(Config::isLocked);
     QCOMPARE(topLevels<WebViewWindow>().size() + topLevels<PrintEmsInfo>().size(), 1);
     QCOMPARE(server().requests("updategetphotodate2").size(), 2);
-    QCOMPARE(server().requests("ordermessage").size(), 2);  // the question and the check above
+    // Before and after the lost submit, the check above, and before the second submit.
+    QCOMPARE(server().requests("ordermessage").size(), 4);
     QCOMPARE(searchedLock(), QString("1"));
 }
 
-// A submit of an order locked before: its lock tells nothing of the submit, so nothing
-// is asked; the user is told the submit may have gone through and may submit again.
+// A submit of an order locked before: counted as submitted already, it may leave no mark
+// of its own, so nothing is asked, before or after; the user is told the submit may have
+// gone through and may submit again.
 void TestSubmitLost::lostAnswerOfLockedOrder() {
     QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, false);
     QVERIFY(form);
@@ -285,47 +289,59 @@ void TestSubmitLost::submitThatNeverLeft() {
 // The sample order, open and unlocked in this workspace, is submitted, and the answer
 // is lost: a gateway answers 502 or 504 itself, or the connection is cut; either without
 // the service having done the submit, or after it (the work done, its answer lost).
-// Meanwhile another machine may have locked the order through the search window. Only
-// the marks of the submit in the order's record prove it; the lock alone never does.
+// Meanwhile another machine may have locked the order through the search window, or
+// submitted it itself after this form opened. Only the marks of this submit in the
+// order's record prove it, against the record as it was right before the submit left;
+// the lock alone never does.
 void TestSubmitLost::lostAnswerJudgedByMarks_data() {
     QTest::addColumn<bool>("express");  // 快递单 instead of 提交选片结果
     QTest::addColumn<bool>("lockedElsewhere");
     QTest::addColumn<int>("status");  // the gateway's status; 0: the connection is cut
     QTest::addColumn<bool>("ran");    // the service did the submit before its answer was lost
-    // Where the marks before the submit come from: "detail", the form's order detail
-    // holds them; "search", it leaves them out and the run asks the order search first;
-    // "unread", it leaves them out and that search fails.
+    // The order's record before the submit, which the run reads by the order search right
+    // before the submit leaves: "read", as the form's order detail showed it; "no detail
+    // marks", the same, the detail leaving the marks out; "unread", that search fails;
+    // "submitted elsewhere", another machine submitted the order (its marks set, the
+    // order locked) after the form had opened.
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("expected");  // "done", "not taken", "unknown"
 
-    QTest::newRow("locked elsewhere, 502") << false << true << 502 << false << "detail"
+    QTest::newRow("locked elsewhere, 502") << false << true << 502 << false << "read"
                                            << "unknown";
-    QTest::newRow("locked elsewhere, 504") << false << true << 504 << false << "detail"
+    QTest::newRow("locked elsewhere, 504") << false << true << 504 << false << "read"
                                            << "unknown";
-    QTest::newRow("locked elsewhere, cut") << false << true << 0 << false << "detail"
+    QTest::newRow("locked elsewhere, cut") << false << true << 0 << false << "read"
                                            << "unknown";
-    QTest::newRow("unlocked, 502") << false << false << 502 << false << "detail"
+    QTest::newRow("unlocked, 502") << false << false << 502 << false << "read"
                                    << "not taken";
-    QTest::newRow("unlocked, cut") << false << false << 0 << false << "detail"
+    QTest::newRow("unlocked, cut") << false << false << 0 << false << "read"
                                    << "not taken";
-    QTest::newRow("ran, then cut") << false << false << 0 << true << "detail"
+    QTest::newRow("ran, then cut") << false << false << 0 << true << "read"
                                    << "done";
-    QTest::newRow("ran, then 504") << false << false << 504 << true << "detail"
+    QTest::newRow("ran, then 504") << false << false << 504 << true << "read"
                                    << "done";
-    QTest::newRow("locked elsewhere, ran, then 502") << false << true << 502 << true << "detail"
+    QTest::newRow("locked elsewhere, ran, then 502") << false << true << 502 << true << "read"
                                                      << "done";
-    QTest::newRow("marks searched, ran, then cut") << false << false << 0 << true << "search"
-                                                   << "done";
-    QTest::newRow("marks searched, locked elsewhere, 502") << false << true << 502 << false << "search"
-                                                           << "unknown";
-    QTest::newRow("marks searched, unlocked, cut") << false << false << 0 << false << "search"
-                                                   << "not taken";
+    QTest::newRow("detail without marks, ran, then cut") << false << false << 0 << true << "no detail marks"
+                                                         << "done";
+    QTest::newRow("detail without marks, locked elsewhere, 502")
+        << false << true << 502 << false << "no detail marks"
+        << "unknown";
+    QTest::newRow("detail without marks, unlocked, cut") << false << false << 0 << false << "no detail marks"
+                                                         << "not taken";
     QTest::newRow("marks unread, ran, then cut") << false << false << 0 << true << "unread"
                                                  << "unknown";
-    QTest::newRow("express, locked elsewhere, 502") << true << true << 502 << false << "detail"
+    QTest::newRow("express, locked elsewhere, 502") << true << true << 502 << false << "read"
                                                     << "unknown";
-    QTest::newRow("express, ran, then cut") << true << false << 0 << true << "detail"
+    QTest::newRow("express, ran, then cut") << true << false << 0 << true << "read"
                                             << "done";
+    QTest::newRow("submitted elsewhere, 502") << false << false << 502 << false << "submitted elsewhere"
+                                              << "unknown";
+    QTest::newRow("submitted elsewhere, cut") << false << false << 0 << false << "submitted elsewhere"
+                                              << "unknown";
+    QTest::newRow("express, submitted elsewhere, 504")
+        << true << false << 504 << false << "submitted elsewhere"
+        << "unknown";
 }
 
 void TestSubmitLost::lostAnswerJudgedByMarks() {
@@ -336,8 +352,8 @@ void TestSubmitLost::lostAnswerJudgedByMarks() {
     QFETCH(QString, before);
     QFETCH(QString, expected);
 
-    if (before != "detail") {
-        // An order detail without the marks: the form has none to hand to the run.
+    if (before == "no detail marks") {
+        // An order detail without the marks: the run does not need them.
         QJsonObject detail = postAndWait(Config::urlOrderDetail, SubmitBody::orderFields());
         QJsonObject order = detail.value("order").toObject();
         QVERIFY(order.contains("role12finish"));
@@ -367,6 +383,20 @@ void TestSubmitLost::lostAnswerJudgedByMarks() {
         QCOMPARE(postAndWait(Config::urlLockChange, lock).value("code").toString(), QString("1"));
         QCOMPARE(searchedLock(), QString("1"));
     }
+    const bool submittedElsewhere = before == "submitted elsewhere";
+    if (submittedElsewhere) {
+        // Another machine's submit of the order, with another consultant, after this form
+        // opened: the order is marked and locked on the service, not in this client.
+        const FormBody submit =
+            FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
+                                OrderField::CompanyId, OrderField::Uid})
+                .add("role12", "5502");
+        QCOMPARE(postAndWait(Config::urlUpdateGetPhotoDate2, submit).value("code").toString(), QString("1"));
+        const QJsonObject marked = searchedRecord();
+        QCOMPARE(marked.value("role12").toString(), QString("王选片"));
+        QVERIFY(!marked.value("role12finish").toString().isEmpty());
+        QCOMPARE(marked.value("islock").toString(), QString("1"));
+    }
     QVERIFY(!Config::isLocked);
     if (before == "unread")
         server().script("order", "ordermessage", Reply::httpError(500));
@@ -381,20 +411,18 @@ void TestSubmitLost::lostAnswerJudgedByMarks() {
     QTRY_COMPARE_WITH_TIMEOUT(server().requests("updategetphotodate2").size(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 30000);
 
-    // One submit left, once; the record was read before it when the form had no marks,
-    // and after it when there was something to compare with.
+    // One submit left, once; the record was read right before it, and after it when there
+    // was something to compare with.
     QStringList asked;
     for (const Request& r : server().requests()) {
         if (r.a == "ordermessage" || r.a == "updategetphotodate2")
             asked << r.a;
     }
-    QStringList expectedAsked{"updategetphotodate2"};
-    if (before != "detail")
-        expectedAsked.prepend("ordermessage");
+    QStringList expectedAsked{"ordermessage", "updategetphotodate2"};
     if (before != "unread")
         expectedAsked << "ordermessage";
     QCOMPARE(asked, expectedAsked);
-    QCOMPARE(searchedRecord().value("role12finish").toString().isEmpty(), !ran);
+    QCOMPARE(searchedRecord().value("role12finish").toString().isEmpty(), !ran && !submittedElsewhere);
 
     if (expected == "done") {
         // As after the answer: the rejected photos but the used one removed and logged,
@@ -428,25 +456,26 @@ void TestSubmitLost::lostAnswerJudgedByMarks() {
     QCOMPARE(server().requests("orderdetail").size() + server().requests("printems").size() +
                  server().requests("postrecord").size(),
              0);
-    QCOMPARE(searchedLock(), QString(lockedElsewhere || ran ? "1" : "0"));
+    QCOMPARE(searchedLock(), QString(lockedElsewhere || ran || submittedElsewhere ? "1" : "0"));
 }
 
-// The verdict on a lost submit from the order's marks before it (as the order detail
-// held them) and the order search's answer after it; the submit sent consultant 5502.
+// The verdict on a lost submit from the order search's answers right before it left and
+// after its answer was lost; the search names the consultant ("role12").
 void TestSubmitLost::verdictOfAnswer_data() {
-    QTest::addColumn<QJsonObject>("before");  // the detail's "order"; {} for no reading
+    QTest::addColumn<QJsonObject>("before");  // the search's answer before; {} for no reading
     QTest::addColumn<QJsonObject>("answer");
     QTest::addColumn<int>("verdict");
 
-    const auto marks = [](const char* consultant, const char* finished) {
-        return QJsonObject{{"role12", consultant}, {"role12finish", finished}};
-    };
     const auto entry = [](const char* id, const char* lock, const char* consultant, const char* finished) {
         return QJsonObject{
             {"order_photo_id", id}, {"islock", lock}, {"role12", consultant}, {"role12finish", finished}};
     };
     const auto answer = [](const QJsonArray& orders) {
         return QJsonObject{{"code", "1"}, {"order", orders}};
+    };
+    // The sample order's record before, unlocked, with these marks.
+    const auto marks = [&](const char* consultant, const char* finished) {
+        return answer({entry("88001", "0", consultant, finished)});
     };
     const int done = int(SubmitProof::Verdict::Done);
     const int notDone = int(SubmitProof::Verdict::NotDone);
@@ -461,35 +490,36 @@ void TestSubmitLost::verdictOfAnswer_data() {
     QTest::newRow("locked alone") << unmarked << answer({entry("88001", "1", "", "")}) << unknown;
     QTest::newRow("neither") << unmarked << answer({entry("88001", "0", "", "")}) << notDone;
     QTest::newRow("finished before, again another day")
-        << marks("5501", "2026-12-01") << answer({entry("88001", "1", "5501", "2026-12-14")}) << done;
+        << marks("李选片", "2026-12-01") << answer({entry("88001", "1", "李选片", "2026-12-14")}) << done;
     QTest::newRow("finished before, unchanged, locked")
-        << marks("5501", "2026-12-14") << answer({entry("88001", "1", "5501", "2026-12-14")}) << unknown;
+        << marks("李选片", "2026-12-14") << answer({entry("88001", "1", "李选片", "2026-12-14")}) << unknown;
     QTest::newRow("finished before, unchanged, unlocked")
-        << marks("5501", "2026-12-14") << answer({entry("88001", "0", "5501", "2026-12-14")}) << notDone;
-    QTest::newRow("consultant now the one sent")
-        << marks("5501", "2026-12-14") << answer({entry("88001", "1", "5502", "2026-12-14")}) << done;
-    QTest::newRow("consultant another than sent")
-        << marks("5501", "2026-12-14") << answer({entry("88001", "1", "5503", "2026-12-14")}) << unknown;
+        << marks("李选片", "2026-12-14") << answer({entry("88001", "0", "李选片", "2026-12-14")}) << notDone;
+    QTest::newRow("another consultant now")
+        << marks("李选片", "2026-12-14") << answer({entry("88001", "1", "王选片", "2026-12-14")}) << done;
+    QTest::newRow("consultant cleared")
+        << marks("李选片", "2026-12-14") << answer({entry("88001", "1", "", "2026-12-14")}) << unknown;
     QTest::newRow("another order marked")
-        << unmarked << answer({entry("88002", "1", "5502", "2026-12-14"), entry("88001", "1", "", "")})
+        << unmarked << answer({entry("88002", "1", "王选片", "2026-12-14"), entry("88001", "1", "", "")})
         << unknown;
     QTest::newRow("only another order listed")
-        << unmarked << answer({entry("88002", "1", "5502", "2026-12-14")}) << unknown;
+        << unmarked << answer({entry("88002", "1", "王选片", "2026-12-14")}) << unknown;
     QTest::newRow("no list") << unmarked << QJsonObject{{"code", "1"}, {"order", "88001"}} << unknown;
     QTest::newRow("no reading before")
-        << QJsonObject() << answer({entry("88001", "1", "5502", "2026-12-14")}) << unknown;
-    QTest::newRow("detail without the finish day")
-        << QJsonObject{{"role12", ""}} << answer({entry("88001", "0", "", "")}) << unknown;
-    QTest::newRow("finish day not a text") << QJsonObject{{"role12", ""}, {"role12finish", 0}}
-                                           << answer({entry("88001", "1", "", "2026-12-14")}) << unknown;
+        << QJsonObject() << answer({entry("88001", "1", "王选片", "2026-12-14")}) << unknown;
+    QTest::newRow("before, only another order listed")
+        << answer({entry("88002", "0", "", "")}) << answer({entry("88001", "1", "王选片", "2026-12-14")})
+        << unknown;
+    QTest::newRow("before, no list") << QJsonObject{{"code", "1"}, {"order", "88001"}}
+                                     << answer({entry("88001", "1", "", "2026-12-14")}) << unknown;
 }
 
 void TestSubmitLost::verdictOfAnswer() {
     QFETCH(QJsonObject, before);
     QFETCH(QJsonObject, answer);
     QFETCH(int, verdict);
-    const SubmitProof::Marks marks = SubmitProof::marksOfDetail(before);
-    QCOMPARE(int(SubmitProof::verdictOf(marks, answer, kOrder, "5502")), verdict);
+    const SubmitProof::Marks marks = SubmitProof::marksOf(before, kOrder);
+    QCOMPARE(int(SubmitProof::verdictOf(marks, answer, kOrder)), verdict);
 }
 
 QTEST_MAIN(TestSubmitLost)
