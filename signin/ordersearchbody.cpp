@@ -1,7 +1,5 @@
 #include "ordersearchbody.h"
 
-#include "orderrecord.h"
-
 #include <QJsonArray>
 
 namespace OrderSearch {
@@ -13,16 +11,18 @@ FormBody byOrderNumber(const QString& number) {
         .add(OrderField::CompanyId);
 }
 
-Lock lockOf(const QJsonObject& answer, const QString& orderPhotoId) {
+bool recordOf(const QJsonObject& answer, const QString& orderPhotoId, OrderRecord* record) {
     if (orderPhotoId.isEmpty())
-        return Lock::Unknown;
+        return false;
     const QJsonArray orders = answer.value(QStringLiteral("order")).toArray();
     for (const QJsonValue& value : orders) {
-        const OrderRecord record = OrderRecord::fromJson(value.toObject());
-        if (record.order_photo_id == orderPhotoId)
-            return record.islock ? Lock::Locked : Lock::Unlocked;
+        const QJsonObject order = value.toObject();
+        if (order.value(QStringLiteral("order_photo_id")).toString() == orderPhotoId) {
+            *record = OrderRecord::fromJson(order);
+            return true;
+        }
     }
-    return Lock::Unknown;
+    return false;
 }
 
 }  // namespace OrderSearch

@@ -1,9 +1,10 @@
-// The order search by order number, as the search window asks it and as a submit whose
-// answer was lost asks again for its order: the one place its body is put together, and
-// the reading of one order's lock from its answer.
+// The order search by order number, as the search window asks it and as a submit asks
+// it for its order: the one place its body is put together, and the finding of one
+// order's record in its answer.
 #pragma once
 
 #include "formbody.h"
+#include "orderrecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -14,10 +15,8 @@ namespace OrderSearch {
 // its blanks around removed, companyid; the session's values as they are now.
 FormBody byOrderNumber(const QString& number);
 
-// What an order search answer says of one order's lock.
-enum class Lock { Unknown, Locked, Unlocked };
-// The lock of the order with this order_photo_id among the answer's orders; Unknown
-// when the answer does not list it.
-Lock lockOf(const QJsonObject& answer, const QString& orderPhotoId);
+// The record of the order with this order_photo_id among the answer's orders, into
+// record; false when the id is empty or the answer does not list that order.
+bool recordOf(const QJsonObject& answer, const QString& orderPhotoId, OrderRecord* record);
 
 }  // namespace OrderSearch

@@ -406,11 +406,16 @@ void Server::Impl::handle(const httplib::Request& req, httplib::Response& res) {
             reply = s->front();
             s->pop_front();
             found = true;
+            if (reply.afterRoute)
+                handler = routes.value(key);
         } else if (routes.contains(key)) {
             handler = routes.value(key);
         }
     }
-    if (!found && handler) {
+    if (found && handler) {
+        // The work is done in the queue's order; its answer is the script's.
+        handler(r);
+    } else if (handler) {
         reply = handler(r);
         found = true;
     }

@@ -69,6 +69,9 @@ struct Reply {
     // Held until the test releases this key (Server::release) or the server stops; empty
     // answers at once.
     QString holdKey;
+    // A scripted answer that the standing route's work comes before: the route handles the
+    // request (what it changes stays) and its answer is dropped for this one.
+    bool afterRoute = false;
 
     static Reply json(const QJsonObject& obj);
     static Reply json(const QJsonArray& arr);
@@ -111,6 +114,13 @@ struct Reply {
     }
     Reply& heldUntil(const QString& key) {
         holdKey = key;
+        return *this;
+    }
+    // The service does the work, and this answer goes instead of its own: a gateway that
+    // lost the service's answer (httpError(502).afterRunning()), a connection cut once the
+    // work was done (closed().afterRunning()).
+    Reply& afterRunning() {
+        afterRoute = true;
         return *this;
     }
     // A picture body (PNG or JPEG by its first bytes).

@@ -566,7 +566,7 @@ void SubmitandPrint::startRun(SubmitRun::Kind kind, const FormBody& body) {
         // The run goes on with the order's sheet data; the buttons stay off until it ends.
         setWindowTitle(QStringLiteral("提交打印"));
     });
-    // The submit's answer was lost: the form says so while the run asks for the order's lock.
+    // The submit's answer was lost: the form says so while the run asks for the order's record.
     connect(run, &SubmitRun::outcomeUnknown, this,
             [this]() { setWindowTitle(QStringLiteral("提交结果未知，正在查询订单状态...")); });
     connect(run, &SubmitRun::sendSetLocked, this, [this]() {

@@ -33,11 +33,13 @@ void warn(const QString& message) {
                  QMessageBox::Yes);
 }
 
-// A submit whose answer was lost and whose order's lock could not be read.
+// A submit whose answer was lost and which the order's record neither proves nor rules
+// out. The lock is no sign: another machine may have set it.
 QString unknownOutcomeText() {
     return QStringLiteral(
         "提交结果未知：网络请求错误\n"
-        "本次提交可能已经送达服务器。请重新打开订单查看：订单已锁定即提交成功，未锁定时再次提交选片结果。");
+        "本次提交可能已经送达服务器。请重新检索该订单，查看选片完成日期：已是本次提交的日期即提交成功，"
+        "否则可以再次提交选片结果（订单是否锁定不能说明提交结果）。");
 }
 
 }  // namespace
@@ -81,19 +83,38 @@ void SubmitRun::start() {
     ++g_underWay;
     ++g_out;
     m_wasLocked = Config::isLocked;
-    switch (m_kind) {
-        case Kind::Selection:
-            postSubmit("submit2 sum url:", "submit2 sum  paras:", &SubmitRun::queryPostSecondSumCallBack);
-            break;
-        case Kind::Express:
-            postSubmit("post emsPrint Url:", "post emsPrint Paras:", &SubmitRun::queryPostEmsCallBack);
-            break;
-        case Kind::ExpressSheetOnly:
-            // Submitted before: only the sheet is fetched, and the lock told again.
-            postQueryInfo();
-            lockOrder();
-            break;
+    if (m_kind == Kind::ExpressSheetOnly) {
+        // Submitted before: only the sheet is fetched, and the lock told again.
+        postQueryInfo();
+        lockOrder();
+        return;
     }
+    if (m_wasLocked || m_orderNumber.trimmed().isEmpty()) {
+        // Nothing a lost answer could be judged by: the submit goes at once.
+        submit();
+        return;
+    }
+    // What the submit will be judged by, should its answer be lost: the order's record as
+    // it is right now, read by the same search that reads it after a lost answer.
+    post(Config::urlOrderMessage, OrderSearch::byOrderNumber(m_orderNumber),
+         "searchOrder Url:", "searchOrder Paras:", &SubmitRun::marksBeforeCallBack);
+}
+
+void SubmitRun::submit() {
+    if (m_kind == Kind::Selection)
+        postSubmit("submit2 sum url:", "submit2 sum  paras:", &SubmitRun::queryPostSecondSumCallBack);
+    else
+        postSubmit("post emsPrint Url:", "post emsPrint Paras:", &SubmitRun::queryPostEmsCallBack);
+}
+
+// Unread, the submit goes all the same; only a lost answer is then left unknown.
+void SubmitRun::marksBeforeCallBack(QNetworkReply* reply) {
+    const ReplyCheck::Reading reading = ReplyCheck::read(reply);
+    if (reading.outcome == ReplyCheck::Ok)
+        m_before = SubmitProof::marksOf(reading.object, m_order);
+    qCDebug(lcSubmission) << "submit marks before:" << m_before.known << m_before.role12
+                          << m_before.role12finish;
+    submit();
 }
 
 // ---------------------------------------------------------------- requests
@@ -126,43 +147,43 @@ bool SubmitRun::answerLost(QNetworkReply* reply) const {
     return (code >= 200 && code < 300) || code == 502 || code == 504;
 }
 
-void SubmitRun::askOrderLock(QNetworkReply* lost) {
+void SubmitRun::askOrderRecord(QNetworkReply* lost) {
     qCDebug(lcSubmission).noquote() << "submit answer lost:" << lost->error() << Net::errorText(lost);
     ReplyCheck::read(lost);
     if (m_wasLocked) {
-        // The lock cannot tell: the submit may be held, and a new one does no harm.
+        // Submitted before: this submit may change no mark, and a new one does no harm.
         warn(
             QStringLiteral("提交结果未知：网络请求错误\n"
                            "本次提交可能已经送达服务器。订单此前已锁定，可以再次提交选片结果。"));
         end(false);
         return;
     }
-    if (m_orderNumber.trimmed().isEmpty()) {
+    if (!m_before.known || m_orderNumber.trimmed().isEmpty()) {
         warn(unknownOutcomeText());
         end(false);
         return;
     }
     emit outcomeUnknown();
     post(Config::urlOrderMessage, OrderSearch::byOrderNumber(m_orderNumber),
-         "searchOrder Url:", "searchOrder Paras:", &SubmitRun::orderLockCallBack);
+         "searchOrder Url:", "searchOrder Paras:", &SubmitRun::orderRecordCallBack);
 }
 
-void SubmitRun::orderLockCallBack(QNetworkReply* reply) {
+void SubmitRun::orderRecordCallBack(QNetworkReply* reply) {
     const ReplyCheck::Reading reading = ReplyCheck::read(reply);
-    const OrderSearch::Lock lock = reading.outcome == ReplyCheck::Ok
-                                       ? OrderSearch::lockOf(reading.object, m_order)
-                                       : OrderSearch::Lock::Unknown;
-    qCDebug(lcSubmission) << "order lock after a lost submit answer:" << int(lock);
-    switch (lock) {
-        case OrderSearch::Lock::Locked:
+    const SubmitProof::Verdict verdict = reading.outcome == ReplyCheck::Ok
+                                             ? SubmitProof::verdictOf(m_before, reading.object, m_order)
+                                             : SubmitProof::Verdict::Unknown;
+    qCDebug(lcSubmission) << "order record after a lost submit answer:" << int(verdict);
+    switch (verdict) {
+        case SubmitProof::Verdict::Done:
             takeSubmit(QJsonObject());
             return;
-        case OrderSearch::Lock::Unlocked:
+        case SubmitProof::Verdict::NotDone:
             warn(
                 QStringLiteral("提交未成功：网络请求错误\n"
                                "服务器上的订单仍未锁定，本次提交尚未生效，可以再次提交选片结果。"));
             break;
-        case OrderSearch::Lock::Unknown:
+        case SubmitProof::Verdict::Unknown:
             warn(unknownOutcomeText());
             break;
     }
@@ -214,7 +235,7 @@ void SubmitRun::retireWhenIdle() {
 
 void SubmitRun::queryPostSecondSumCallBack(QNetworkReply* reply) {
     if (answerLost(reply)) {
-        askOrderLock(reply);
+        askOrderRecord(reply);
         return;
     }
     QJsonObject obj;
@@ -342,7 +363,7 @@ void SubmitRun::fillSheet(WebViewWindow* sheet, const QJsonObject& detail) const
 
 void SubmitRun::queryPostEmsCallBack(QNetworkReply* reply) {
     if (answerLost(reply)) {
-        askOrderLock(reply);
+        askOrderRecord(reply);
         return;
     }
     QJsonObject obj;

@@ -15,6 +15,7 @@
 
 #include "formbody.h"
 #include "httprequest.h"
+#include "submission/submitproof.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -53,7 +54,8 @@ public:
     SubmitRun(Kind kind, const FormBody& body, const SheetOptions& options);
     ~SubmitRun() override;
 
-    // Sends the first request; an ExpressSheetOnly run locks the order at once.
+    // Sends the first request (the order search, then the submit); an ExpressSheetOnly run
+    // locks the order at once.
     void start();
     void setSheetOptions(const SheetOptions& options) { m_options = options; }
 
@@ -73,7 +75,7 @@ signals:
     // The service took the submit; html is the ready-made sheet it brought, if any.
     void submitted(const QString& samepleresulthtml);
     // The submit left whole but its answer was lost on the way back: whether the service
-    // holds it is not known, and the run asks the service for the order's lock.
+    // holds it is not known, and the run asks the service for the order's record.
     void outcomeUnknown();
     // The order is locked now (Config::isLocked is set).
     void sendSetLocked();
@@ -91,15 +93,20 @@ private:
                         void (SubmitRun::*handler)(QNetworkReply*));
     void replied(QNetworkReply* reply, void (SubmitRun::*handler)(QNetworkReply*));
 
+    // The submit of this run's kind. It leaves right after the order search has told the
+    // order's marks (or failed to: the submit goes all the same), or at once when a lost
+    // answer could not be judged anyway (the order locked before, no order number).
+    void submit();
+    void marksBeforeCallBack(QNetworkReply* reply);
     // Posts the submit and notes when its body has left whole.
     void postSubmit(const char* urlLabel, const char* bodyLabel, void (SubmitRun::*handler)(QNetworkReply*));
     // A submit that left whole and got no answer (no HTTP answer, or a gateway's saying
     // the service's answer was lost): the service may hold it.
     bool answerLost(QNetworkReply* reply) const;
-    // The order search by the order's number answers whether the order is locked now,
-    // which only a submit taken by the service does to an order that was not locked.
-    void askOrderLock(QNetworkReply* lost);
-    void orderLockCallBack(QNetworkReply* reply);
+    // The order search by the order's number tells the order's marks now: the submit is
+    // taken as done only when they show this submit (SubmitProof), never by the lock.
+    void askOrderRecord(QNetworkReply* lost);
+    void orderRecordCallBack(QNetworkReply* reply);
     // The service holds the submit: the rest of the run as after its answer.
     void takeSubmit(const QJsonObject& answer);
     // The selection submit's answer, then the order detail's.
@@ -133,8 +140,11 @@ private:
     // The order the run was started for, and its number.
     const QString m_order;
     const QString m_orderNumber;
-    // The order was locked when the submit left: its lock tells nothing of the submit.
+    // The order was locked when the submit left: it counts as submitted before, so this
+    // submit may leave no mark of its own to see.
     bool m_wasLocked = false;
+    // The order's submit marks as the order search told them right before this submit left.
+    SubmitProof::Marks m_before;
     // The submit's body has left whole.
     bool m_submitSent = false;
     QString m_samepleresulthtml;

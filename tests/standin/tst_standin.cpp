@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -19,6 +20,8 @@ private slots:
     void recordsQueryHeadersAndFields();
     void recordsMultipartParts();
     void scriptsComeBeforeRoutesInOrder();
+    void scriptAfterTheRoutesWork_data();
+    void scriptAfterTheRoutesWork();
     void delayedReply();
     void unknownActionIs404();
     void takesLargeBodies_data();
@@ -124,6 +127,50 @@ void TestStandIn::scriptsComeBeforeRoutesInOrder() {
     QCOMPARE(finish(post(nam, url, "")), QByteArray("second"));
     QCOMPARE(finish(post(nam, url, "")), QByteArray("route"));
     QCOMPARE(s->requests("lockchange").size(), 3);
+}
+
+// A gateway's answer or a cut connection, scripted after the route's work or instead of
+// it: the work is done only in the first case, and the client gets the script's answer
+// either way, never the route's.
+void TestStandIn::scriptAfterTheRoutesWork_data() {
+    QTest::addColumn<bool>("afterRunning");
+    QTest::addColumn<int>("status");  // 0: the connection is cut
+    QTest::newRow("502 after the work") << true << 502;
+    QTest::newRow("cut after the work") << true << 0;
+    QTest::newRow("502 instead") << false << 502;
+    QTest::newRow("cut instead") << false << 0;
+}
+
+void TestStandIn::scriptAfterTheRoutesWork() {
+    QFETCH(bool, afterRunning);
+    QFETCH(int, status);
+    StandInFixture s;
+    std::atomic<int> done{0};
+    s->route("order", "updategetphotodate2", [&done](const standin::Request&) {
+        ++done;
+        return standin::Reply::ok();
+    });
+    standin::Reply reply = status ? standin::Reply::httpError(status, "gateway") : standin::Reply::closed();
+    if (afterRunning)
+        reply.afterRunning();
+    s->script("order", "updategetphotodate2", reply);
+    QNetworkAccessManager nam;
+    const QString url = s.baseUrl() + "/index.php?g=ZembrakplusXYe&m=order&a=updategetphotodate2";
+    QNetworkReply* r = post(nam, url, "a=1");
+    const QByteArray body = finish(r);
+    QCOMPARE(done.load(), afterRunning ? 1 : 0);
+    QVERIFY(r->error() != QNetworkReply::NoError);
+    if (status) {
+        QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+        QCOMPARE(body, QByteArray("gateway"));
+    } else {
+        QVERIFY(!body.contains("\"code\""));
+    }
+    // Sent once: the client does not send the request again on the cut.
+    QCOMPARE(s->requests("updategetphotodate2").size(), 1);
+    // The next request meets the route again.
+    QCOMPARE(finish(post(nam, url, "a=2")), QByteArray(R"({"code":"1","message":"ok"})"));
+    QCOMPARE(done.load(), afterRunning ? 2 : 1);
 }
 
 void TestStandIn::delayedReply() {

@@ -1,14 +1,19 @@
 // A submit whose answer is lost on its way back, in the workspace of the sample order:
 // the service stalls while it holds the submit (the client gives up after the transfer
-// timeout) or takes the submit and never answers. The client then asks the service for
-// the order's lock by the order search: locked, the submit went through and the run
-// finishes as after the answer (the order locked, its sheet open); not locked, the user
-// is told that the submit did not go through and submits again; no lock to be read, the
-// user is told that the submit may have reached the service and how to see it.
+// timeout), takes the submit and never answers, or a gateway answers for it. Right before
+// the submit leaves, the client reads the order's record by the order search; after a
+// lost answer it reads it again and compares what a submit writes into it (the
+// consultant, the day the selection was done) with the first reading: marked by this
+// submit, the run finishes as after the answer (the order locked, its sheet open);
+// unmarked and unlocked, the user is told that the submit did not go through and submits
+// again; anything else (locked without the marks, say by
+// another machine's 锁定, or no record to read) is unknown: the user is told how to see
+// it, and nothing is removed or opened as submitted.
 #include "boxrecorder.h"
 #include "config.h"
 #include "formbody.h"
 #include "httprequest.h"
+#include "orderpaths.h"
 #include "products/productdlg.h"
 #include "samplesession.h"
 #include "session.h"
@@ -17,11 +22,14 @@
 #include "submission/SubmitandPrint.h"
 #include "submission/printemsinfo.h"
 #include "submission/submitbody.h"
+#include "submission/submitproof.h"
 #include "submission/submitrun.h"
 #include "submission/webviewwindow.h"
 #include "submitform.h"
 #include "workspace/selectphotoview.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
@@ -50,7 +58,17 @@ const QString kNotTaken = QStringLiteral(
     "提交未成功：网络请求错误\n服务器上的订单仍未锁定，本次提交尚未生效，可以再次提交选片结果。");
 const QString kUnknown = QStringLiteral(
     "提交结果未知：网络请求错误\n"
-    "本次提交可能已经送达服务器。请重新打开订单查看：订单已锁定即提交成功，未锁定时再次提交选片结果。");
+    "本次提交可能已经送达服务器。请重新检索该订单，查看选片完成日期：已是本次提交的日期即提交成功，"
+    "否则可以再次提交选片结果（订单是否锁定不能说明提交结果）。");
+// The one rejected photo a product of the sample order uses: a removal keeps it.
+const QString kUsedRejected = QStringLiteral("DSC_0012.jpg");
+
+// The photos of the open order's rejected folder, by name.
+QStringList rejectedFiles() {
+    QStringList names = QDir(OrderPaths::rejectedDir()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
 }  // namespace
 
 class TestSubmitLost : public QObject {
@@ -64,13 +82,17 @@ private slots:
     void lostAnswer();
     void lostAnswerOfLockedOrder();
     void submitThatNeverLeft();
-    void lockOfAnswer_data();
-    void lockOfAnswer();
+    void lostAnswerJudgedByMarks_data();
+    void lostAnswerJudgedByMarks();
+    void verdictOfAnswer_data();
+    void verdictOfAnswer();
 
 private:
     standin::Server& server() { return m_service->server(); }
     // What the order search says of the sample order's lock now.
     QString searchedLock();
+    // The sample order's record as the order search shows it now.
+    QJsonObject searchedRecord();
 
     std::unique_ptr<StandInFixture> m_service;
     std::unique_ptr<BoxRecorder> m_boxes;
@@ -79,7 +101,7 @@ private:
 
 void TestSubmitLost::init() {
     Config::isLocked = false;
-    if (QByteArray(QTest::currentTestFunction()) == "lockOfAnswer")
+    if (QByteArray(QTest::currentTestFunction()) == "verdictOfAnswer")
         return;
     QVERIFY(openSampleSession(m_service, m_boxes, true));
     Config::orderPayForKey = kNumber;
@@ -96,18 +118,23 @@ void TestSubmitLost::cleanup() {
     Config::orderPayForKey.clear();
 }
 
-QString TestSubmitLost::searchedLock() {
+QJsonObject TestSubmitLost::searchedRecord() {
     const QJsonObject answer = postAndWait(Config::urlOrderMessage, OrderSearch::byOrderNumber(kNumber));
     const QJsonArray orders = answer.value("order").toArray();
-    return orders.size() == 1 ? orders.first().toObject().value("islock").toString() : QString("?");
+    return orders.size() == 1 ? orders.first().toObject() : QJsonObject();
+}
+
+QString TestSubmitLost::searchedLock() {
+    const QJsonObject record = searchedRecord();
+    return record.isEmpty() ? QString("?") : record.value("islock").toString();
 }
 
 void TestSubmitLost::lostAnswer_data() {
     QTest::addColumn<bool>("express");
     // How the answer is lost: "taken", the service stalls with the submit and takes it
     // once the client has given up; "unread", the same, and the client's question about
-    // the lock is lost too; "dropped", the service takes the request and never answers,
-    // nor does it keep the submit.
+    // the order's record is lost too; "dropped", the service takes the request and never
+    // answers, nor does it keep the submit.
     QTest::addColumn<QString>("lost");
 
     QTest::newRow("selection, taken") << false << "taken";
@@ -124,41 +151,42 @@ void TestSubmitLost::lostAnswer() {
     QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, express);
     QVERIFY(form);
     QPushButton* button = form->findChild<QPushButton*>(express ? "pushButtonEMS" : "pushButton_2");
+    // The order's record read right before the submit leaves is answered; held until the
+    // service stalls, which then meets the submit.
+    const QJsonObject record = postAndWait(Config::urlOrderMessage, OrderSearch::byOrderNumber(kNumber));
+    QCOMPARE(record.value("code").toString(), QString("1"));
     QCOMPARE(searchedLock(), QString("0"));
+    server().script("order", "ordermessage", Reply::json(record).heldUntil("before"));
     server().clearRequests();
-    if (express) {
-        // The order's address is answered before the stall, which then meets the submit.
-        const QJsonObject address = postAndWait(Config::urlGetOrderAddress, SubmitBody::orderFields());
-        QCOMPARE(address.value("code").toString(), QString("1"));
-        server().script("order", "getorderaddress", Reply::json(address).heldUntil("address"));
+    if (express)
         m_boxes->answer(QMessageBox::No);  // 是否删除汰片？
-    }
     if (lost == "dropped")
         server().script("order", "updategetphotodate2", Reply::silent());
-    Net::setTransferTimeout(kShortTimeout);
     m_boxes->clear();
     QTest::mouseClick(button, Qt::LeftButton);
-    if (express) {
-        QTRY_COMPARE_WITH_TIMEOUT(server().heldCount(), 1, 10000);
-        if (lost != "dropped")
-            server().pause();
-        server().release("address");
-    } else if (lost != "dropped") {
+    QTRY_COMPARE_WITH_TIMEOUT(server().heldCount(), 1, 10000);
+    QCOMPARE(server().requests("ordermessage").size(), 1);
+    QCOMPARE(server().requests("updategetphotodate2").size(), 0);
+    Net::setTransferTimeout(kShortTimeout);
+    if (lost != "dropped")
         server().pause();
-    }
+    server().release("before");
     QTRY_COMPARE_WITH_TIMEOUT(server().requests("updategetphotodate2").size(), 1, 10000);
-    // The questions after the submit wait as long as usual, but for a lock left unread.
+    // The questions after the submit wait as long as usual, but for a record left unread.
     if (lost != "unread")
         Net::setTransferTimeout(0);
 
-    // The submit's answer is lost; the client asks for the order's lock and says why.
-    QTRY_COMPARE_WITH_TIMEOUT(server().requests("ordermessage").size(), 1, 30000);
+    // The submit's answer is lost; the client asks for the order's record again and says
+    // why. Both questions are the order search by the order's number.
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests("ordermessage").size(), 2, 30000);
     if (lost != "dropped")  // the question waits in the stalled service
         QCOMPARE(form->windowTitle(), QString("提交结果未知，正在查询订单状态..."));
-    const Request search = server().requests("ordermessage").first();
-    QCOMPARE(pairsOf(search),
-             (QStringList{"token=" + Config::token, "uid=" + Config::managerId, "shopid=" + Config::shopId,
-                          "type=1", "orderpayforkey=" + kNumber, "companyid=" + Config::companyId}));
+    for (const Request& search : server().requests("ordermessage")) {
+        QCOMPARE(
+            pairsOf(search),
+            (QStringList{"token=" + Config::token, "uid=" + Config::managerId, "shopid=" + Config::shopId,
+                         "type=1", "orderpayforkey=" + kNumber, "companyid=" + Config::companyId}));
+    }
 
     if (lost == "taken") {
         // The service goes on: it takes the submit first, then answers the question.
@@ -214,12 +242,14 @@ void TestSubmitLost::lostAnswer() {
     QVERIFY(Config::isLocked);
     QCOMPARE(topLevels<WebViewWindow>().size() + topLevels<PrintEmsInfo>().size(), 1);
     QCOMPARE(server().requests("updategetphotodate2").size(), 2);
-    QCOMPARE(server().requests("ordermessage").size(), 2);  // the question and the check above
+    // Before and after the lost submit, the check above, and before the second submit.
+    QCOMPARE(server().requests("ordermessage").size(), 4);
     QCOMPARE(searchedLock(), QString("1"));
 }
 
-// A submit of an order locked before: its lock tells nothing of the submit, so nothing
-// is asked; the user is told the submit may have gone through and may submit again.
+// A submit of an order locked before: counted as submitted already, it may leave no mark
+// of its own, so nothing is asked, before or after; the user is told the submit may have
+// gone through and may submit again.
 void TestSubmitLost::lostAnswerOfLockedOrder() {
     QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, false);
     QVERIFY(form);
@@ -256,29 +286,240 @@ void TestSubmitLost::submitThatNeverLeft() {
     QVERIFY(!Config::isLocked);
 }
 
-// The lock is read only from the answer's entry for the run's order.
-void TestSubmitLost::lockOfAnswer_data() {
-    QTest::addColumn<QJsonObject>("answer");
-    QTest::addColumn<int>("lock");
+// The sample order, open and unlocked in this workspace, is submitted, and the answer
+// is lost: a gateway answers 502 or 504 itself, or the connection is cut; either without
+// the service having done the submit, or after it (the work done, its answer lost).
+// Meanwhile another machine may have locked the order through the search window, or
+// submitted it itself after this form opened. Only the marks of this submit in the
+// order's record prove it, against the record as it was right before the submit left;
+// the lock alone never does.
+void TestSubmitLost::lostAnswerJudgedByMarks_data() {
+    QTest::addColumn<bool>("express");  // 快递单 instead of 提交选片结果
+    QTest::addColumn<bool>("lockedElsewhere");
+    QTest::addColumn<int>("status");  // the gateway's status; 0: the connection is cut
+    QTest::addColumn<bool>("ran");    // the service did the submit before its answer was lost
+    // The order's record before the submit, which the run reads by the order search right
+    // before the submit leaves: "read", as the form's order detail showed it; "no detail
+    // marks", the same, the detail leaving the marks out; "unread", that search fails;
+    // "submitted elsewhere", another machine submitted the order (its marks set, the
+    // order locked) after the form had opened.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("expected");  // "done", "not taken", "unknown"
 
-    const auto entry = [](const char* id, const char* lock) {
-        return QJsonObject{{"order_photo_id", id}, {"islock", lock}};
-    };
-    const int locked = int(OrderSearch::Lock::Locked);
-    const int unlocked = int(OrderSearch::Lock::Unlocked);
-    const int unknown = int(OrderSearch::Lock::Unknown);
-    QTest::newRow("locked") << QJsonObject{{"order", QJsonArray{entry("88001", "1")}}} << locked;
-    QTest::newRow("unlocked") << QJsonObject{{"order", QJsonArray{entry("88001", "0")}}} << unlocked;
-    QTest::newRow("another order locked")
-        << QJsonObject{{"order", QJsonArray{entry("88002", "1"), entry("88001", "0")}}} << unlocked;
-    QTest::newRow("not listed") << QJsonObject{{"order", QJsonArray{entry("88002", "1")}}} << unknown;
-    QTest::newRow("no list") << QJsonObject{{"order", "88001"}} << unknown;
+    QTest::newRow("locked elsewhere, 502") << false << true << 502 << false << "read"
+                                           << "unknown";
+    QTest::newRow("locked elsewhere, 504") << false << true << 504 << false << "read"
+                                           << "unknown";
+    QTest::newRow("locked elsewhere, cut") << false << true << 0 << false << "read"
+                                           << "unknown";
+    QTest::newRow("unlocked, 502") << false << false << 502 << false << "read"
+                                   << "not taken";
+    QTest::newRow("unlocked, cut") << false << false << 0 << false << "read"
+                                   << "not taken";
+    QTest::newRow("ran, then cut") << false << false << 0 << true << "read"
+                                   << "done";
+    QTest::newRow("ran, then 504") << false << false << 504 << true << "read"
+                                   << "done";
+    QTest::newRow("locked elsewhere, ran, then 502") << false << true << 502 << true << "read"
+                                                     << "done";
+    QTest::newRow("detail without marks, ran, then cut") << false << false << 0 << true << "no detail marks"
+                                                         << "done";
+    QTest::newRow("detail without marks, locked elsewhere, 502")
+        << false << true << 502 << false << "no detail marks"
+        << "unknown";
+    QTest::newRow("detail without marks, unlocked, cut") << false << false << 0 << false << "no detail marks"
+                                                         << "not taken";
+    QTest::newRow("marks unread, ran, then cut") << false << false << 0 << true << "unread"
+                                                 << "unknown";
+    QTest::newRow("express, locked elsewhere, 502") << true << true << 502 << false << "read"
+                                                    << "unknown";
+    QTest::newRow("express, ran, then cut") << true << false << 0 << true << "read"
+                                            << "done";
+    QTest::newRow("submitted elsewhere, 502") << false << false << 502 << false << "submitted elsewhere"
+                                              << "unknown";
+    QTest::newRow("submitted elsewhere, cut") << false << false << 0 << false << "submitted elsewhere"
+                                              << "unknown";
+    QTest::newRow("express, submitted elsewhere, 504")
+        << true << false << 504 << false << "submitted elsewhere"
+        << "unknown";
 }
 
-void TestSubmitLost::lockOfAnswer() {
+void TestSubmitLost::lostAnswerJudgedByMarks() {
+    QFETCH(bool, express);
+    QFETCH(bool, lockedElsewhere);
+    QFETCH(int, status);
+    QFETCH(bool, ran);
+    QFETCH(QString, before);
+    QFETCH(QString, expected);
+
+    if (before == "no detail marks") {
+        // An order detail without the marks: the run does not need them.
+        QJsonObject detail = postAndWait(Config::urlOrderDetail, SubmitBody::orderFields());
+        QJsonObject order = detail.value("order").toObject();
+        QVERIFY(order.contains("role12finish"));
+        order.remove("role12finish");
+        detail.insert("order", order);
+        server().script("order", "orderdetail", Reply::json(detail));
+    }
+    QPointer<SubmitandPrint> form = openFilledSubmitForm(m_workspace, express);
+    QVERIFY(form);
+    QPushButton* button = form->findChild<QPushButton*>(express ? "pushButtonEMS" : "pushButton_2");
+    QVERIFY(form->findChild<QCheckBox*>("isdeletetpbtn")->isChecked());
+    if (express)
+        m_boxes->answer(QMessageBox::Yes);  // 是否删除汰片？, asked only once the submit is proven
+    const QStringList rejected = rejectedFiles();
+    QCOMPARE(rejected.size(), 6);
+    QVERIFY(rejected.contains(kUsedRejected));
+    QCOMPARE(searchedRecord().value("role12finish").toString(), QString());
+
+    if (lockedElsewhere) {
+        // Another machine's 锁定 in the search window.
+        const FormBody lock = FormBody::forOrder({OrderField::Token})
+                                  .add("order_photo_id", kOrder)
+                                  .add(OrderField::ShopId)
+                                  .add(OrderField::SuperId)
+                                  .add(OrderField::Uid)
+                                  .add("islock", "1");
+        QCOMPARE(postAndWait(Config::urlLockChange, lock).value("code").toString(), QString("1"));
+        QCOMPARE(searchedLock(), QString("1"));
+    }
+    const bool submittedElsewhere = before == "submitted elsewhere";
+    if (submittedElsewhere) {
+        // Another machine's submit of the order, with another consultant, after this form
+        // opened: the order is marked and locked on the service, not in this client.
+        const FormBody submit =
+            FormBody::forOrder({OrderField::Token, OrderField::OrderPhotoId, OrderField::ShopId,
+                                OrderField::CompanyId, OrderField::Uid})
+                .add("role12", "5502");
+        QCOMPARE(postAndWait(Config::urlUpdateGetPhotoDate2, submit).value("code").toString(), QString("1"));
+        const QJsonObject marked = searchedRecord();
+        QCOMPARE(marked.value("role12").toString(), QString("王选片"));
+        QVERIFY(!marked.value("role12finish").toString().isEmpty());
+        QCOMPARE(marked.value("islock").toString(), QString("1"));
+    }
+    QVERIFY(!Config::isLocked);
+    if (before == "unread")
+        server().script("order", "ordermessage", Reply::httpError(500));
+    Reply lost = status ? Reply::httpError(status, "<html><body>gateway</body></html>") : Reply::closed();
+    if (ran)
+        lost.afterRunning();
+    server().script("order", "updategetphotodate2", lost);
+    server().clearRequests();
+    m_boxes->clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    // 快递单 asks for the order's address before its run starts.
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests("updategetphotodate2").size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SubmitRun::anyOut(), 30000);
+
+    // One submit left, once; the record was read right before it, and after it when there
+    // was something to compare with.
+    QStringList asked;
+    for (const Request& r : server().requests()) {
+        if (r.a == "ordermessage" || r.a == "updategetphotodate2")
+            asked << r.a;
+    }
+    QStringList expectedAsked{"ordermessage", "updategetphotodate2"};
+    if (before != "unread")
+        expectedAsked << "ordermessage";
+    QCOMPARE(asked, expectedAsked);
+    QCOMPARE(searchedRecord().value("role12finish").toString().isEmpty(), !ran && !submittedElsewhere);
+
+    if (expected == "done") {
+        // As after the answer: the rejected photos but the used one removed and logged,
+        // the order locked, the sheet open, the form closed.
+        QVERIFY(form.isNull());
+        QVERIFY(Config::isLocked);
+        QStringList told{"以下汰片已被产品使用，未删除：\n" + kUsedRejected};
+        if (express)
+            told.prepend("是否删除汰片？");
+        QCOMPARE(m_boxes->texts(), told);
+        QCOMPARE(rejectedFiles(), QStringList{kUsedRejected});
+        QCOMPARE(topLevels<WebViewWindow>().size(), express ? 0 : 1);
+        QCOMPARE(topLevels<PrintEmsInfo>().size(), express ? 1 : 0);
+        QCOMPARE(server().requests(express ? "printems" : "orderdetail").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests("postrecord").size(), 1, 10000);
+        QCOMPARE(searchedLock(), QString("1"));
+        return;
+    }
+
+    // Not proven: nothing removed, no sheet, the order not locked here, the form ready
+    // to submit again.
+    QCOMPARE(m_boxes->texts(), QStringList{expected == "unknown" ? kUnknown : kNotTaken});
+    QCOMPARE(rejectedFiles(), rejected);
+    QVERIFY(form);
+    QVERIFY(!Config::isLocked);
+    QVERIFY(m_workspace->productDlg()->findChild<QPushButton*>("urgentButton")->isEnabled());
+    QCOMPARE(form->windowTitle(), QString("提交打印"));
+    QCOMPARE(form->stage, int(SubmitStage::Load));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(topLevels<WebViewWindow>().size() + topLevels<PrintEmsInfo>().size(), 0);
+    QCOMPARE(server().requests("orderdetail").size() + server().requests("printems").size() +
+                 server().requests("postrecord").size(),
+             0);
+    QCOMPARE(searchedLock(), QString(lockedElsewhere || ran || submittedElsewhere ? "1" : "0"));
+}
+
+// The verdict on a lost submit from the order search's answers right before it left and
+// after its answer was lost; the search names the consultant ("role12").
+void TestSubmitLost::verdictOfAnswer_data() {
+    QTest::addColumn<QJsonObject>("before");  // the search's answer before; {} for no reading
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<int>("verdict");
+
+    const auto entry = [](const char* id, const char* lock, const char* consultant, const char* finished) {
+        return QJsonObject{
+            {"order_photo_id", id}, {"islock", lock}, {"role12", consultant}, {"role12finish", finished}};
+    };
+    const auto answer = [](const QJsonArray& orders) {
+        return QJsonObject{{"code", "1"}, {"order", orders}};
+    };
+    // The sample order's record before, unlocked, with these marks.
+    const auto marks = [&](const char* consultant, const char* finished) {
+        return answer({entry("88001", "0", consultant, finished)});
+    };
+    const int done = int(SubmitProof::Verdict::Done);
+    const int notDone = int(SubmitProof::Verdict::NotDone);
+    const int unknown = int(SubmitProof::Verdict::Unknown);
+    const QJsonObject unmarked = marks("", "");
+
+    QTest::newRow("finished and locked")
+        << unmarked << answer({entry("88001", "1", "", "2026-12-14")}) << done;
+    QTest::newRow("finished, not locked")
+        << unmarked << answer({entry("88001", "0", "", "2026-12-14")}) << done;
+    QTest::newRow("consultant named") << unmarked << answer({entry("88001", "1", "李选片", "")}) << done;
+    QTest::newRow("locked alone") << unmarked << answer({entry("88001", "1", "", "")}) << unknown;
+    QTest::newRow("neither") << unmarked << answer({entry("88001", "0", "", "")}) << notDone;
+    QTest::newRow("finished before, again another day")
+        << marks("李选片", "2026-12-01") << answer({entry("88001", "1", "李选片", "2026-12-14")}) << done;
+    QTest::newRow("finished before, unchanged, locked")
+        << marks("李选片", "2026-12-14") << answer({entry("88001", "1", "李选片", "2026-12-14")}) << unknown;
+    QTest::newRow("finished before, unchanged, unlocked")
+        << marks("李选片", "2026-12-14") << answer({entry("88001", "0", "李选片", "2026-12-14")}) << notDone;
+    QTest::newRow("another consultant now")
+        << marks("李选片", "2026-12-14") << answer({entry("88001", "1", "王选片", "2026-12-14")}) << done;
+    QTest::newRow("consultant cleared")
+        << marks("李选片", "2026-12-14") << answer({entry("88001", "1", "", "2026-12-14")}) << unknown;
+    QTest::newRow("another order marked")
+        << unmarked << answer({entry("88002", "1", "王选片", "2026-12-14"), entry("88001", "1", "", "")})
+        << unknown;
+    QTest::newRow("only another order listed")
+        << unmarked << answer({entry("88002", "1", "王选片", "2026-12-14")}) << unknown;
+    QTest::newRow("no list") << unmarked << QJsonObject{{"code", "1"}, {"order", "88001"}} << unknown;
+    QTest::newRow("no reading before")
+        << QJsonObject() << answer({entry("88001", "1", "王选片", "2026-12-14")}) << unknown;
+    QTest::newRow("before, only another order listed")
+        << answer({entry("88002", "0", "", "")}) << answer({entry("88001", "1", "王选片", "2026-12-14")})
+        << unknown;
+    QTest::newRow("before, no list") << QJsonObject{{"code", "1"}, {"order", "88001"}}
+                                     << answer({entry("88001", "1", "", "2026-12-14")}) << unknown;
+}
+
+void TestSubmitLost::verdictOfAnswer() {
+    QFETCH(QJsonObject, before);
     QFETCH(QJsonObject, answer);
-    QFETCH(int, lock);
-    QCOMPARE(int(OrderSearch::lockOf(answer, kOrder)), lock);
+    QFETCH(int, verdict);
+    const SubmitProof::Marks marks = SubmitProof::marksOf(before, kOrder);
+    QCOMPARE(int(SubmitProof::verdictOf(marks, answer, kOrder)), verdict);
 }
 
 QTEST_MAIN(TestSubmitLost)

@@ -562,8 +562,14 @@ void TestEndToEnd::submitRoad() {
     QObject reloadsListener;
     connect(album, &PhotoOperation::sendPhotoModel, &reloadsListener, [&reloads]() { ++reloads; });
     m_boxes->clear();
+    const int beforeSubmit = server.requests().size();
     form->findChild<QPushButton*>("pushButton_2")->click();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 20000);
+    // The order's record is read by the order search right before the submit leaves, as
+    // a lost answer would be judged by it; answered, nothing more is asked of it.
+    QCOMPARE(actions(server, beforeSubmit).filter(QRegularExpression("ordermessage|updategetphotodate2")),
+             QStringList({"order/ordermessage", "order/updategetphotodate2"}));
+    QCOMPARE(server.requests("ordermessage").last().field("orderpayforkey"), QString("DD20240001"));
     // 实木框画 24寸 uses DSC_0012.jpg, which lies in 汰片: it stays, is named in the one box
     // and is not sent as deleted; every other rejected photo goes.
     QVERIFY(
