@@ -37,7 +37,12 @@ public:
         // more when the headers come.
         reply->setReadBufferSize(kReadBuffer);
         QMetaObject::invokeMethod(
-            this, [this]() { m_reply->setReadBufferSize(kReadBuffer); }, Qt::QueuedConnection);
+            this,
+            [this]() {
+                if (m_reply->isRunning())
+                    m_reply->setReadBufferSize(kReadBuffer);
+            },
+            Qt::QueuedConnection);
         connect(reply, &QNetworkReply::metaDataChanged, this, &Reader::headers);
         connect(reply, &QNetworkReply::readyRead, this, &Reader::take);
         connect(reply, &QNetworkReply::finished, this, &Reader::end);

@@ -11,11 +11,13 @@
 #include "hanglimit.h"
 #include "httprequest.h"
 #include "replyreader.h"
+#include "submission/uploadphotolistdialog_request.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QHttpMultiPart>
 #include <QJsonObject>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -321,11 +323,32 @@ struct Outcome {
     bool ended = false;
 };
 
-// Asks url as a window does, through the request helper or with its own reply read by
-// the reply path, and waits for the end.
-Outcome ask(bool helper, const QString& url, QObject* window) {
+enum Path { Helper, Window, Upload };
+
+// Asks url as a window does: through the request helper, with its own reply read by the
+// reply path, or as a photo upload (a multipart body whose answer is read leniently, a
+// failure told with the network box); waits for the end.
+Outcome ask(int path, const QString& url, QObject* window) {
     Outcome outcome;
-    if (helper) {
+    if (path == Upload) {
+        auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart file;
+        file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QVariant(R"(form-data; name="file"; filename="a.jpg")"));
+        file.setBody(QByteArray(64 * 1024, 'j'));
+        body->append(file);
+        QNetworkReply* reply = Net::post(window, uploadRequest(url), body);
+        body->setParent(reply);
+        QObject::connect(reply, &QNetworkReply::finished, [&outcome, reply]() {
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError)
+                ReplyCheck::showNetworkError(reply);
+            else if (ReplyCheck::lenientSuccess(reply->error(), Net::takeAnswer(reply)))
+                ++outcome.handedOn;
+            outcome.ended = true;
+        });
+        outcome.ended = QTest::qWaitFor([&outcome]() { return outcome.ended; }, kHangLimitMs);
+    } else if (path == Helper) {
         HttpRequest* request = HttpRequest::startNetRequest(url, FormBody().add("a", "1"), false, window);
         QObject::connect(request, &HttpRequest::netSuccessInfo, [&outcome]() { ++outcome.handedOn; });
         QObject::connect(request, &HttpRequest::netErrorInfo, [&outcome]() { ++outcome.errors; });
@@ -351,17 +374,17 @@ int runClient(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString base = args.value(2);
-    const bool helper = args.value(3) == QLatin1String("helper");
+    const int path = args.value(3).toInt();
     BoxRecorder boxes;
     QObject window;
-    const Outcome warm = ask(helper, base + "/small", &window);
+    const Outcome warm = ask(path, base + "/small", &window);
     if (!warm.ended || warm.handedOn != 1 || boxes.count() != 0)
         return 3;
     const bool reset = resetPeak();
     const qint64 before = statusKb("VmHWM");
     QElapsedTimer clock;
     clock.start();
-    const Outcome big = ask(helper, base + "/big", &window);
+    const Outcome big = ask(path, base + "/big", &window);
     const qint64 took = clock.elapsed();
     const qint64 peak = statusKb("VmHWM");
     std::printf(
@@ -405,7 +428,7 @@ void TestReplyLimit::overLimitIsRefusedInBoundedMemory_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<int>("shape");
     QTest::addColumn<qint64>("rate");
-    QTest::addColumn<bool>("helper");
+    QTest::addColumn<int>("path");
     const QList<QPair<const char*, qint64>> sizes = {
         {"40MB", 40 * kMB}, {"200MB", 200 * kMB}, {"1GB", 1024 * kMB}};
     const QList<QPair<const char*, int>> shapes = {{"length", WithLength},
@@ -416,21 +439,22 @@ void TestReplyLimit::overLimitIsRefusedInBoundedMemory_data() {
     for (const auto& size : sizes)
         for (const auto& shape : shapes)
             for (const qint64 rate : {qint64(0), kGigabitLine})
-                for (const bool helper : {true, false})
+                for (const int path : {Helper, Window, Upload})
                     QTest::addRow("%s %s %s %s", size.first, shape.first, rate ? "125MB/s" : "full speed",
-                                  helper ? "helper" : "window")
-                        << size.second << shape.second << rate << helper;
+                                  path == Helper   ? "helper"
+                                  : path == Window ? "window"
+                                                   : "upload")
+                        << size.second << shape.second << rate << path;
 }
 
-// An answer over the limit, with or without its length, compressed or not, at any speed:
-// one box, nothing handed on, and the client's peak memory rises by no more than the limit
-// and its buffers. The server stops soon after the limit, so a gigabyte costs no more
-// than 40 MB.
+// An answer over the limit, with or without its length, compressed or not, at any speed,
+// to a form or to an upload: one box, nothing handed on, and the client's peak memory rises by no more than
+// the limit and its buffers. The server stops soon after the limit, so a gigabyte costs no more than 40 MB.
 void TestReplyLimit::overLimitIsRefusedInBoundedMemory() {
     QFETCH(qint64, size);
     QFETCH(int, shape);
     QFETCH(qint64, rate);
-    QFETCH(bool, helper);
+    QFETCH(int, path);
 
     Answer answer;
     answer.rate = rate;
@@ -449,7 +473,7 @@ void TestReplyLimit::overLimitIsRefusedInBoundedMemory() {
     QProcess client;
     client.setProcessChannelMode(QProcess::SeparateChannels);
     client.start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(kChildFlag), server.url(""), helper ? "helper" : "window"});
+                 {QString::fromLatin1(kChildFlag), server.url(""), QString::number(path)});
     QVERIFY(client.waitForStarted(kHangLimitMs));
     const bool ended = client.waitForFinished(kHangLimitMs);
     if (!ended) {
@@ -476,7 +500,7 @@ void TestReplyLimit::overLimitIsRefusedInBoundedMemory() {
     QVERIFY2(result.value("text").startsWith(QStringLiteral("网络请求错误")),
              qPrintable(result.value("text")));
     QCOMPARE(result.value("handed"), QString("0"));
-    QCOMPARE(result.value("errors"), QString(helper ? "1" : "0"));
+    QCOMPARE(result.value("errors"), QString(path == Helper ? "1" : "0"));
     QVERIFY2(rise <= kMemoryRiseLimit, qPrintable(QString::number(rise / kMB) + " MB"));
     // The client asked for the encodings it reads itself, and the server was stopped by the
     // client: what went on the wire is near the limit, far from a gigabyte.
