@@ -5,7 +5,6 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <zlib.h>
 
@@ -62,8 +61,6 @@ public:
         m_slices.clear();
         return slices;
     }
-
-    qint64 total() const { return m_total; }
 
 private:
     // The announced length, and how the answer is encoded, once the headers are in.
@@ -233,12 +230,6 @@ QByteArrayList takeAnswerSlices(QNetworkReply* reply) {
 QByteArray takeAnswer(QNetworkReply* reply) {
     const QByteArrayList slices = takeAnswerSlices(reply);
     return slices.size() == 1 ? slices.first() : slices.join();
-}
-
-qint64 answerSize(QNetworkReply* reply) {
-    if (Reader* reader = readerOf(reply))
-        return reader->total();
-    return reply->bytesAvailable();
 }
 
 }  // namespace Net

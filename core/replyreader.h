@@ -42,6 +42,4 @@ void readReply(QNetworkReply* reply, qint64 limit = kReplyLimit);
 // own) is read directly.
 QByteArrayList takeAnswerSlices(QNetworkReply* reply);
 QByteArray takeAnswer(QNetworkReply* reply);
-// How many bytes (inflated) reply has brought so far, taken or not.
-qint64 answerSize(QNetworkReply* reply);
 }  // namespace Net
