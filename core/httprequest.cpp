@@ -81,6 +81,18 @@ public:
         return reply;
     }
 
+protected:
+    // Every reply this manager makes, however it was asked for, is sent with the
+    // encodings its reader inflates and has that reader before anyone else connects to it.
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override {
+        QNetworkRequest sent = request;
+        askEncodings(sent);
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, sent, outgoingData);
+        readReply(reply, kReplyLimit);
+        return reply;
+    }
+
 private:
     QHash<QNetworkReply*, QPointer<QNetworkReply>> m_handedOut;
 };
@@ -120,29 +132,9 @@ QNetworkReply* postForm(QObject* owner, const QString& url, const FormBody& body
     return postForm(owner, url, body.toByteArray(), urlLabel, bodyLabel);
 }
 
-void limitReply(QNetworkReply* reply) {
-    const auto limit = [reply](qint64 bytes) {
-        if (bytes > kReplyLimit && reply->isRunning()) {
-            qCWarning(lcCore).noquote() << "reply over" << kReplyLimit
-                                        << "bytes dropped:" << FormBody::masked(reply->url().toString());
-            reply->abort();
-        }
-    };
-    // Qt reports progress at most every tenth of a second, and a fast line brings tens of
-    // megabytes in that time: the announced length and what waits unread count as well.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit]() {
-        limit(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [reply, limit]() { limit(reply->bytesAvailable()); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [limit](qint64 received, qint64 total) { limit(qMax(received, total)); });
-}
-
 QNetworkReply* postForm(QObject* owner, const QString& url, const QByteArray& data, const char* urlLabel,
                         const char* bodyLabel) {
     QNetworkReply* reply = post(owner, formRequest(url, data.size()), data);
-    limitReply(reply);
     qCDebug(lcCore).noquote() << urlLabel << FormBody::masked(url);
     qCDebug(lcCore).noquote() << bodyLabel << FormBody::masked(QString::fromUtf8(data));
     return reply;
@@ -203,7 +195,7 @@ ReplyCheck::Reading ReplyCheck::read(QNetworkReply* reply) {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError)
         return Reading();
-    return readBody(reply->readAll());
+    return readBody(Net::takeAnswer(reply));
 }
 
 ReplyCheck::Reading ReplyCheck::readBody(const QByteArray& body) {
@@ -278,8 +270,6 @@ int g_liveRequests = 0;  // GUI thread only
 // An answer larger than this is parsed off the GUI thread: JSON of a megabyte takes a
 // few milliseconds.
 constexpr qint64 kParseOnWorkerBytes = 1024 * 1024;
-// The most of an answer taken from its reply in one turn of the event loop.
-constexpr qint64 kTakeSlice = 256 * 1024;
 }  // namespace
 
 HttpRequest::HttpRequest(QObject* parent) : QObject(parent) {
@@ -305,10 +295,6 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
     QNetworkRequest netRequest = Net::formRequest(url, data.size());
     netRequest.setAttribute(QNetworkRequest::User, logJson);
     QNetworkReply* reply = Net::post(request, netRequest, data);
-    Net::limitReply(reply);
-    // The answer is taken as it comes, a slice per turn of the event loop, so a large one
-    // is never copied whole on this thread.
-    connect(reply, &QNetworkReply::readyRead, request, [request, reply]() { request->takeAvailable(reply); });
     connect(reply, &QNetworkReply::finished, request, [request, reply]() { request->netReply(reply); });
     // A reply released unhandled (its thread's manager went first) takes the request along.
     connect(reply, &QObject::destroyed, request, &QObject::deleteLater);
@@ -319,38 +305,10 @@ HttpRequest* HttpRequest::startNetRequest(const QString& url, const QByteArray& 
     return request;
 }
 
-void HttpRequest::takeAvailable(QNetworkReply* reply) {
-    const qint64 n = qMin(reply->bytesAvailable(), kTakeSlice);
-    if (n > 0) {
-        m_body << reply->read(n);
-        m_received += m_body.last().size();
-    }
-    if (reply->bytesAvailable() > 0) {
-        // The rest on the next turn: a line that brought megabytes at once holds this
-        // thread no longer than a slice.
-        if (!m_takeQueued) {
-            m_takeQueued = true;
-            QPointer<QNetworkReply> alive(reply);
-            QMetaObject::invokeMethod(
-                this,
-                [this, alive]() {
-                    m_takeQueued = false;
-                    if (alive)
-                        takeAvailable(alive);
-                },
-                Qt::QueuedConnection);
-        }
-        return;
-    }
-    if (m_replyFinished)
-        answer(reply);
-}
-
 void HttpRequest::netReply(QNetworkReply* reply) {
     if (reply->error() != QNetworkReply::NoError) {
         m_handled = true;
         deleteLater();
-        m_body.clear();
         reply->deleteLater();
         ReplyCheck::showNetworkError(reply, ReplyCheck::ErrorButton::Ok);
         const QString error = Net::errorText(reply);
@@ -358,18 +316,13 @@ void HttpRequest::netReply(QNetworkReply* reply) {
         emit netErrorInfo(error);
         return;
     }
-    // Handled once all of it has been taken.
-    m_replyFinished = true;
-    takeAvailable(reply);
-}
-
-void HttpRequest::answer(QNetworkReply* reply) {
-    m_replyFinished = false;
     const bool logJson = reply->request().attribute(QNetworkRequest::User).toBool();
     const QString errorText = Net::errorText(reply);
-    QByteArrayList parts = std::move(m_body);
-    m_body.clear();
-    if (m_received > kParseOnWorkerBytes && thread() == qApp->thread()) {
+    QByteArrayList parts = Net::takeAnswerSlices(reply);
+    qint64 received = 0;
+    for (const QByteArray& part : qAsConst(parts))
+        received += part.size();
+    if (received > kParseOnWorkerBytes && thread() == qApp->thread()) {
         // A large answer (a ready-made sheet of tens of megabytes) is joined and parsed on
         // the pool; the request stays until its answer has been handed on, and goes with
         // its owner meanwhile, unanswered.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formbody.h"
+#include "replyreader.h"
 
 #include <QByteArrayList>
 #include <QJsonObject>
@@ -29,14 +30,6 @@ void applyTls(QNetworkRequest& request);
 // but too slowly, meets SlowTransfer's rule; none ends for its age alone.
 int transferTimeout();
 void setTransferTimeout(int ms);  // tests; 0 or less restores the default
-// The most a reply of the web service may bring. Its answers are JSON of at most a few
-// megabytes; a reply that grows past this (a misdirected download, a runaway page) is
-// aborted and ends as the network error every window handles, instead of being read
-// into memory whole.
-constexpr qint64 kReplyLimit = 32 * 1024 * 1024;
-// Aborts reply as soon as it announces or brings more than kReplyLimit bytes. Every
-// request to the web service is limited so, right after it is sent.
-void limitReply(QNetworkReply* reply);
 // The reply's error text for the log or a receiver, with the password and the token of
 // the URL it quotes masked.
 QString errorText(QNetworkReply* reply);
@@ -52,8 +45,9 @@ QNetworkAccessManager* serviceManager();
 // reply's finished(). The request is sent at once, whatever else is under way; Qt's
 // connection pool shares the kept connections. Every reply, uploads included, ends when
 // it stops making progress (the transfer timeout and SlowTransfer's rule), never for its
-// age. A multipart body is the caller's to keep until the reply has finished (making it
-// the reply's child does).
+// age. Every answer is read by its reader (readReply, with the limit kReplyLimit): its
+// handlers take the answer with takeAnswer(), never from the reply itself. A multipart body is the caller's
+// to keep until the reply has finished (making it the reply's child does).
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, const QByteArray& body);
 QNetworkReply* post(QObject* owner, const QNetworkRequest& request, QHttpMultiPart* body);
 QNetworkReply* get(QObject* owner, const QNetworkRequest& request);
@@ -130,10 +124,9 @@ public:
 // One request whose parsed reply is handed on by signal. It is the child of the window
 // given as owner, its reply is its own child, and it releases itself once the reply has
 // been handled. A window that goes takes the request and the reply with it, silently:
-// the answer is never handled, no box comes for it. The answer is taken from its reply a
-// slice per turn of the event loop, and one of more than a megabyte is parsed off the GUI
-// thread, so a large answer never holds the GUI thread; it is then handed on at a later
-// turn.
+// the answer is never handled, no box comes for it. The answer is kept in the slices its
+// reader took, and one of more than a megabyte is joined and parsed off the GUI thread,
+// so a large answer never holds the GUI thread; it is then handed on at a later turn.
 class HttpRequest : public QObject {
     Q_OBJECT
 public:
@@ -165,15 +158,5 @@ private slots:
 private:
     // Hands the read answer on (errorText: the reply's error text, for a body that is no JSON).
     void handle(const ReplyCheck::Reading& reading, const QString& errorText, bool logJson);
-    // Takes a slice of what the reply has brought; once the reply has finished and all
-    // of it is taken, reads the answer.
-    void takeAvailable(QNetworkReply* reply);
-    void answer(QNetworkReply* reply);
-
-    QByteArrayList m_body;  // the answer's slices as they were taken
-    qint64 m_received = 0;
-    bool m_replyFinished = false;  // the reply has finished without a network error
-    bool m_takeQueued = false;     // the next slice is taken on the next turn
-
-    bool m_handled = false;                      // the reply has come
+    bool m_handled = false;  // the reply has come
 };

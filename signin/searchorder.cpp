@@ -26,14 +26,10 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSharedPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtMath>
-
-// The type of a reply's download buffer (QNetworkRequest::DownloadBufferAttribute).
-Q_DECLARE_METATYPE(QSharedPointer<char>)
 
 namespace {
 
@@ -433,17 +429,14 @@ void SearchOrder::postDataFunc(QByteArray& body) {
     m_postData = body;
     // A reply of an earlier search still being read is superseded by this search.
     dropReading();
-    // A search may list a hundred thousand orders, tens of megabytes: the network thread
-    // writes the reply into one buffer that the reading worker takes whole, so none of
-    // it is copied on the GUI thread (where fresh memory costs most).
-    QNetworkRequest request = Net::formRequest(Config::urlOrderMessage, body.size());
-    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, Net::kReplyLimit);
+    // A search may list a hundred thousand orders, tens of megabytes: the answer is kept
+    // in the slices it came in and joined by the reading worker, so none of it is copied
+    // whole on the GUI thread (where fresh memory costs most).
     QNetworkReply* reply = nullptr;
     {
         const Net::UserAction action(m_searchAction);
-        reply = Net::post(this, request, body);
+        reply = Net::post(this, Net::formRequest(Config::urlOrderMessage, body.size()), body);
     }
-    Net::limitReply(reply);
     qCDebug(lcSignin).noquote() << "searchOrder Url:" << FormBody::masked(Config::urlOrderMessage);
     qCDebug(lcSignin).noquote() << "searchOrder Paras:" << FormBody::masked(QString::fromUtf8(body));
 
@@ -470,27 +463,21 @@ void SearchOrder::queryCallBack(QNetworkReply* reply) {
     }
     // The reply may list a hundred thousand orders: it is parsed and turned into
     // records on a worker while the window stays responsive, and shown only if no other
-    // search has started and the criteria are unchanged by the time it is read. The
-    // body is the buffer the network thread wrote, shared rather than copied; a reply
-    // that came without its length was kept in pieces and is read out here.
-    QSharedPointer<char> whole =
-        reply->attribute(QNetworkRequest::DownloadBufferAttribute).value<QSharedPointer<char>>();
-    const qint64 size = whole ? reply->bytesAvailable() : 0;
-    QByteArray pieces = whole ? QByteArray() : reply->readAll();
+    // search has started and the criteria are unchanged by the time it is read.
+    QByteArrayList pieces = Net::takeAnswerSlices(reply);
     const quint64 ticket = m_reading.begin();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_readingStop = stop;
     QPointer<SearchOrder> self(this);
     const QString shop = m_replyShopId;
-    QThreadPool::globalInstance()->start([self, ticket, shop, stop, whole, size, pieces]() mutable {
+    QThreadPool::globalInstance()->start([self, ticket, shop, stop, pieces]() mutable {
         std::shared_ptr<SearchOrderReply> read;
         {
-            const QByteArray body = whole ? QByteArray::fromRawData(whole.data(), int(size)) : pieces;
+            QByteArray body = pieces.size() == 1 ? pieces.first() : pieces.join();
+            // The body goes as soon as it is read, not with the task.
+            pieces = QByteArrayList();
             read = std::make_shared<SearchOrderReply>(SearchOrderReply::read(body, stop.get()));
         }
-        // The body goes as soon as it is read, not with the task.
-        whole.reset();
-        pieces = QByteArray();
         if (read->cancelled)
             return;
         QMetaObject::invokeMethod(

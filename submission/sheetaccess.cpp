@@ -441,19 +441,22 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
     // A download from the service: collected within the size of a sheet picture, then
     // handed on as it came when it is no picture, else as a sheet picture.
     auto* reply = new SheetPreparedReply(request, this);
+    Net::askEncodings(sent);
     QNetworkReply* download = QNetworkAccessManager::createRequest(op, sent, outgoingData);
+    // Its reader comes first and keeps Qt's network thread within the read buffer.
+    Net::readReply(download, Net::kReplyLimit);
     SlowTransfer::watch(download);
     // The manager's own child, as every reply it made: at its end the manager deletes all
     // the replies below it, so no reply may hold another. It goes once it has ended, or
     // with the reply it stands for.
     connect(download, &QNetworkReply::finished, download, &QObject::deleteLater);
     connect(reply, &QObject::destroyed, download, &QObject::deleteLater);
-    download->setReadBufferSize(1024 * 1024);
     reply->m_download = download;
     auto body = std::make_shared<QByteArray>();
     const auto tooLarge = [download](qint64 size) { return size > SheetPicture::kMaxBytes; };
     connect(download, &QNetworkReply::readyRead, reply, [reply, download, body, tooLarge]() {
-        if (tooLarge(body->size() + download->bytesAvailable()) ||
+        const QByteArray slice = Net::takeAnswer(download);
+        if (tooLarge(body->size() + slice.size()) ||
             tooLarge(download->header(QNetworkRequest::ContentLengthHeader).toLongLong())) {
             qCWarning(lcSubmission).noquote()
                 << "the sheet's download is too large:" << download->url().toString(QUrl::RemoveQuery);
@@ -462,18 +465,18 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
             reply->fail(QNetworkReply::ContentAccessDenied, QStringLiteral("too large for a sheet"));
             return;
         }
-        body->append(download->readAll());
+        body->append(slice);
     });
     connect(download, &QNetworkReply::finished, reply, [this, reply, download, body, tooLarge]() {
         if (!reply->m_download)
             return;
         reply->m_download = nullptr;
-        if (tooLarge(body->size() + download->bytesAvailable())) {
+        const QByteArray rest = Net::takeAnswer(download);  // an aborted download has nothing more
+        if (tooLarge(body->size() + rest.size())) {
             reply->fail(QNetworkReply::ContentAccessDenied, QStringLiteral("too large for a sheet"));
             return;
         }
-        if (download->isOpen())  // an aborted download has nothing more
-            body->append(download->readAll());
+        body->append(rest);
         reply->takeMetaData(download);
         if (download->error() != QNetworkReply::NoError) {
             reply->fail(download->error(), download->errorString());

@@ -45,8 +45,6 @@ void SheetPictureDownload::start(const QString& url, const QString& savePath, st
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, window,
             [reply, finished = std::move(finished)]() { finished(reply); });
-    // No more than about a megabyte waits unread in the reply, whatever the sender does.
-    m_reply->setReadBufferSize(1024 * 1024);
     connect(m_reply.data(), &QNetworkReply::metaDataChanged, this, [this]() {
         if (m_reply)
             checkSize(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
@@ -59,12 +57,13 @@ void SheetPictureDownload::start(const QString& url, const QString& savePath, st
 void SheetPictureDownload::readAvailable() {
     if (!m_reply || m_tooLarge)
         return;
-    const qint64 room = kMaxBytes - m_data.size();
-    if (m_reply->bytesAvailable() > room) {
-        checkSize(m_data.size() + m_reply->bytesAvailable());
+    // What the reply's reader has taken; no more than its read buffer waits in the reply.
+    const QByteArray slice = Net::takeAnswer(m_reply);
+    if (slice.size() > kMaxBytes - m_data.size()) {
+        checkSize(m_data.size() + slice.size());
         return;
     }
-    m_data += m_reply->readAll();
+    m_data += slice;
 }
 
 void SheetPictureDownload::progress(qint64 received, qint64 total) {
@@ -90,8 +89,9 @@ void SheetPictureDownload::finish(QNetworkReply* reply) {
     reply->deleteLater();
     if (reply != m_reply)
         return;  // a dropped download
-    if (!m_tooLarge && reply->bytesAvailable() <= kMaxBytes - m_data.size())
-        m_data += reply->readAll();
+    const QByteArray rest = m_tooLarge ? QByteArray() : Net::takeAnswer(reply);
+    if (!m_tooLarge && rest.size() <= kMaxBytes - m_data.size())
+        m_data += rest;
     else
         m_tooLarge = true;
     m_reply = nullptr;

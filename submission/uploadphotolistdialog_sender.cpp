@@ -102,7 +102,6 @@ void UploadSender::start(UploadJob job, UploadSnapshot readAhead) {
     // Through this thread's manager, so the files one after the other go over one kept
     // connection; the reply is the sender's.
     m_reply = Net::post(this, uploadRequest(job.url), body);
-    Net::limitReply(m_reply);
     body->setParent(m_reply);
     m_sinceProgress.invalidate();
     connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadSender::onProgress);
@@ -135,7 +134,7 @@ void UploadSender::onFinished() {
     answer.index = m_job.index;
     answer.read = UploadSnapshot::Result::Taken;
     answer.error = reply->error();
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QByteArray body = Net::takeAnswer(reply);
     reply->deleteLater();
     answer.stored = uploadStored(answer.error, body, &answer.message);
     if (answer.stored) {

@@ -787,10 +787,9 @@ void PhotoOperation::getPicInfo() {
     QNetworkReply* reply =
         Net::postForm(this, Config::urlGetOrderPic, orderBody(), "picCut info url:", "picCut info paras:");
     m_chainReply = reply;
-    // The body is taken as it arrives, a few slices per turn of the event loop, with at
-    // most a megabyte waiting in the reply: the answer of a very large order, read whole
-    // at its end, would hold the GUI thread for as long as copying it takes.
-    reply->setReadBufferSize(1024 * 1024);
+    // The body is taken as it arrives, in the slices its reader took: the answer of a very
+    // large order, copied whole at its end, would hold the GUI thread for as long as
+    // copying it takes.
     connect(reply, &QNetworkReply::readyRead, this, [this, serial]() { takeChainBody(serial); });
     m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
                  [this](QNetworkReply* r) { queryPicInfoCallBack(r); });
@@ -802,20 +801,7 @@ void PhotoOperation::takeChainBody(quint64 serial) {
         return;
     // Slices are kept as they come and joined off the GUI thread: growing one buffer
     // would copy the whole body again and again.
-    QElapsedTimer clock;
-    clock.start();
-    while (reply->bytesAvailable() > 0 && clock.elapsed() < 8)
-        m_chainBody.append(reply->read(128 * 1024));
-    if (reply->bytesAvailable() > 0) {
-        if (!m_chainSlicePending) {
-            m_chainSlicePending = true;
-            QTimer::singleShot(0, this, [this, serial]() {
-                m_chainSlicePending = false;
-                takeChainBody(serial);
-            });
-        }
-        return;
-    }
+    m_chainBody.append(Net::takeAnswerSlices(reply));
     if (m_chainAnswered)
         readPicInfo(serial);
 }

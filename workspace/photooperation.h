@@ -393,16 +393,14 @@ private:
     // photos with a record on its way, and the newest record of each waiting behind it.
     QSet<QString> m_picInfoOut;
     QHash<QString, FormBody> m_picInfoNext;
-    QString m_chainOrder;       // the order it asks about
+    QString m_chainOrder;  // the order it asks about
     // The user action the chain was asked in (an opening, 刷新): its second request goes
     // in the same one. Null for a chain of its own, and once the second request is out.
     std::shared_ptr<Net::UserAction::State> m_chainAction;
-    // The photo information's reply, its body received so far, whether it has ended,
-    // and whether the next slice of its body is to be taken on the next turn.
+    // The photo information's reply, its body received so far and whether it has ended.
     QPointer<QNetworkReply> m_chainReply;
     QList<QByteArray> m_chainBody;
     bool m_chainAnswered = false;
-    bool m_chainSlicePending = false;
     // The kept photo information (ImageData::m_orderPicDescr) when the chain's request
     // left, and when the album's last listing started: what the user changed after
     // that stands against the older answer.

@@ -69,7 +69,7 @@ void TestCurrentReply::onlyTheLatestAnswerIsHandled() {
     CurrentReply current;
     QStringList handled;
     auto handler = [&handled](QNetworkReply* r) {
-        handled << QString::fromUtf8(r->readAll());
+        handled << QString::fromUtf8(Net::takeAnswer(r));
         r->deleteLater();
     };
     QPointer<QNetworkReply> first = ask("A", "first");

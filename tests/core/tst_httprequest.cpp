@@ -988,7 +988,7 @@ void TestHttpRequest::uploadEndsOnlyWhenItsBytesStop() {
     QVERIFY(reply->isFinished() || finished.wait(kHangLimitMs));
     if (arrives) {
         QCOMPARE(reply->error(), QNetworkReply::NoError);
-        QCOMPARE(reply->readAll(), answer);
+        QCOMPARE(Net::takeAnswer(reply), answer);
         QVERIFY2(clock.elapsed() > 3 * window, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(standIn->requests("plupload").size(), 1);
         QCOMPARE(standIn->requests("plupload").first().parts.first().data.size(), fileBytes);

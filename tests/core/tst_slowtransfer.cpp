@@ -80,7 +80,7 @@ void TestSlowTransfer::slowLinesAtTheRealRule() {
     qInfo() << "ended after" << took << "ms";
     if (arrives) {
         QCOMPARE(sent->error(), QNetworkReply::NoError);
-        QCOMPARE(sent->readAll(), answer);
+        QCOMPARE(Net::takeAnswer(sent), answer);
         // Longer than the rule's window: the rule was applied, and the upload moved enough.
         QVERIFY2(took > SlowTransfer::window(), qPrintable(QString::number(took)));
         QCOMPARE(standIn->requests("plupload").size(), 1);
