@@ -363,18 +363,26 @@ AlbumScanInput ImageData::scanInput() {
 }
 
 AlbumScan ImageData::scanAlbums(const AlbumScanInput& input) {
-    // What a write killed in the middle left in the order's folders goes once stale: on a
-    // pool thread of its own, so the albums are not listed later for it.
     if (!input.orderDir.isEmpty()) {
-        QThreadPool::globalInstance()->start(
-            [orderDir = input.orderDir, folders = input.folders + input.ownFolders]() {
-                const ShareFolder order(orderDir);
-                QString rel;
-                for (const QString& folder : folders) {
-                    if (order.relative(folder, &rel))
-                        order.removeStaleTemporaries(rel);
-                }
-            });
+        // A photo a move cut off left aside in an album goes back under its name before that
+        // album is listed, on this thread, so that the listing shows it; the other leftovers
+        // of the album folders go on the way, from the same look at each folder.
+        const ShareFolder order(input.orderDir);
+        QString rel;
+        for (const QString& folder : input.folders) {
+            if (order.relative(folder, &rel))
+                order.removeStaleTemporaries(rel);
+        }
+        // What a write killed in the middle left in the client's own folders goes once stale:
+        // on a pool thread of its own, so the albums are not listed later for it.
+        QThreadPool::globalInstance()->start([orderDir = input.orderDir, folders = input.ownFolders]() {
+            const ShareFolder order(orderDir);
+            QString rel;
+            for (const QString& folder : folders) {
+                if (order.relative(folder, &rel))
+                    order.removeStaleTemporaries(rel);
+            }
+        });
     }
     AlbumScan scan;
     scan.folderChanges = input.folderChanges;
@@ -808,6 +816,7 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
     const int count = batch.names.size();
     std::vector<Outcome> outcomes(size_t(count), NotTried);
     QHash<int, QString> conflicts;
+    QHash<int, QString> beside;
     QMutex lock;
     // Names alike but for letter case go one after the other, in the batch's order, by one
     // mover: the second must see the first where it now lies (its twin, never overwritten).
@@ -858,6 +867,8 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
             if (status == ShareFolder::Conflict)
                 conflicts.insert(i, batch.sourceFolder + diskName + QLatin1Char('\n') + batch.targetFolder +
                                         known.conflict);
+            if (!known.besideAs.isEmpty())
+                beside.insert(i, known.besideAs);
         }
     };
     std::atomic<int> next{0};
@@ -887,6 +898,8 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
             report.left.append(name);
         if (conflicts.contains(i))
             report.conflicts.insert(name, conflicts.value(i));
+        if (beside.contains(i))
+            report.beside.insert(name, beside.value(i));
     }
     return report;
 }
@@ -918,6 +931,9 @@ QStringList ImageData::applyMoves(const AlbumMovesDone& report, bool tell, bool 
             const QString paths = report.conflicts.value(name);
             if (!paths.isEmpty())
                 text += QStringLiteral("：目标文件夹中已有另一张同名照片\n") + paths;
+            const QString besideAs = report.beside.value(name);
+            if (!besideAs.isEmpty())
+                text += QStringLiteral("\n其间另一个文件占用了原名，照片现名为 ") + besideAs;
             MsgBox::information(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes, QMessageBox::Yes);
         }
     }
