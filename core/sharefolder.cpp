@@ -387,6 +387,14 @@ bool anyAsideOf(int dir, const QSet<QByteArray>& originals) {
 // first, or took aside a moment ago, is on its way: this waits, a little while at most, until
 // it has arrived, so that a listing made next shows it wherever it went.
 void putBackLeftAside(int dir, const QList<QPair<QByteArray, qint64>>& asides, qint64* now, bool* clockRead) {
+    const auto clock = [&]() {
+        if (!*clockRead) {
+            *clockRead = true;
+            if (!shareClock(dir, now))
+                *now = 0;
+        }
+        return *now;
+    };
     // Photos on their way back by another writer's hand, or on their way in a move under way.
     QSet<QByteArray> underWay;
     for (const auto& entry : asides) {
@@ -394,27 +402,35 @@ void putBackLeftAside(int dir, const QList<QPair<QByteArray, qint64>>& asides, q
         if (!parseAside(entry.first.constData(), &aside))
             continue;
         if (asideWriterMayRun(entry.first, aside)) {
-            if (!*clockRead) {
-                *clockRead = true;
-                if (!shareClock(dir, now))
-                    *now = 0;
-            }
             // Taken aside a moment ago: a put-back or a move is under way, to be waited for.
-            if (*now != 0 && *now - entry.second <= 10)
+            if (clock() != 0 && *now - entry.second <= 10)
                 underWay.insert(aside.original);
             if (*now == 0 || *now - entry.second <= ShareFolder::staleSeconds)
                 continue;
         }
+        // An empty file under the photo's name is the claim of a put-back or a move cut off
+        // before its rename (a photo is never empty; a claim is never written to). While it
+        // is fresh its writer may still rename over it, so the photo waits aside rather than
+        // take another name; once stale, the photo takes its name over it, while it is still
+        // that file.
+        struct stat there {};
+        const bool claimed = ::fstatat(dir, aside.original.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(there.st_mode) && there.st_size == 0;
+        if (claimed && (clock() == 0 || *now - qint64(there.st_mtim.tv_sec) <= ShareFolder::staleSeconds))
+            continue;
         // The name taken here fits wherever the one it replaces did: its random part is as
         // short as the digits of this process and count need.
         const QByteArray own = asideNameFor(aside.original, 1);
         if (own.isEmpty())
             continue;
         const AsideHold hold(own);
-        if (::renameat(dir, entry.first.constData(), dir, own.constData()) == 0)
-            putBack(dir, own, aside.original);
-        else if (errno == ENOENT)
+        if (::renameat(dir, entry.first.constData(), dir, own.constData()) == 0) {
+            if (!claimed || !standsAt(dir, aside.original, there) ||
+                ::renameat(dir, own.constData(), dir, aside.original.constData()) != 0)
+                putBack(dir, own, aside.original);
+        } else if (errno == ENOENT) {
             underWay.insert(aside.original);
+        }
     }
     // A put-back or a move is a few round trips: a listing each 20 ms, two seconds at most (a
     // machine that stops in the middle leaves its aside name to the next opening).

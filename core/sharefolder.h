@@ -178,8 +178,9 @@ public:
     // be minutes off). Another writer's temporary keeps fresh while it is written, so it is
     // never disturbed. A photo a move left aside is put back, never removed (isAsideName); one
     // another writer is putting back or moving at this moment is waited for, two seconds at
-    // most, so that a listing of rel made next shows it. Returns how many temporaries were
-    // removed.
+    // most, so that a listing of rel made next shows it. An empty file under the photo's name
+    // (the claim of a put-back cut off on a share without links) keeps the photo aside while
+    // it is fresh and gives way to it once stale. Returns how many temporaries were removed.
     int removeStaleTemporaries(const QString& rel) const;
     static constexpr int staleSeconds = 300;
 

@@ -116,6 +116,8 @@ private slots:
     void saveWithoutLinks();
     void leftAsideListedAtOpening_data();
     void leftAsideListedAtOpening();
+    void emptyFileUnderTheName_data();
+    void emptyFileUnderTheName();
 };
 
 void TestShareMove::init() {
@@ -646,6 +648,41 @@ void TestShareMove::leftAsideListedAtOpening() {
         ShareFolder::setAsideWriter(0, 1);
         if (name != "x.jpg")
             QVERIFY(QFile::remove(m_order + "成品/" + name));
+    }
+}
+
+// A put-back on a share without links, cut off between its claim of the photo's name (an
+// empty file) and its rename, leaves that empty file under the name. The next opening does
+// not give the photo another name for it: while the claim is fresh (its writer may still
+// rename over it) the photo waits aside; once stale, the photo takes its name over it.
+void TestShareMove::emptyFileUnderTheName_data() {
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("fresh claim") << false;
+    QTest::newRow("stale claim") << true;
+}
+
+void TestShareMove::emptyFileUnderTheName() {
+    QFETCH(bool, stale);
+    QString why;
+    if (!takeWay("nolink-eperm", &why))
+        QSKIP(qPrintable(why));
+    QCOMPARE(cutOffReject(ShareFolder::Aside), QStringLiteral("x.jpg"));
+    const QStringList asides = entries(m_order + "成品");
+    QCOMPARE(asides.size(), 1);
+    QVERIFY(fixtures::putFile(m_order + "成品/x.jpg", QByteArray()));
+    if (stale) {
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2 * ShareFolder::staleSeconds);
+        QFile claim(m_order + "成品/x.jpg");
+        QVERIFY(claim.open(QIODevice::ReadWrite));
+        QVERIFY(claim.setFileTime(before, QFileDevice::FileModificationTime));
+    }
+    openOrder();
+    if (stale) {
+        QCOMPARE(entries(m_order + "成品"), QStringList{"x.jpg"});
+        QCOMPARE(fixtures::readFile(m_order + "成品/x.jpg"), m_photo);
+    } else {
+        QCOMPARE(entries(m_order + "成品"), QStringList({asides.first(), "x.jpg"}));
+        QCOMPARE(fixtures::readFile(m_order + "成品/" + asides.first()), m_photo);
     }
 }
 
