@@ -1288,6 +1288,11 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
         return LinkMet;
     if (!S_ISREG(src.st_mode))
         return NotRegular;
+    // An empty file is no photo: on a share without links it is the claim of a move or a
+    // put-back under way, which that writer is about to rename the photo over. Taken along,
+    // the photo would land beside an empty file under its own name.
+    if (src.st_size == 0)
+        return NotRegular;
 
     const int slash = to.lastIndexOf(QLatin1Char('/'));
     if (slash > 0 && !(known && known->folderMade)) {

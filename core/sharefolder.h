@@ -124,16 +124,17 @@ public:
 
     // Moves the file from (below this root) to to (below target's root; this root when target
     // is null), making the missing folders of to's chain, and stamps the moved file with the
-    // current time. The source must be a regular file. The same file on both sides succeeds
-    // without change, also under a name differing only in letter case on a file system that
-    // ignores case. Without overwrite an existing target gives Exists; a different file under
-    // to's name in any letter case is a Conflict and is never overwritten; a target that holds
-    // the photo already (the same file, or the same bytes), put there by someone else, gives
-    // Exists too and both stay: only the file this move placed ever takes the source's place.
-    // Nothing is ever renamed over a name that may exist, and the move removes no name but
-    // one it made itself: within one file system the file takes to's name in one rename where
-    // none is (RENAME_NOREPLACE). Where the share refuses that, or to lies on another file
-    // system, the source is first taken aside under a name of this writer's own in its folder
+    // current time. The source must be a regular file, and not an empty one (NotRegular). The
+    // same file on both sides succeeds without change, also under a name differing only in
+    // letter case on a file system that ignores case. Without overwrite an existing target
+    // gives Exists; a different file under to's name in any letter case is a Conflict and is
+    // never overwritten; a target that holds the photo already (the same file, or the same
+    // bytes), put there by someone else, gives Exists too and both stay: only the file this
+    // move placed ever takes the source's place. Nothing is ever renamed over a name that may
+    // exist, and the move removes no name but one it made itself: within one file system the
+    // file takes to's name in one rename where none is (RENAME_NOREPLACE). Where the share
+    // refuses that, or to lies on another file system, the source is first taken aside under
+    // a name of this writer's own in its folder
     // (see isAsideName), then hard-linked under to's name (which the share refuses when the
     // name exists) or copied to a temporary name beside the target, compared byte for byte and
     // put in place; only then does the aside name go. Where the share has no links either, to's
