@@ -130,6 +130,23 @@ QStringList sortedByLowerName(const QStringList& names) {
 }
 #endif
 
+// The photos of an album folder, with their modification times when asked. A photo a move
+// cut off left aside goes back under its name first, on this thread, so that the listing
+// shows it; so does one another machine is putting back at this moment.
+void listAlbumFolder(const ShareFolder& order, const QString& rel, QStringList* names,
+                     QVector<qint64>* modified = nullptr) {
+    bool unsettled = false;
+    order.list(rel, names, QByteArrayLiteral(".jpg"), false, modified, &unsettled);
+    for (int again = 0; unsettled && again < 3; ++again) {
+        order.removeStaleTemporaries(rel);
+        names->clear();
+        if (modified)
+            modified->clear();
+        unsettled = false;
+        order.list(rel, names, QByteArrayLiteral(".jpg"), false, modified, &unsettled);
+    }
+}
+
 // Made from one pass over the folder beneath the
 // order's folder: a listing through QDir makes a file record per entry and sorts those, which
 // for an album of tens of thousands of photos costs far more than reading the folder. Hidden
@@ -141,7 +158,7 @@ QStringList sortedJpegNames(const ShareFolder& order, const QString& folder) {
     QString rel;
     if (!order.relative(folder, &rel))
         return names;
-    order.list(rel, &names, QByteArrayLiteral(".jpg"));
+    listAlbumFolder(order, rel, &names);
 #ifdef Q_OS_UNIX
     return sortedByLowerName(names);
 #else
@@ -261,7 +278,7 @@ QList<Image> scanAlbum(int album, const AlbumScanInput& input) {
         QVector<qint64> modified;
         QString rel;
         if (order.relative(folder, &rel))
-            order.list(rel, &names, QByteArrayLiteral(".jpg"), false, &modified);
+            listAlbumFolder(order, rel, &names, &modified);
         QHash<QString, qint64> times;
         times.reserve(names.size());
         for (int i = 0; i < names.size(); ++i)
@@ -364,25 +381,18 @@ AlbumScanInput ImageData::scanInput() {
 
 AlbumScan ImageData::scanAlbums(const AlbumScanInput& input) {
     if (!input.orderDir.isEmpty()) {
-        // A photo a move cut off left aside in an album goes back under its name before that
-        // album is listed, on this thread, so that the listing shows it; the other leftovers
-        // of the album folders go on the way, from the same look at each folder.
-        const ShareFolder order(input.orderDir);
-        QString rel;
-        for (const QString& folder : input.folders) {
-            if (order.relative(folder, &rel))
-                order.removeStaleTemporaries(rel);
-        }
-        // What a write killed in the middle left in the client's own folders goes once stale:
-        // on a pool thread of its own, so the albums are not listed later for it.
-        QThreadPool::globalInstance()->start([orderDir = input.orderDir, folders = input.ownFolders]() {
-            const ShareFolder order(orderDir);
-            QString rel;
-            for (const QString& folder : folders) {
-                if (order.relative(folder, &rel))
-                    order.removeStaleTemporaries(rel);
-            }
-        });
+        // What a write killed in the middle left in the order's folders goes once stale: on a
+        // pool thread of its own, so the albums are not listed later for it. A photo a move
+        // left aside in an album is put back by the album's listing itself.
+        QThreadPool::globalInstance()->start(
+            [orderDir = input.orderDir, folders = input.folders + input.ownFolders]() {
+                const ShareFolder order(orderDir);
+                QString rel;
+                for (const QString& folder : folders) {
+                    if (order.relative(folder, &rel))
+                        order.removeStaleTemporaries(rel);
+                }
+            });
     }
     AlbumScan scan;
     scan.folderChanges = input.folderChanges;

@@ -1026,11 +1026,13 @@ QString ShareFolder::spelled(const QString& rel) const {
 }
 
 ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, const QByteArray& suffix,
-                                      bool hidden, QVector<qint64>* modified) const {
+                                      bool hidden, QVector<qint64>* modified, bool* unsettled) const {
     Status status = Ok;
     const int fd = openFolder(rel, &status);
     if (fd < 0)
         return status;
+    struct stat before {};
+    const bool watched = unsettled && ::fstat(fd, &before) == 0;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
@@ -1042,6 +1044,8 @@ ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, co
     const size_t suffixLength = size_t(suffix.size());
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
+        if (raw[0] == '.' && unsettled && !*unsettled && parseAside(raw))
+            *unsettled = true;
         if (raw[0] == '.' && (!hidden || raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
             continue;
         const size_t length = std::strlen(raw);
@@ -1059,6 +1063,10 @@ ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, co
             names->append(utf8Names ? QString::fromUtf8(raw, int(length))
                                     : QFile::decodeName(QByteArray(raw, int(length))));
     }
+    struct stat after {};
+    if (watched && (::fstat(::dirfd(dir), &after) != 0 || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                    after.st_mtim.tv_nsec != before.st_mtim.tv_nsec))
+        *unsettled = true;
     ::closedir(dir);
     return Ok;
 }

@@ -93,8 +93,11 @@ public:
     // with a suffix, only names ending in it (in any letter case).
     // With modified, the modification time (seconds since the epoch) of each name listed, in
     // the same order, read from the folder's descriptor.
+    // With unsettled, set when the folder holds a photo a move took aside (isAsideName) or
+    // changed while it was listed (a listing that overlaps a rename may show neither name):
+    // a listing made once removeStaleTemporaries has seen to the folder shows such a photo.
     Status list(const QString& rel, QStringList* names, const QByteArray& suffix = QByteArray(),
-                bool hidden = false, QVector<qint64>* modified = nullptr) const;
+                bool hidden = false, QVector<qint64>* modified = nullptr, bool* unsettled = nullptr) const;
 
     // The file rel read whole by the rule of UntrustedFile (regular only, size limit, never
     // through a link); the status is UntrustedFile's, a link on the way giving NotRegular.
