@@ -137,7 +137,7 @@ void listAlbumFolder(const ShareFolder& order, const QString& rel, QStringList* 
                      QVector<qint64>* modified = nullptr) {
     bool unsettled = false;
     order.list(rel, names, QByteArrayLiteral(".jpg"), false, modified, &unsettled);
-    for (int again = 0; unsettled && again < 3; ++again) {
+    for (int again = 0; unsettled && again < 2; ++again) {
         order.removeStaleTemporaries(rel);
         names->clear();
         if (modified)
