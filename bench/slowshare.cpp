@@ -11,9 +11,9 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -187,6 +187,8 @@ int opRename(const char* from, const char* to, unsigned int flags) {
 
 int opLink(const char* from, const char* to) {
     const std::string a = served(from);
+    if (const int refusal = stateOf()->linkRefusal.load())
+        return -refusal;
     replyAttributesOf = to ? to : "";
     const std::string b = std::string(QFile::encodeName(stateOf()->backing).constData()) + to;
     return result(::link(a.c_str(), b.c_str()));
@@ -212,7 +214,8 @@ int opTruncate(const char* path, off_t size, fuse_file_info* fi) {
 
 int opUtimens(const char* path, const struct timespec tv[2], fuse_file_info* fi) {
     const std::string real = changed(path);
-    return result(fi ? ::futimens(int(fi->fh), tv) : ::utimensat(AT_FDCWD, real.c_str(), tv, AT_SYMLINK_NOFOLLOW));
+    return result(fi ? ::futimens(int(fi->fh), tv)
+                     : ::utimensat(AT_FDCWD, real.c_str(), tv, AT_SYMLINK_NOFOLLOW));
 }
 
 int opOpen(const char* path, fuse_file_info* fi) {

@@ -33,6 +33,9 @@ public:
     // From now on a rename with flags (RENAME_NOREPLACE, RENAME_EXCHANGE) is refused with
     // EINVAL, as by a file server that has no such rename; a plain rename still goes.
     void refuseRenameFlags(bool refuse) { state().renameFlagsRefused = refuse; }
+    // From now on a hard link is refused with error (EPERM, EOPNOTSUPP), as by a file server
+    // whose file system has no links (FAT, exFAT); 0 takes links again.
+    void refuseLinks(int error) { state().linkRefusal = error; }
     // The operations served so far, and those asked for by the watched thread.
     std::uint64_t operations() const { return m_state.operations.load(); }
     std::uint64_t watchedOperations() const { return m_state.watched.load(); }
@@ -59,6 +62,7 @@ public:
         QMap<QString, int> byName;
         std::atomic<int> delayUs{0};
         std::atomic<bool> renameFlagsRefused{false};
+        std::atomic<int> linkRefusal{0};
         std::atomic<std::uint64_t> operations{0};
         std::atomic<long> watchTid{0};
         std::atomic<std::uint64_t> watched{0};

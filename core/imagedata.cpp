@@ -130,6 +130,23 @@ QStringList sortedByLowerName(const QStringList& names) {
 }
 #endif
 
+// The photos of an album folder, with their modification times when asked. A photo a move
+// cut off left aside goes back under its name first, on this thread, so that the listing
+// shows it; so does one another machine is putting back at this moment.
+void listAlbumFolder(const ShareFolder& order, const QString& rel, QStringList* names,
+                     QVector<qint64>* modified = nullptr) {
+    bool unsettled = false;
+    order.list(rel, names, QByteArrayLiteral(".jpg"), false, modified, &unsettled);
+    for (int again = 0; unsettled && again < 2; ++again) {
+        order.removeStaleTemporaries(rel);
+        names->clear();
+        if (modified)
+            modified->clear();
+        unsettled = false;
+        order.list(rel, names, QByteArrayLiteral(".jpg"), false, modified, &unsettled);
+    }
+}
+
 // Made from one pass over the folder beneath the
 // order's folder: a listing through QDir makes a file record per entry and sorts those, which
 // for an album of tens of thousands of photos costs far more than reading the folder. Hidden
@@ -141,7 +158,7 @@ QStringList sortedJpegNames(const ShareFolder& order, const QString& folder) {
     QString rel;
     if (!order.relative(folder, &rel))
         return names;
-    order.list(rel, &names, QByteArrayLiteral(".jpg"));
+    listAlbumFolder(order, rel, &names);
 #ifdef Q_OS_UNIX
     return sortedByLowerName(names);
 #else
@@ -261,7 +278,7 @@ QList<Image> scanAlbum(int album, const AlbumScanInput& input) {
         QVector<qint64> modified;
         QString rel;
         if (order.relative(folder, &rel))
-            order.list(rel, &names, QByteArrayLiteral(".jpg"), false, &modified);
+            listAlbumFolder(order, rel, &names, &modified);
         QHash<QString, qint64> times;
         times.reserve(names.size());
         for (int i = 0; i < names.size(); ++i)
@@ -363,9 +380,10 @@ AlbumScanInput ImageData::scanInput() {
 }
 
 AlbumScan ImageData::scanAlbums(const AlbumScanInput& input) {
-    // What a write killed in the middle left in the order's folders goes once stale: on a
-    // pool thread of its own, so the albums are not listed later for it.
     if (!input.orderDir.isEmpty()) {
+        // What a write killed in the middle left in the order's folders goes once stale: on a
+        // pool thread of its own, so the albums are not listed later for it. A photo a move
+        // left aside in an album is put back by the album's listing itself.
         QThreadPool::globalInstance()->start(
             [orderDir = input.orderDir, folders = input.folders + input.ownFolders]() {
                 const ShareFolder order(orderDir);
@@ -808,6 +826,7 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
     const int count = batch.names.size();
     std::vector<Outcome> outcomes(size_t(count), NotTried);
     QHash<int, QString> conflicts;
+    QHash<int, QString> beside;
     QMutex lock;
     // Names alike but for letter case go one after the other, in the batch's order, by one
     // mover: the second must see the first where it now lies (its twin, never overwritten).
@@ -858,6 +877,8 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
             if (status == ShareFolder::Conflict)
                 conflicts.insert(i, batch.sourceFolder + diskName + QLatin1Char('\n') + batch.targetFolder +
                                         known.conflict);
+            if (!known.besideAs.isEmpty())
+                beside.insert(i, known.besideAs);
         }
     };
     std::atomic<int> next{0};
@@ -887,6 +908,8 @@ AlbumMovesDone ImageData::runMoves(const AlbumMoves& batch) {
             report.left.append(name);
         if (conflicts.contains(i))
             report.conflicts.insert(name, conflicts.value(i));
+        if (beside.contains(i))
+            report.beside.insert(name, beside.value(i));
     }
     return report;
 }
@@ -918,6 +941,9 @@ QStringList ImageData::applyMoves(const AlbumMovesDone& report, bool tell, bool 
             const QString paths = report.conflicts.value(name);
             if (!paths.isEmpty())
                 text += QStringLiteral("：目标文件夹中已有另一张同名照片\n") + paths;
+            const QString besideAs = report.beside.value(name);
+            if (!besideAs.isEmpty())
+                text += QStringLiteral("\n其间另一个文件占用了原名，照片现名为 ") + besideAs;
             MsgBox::information(nullptr, QStringLiteral("警告"), text, QMessageBox::Yes, QMessageBox::Yes);
         }
     }

@@ -81,6 +81,8 @@ struct AlbumMovesDone {
     QStringList done;                   // moved (or deleted), in order
     QStringList failed;                 // tried and still where they were
     QHash<QString, QString> conflicts;  // failed for a different photo of that name in the target
+    QHash<QString, QString> beside;     // failed, and another file took the name meanwhile: the
+                                        // free name beside it that the photo now has
     QStringList left;                   // not tried: the batch was stopped
     QThread* ranOn = nullptr;           // the thread the file work ran on
 };

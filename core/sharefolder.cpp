@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTextCodec>
+#include <QThread>
 
 #include <atomic>
 #include <climits>
@@ -196,14 +197,27 @@ const QByteArray& hostMark() {
 }
 
 std::atomic<quint32> asideCount{0};
+// The process named in aside names; 0 for this process's own id (a test's seam).
+std::atomic<qint64> asideWriterPid{0};
 
-// A fresh aside name for name; empty when name is too long to carry one.
-QByteArray asideNameFor(const QByteArray& name) {
-    const QByteArray aside =
-        "." + name + kAsideTag + hostMark() + '-' + QByteArray::number(qint64(::getpid())) + '-' +
-        QByteArray::number(++asideCount, 16) + '-' +
-        QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(kRandomDigits, '0');
-    return aside.size() > NAME_MAX ? QByteArray() : aside;
+qint64 writerPid() {
+    const qint64 pid = asideWriterPid.load();
+    return pid > 0 ? pid : qint64(::getpid());
+}
+
+// A fresh aside name for name; empty when name is too long to carry one with at least
+// randomDigits random digits. A move asks for all sixteen, so that whoever puts its photo back
+// later finds room for a name of its own however many digits its process and count take:
+// those two take fifteen at most, the move's at least two.
+QByteArray asideNameFor(const QByteArray& name, int randomDigits = kRandomDigits) {
+    const QByteArray head = "." + name + kAsideTag + hostMark() + '-' + QByteArray::number(writerPid()) +
+                            '-' + QByteArray::number(++asideCount, 16) + '-';
+    const int room = qMin(kRandomDigits, NAME_MAX - head.size());
+    if (room < randomDigits)
+        return QByteArray();
+    return head + QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                      .rightJustified(kRandomDigits, '0')
+                      .right(room);
 }
 
 // What an aside name tells: the photo's name and who took it aside.
@@ -218,7 +232,7 @@ bool parseAside(const char* name, AsideName* out = nullptr) {
         return false;
     // Latin-1 keeps every byte of the name as one character.
     static const QRegularExpression form(
-        QStringLiteral("^\\.(.+)\\.aside~([0-9a-f]{8})-([0-9]{1,10})-([0-9a-f]{1,8})-([0-9a-f]{16})$"),
+        QStringLiteral("^\\.(.+)\\.aside~([0-9a-f]{8})-([0-9]{1,10})-([0-9a-f]{1,8})-([0-9a-f]{1,16})$"),
         QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(name));
     if (!match.hasMatch())
@@ -257,7 +271,7 @@ private:
 bool asideWriterMayRun(const QByteArray& name, const AsideName& aside) {
     if (aside.host != hostMark())
         return true;
-    if (aside.pid == qint64(::getpid())) {
+    if (aside.pid == writerPid()) {
         QMutexLocker lock(&asideLock);
         return asideHeld.contains(name);
     }
@@ -286,22 +300,24 @@ void moveStep(ShareFolder::MoveStep step) {
 
 // Gives the photo standing under aside in dir its name original again, never over an entry
 // there: Ok when it has its name, Exists when that was taken and it stands beside it under a
-// free name, Missing when the aside name is gone. Where the share can neither rename without
-// replacing nor link, it takes a name no other writer picks.
-ShareFolder::Status putBack(int dir, const QByteArray& aside, const QByteArray& original) {
+// free name (set in besideAs), Missing when the aside name is gone. The photo never takes a
+// name nobody chose: where it can be given neither, it stays aside (Failed), to be put back
+// by the next opening of its folder.
+ShareFolder::Status putBack(int dir, const QByteArray& aside, const QByteArray& original,
+                            QByteArray* besideAs = nullptr) {
     if (renameNoReplace(dir, aside, dir, original) == 0)
         return ShareFolder::Ok;
     for (int n = 2; errno == EEXIST && n < 100; ++n) {
-        if (renameNoReplace(dir, aside, dir, besideName(original, QByteArray::number(n))) == 0)
+        const QByteArray beside = besideName(original, QByteArray::number(n));
+        if (beside.size() > NAME_MAX)
+            break;
+        if (renameNoReplace(dir, aside, dir, beside) == 0) {
+            if (besideAs)
+                *besideAs = beside;
             return ShareFolder::Exists;
+        }
     }
-    if (errno == ENOENT)
-        return ShareFolder::Missing;
-    const QByteArray unique =
-        besideName(original, QByteArray::number(QRandomGenerator::system()->generate64(), 16));
-    if (unique.size() <= NAME_MAX && ::renameat(dir, aside.constData(), dir, unique.constData()) == 0)
-        return ShareFolder::Exists;
-    return ShareFolder::Failed;
+    return errno == ENOENT ? ShareFolder::Missing : ShareFolder::Failed;
 }
 
 // Creates a temporary file of its own in dir for name, with a random part no other writer picks.
@@ -340,30 +356,86 @@ bool shareClock(int dir, qint64* now) {
     return ok;
 }
 
+// Whether dir holds a photo taken aside under one of the names given (by a move under way,
+// or by another machine putting it back).
+bool anyAsideOf(int dir, const QSet<QByteArray>& originals) {
+    const int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!listing) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    // The copy shares the descriptor's place in the folder, which an earlier listing left at
+    // its end.
+    ::rewinddir(listing);
+    bool found = false;
+    AsideName aside;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (parseAside(entry->d_name, &aside) && originals.contains(aside.original)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
 // Puts back the photos that writers gone meanwhile left aside in dir: first taken under an
 // aside name of this writer (of several machines putting it back, one does), then given
-// their names. now is the share's clock, read when first needed.
+// their names. now is the share's clock, read when first needed. A photo another writer took
+// first, or took aside a moment ago, is on its way: this waits, a little while at most, until
+// it has arrived, so that a listing made next shows it wherever it went.
 void putBackLeftAside(int dir, const QList<QPair<QByteArray, qint64>>& asides, qint64* now, bool* clockRead) {
+    const auto clock = [&]() {
+        if (!*clockRead) {
+            *clockRead = true;
+            if (!shareClock(dir, now))
+                *now = 0;
+        }
+        return *now;
+    };
+    // Photos on their way back by another writer's hand, or on their way in a move under way.
+    QSet<QByteArray> underWay;
     for (const auto& entry : asides) {
         AsideName aside;
         if (!parseAside(entry.first.constData(), &aside))
             continue;
         if (asideWriterMayRun(entry.first, aside)) {
-            if (!*clockRead) {
-                *clockRead = true;
-                if (!shareClock(dir, now))
-                    *now = 0;
-            }
+            // Taken aside a moment ago: a put-back or a move is under way, to be waited for.
+            if (clock() != 0 && *now - entry.second <= 10)
+                underWay.insert(aside.original);
             if (*now == 0 || *now - entry.second <= ShareFolder::staleSeconds)
                 continue;
         }
-        const QByteArray own = asideNameFor(aside.original);
+        // An empty file under the photo's name is the claim of a put-back or a move cut off
+        // before its rename (a photo is never empty; a claim is never written to). While it
+        // is fresh its writer may still rename over it, so the photo waits aside rather than
+        // take another name; once stale, the photo takes its name over it, while it is still
+        // that file.
+        struct stat there {};
+        const bool claimed = ::fstatat(dir, aside.original.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(there.st_mode) && there.st_size == 0;
+        if (claimed && (clock() == 0 || *now - qint64(there.st_mtim.tv_sec) <= ShareFolder::staleSeconds))
+            continue;
+        // The name taken here fits wherever the one it replaces did: its random part is as
+        // short as the digits of this process and count need.
+        const QByteArray own = asideNameFor(aside.original, 1);
         if (own.isEmpty())
             continue;
         const AsideHold hold(own);
-        if (::renameat(dir, entry.first.constData(), dir, own.constData()) == 0)
-            putBack(dir, own, aside.original);
+        if (::renameat(dir, entry.first.constData(), dir, own.constData()) == 0) {
+            if (!claimed || !standsAt(dir, aside.original, there) ||
+                ::renameat(dir, own.constData(), dir, aside.original.constData()) != 0)
+                putBack(dir, own, aside.original);
+        } else if (errno == ENOENT) {
+            underWay.insert(aside.original);
+        }
     }
+    // A put-back or a move is a few round trips: a listing each 20 ms, two seconds at most (a
+    // machine that stops in the middle leaves its aside name to the next opening).
+    for (int look = 0; !underWay.isEmpty() && look < 100 && anyAsideOf(dir, underWay); ++look)
+        QThread::msleep(20);
 }
 
 // Removes the leftovers of the write path in an open folder: only temporaries of this client's
@@ -382,17 +454,30 @@ int sweepFolder(int dir, const qint64* now = nullptr) {
     QList<QPair<QByteArray, qint64>> candidates;
     // Photos left aside, with the time they were taken aside (a rename stamps the change time).
     QList<QPair<QByteArray, qint64>> asides;
-    while (const dirent* entry = ::readdir(listing)) {
-        const bool temporary = ownTemporary(entry->d_name);
-        if (!temporary && !parseAside(entry->d_name))
-            continue;
-        struct stat st {};
-        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (temporary)
-            candidates.append({QByteArray(entry->d_name), qint64(st.st_mtim.tv_sec)});
-        else
-            asides.append({QByteArray(entry->d_name), qint64(st.st_ctim.tv_sec)});
+    // A listing that overlaps a rename in the folder may show neither of the two names: a
+    // folder changed while it was listed is listed again, a few times at most.
+    struct stat before {};
+    struct stat after {};
+    bool stable = false;
+    for (int look = 0; look < 4 && !stable; ++look) {
+        candidates.clear();
+        asides.clear();
+        ::rewinddir(listing);
+        const bool known = ::fstat(dir, &before) == 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            const bool temporary = ownTemporary(entry->d_name);
+            if (!temporary && !parseAside(entry->d_name))
+                continue;
+            struct stat st {};
+            if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (temporary)
+                candidates.append({QByteArray(entry->d_name), qint64(st.st_mtim.tv_sec)});
+            else
+                asides.append({QByteArray(entry->d_name), qint64(st.st_ctim.tv_sec)});
+        }
+        stable = !known || (::fstat(dir, &after) == 0 && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                            after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
     }
     ::closedir(listing);
     qint64 clock = now ? *now : 0;
@@ -439,11 +524,44 @@ bool sweepDue(int dir, const QString& where) {
 // (a test's switch).
 std::atomic<bool> noReplaceRefused{false};
 
+// Whether a link was refused for what the share is (FAT and exFAT behind it, many FUSE and
+// SMB servers), not for the names given.
+bool linksRefused(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Gives from in fromDir the name to in toDir where the share has neither a rename that never
+// replaces nor links. The name is first claimed by an empty file made only where no entry
+// stands (O_EXCL: the one test-and-create every share makes in one step on its server), and
+// from is then renamed over that empty file: a name another writer made meanwhile, by a save,
+// a move or a put-back, refuses the claim (Exists). What remains open is the time between the
+// claim's answer and the rename: a writer that replaces the name on purpose there (a save of
+// a file under that name, which replaces by design) would see its file replaced; no writer
+// that only makes the name can be. When the rename fails, the empty file goes again while it
+// is still the one made.
+int renameOverClaim(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
+    const int fd =
+        retryOpenat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat claim {};
+    const bool known = ::fstat(fd, &claim) == 0;
+    ::close(fd);
+    if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
+        return 0;
+    const int error = errno;
+    if (known && standsAt(toDir, to, claim))
+        ::unlinkat(toDir, to.constData(), 0);
+    errno = error;
+    return -1;
+}
+
 // Gives from in fromDir the name to in toDir, never replacing an entry there (Exists). from
 // is a name of this writer's own (its temporary, a photo it took aside): where the share
 // cannot rename without replacing, the file is linked under the new name (which the share
 // refuses when the name exists, in any letter case on a share that ignores case) and then
-// unlinked under from, which no one else uses; where it cannot link either, this fails.
+// unlinked under from, which no one else uses; where it cannot link either, the name is
+// claimed first (renameOverClaim).
 int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
     int renamed = -1;
     if (noReplaceRefused.load())
@@ -454,6 +572,8 @@ int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteA
         return renamed;
     struct stat linked {};
     if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) != 0) {
+        if (linksRefused(errno))
+            return renameOverClaim(fromDir, from, toDir, to);
         // A share that lost its answer to the link refuses it when asked again: the name then
         // holds this very file.
         const int error = errno;
@@ -906,11 +1026,13 @@ QString ShareFolder::spelled(const QString& rel) const {
 }
 
 ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, const QByteArray& suffix,
-                                      bool hidden, QVector<qint64>* modified) const {
+                                      bool hidden, QVector<qint64>* modified, bool* unsettled) const {
     Status status = Ok;
     const int fd = openFolder(rel, &status);
     if (fd < 0)
         return status;
+    struct stat before {};
+    const bool watched = unsettled && ::fstat(fd, &before) == 0;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
@@ -922,6 +1044,8 @@ ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, co
     const size_t suffixLength = size_t(suffix.size());
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
+        if (raw[0] == '.' && unsettled && !*unsettled && parseAside(raw))
+            *unsettled = true;
         if (raw[0] == '.' && (!hidden || raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
             continue;
         const size_t length = std::strlen(raw);
@@ -939,6 +1063,10 @@ ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, co
             names->append(utf8Names ? QString::fromUtf8(raw, int(length))
                                     : QFile::decodeName(QByteArray(raw, int(length))));
     }
+    struct stat after {};
+    if (watched && (::fstat(::dirfd(dir), &after) != 0 || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                    after.st_mtim.tv_nsec != before.st_mtim.tv_nsec))
+        *unsettled = true;
     ::closedir(dir);
     return Ok;
 }
@@ -1081,8 +1209,8 @@ ShareFolder::Status ShareFolder::moveAcross(int fromDir, const QByteArray& fromN
 }
 
 ShareFolder::Status ShareFolder::place(int srcDir, const QByteArray& srcName, int dstDir,
-                                       const QByteArray& dstName, const QString& where,
-                                       bool* elsewhere) const {
+                                       const QByteArray& dstName, const QString& where, bool* elsewhere,
+                                       QByteArray* besideAs) const {
     *elsewhere = false;
     // One rename where the share has it: nothing is removed but the name the file leaves.
     bool across = false;
@@ -1116,6 +1244,13 @@ ShareFolder::Status ShareFolder::place(int srcDir, const QByteArray& srcName, in
             }
         } else if (errno == EXDEV) {
             across = true;
+        } else if (linksRefused(errno)) {
+            // A share with neither: the target's name is claimed, then the photo renamed
+            // over the claim; its aside name goes with the rename.
+            if (renameOverClaim(srcDir, aside, dstDir, dstName) == 0)
+                moveStep(Placed);
+            else
+                status = statusOf(errno);
         } else {
             const int error = errno;
             // A share that lost its answer to the link refuses it when asked again: the name
@@ -1134,7 +1269,7 @@ ShareFolder::Status ShareFolder::place(int srcDir, const QByteArray& srcName, in
         status = moveAcross(srcDir, aside, dstDir, dstName, where);
     if (status != Ok) {
         // The photo takes its name again; beside it where another file took that meanwhile.
-        const Status back = putBack(srcDir, aside, srcName);
+        const Status back = putBack(srcDir, aside, srcName, besideAs);
         *elsewhere = back != Ok;
     }
     return status;
@@ -1160,6 +1295,11 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
     if (S_ISLNK(src.st_mode))
         return LinkMet;
     if (!S_ISREG(src.st_mode))
+        return NotRegular;
+    // An empty file is no photo: on a share without links it is the claim of a move or a
+    // put-back under way, which that writer is about to rename the photo over. Taken along,
+    // the photo would land beside an empty file under its own name.
+    if (src.st_size == 0)
         return NotRegular;
 
     const int slash = to.lastIndexOf(QLatin1Char('/'));
@@ -1193,8 +1333,11 @@ ShareFolder::Status ShareFolder::move(const QString& from, const QString& to, bo
                 return Exists;
         }
         bool elsewhere = false;
-        status =
-            place(srcDir.get(), srcName, dstDir.get(), dstName, dest.root() + to.left(slash + 1), &elsewhere);
+        QByteArray besideAs;
+        status = place(srcDir.get(), srcName, dstDir.get(), dstName, dest.root() + to.left(slash + 1),
+                       &elsewhere, &besideAs);
+        if (known && !besideAs.isEmpty())
+            known->besideAs = QFile::decodeName(besideAs);
         // Only a name taken meanwhile makes the move look again, while the source still has
         // its name.
         if (status != Exists || elsewhere)
@@ -1256,6 +1399,9 @@ ShareFolder::Status ShareFolder::lookAtTarget(int srcDir, const QByteArray& srcN
                 ::close(fd);
             return Failed;
         }
+        // The copy shares the descriptor's place in the folder: a look made before (a move
+        // trying again) left it at the end.
+        ::rewinddir(listing);
         while (const dirent* entry = ::readdir(listing)) {
             const QString name = QFile::decodeName(entry->d_name);
             if (name.compare(targetName, Qt::CaseInsensitive) == 0)
@@ -1299,6 +1445,11 @@ bool ShareFolder::isTemporaryName(const QString& name) {
 
 bool ShareFolder::isAsideName(const QString& name) {
     return parseAside(QFile::encodeName(name).constData());
+}
+
+void ShareFolder::setAsideWriter(qint64 pid, quint32 nextCount) {
+    asideWriterPid.store(pid);
+    asideCount.store(nextCount - 1);
 }
 
 void ShareFolder::setMoveStepHook(std::function<void(MoveStep)> hook) {

@@ -93,8 +93,11 @@ public:
     // with a suffix, only names ending in it (in any letter case).
     // With modified, the modification time (seconds since the epoch) of each name listed, in
     // the same order, read from the folder's descriptor.
+    // With unsettled, set when the folder holds a photo a move took aside (isAsideName) or
+    // changed while it was listed (a listing that overlaps a rename may show neither name):
+    // a listing made once removeStaleTemporaries has seen to the folder shows such a photo.
     Status list(const QString& rel, QStringList* names, const QByteArray& suffix = QByteArray(),
-                bool hidden = false, QVector<qint64>* modified = nullptr) const;
+                bool hidden = false, QVector<qint64>* modified = nullptr, bool* unsettled = nullptr) const;
 
     // The file rel read whole by the rule of UntrustedFile (regular only, size limit, never
     // through a link); the status is UntrustedFile's, a link on the way giving NotRegular.
@@ -124,22 +127,28 @@ public:
 
     // Moves the file from (below this root) to to (below target's root; this root when target
     // is null), making the missing folders of to's chain, and stamps the moved file with the
-    // current time. The source must be a regular file. The same file on both sides succeeds
-    // without change, also under a name differing only in letter case on a file system that
-    // ignores case. Without overwrite an existing target gives Exists; a different file under
-    // to's name in any letter case is a Conflict and is never overwritten; a target that holds
-    // the photo already (the same file, or the same bytes), put there by someone else, gives
-    // Exists too and both stay: only the file this move placed ever takes the source's place.
-    // Nothing is ever renamed over a name that may exist, and the move removes no name but
-    // one it made itself: within one file system the file takes to's name in one rename where
-    // none is (RENAME_NOREPLACE). Where the share refuses that, or to lies on another file
-    // system, the source is first taken aside under a name of this writer's own in its folder
+    // current time. The source must be a regular file, and not an empty one (NotRegular). The
+    // same file on both sides succeeds without change, also under a name differing only in
+    // letter case on a file system that ignores case. Without overwrite an existing target
+    // gives Exists; a different file under to's name in any letter case is a Conflict and is
+    // never overwritten; a target that holds the photo already (the same file, or the same
+    // bytes), put there by someone else, gives Exists too and both stay: only the file this
+    // move placed ever takes the source's place. Nothing is ever renamed over a name that may
+    // exist, and the move removes no name but one it made itself: within one file system the
+    // file takes to's name in one rename where none is (RENAME_NOREPLACE). Where the share
+    // refuses that, or to lies on another file system, the source is first taken aside under
+    // a name of this writer's own in its folder
     // (see isAsideName), then hard-linked under to's name (which the share refuses when the
     // name exists) or copied to a temporary name beside the target, compared byte for byte and
-    // put in place; only then does the aside name go. A new version another machine saves
-    // under from's name meanwhile stays. When the link or the copy fails, the photo takes its
-    // name again (beside it, under a free name, when that name was taken meanwhile) and the
-    // move fails. Ok means the file is at to and gone from from.
+    // put in place; only then does the aside name go. Where the share has no links either, to's
+    // name is claimed by an empty file made only where no entry is (O_EXCL) and the photo is
+    // renamed over that claim: only a writer that replaces to's name on purpose between the
+    // claim and the rename could lose its file there. A new version another machine saves
+    // under from's name meanwhile stays. When the placing fails, the photo takes its own name
+    // again, by the same means, and the move fails; only when another file took that name
+    // meanwhile does it stand beside it under a free name (known->besideAs), and where it can
+    // be given no name at all it stays aside for the next opening. Ok means the file is at to
+    // and gone from from.
     Status move(const QString& from, const QString& to, bool overwrite,
                 const ShareFolder* target = nullptr) const;
 
@@ -155,6 +164,9 @@ public:
         bool folderMade = false;
         // Set on Conflict: the name of the different file in the way.
         QString conflict;
+        // Set when the move failed after taking the photo aside and another file had taken the
+        // photo's name meanwhile: the free name beside it that the photo now has.
+        QString besideAs;
     };
     // move with what the batch knows of the target folder in place of a listing of it.
     Status move(const QString& from, const QString& to, bool overwrite, const ShareFolder* target,
@@ -168,8 +180,11 @@ public:
     // client's own kind, and only those last written more than staleSeconds ago by the share's
     // own clock (the time of a file made there just now, never this machine's clock, which may
     // be minutes off). Another writer's temporary keeps fresh while it is written, so it is
-    // never disturbed. A photo a move left aside is put back, never removed (isAsideName).
-    // Returns how many temporaries were removed.
+    // never disturbed. A photo a move left aside is put back, never removed (isAsideName); one
+    // another writer is putting back or moving at this moment is waited for, two seconds at
+    // most, so that a listing of rel made next shows it. An empty file under the photo's name
+    // (the claim of a put-back cut off on a share without links) keeps the photo aside while
+    // it is fresh and gives way to it once stale. Returns how many temporaries were removed.
     int removeStaleTemporaries(const QString& rel) const;
     static constexpr int staleSeconds = 300;
 
@@ -179,11 +194,16 @@ public:
     static bool isTemporaryName(const QString& name);
     // Whether a name is a photo a move took aside: "." + the photo's name + ".aside~" + the
     // writer's host (eight hexadecimal digits) + "-" + its process + "-" + a count + "-" +
-    // sixteen random hexadecimal digits. Such a file is never swept: removeStaleTemporaries
-    // puts it back under its name, or beside it under a free name, once its writer is gone
-    // (a process of this machine that no longer runs, or one taken aside more than
-    // staleSeconds ago by the share's clock).
+    // random hexadecimal digits (sixteen; fewer where a put-back's own name needs the room).
+    // Such a file is never swept: removeStaleTemporaries puts it back under its name, or
+    // beside it under a free name, once its writer is gone (a process of this machine that no
+    // longer runs, or one taken aside more than staleSeconds ago by the share's clock). The
+    // opening that puts a photo back takes it under a name of its own first, never longer than
+    // the longest a move makes, whatever the digits of its process and count.
     static bool isAsideName(const QString& name);
+    // The process id aside names carry from now on (0: this process's own) and the count the
+    // next of them carries. For tests.
+    static void setAsideWriter(qint64 pid, quint32 nextCount);
 
     // Makes every move and write that must not replace take the way of a share that refuses
     // RENAME_NOREPLACE (as NFS and many FUSE shares do): a hard link, then the old name
@@ -205,7 +225,7 @@ private:
     // One try to give the source to's name where none is; *elsewhere set when the source, taken
     // aside, could not take its own name again and stands beside it.
     Status place(int srcDir, const QByteArray& srcName, int dstDir, const QByteArray& dstName,
-                 const QString& where, bool* elsewhere) const;
+                 const QString& where, bool* elsewhere, QByteArray* besideAs) const;
     // What a move finds under the target's name: nothing, the photo itself (the same file or the
     // same bytes), or the very file it moves under its own name.
     enum Found { Free, Photo, Itself };

@@ -17,6 +17,7 @@
 #include "samplesession.h"
 #include "selectfamilytypedialog.h"
 #include "session.h"
+#include "sharefolder.h"
 #include "signin/ordersearchbody.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
@@ -44,6 +45,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(standin::Reply)
 
@@ -87,6 +91,7 @@ private slots:
     void albumChangeResetsStoreFilter();
     void emptiedAlbumLeavesNoPhotoInLargeView_data();
     void emptiedAlbumLeavesNoPhotoInLargeView();
+    void photoLeftAsideShownAtReopening();
     void productsPane();
     void photosToProducts();
     void lockReachesProducts();
@@ -452,6 +457,46 @@ void TestSelectPhotoView::emptiedAlbumLeavesNoPhotoInLargeView() {
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(w->photoView()->currentName(), QString());
     QVERIFY(w->photoView()->image().isNull());
+}
+
+// A reject killed once it took its photo aside (on a share that refuses the rename flag):
+// each time the workspace opens the order again, that photo is back under its name and in
+// the finished album it shows.
+void TestSelectPhotoView::photoLeftAsideShownAtReopening() {
+    // The order's folder, as the workspace finds it.
+    delete openWorkspace();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString order = OrderPaths::orderBase();
+    const QString finished = OrderPaths::albumDir(SELE);
+    QVERIFY(!order.isEmpty());
+    const QStringList photos = QDir(finished).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    QCOMPARE(photos.size(), 10);
+    for (int round = 0; round < 4; ++round) {
+        const QString name = photos.at(round * 3);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ShareFolder::refuseNoReplaceRenames(true);
+            ShareFolder::setMoveStepHook([](ShareFolder::MoveStep at) {
+                if (at == ShareFolder::Aside)
+                    ::_exit(0);
+            });
+            ShareFolder(order).move("成品/" + name, "汰片/" + name, true);
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(!QFileInfo::exists(finished + name));
+
+        SelectPhotoView* w = openWorkspace();
+        // Listed by its key, whatever the letter case of its suffix on disk.
+        const QString key = name.left(name.lastIndexOf('.')) + ".jpg";
+        QVERIFY2(tableRow(w->photoOperation(), key) >= 0, qPrintable(key));
+        QVERIFY(QFileInfo::exists(finished + name));
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void TestSelectPhotoView::productsPane() {
