@@ -111,22 +111,26 @@ QString fieldPostKey(ProductField field, const QString& productId) {
 FieldPost fieldPost(ProductField field) {
     switch (field) {
         case ProductField::Requirement:
-            return {&Config::urlUpdateGoodDescr, "url_post_productreq:", "yaoqiupostData",
-                    &ProductDlg::queryPostReqCallBack, ColRequirement, &ProductDlg::postProReq};
+            return {&Config::urlUpdateGoodDescr,       "url_post_productreq:", "yaoqiupostData",
+                    &ProductDlg::queryPostReqCallBack, ColRequirement,         &ProductDlg::postProReq};
         case ProductField::Pages:
             return {&Config::urlUpdateOrderGoodPNumber, "pnumberpostURL:", "pnumberpostData",
-                    &ProductDlg::queryPostPageCallBack, ColPageCount, &ProductDlg::postPage};
+                    &ProductDlg::queryPostPageCallBack, ColPageCount,      &ProductDlg::postPage};
         case ProductField::AddedPages:
-            return {&Config::urlUpdateOrderGoodPNumber2, "pnumberpostAddPageURL:", "pnumberpostAddPageData",
-                    &ProductDlg::queryPostAddPageCallBack, ColAddedPages, &ProductDlg::postAddPage};
+            return {&Config::urlUpdateOrderGoodPNumber2,
+                    "pnumberpostAddPageURL:",
+                    "pnumberpostAddPageData",
+                    &ProductDlg::queryPostAddPageCallBack,
+                    ColAddedPages,
+                    &ProductDlg::postAddPage};
         case ProductField::Quantity:
-            return {&Config::urlUpdateOrderGoodNumber, "numberpostURL:", "numberpostData",
-                    &ProductDlg::queryPostNumberCallBack, ColQuantity, &ProductDlg::postNumber};
+            return {&Config::urlUpdateOrderGoodNumber,    "numberpostURL:", "numberpostData",
+                    &ProductDlg::queryPostNumberCallBack, ColQuantity,      &ProductDlg::postNumber};
         case ProductField::Sheets:
             break;
     }
-    return {&Config::urlUpdateOrderGoodPage, "zhangshupostURL:", "zhangshupostData",
-            &ProductDlg::queryPostZhangshuCallBack, ColSheets, &ProductDlg::postZhangshu};
+    return {&Config::urlUpdateOrderGoodPage,        "zhangshupostURL:", "zhangshupostData",
+            &ProductDlg::queryPostZhangshuCallBack, ColSheets,          &ProductDlg::postZhangshu};
 }
 
 }  // namespace
@@ -305,6 +309,8 @@ bool ProductDlg::applyProductsReply(QNetworkReply* reply) {
     QJsonObject obj;
     if (ReplyCheck::check(reply, QStringLiteral("查询产品信息错误："), &obj) != ReplyCheck::Ok)
         return false;
+    // The panel's replies go with the panel: an answer here is the open order's.
+    ProductData::m_productsKnown = true;
     const QJsonArray goods =
         obj.value(QLatin1String("order")).toObject().value(QLatin1String("ordergoods3")).toArray();
     qCDebug(lcProducts).noquote() << "orderGoods3" << QJsonDocument(goods).toJson(QJsonDocument::Compact);
@@ -391,9 +397,9 @@ int ProductDlg::neededWidth() const {
     for (int c = 0; c < ColumnCount; ++c)
         width += m_fullWidths.value(c, table->columnWidth(c));
     // The margins of the layouts round the table and of the pane itself.
-    for (const QLayout* layout : {static_cast<const QLayout*>(ui->gridLayout),
-                                  static_cast<const QLayout*>(ui->verticalLayout_2),
-                                  static_cast<const QLayout*>(ui->verticalLayout)}) {
+    for (const QLayout* layout :
+         {static_cast<const QLayout*>(ui->gridLayout), static_cast<const QLayout*>(ui->verticalLayout_2),
+          static_cast<const QLayout*>(ui->verticalLayout)}) {
         const QMargins m = layout->contentsMargins();
         width += m.left() + m.right();
     }
@@ -558,9 +564,21 @@ void ProductDlg::prepareSubmit(int type) {
 }
 
 void ProductDlg::on_submitButton_clicked() {
+    if (refuseWhileProductsUnknown())
+        return;
     // One press, one check: further presses wait for its reply.
     if (beginHandOver())
         queryCheckStock();
+}
+
+bool ProductDlg::refuseWhileProductsUnknown() {
+    if (ProductData::m_productsKnown)
+        return false;
+    // Which photos the products use is unknown: rejected photos removed at the submit
+    // could be used ones, and the sheet would list no products.
+    MsgBox::warning(this, QStringLiteral("提示"), ProductData::unknownProductsSubmitText(), QMessageBox::Yes,
+                    QMessageBox::Yes);
+    return true;
 }
 
 void ProductDlg::queryCheckStock() {
@@ -594,6 +612,8 @@ void ProductDlg::queryCheckStockCallBack(QNetworkReply* reply) {
 }
 
 void ProductDlg::uploadSuccessedSlot() {
+    if (refuseWhileProductsUnknown())
+        return;
     QDialog* form = makeSubmitForm(this);
     form->setMinimumSize(scaled(1200), scaled(300));
     form->setMaximumSize(scaled(1200), scaled(300));

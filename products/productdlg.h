@@ -18,8 +18,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QVector>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -248,6 +248,9 @@ private:
     // A hand-over starts: false when one is already under way.
     bool beginHandOver();
     void endHandOver();
+    // While the order's products are unknown (their load failed) no submit goes: the box
+    // says so and true is returned.
+    bool refuseWhileProductsUnknown();
     // The row the photo actions act on, from the table's current index; -1 (after
     // "请选择一项产品") when there is none.
     int rowForPhotoAction();
@@ -281,11 +284,11 @@ private:
     QAction* m_cutAction = nullptr;
 
     // ---- beyond the members named for the panel ----
-    int m_listRow = -1;                  // the row whose photos the list shows
-    QThreadPool* m_iconPool = nullptr;   // the icon jobs; cleared when the list is refilled
-    QObject* m_sinks = nullptr;          // parent of the icon batches of the list's current fill
-    PostQueue m_posts;                   // photo-list and field posts, one at a time per key
-    CurrentReply m_reloads;              // the plain reloads of the products: the latest is read
-    CurrentReply m_orderDescrQuery;      // the order's overall requirement, for its editor
-    LocalEdits m_localEdits;             // photo and express changes against the reloads
+    int m_listRow = -1;                 // the row whose photos the list shows
+    QThreadPool* m_iconPool = nullptr;  // the icon jobs; cleared when the list is refilled
+    QObject* m_sinks = nullptr;         // parent of the icon batches of the list's current fill
+    PostQueue m_posts;                  // photo-list and field posts, one at a time per key
+    CurrentReply m_reloads;             // the plain reloads of the products: the latest is read
+    CurrentReply m_orderDescrQuery;     // the order's overall requirement, for its editor
+    LocalEdits m_localEdits;            // photo and express changes against the reloads
 };

@@ -14,6 +14,7 @@
 
 #include "formbody.h"
 #include "markstring.h"
+#include "unfinishedwork.h"
 
 #include <QDialog>
 #include <QImage>
@@ -143,14 +144,15 @@ private:
     QStringList m_markDelList;
     QRect m_picRect;
     bool m_unchanged = true;
-    QStringList m_markList;  // numbers seen while loading
-    int m_loadCount = 1;     // used only while loading
+    QStringList m_markList;            // numbers seen while loading
+    int m_loadCount = 1;               // used only while loading
     QList<MarkString> m_pendingMarks;  // stored marks still to be made, while loading
     int m_pendingAt = 0;
     static constexpr int kMarksPerTurn = 200;
 
     bool m_marksLoaded = false;
     bool m_saving = false;
+    UnfinishedWork::Ticket m_saveTicket;  // held while a save is unanswered
     bool m_closeAfterSave = false;
     bool m_closeApproved = false;
     int m_changeCount = 0;       // raised by every change

@@ -39,8 +39,8 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -133,8 +133,10 @@ void PhotoOperation::createParts() {
     connect(m_icons, &AlbumIcons::batchIconCounted, this, &PhotoOperation::countIcon);
     // The icons follow the screen: scrolling, a new layout or showing the list brings the
     // items near the screen their icons.
-    connect(m_listWidget->verticalScrollBar(), &QScrollBar::valueChanged, m_icons, &AlbumIcons::scheduleWindow);
-    connect(m_listWidget->verticalScrollBar(), &QScrollBar::rangeChanged, m_icons, &AlbumIcons::scheduleWindow);
+    connect(m_listWidget->verticalScrollBar(), &QScrollBar::valueChanged, m_icons,
+            &AlbumIcons::scheduleWindow);
+    connect(m_listWidget->verticalScrollBar(), &QScrollBar::rangeChanged, m_icons,
+            &AlbumIcons::scheduleWindow);
 }
 
 void PhotoOperation::createTableMenu() {
@@ -647,6 +649,7 @@ void PhotoOperation::clickReloadThumb() {
     // meanwhile supersedes the reload.
     reloadAlbum(album);
     m_remakeAlbum = album;
+    emit reloadAsked();
 }
 
 void PhotoOperation::remakeListedAlbum(int album) {
@@ -789,8 +792,9 @@ void PhotoOperation::getPicInfo() {
     // at its end, would hold the GUI thread for as long as copying it takes.
     reply->setReadBufferSize(1024 * 1024);
     connect(reply, &QNetworkReply::readyRead, this, [this, serial]() { takeChainBody(serial); });
-    m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
-                 [this](QNetworkReply* r) { queryPicInfoCallBack(r); });
+    m_chain.send(
+        reply, this, [this, serial]() { return chainAsks(serial); },
+        [this](QNetworkReply* r) { queryPicInfoCallBack(r); });
 }
 
 void PhotoOperation::takeChainBody(quint64 serial) {
@@ -914,8 +918,9 @@ void PhotoOperation::getPicPath() {
     const quint64 serial = m_chainSerial;
     QNetworkReply* reply =
         Net::postForm(this, Config::urlGetPicPath, orderBody(), "url_query_orderpicpath:", "postData:");
-    m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
-                 [this](QNetworkReply* r) { queryCallBack(r); });
+    m_chain.send(
+        reply, this, [this, serial]() { return chainAsks(serial); },
+        [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
 void PhotoOperation::chainFailed() {
@@ -1043,6 +1048,10 @@ void PhotoOperation::sendPicInfo(const QString& name, const FormBody& body) {
         m_picInfoNext.insert(name, body);
         return;
     }
+    // A close or a quit waits, with its box, until every record out or waiting has been
+    // answered: the record the user confirmed last is never left behind.
+    if (m_picInfoOut.isEmpty())
+        m_picInfoTicket = UnfinishedWork::begin();
     m_picInfoOut.insert(name);
     QNetworkReply* reply = Net::postForm(this, Config::urlUpdateOrderPic, body, "裁剪的接口：", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply, name]() {
@@ -1050,6 +1059,8 @@ void PhotoOperation::sendPicInfo(const QString& name, const FormBody& body) {
         m_picInfoOut.remove(name);
         if (m_picInfoNext.contains(name))
             sendPicInfo(name, m_picInfoNext.take(name));
+        if (m_picInfoOut.isEmpty())
+            m_picInfoTicket.release();
     });
 }
 

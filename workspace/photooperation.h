@@ -15,6 +15,7 @@
 #include "image.h"
 #include "n8handover.h"
 #include "products/product.h"
+#include "unfinishedwork.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -125,6 +126,9 @@ signals:
     void showCryPicture(QStringList selectedImages);
     void sumbitSampleReslut(int type);
     void sign_sendPhotoViewPhotoNumLabVisable(bool visable);
+    // 刷新 was pressed: what the workspace loaded with the album (the products and their
+    // uses of its photos) is asked again with it.
+    void reloadAsked();
 
 public slots:
     // ---- albums ----
@@ -392,7 +396,9 @@ private:
     // photos with a record on its way, and the newest record of each waiting behind it.
     QSet<QString> m_picInfoOut;
     QHash<QString, FormBody> m_picInfoNext;
-    QString m_chainOrder;       // the order it asks about
+    // Held while a crop record is out or waiting.
+    UnfinishedWork::Ticket m_picInfoTicket;
+    QString m_chainOrder;  // the order it asks about
     // The photo information's reply, its body received so far, whether it has ended,
     // and whether the next slice of its body is to be taken on the next turn.
     QPointer<QNetworkReply> m_chainReply;

@@ -14,6 +14,7 @@
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "playspeeddialog.h"
+#include "products/productdata.h"
 #include "progresswindow.h"
 #include "queuedcall.h"
 #include "retiredpool.h"
@@ -1141,6 +1142,11 @@ void PhotoView::deleteFineImage() {
         refreshCurrentPhoto();  // the photo has left the album meanwhile
         return;
     }
+    // Until the products have been read, a photo's use is unknown, never taken as none.
+    if (!ProductData::m_productsKnown) {
+        showRefusalTip(ProductData::unknownUsesText());
+        return;
+    }
     if (record.isUsedByProduct()) {
         showRefusalTip(DeleteStep::rejectTipText(record));
         return;
@@ -1154,9 +1160,9 @@ void PhotoView::startDelete(const QString& name, bool design) {
     m_deleteRunning = true;
     // The file work runs on the store's worker; the pane shows the photo that follows when
     // the report comes.
-    ImageData::getInstance()->startViewDelete(name, design, this, [this, name, design](const AlbumMovesDone& report) {
-        deleteEnded(name, design, report);
-    });
+    ImageData::getInstance()->startViewDelete(
+        name, design, this,
+        [this, name, design](const AlbumMovesDone& report) { deleteEnded(name, design, report); });
 }
 
 void PhotoView::deleteEnded(const QString& name, bool design, const AlbumMovesDone& report) {
@@ -1437,7 +1443,8 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
         m_uprightNames.append(image.getName());
         const Image record = m_uprightAlbum == SELE ? image : described.value(image.getName());
         if (ImageOperation::hasCropFrame(record.getRect()) || !record.getRemark().isEmpty())
-            kept.insert(image.getName(), TurnRecords::Kept{record.getRemark(), record.getRect(), record.getShape()});
+            kept.insert(image.getName(),
+                        TurnRecords::Kept{record.getRemark(), record.getRect(), record.getShape()});
     }
     m_uprightDone = 0;
     m_uprightTotal = m_uprightNames.size();
