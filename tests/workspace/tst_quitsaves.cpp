@@ -19,6 +19,8 @@
 #include "markstring.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
+#include "products/productdata.h"
+#include "products/productdlg.h"
 #include "samplesession.h"
 #include "savingbox.h"
 #include "session.h"
@@ -281,6 +283,8 @@ private slots:
     void workspaceCloseSendsQueuedCrops();
     void quitSendsQueuedCrops_data();
     void quitSendsQueuedCrops();
+    void workspaceCloseSendsQueuedTexts_data();
+    void workspaceCloseSendsQueuedTexts();
 };
 
 void TestQuitSaves::quitWhileTurnIsSaved_data() {
@@ -525,6 +529,50 @@ void TestQuitSaves::quitSendsQueuedCrops() {
     QVERIFY2(seen.underWay, qPrintable(seen.out));
     checkTwoFrames(service.requests("updateorderpic"), kName);
     QCOMPARE(seen.shown, QStringList());
+}
+
+void TestQuitSaves::workspaceCloseSendsQueuedTexts_data() {
+    QTest::addColumn<QString>("action");  // what the products panel posts
+    QTest::addColumn<QString>("field");   // the field that carries the text
+    QTest::newRow("a product's requirement") << "updategooddescr"
+                                             << "descr";
+    QTest::newRow("the overall requirement") << "updateorderdescr"
+                                             << "orderdescr";
+}
+
+// Two texts typed one after the other into the products panel while the service takes
+// 1.5 s to answer: the second waits for the first's answer. The workspace closed at once
+// stays until both have been answered, the text typed last reaching the service last.
+void TestQuitSaves::workspaceCloseSendsQueuedTexts() {
+    QFETCH(QString, action);
+    QFETCH(QString, field);
+    std::unique_ptr<StandInFixture> service;
+    std::unique_ptr<BoxRecorder> boxes;
+    Config::isLocked = false;
+    QVERIFY(openSampleSession(service, boxes, true));
+    (*service)->route("order", action,
+                      [](const standin::Request&) { return standin::Reply::ok().delayed(kRecordDelayMs); });
+    QPointer<SelectPhotoView> workspace = openSampleWorkspace();
+    auto cleanup = qScopeGuard([&]() { closeSampleWorkspace(workspace, service, boxes); });
+    QVERIFY(workspace);
+    ProductDlg* products = workspace->productDlg();
+    const QString productId = ProductData::m_products.first().id;
+    const QStringList texts{"背景换成白色", "背景换成白色 & 去痘"};
+    for (const QString& text : texts) {
+        if (action == "updategooddescr") {
+            products->postProReq(productId, text);
+        } else {
+            ProductData::m_orderDescr = text;
+            products->postAllProductReq();
+        }
+    }
+    QVERIFY(!workspace->close());
+    QTRY_VERIFY(workspace.isNull());
+    QStringList sent;
+    for (const standin::Request& request : (*service)->requests(action))
+        sent << request.field(field);
+    QCOMPARE(sent, texts);
+    QCOMPARE(boxes->texts(), QStringList{"确认关闭选片系统？"});
 }
 
 int main(int argc, char** argv) {
