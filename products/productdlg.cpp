@@ -111,26 +111,22 @@ QString fieldPostKey(ProductField field, const QString& productId) {
 FieldPost fieldPost(ProductField field) {
     switch (field) {
         case ProductField::Requirement:
-            return {&Config::urlUpdateGoodDescr,       "url_post_productreq:", "yaoqiupostData",
-                    &ProductDlg::queryPostReqCallBack, ColRequirement,         &ProductDlg::postProReq};
+            return {&Config::urlUpdateGoodDescr, "url_post_productreq:", "yaoqiupostData",
+                    &ProductDlg::queryPostReqCallBack, ColRequirement, &ProductDlg::postProReq};
         case ProductField::Pages:
             return {&Config::urlUpdateOrderGoodPNumber, "pnumberpostURL:", "pnumberpostData",
-                    &ProductDlg::queryPostPageCallBack, ColPageCount,      &ProductDlg::postPage};
+                    &ProductDlg::queryPostPageCallBack, ColPageCount, &ProductDlg::postPage};
         case ProductField::AddedPages:
-            return {&Config::urlUpdateOrderGoodPNumber2,
-                    "pnumberpostAddPageURL:",
-                    "pnumberpostAddPageData",
-                    &ProductDlg::queryPostAddPageCallBack,
-                    ColAddedPages,
-                    &ProductDlg::postAddPage};
+            return {&Config::urlUpdateOrderGoodPNumber2, "pnumberpostAddPageURL:", "pnumberpostAddPageData",
+                    &ProductDlg::queryPostAddPageCallBack, ColAddedPages, &ProductDlg::postAddPage};
         case ProductField::Quantity:
-            return {&Config::urlUpdateOrderGoodNumber,    "numberpostURL:", "numberpostData",
-                    &ProductDlg::queryPostNumberCallBack, ColQuantity,      &ProductDlg::postNumber};
+            return {&Config::urlUpdateOrderGoodNumber, "numberpostURL:", "numberpostData",
+                    &ProductDlg::queryPostNumberCallBack, ColQuantity, &ProductDlg::postNumber};
         case ProductField::Sheets:
             break;
     }
-    return {&Config::urlUpdateOrderGoodPage,        "zhangshupostURL:", "zhangshupostData",
-            &ProductDlg::queryPostZhangshuCallBack, ColSheets,          &ProductDlg::postZhangshu};
+    return {&Config::urlUpdateOrderGoodPage, "zhangshupostURL:", "zhangshupostData",
+            &ProductDlg::queryPostZhangshuCallBack, ColSheets, &ProductDlg::postZhangshu};
 }
 
 }  // namespace
@@ -397,9 +393,9 @@ int ProductDlg::neededWidth() const {
     for (int c = 0; c < ColumnCount; ++c)
         width += m_fullWidths.value(c, table->columnWidth(c));
     // The margins of the layouts round the table and of the pane itself.
-    for (const QLayout* layout :
-         {static_cast<const QLayout*>(ui->gridLayout), static_cast<const QLayout*>(ui->verticalLayout_2),
-          static_cast<const QLayout*>(ui->verticalLayout)}) {
+    for (const QLayout* layout : {static_cast<const QLayout*>(ui->gridLayout),
+                                  static_cast<const QLayout*>(ui->verticalLayout_2),
+                                  static_cast<const QLayout*>(ui->verticalLayout)}) {
         const QMargins m = layout->contentsMargins();
         width += m.left() + m.right();
     }

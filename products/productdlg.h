@@ -284,11 +284,11 @@ private:
     QAction* m_cutAction = nullptr;
 
     // ---- beyond the members named for the panel ----
-    int m_listRow = -1;                 // the row whose photos the list shows
-    QThreadPool* m_iconPool = nullptr;  // the icon jobs; cleared when the list is refilled
-    QObject* m_sinks = nullptr;         // parent of the icon batches of the list's current fill
-    PostQueue m_posts;                  // photo-list and field posts, one at a time per key
-    CurrentReply m_reloads;             // the plain reloads of the products: the latest is read
-    CurrentReply m_orderDescrQuery;     // the order's overall requirement, for its editor
-    LocalEdits m_localEdits;            // photo and express changes against the reloads
+    int m_listRow = -1;                  // the row whose photos the list shows
+    QThreadPool* m_iconPool = nullptr;   // the icon jobs; cleared when the list is refilled
+    QObject* m_sinks = nullptr;          // parent of the icon batches of the list's current fill
+    PostQueue m_posts;                   // photo-list and field posts, one at a time per key
+    CurrentReply m_reloads;              // the plain reloads of the products: the latest is read
+    CurrentReply m_orderDescrQuery;      // the order's overall requirement, for its editor
+    LocalEdits m_localEdits;             // photo and express changes against the reloads
 };

@@ -144,8 +144,8 @@ private:
     QStringList m_markDelList;
     QRect m_picRect;
     bool m_unchanged = true;
-    QStringList m_markList;            // numbers seen while loading
-    int m_loadCount = 1;               // used only while loading
+    QStringList m_markList;  // numbers seen while loading
+    int m_loadCount = 1;     // used only while loading
     QList<MarkString> m_pendingMarks;  // stored marks still to be made, while loading
     int m_pendingAt = 0;
     static constexpr int kMarksPerTurn = 200;

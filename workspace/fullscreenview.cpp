@@ -413,9 +413,9 @@ void FullScreenView::deleteCurrent() {
 
 void FullScreenView::startDelete(const QString& name, bool design) {
     m_deleteRunning = true;
-    ImageData::getInstance()->startViewDelete(
-        name, design, this,
-        [this, name, design](const AlbumMovesDone& report) { deleteEnded(name, design, report); });
+    ImageData::getInstance()->startViewDelete(name, design, this, [this, name, design](const AlbumMovesDone& report) {
+        deleteEnded(name, design, report);
+    });
 }
 
 void FullScreenView::deleteEnded(const QString& name, bool design, const AlbumMovesDone& report) {

@@ -133,10 +133,8 @@ void PhotoOperation::createParts() {
     connect(m_icons, &AlbumIcons::batchIconCounted, this, &PhotoOperation::countIcon);
     // The icons follow the screen: scrolling, a new layout or showing the list brings the
     // items near the screen their icons.
-    connect(m_listWidget->verticalScrollBar(), &QScrollBar::valueChanged, m_icons,
-            &AlbumIcons::scheduleWindow);
-    connect(m_listWidget->verticalScrollBar(), &QScrollBar::rangeChanged, m_icons,
-            &AlbumIcons::scheduleWindow);
+    connect(m_listWidget->verticalScrollBar(), &QScrollBar::valueChanged, m_icons, &AlbumIcons::scheduleWindow);
+    connect(m_listWidget->verticalScrollBar(), &QScrollBar::rangeChanged, m_icons, &AlbumIcons::scheduleWindow);
 }
 
 void PhotoOperation::createTableMenu() {
@@ -792,9 +790,8 @@ void PhotoOperation::getPicInfo() {
     // at its end, would hold the GUI thread for as long as copying it takes.
     reply->setReadBufferSize(1024 * 1024);
     connect(reply, &QNetworkReply::readyRead, this, [this, serial]() { takeChainBody(serial); });
-    m_chain.send(
-        reply, this, [this, serial]() { return chainAsks(serial); },
-        [this](QNetworkReply* r) { queryPicInfoCallBack(r); });
+    m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
+                 [this](QNetworkReply* r) { queryPicInfoCallBack(r); });
 }
 
 void PhotoOperation::takeChainBody(quint64 serial) {
@@ -918,9 +915,8 @@ void PhotoOperation::getPicPath() {
     const quint64 serial = m_chainSerial;
     QNetworkReply* reply =
         Net::postForm(this, Config::urlGetPicPath, orderBody(), "url_query_orderpicpath:", "postData:");
-    m_chain.send(
-        reply, this, [this, serial]() { return chainAsks(serial); },
-        [this](QNetworkReply* r) { queryCallBack(r); });
+    m_chain.send(reply, this, [this, serial]() { return chainAsks(serial); },
+                 [this](QNetworkReply* r) { queryCallBack(r); });
 }
 
 void PhotoOperation::chainFailed() {

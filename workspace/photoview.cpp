@@ -1160,9 +1160,9 @@ void PhotoView::startDelete(const QString& name, bool design) {
     m_deleteRunning = true;
     // The file work runs on the store's worker; the pane shows the photo that follows when
     // the report comes.
-    ImageData::getInstance()->startViewDelete(
-        name, design, this,
-        [this, name, design](const AlbumMovesDone& report) { deleteEnded(name, design, report); });
+    ImageData::getInstance()->startViewDelete(name, design, this, [this, name, design](const AlbumMovesDone& report) {
+        deleteEnded(name, design, report);
+    });
 }
 
 void PhotoView::deleteEnded(const QString& name, bool design, const AlbumMovesDone& report) {
@@ -1443,8 +1443,7 @@ void PhotoView::on_BottomButton_AllPhotoForward_clicked() {
         m_uprightNames.append(image.getName());
         const Image record = m_uprightAlbum == SELE ? image : described.value(image.getName());
         if (ImageOperation::hasCropFrame(record.getRect()) || !record.getRemark().isEmpty())
-            kept.insert(image.getName(),
-                        TurnRecords::Kept{record.getRemark(), record.getRect(), record.getShape()});
+            kept.insert(image.getName(), TurnRecords::Kept{record.getRemark(), record.getRect(), record.getShape()});
     }
     m_uprightDone = 0;
     m_uprightTotal = m_uprightNames.size();

@@ -426,10 +426,8 @@ void TestEndToEnd::firstRoad() {
     const double followed =
         difference(cropPart, partUnder(uprightPicture, after).transformed(QTransform().rotate(-90)));
     const double leftBehind = difference(
-        cropPart,
-        partUnder(uprightPicture, QRect(before.topLeft(), before.size()).intersected(uprightPicture.rect())));
-    QVERIFY2(followed < 8 && followed * 3 < leftBehind,
-             qPrintable(QString("%1 vs %2").arg(followed).arg(leftBehind)));
+        cropPart, partUnder(uprightPicture, QRect(before.topLeft(), before.size()).intersected(uprightPicture.rect())));
+    QVERIFY2(followed < 8 && followed * 3 < leftBehind, qPrintable(QString("%1 vs %2").arg(followed).arg(leftBehind)));
     QCOMPARE(ImageData::getInstance()->findImage(sideways, SeleAll).getRect(), after);
 
     // ---- assign two photos to the album, and fail to reject one of them ----

@@ -1521,8 +1521,8 @@ void TestPhotoViewEdit::turnedMarkCoversItsBlock() {
     {
         QPainter painter(&photo);
         const QSizeF size(photo.size());
-        painter.fillRect(QRectF(block.x() * size.width(), block.y() * size.height(),
-                                block.width() * size.width(), block.height() * size.height()),
+        painter.fillRect(QRectF(block.x() * size.width(), block.y() * size.height(), block.width() * size.width(),
+                                block.height() * size.height()),
                          Qt::red);
     }
     QByteArray bytes;

@@ -39,8 +39,10 @@
 #endif
 
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -131,6 +133,25 @@ void checkTwoFrames(const QList<standin::Request>& records, const QString& name)
     QVERIFY2(qAbs(frameRatio(records.at(0)) - 4.0 / 3.0) < 0.01, qPrintable(records.at(0).field("picwidth")));
     QCOMPARE(records.at(1).field("pictype"), QString("1"));
     QVERIFY2(qAbs(frameRatio(records.at(1)) - 1.0) < 0.01, qPrintable(records.at(1).field("picwidth")));
+}
+
+// Opens the sample order's workspace (openSampleWorkspace) as a search of today's orders
+// opened it: the search its close repeats is one the service answers.
+SelectPhotoView* openWorkspaceFromSearch() {
+    SelectPhotoView* workspace = openSampleWorkspace();
+    if (workspace)
+        workspace->m_postData = "token=" + Config::token.toLatin1() +
+                                "&shopid=12&type=3&uid=5501&selectphotodate=" +
+                                QDate::currentDate().toString("yyyy-MM-dd").toLatin1() + "&companyid=301";
+    return workspace;
+}
+
+// The workspace has closed: the search window it brought back has its repeated search
+// answered, so every box of the close has shown.
+void waitForRepeatedSearch() {
+    QTRY_COMPARE(topLevels<SearchOrder>().size(), 1);
+    SearchOrder* search = topLevels<SearchOrder>().first();
+    QTRY_VERIFY(search->findChildren<QNetworkReply*>().isEmpty());
 }
 
 // ---- the program, in the child process ----
@@ -389,7 +410,7 @@ void TestQuitSaves::workspaceCloseWaitsForTurnSave() {
     std::unique_ptr<BoxRecorder> boxes;
     Config::isLocked = false;
     QVERIFY(openSampleSession(service, boxes, true));
-    QPointer<SelectPhotoView> workspace = openSampleWorkspace();
+    QPointer<SelectPhotoView> workspace = openWorkspaceFromSearch();
     auto cleanup = qScopeGuard([&]() { closeSampleWorkspace(workspace, service, boxes); });
     QVERIFY(workspace);
     PhotoView* view = workspace->photoView();
@@ -425,7 +446,7 @@ void TestQuitSaves::workspaceCloseWaitsForTurnSave() {
     QTRY_VERIFY(workspace.isNull());
     QVERIFY(!savingBoxShown());
     QCOMPARE(QImageReader(path).size(), before.transposed());
-    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+    waitForRepeatedSearch();
     QCOMPARE(boxes->count(), 1);
 }
 
@@ -466,7 +487,7 @@ void TestQuitSaves::workspaceCloseSendsQueuedCrops() {
             reply = standin::Reply::httpError(second.toInt());
         return reply.delayed(kRecordDelayMs);
     });
-    QPointer<SelectPhotoView> workspace = openSampleWorkspace();
+    QPointer<SelectPhotoView> workspace = openWorkspaceFromSearch();
     auto cleanup = qScopeGuard([&]() { closeSampleWorkspace(workspace, service, boxes); });
     QVERIFY(workspace);
     const SavingBoxWatch watch(qApp);
@@ -494,11 +515,11 @@ void TestQuitSaves::workspaceCloseSendsQueuedCrops() {
         QVERIFY(watch.shown());
     QVERIFY(!savingBoxShown());
     checkTwoFrames((*service)->requests("updateorderpic"), name);
+    waitForRepeatedSearch();
     QStringList expected{"确认关闭选片系统？"};
     if (!told.isEmpty())
         expected << told;
     QCOMPARE(boxes->texts(), expected);
-    QCOMPARE(topLevels<SearchOrder>().size(), 1);
 }
 
 void TestQuitSaves::quitSendsQueuedCrops_data() {
@@ -552,7 +573,7 @@ void TestQuitSaves::workspaceCloseSendsQueuedTexts() {
     QVERIFY(openSampleSession(service, boxes, true));
     (*service)->route("order", action,
                       [](const standin::Request&) { return standin::Reply::ok().delayed(kRecordDelayMs); });
-    QPointer<SelectPhotoView> workspace = openSampleWorkspace();
+    QPointer<SelectPhotoView> workspace = openWorkspaceFromSearch();
     auto cleanup = qScopeGuard([&]() { closeSampleWorkspace(workspace, service, boxes); });
     QVERIFY(workspace);
     ProductDlg* products = workspace->productDlg();
@@ -572,6 +593,7 @@ void TestQuitSaves::workspaceCloseSendsQueuedTexts() {
     for (const standin::Request& request : (*service)->requests(action))
         sent << request.field(field);
     QCOMPARE(sent, texts);
+    waitForRepeatedSearch();
     QCOMPARE(boxes->texts(), QStringList{"确认关闭选片系统？"});
 }
 
