@@ -24,6 +24,9 @@ public:
     Registry() {
         m_boxDelay.setSingleShot(true);
         m_boxDelay.setInterval(kBoxDelayMs);
+        // A coarse timer may fire up to a twentieth early: the box would show before the
+        // moment has passed.
+        m_boxDelay.setTimerType(Qt::PreciseTimer);
         connect(&m_boxDelay, &QTimer::timeout, this, &Registry::showBox);
         // The last window closed while work is under way: Qt waits for the quit lock, and
         // the user is told what the program waits for.

@@ -306,6 +306,8 @@ bool ProductDlg::applyProductsReply(QNetworkReply* reply) {
     QJsonObject obj;
     if (ReplyCheck::check(reply, QStringLiteral("查询产品信息错误："), &obj) != ReplyCheck::Ok)
         return false;
+    // The panel's replies go with the panel: an answer here is the open order's.
+    ProductData::m_productsKnown = true;
     const QJsonArray goods =
         obj.value(QLatin1String("order")).toObject().value(QLatin1String("ordergoods3")).toArray();
     qCDebug(lcProducts).noquote() << "orderGoods3" << QJsonDocument(goods).toJson(QJsonDocument::Compact);
@@ -561,9 +563,21 @@ void ProductDlg::prepareSubmit(int type) {
 }
 
 void ProductDlg::on_submitButton_clicked() {
+    if (refuseWhileProductsUnknown())
+        return;
     // One press, one check: further presses wait for its reply.
     if (beginHandOver())
         queryCheckStock();
+}
+
+bool ProductDlg::refuseWhileProductsUnknown() {
+    if (ProductData::m_productsKnown)
+        return false;
+    // Which photos the products use is unknown: rejected photos removed at the submit
+    // could be used ones, and the sheet would list no products.
+    MsgBox::warning(this, QStringLiteral("提示"), ProductData::unknownProductsSubmitText(), QMessageBox::Yes,
+                    QMessageBox::Yes);
+    return true;
 }
 
 void ProductDlg::queryCheckStock() {
@@ -597,6 +611,8 @@ void ProductDlg::queryCheckStockCallBack(QNetworkReply* reply) {
 }
 
 void ProductDlg::uploadSuccessedSlot() {
+    if (refuseWhileProductsUnknown())
+        return;
     QDialog* form = makeSubmitForm(this);
     form->setMinimumSize(scaled(1200), scaled(300));
     form->setMaximumSize(scaled(1200), scaled(300));

@@ -18,8 +18,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QVector>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -248,6 +248,9 @@ private:
     // A hand-over starts: false when one is already under way.
     bool beginHandOver();
     void endHandOver();
+    // While the order's products are unknown (their load failed) no submit goes: the box
+    // says so and true is returned.
+    bool refuseWhileProductsUnknown();
     // The row the photo actions act on, from the table's current index; -1 (after
     // "请选择一项产品") when there is none.
     int rowForPhotoAction();

@@ -215,6 +215,8 @@ void PostQueue::post(const QString& key, Send send) {
         m_waiting.insert(key, std::move(send));
         return;
     }
+    if (m_inFlight.isEmpty())
+        m_unfinished = UnfinishedWork::begin();
     m_inFlight.insert(key);
     send();
 }
@@ -222,11 +224,13 @@ void PostQueue::post(const QString& key, Send send) {
 void PostQueue::done(const QString& key) {
     m_inFlight.remove(key);
     const auto it = m_waiting.find(key);
-    if (it == m_waiting.end())
-        return;
-    Send next = std::move(it.value());
-    m_waiting.erase(it);
-    post(key, std::move(next));
+    if (it != m_waiting.end()) {
+        Send next = std::move(it.value());
+        m_waiting.erase(it);
+        post(key, std::move(next));
+    }
+    if (m_inFlight.isEmpty())
+        m_unfinished.release();
 }
 
 LocalEdits::Kind LocalEdits::kindOf(ProductField field) {

@@ -5,6 +5,7 @@
 
 #include "formbody.h"
 #include "product.h"
+#include "unfinishedwork.h"
 
 #include <QHash>
 #include <QList>
@@ -95,7 +96,9 @@ FormBody isEms(const QString& productId, const QString& typeId);
 
 // Posts that must reach the service one at a time per key (one field of one product,
 // say): while one is unanswered, a newer post waits in its place, and a newer one
-// still replaces the waiting one, so the service ends with the value sent last.
+// still replaces the waiting one, so the service ends with the value sent last. While
+// any post is unanswered or waiting, a close or a quit waits for it (an UnfinishedWork
+// ticket).
 class PostQueue {
 public:
     // A post of key is unanswered or waiting.
@@ -109,6 +112,7 @@ public:
 private:
     QSet<QString> m_inFlight;
     QHash<QString, Send> m_waiting;
+    UnfinishedWork::Ticket m_unfinished;
 };
 
 // The user's changes to the panel's products (a product's photo list, its express

@@ -14,6 +14,8 @@
 #include "zkmarkedit.h"
 #include "zkmarker.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -32,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 // The tool icons live in the application library, which is static: the resource must
 // be registered by name or the linker may leave it out of the program.
@@ -404,6 +407,8 @@ void addFrontDlg::startSave(bool closeAfter) {
     if (m_saving || !m_marksLoaded)
         return;
     m_saving = true;
+    // A close of the workspace or a quit waits for the save's answer.
+    m_saveTicket = UnfinishedWork::begin();
     m_closeAfterSave = closeAfter;
     m_savedChangeCount = m_changeCount;
     m_savedNoteCount = m_notes.size();
@@ -464,6 +469,8 @@ void addFrontDlg::replyPostMarks(QJsonObject jsonInfo) {
         return;
     }
     m_saving = false;
+    // Held until what follows the save (its box, the summary's record) has begun.
+    const UnfinishedWork::Ticket saved = std::exchange(m_saveTicket, {});
     m_savedPicture = QPixmap();
     // Changes made while the save was on its way still count as unsaved.
     m_unchanged = (m_changeCount == m_savedChangeCount);
@@ -483,6 +490,8 @@ void addFrontDlg::replyPostMarks(QJsonObject jsonInfo) {
 
 void addFrontDlg::saveFailed() {
     m_saving = false;
+    // Held until the failure has been told.
+    const UnfinishedWork::Ticket failed = std::exchange(m_saveTicket, {});
     m_closeAfterSave = false;
     m_savedPicture = QPixmap();
     // Nothing was saved: the changes stay unsaved, so closing still asks.

@@ -14,6 +14,7 @@
 
 #include "formbody.h"
 #include "markstring.h"
+#include "unfinishedwork.h"
 
 #include <QDialog>
 #include <QImage>
@@ -151,6 +152,7 @@ private:
 
     bool m_marksLoaded = false;
     bool m_saving = false;
+    UnfinishedWork::Ticket m_saveTicket;  // held while a save is unanswered
     bool m_closeAfterSave = false;
     bool m_closeApproved = false;
     int m_changeCount = 0;       // raised by every change

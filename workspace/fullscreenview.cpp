@@ -9,6 +9,7 @@
 #include "logging.h"
 #include "movicedialog.h"
 #include "msgbox.h"
+#include "products/productdata.h"
 #include "retiredpool.h"
 #include "thumbnailthread.h"
 #include "tipdialog.h"
@@ -394,8 +395,11 @@ void FullScreenView::deleteCurrent() {
         // One photo's move at a time: the view moves on when the report of the one before comes.
         if (m_deleteRunning)
             return;
-        m_pendingDelete = photo.isUsedByProduct() ? QString() : photo.getName();
-        DeleteStep::showRejectTip(this, rect(), DeleteStep::rejectTipText(photo),
+        // Until the products have been read, a photo's use is unknown, never taken as none.
+        const bool known = ProductData::m_productsKnown;
+        m_pendingDelete = !known || photo.isUsedByProduct() ? QString() : photo.getName();
+        DeleteStep::showRejectTip(this, rect(),
+                                  known ? DeleteStep::rejectTipText(photo) : ProductData::unknownUsesText(),
                                   DeleteStep::animatedRejectTip(), this, [this]() { stopGif(); });
         return;
     }
@@ -458,7 +462,7 @@ void FullScreenView::stopGif() {
     if (store->getType() != SELE)
         return;
     const int index = indexOfName(walkedList(), name);
-    if (index < 0 || walkedList().at(index).isUsedByProduct())
+    if (index < 0 || !ProductData::m_productsKnown || walkedList().at(index).isUsedByProduct())
         return;
     if (m_deleteRunning)
         return;

@@ -39,8 +39,8 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -649,6 +649,7 @@ void PhotoOperation::clickReloadThumb() {
     // meanwhile supersedes the reload.
     reloadAlbum(album);
     m_remakeAlbum = album;
+    emit reloadAsked();
 }
 
 void PhotoOperation::remakeListedAlbum(int album) {
@@ -1034,6 +1035,10 @@ void PhotoOperation::sendPicInfo(const QString& name, const FormBody& body) {
         m_picInfoNext.insert(name, body);
         return;
     }
+    // A close or a quit waits, with its box, until every record out or waiting has been
+    // answered: the record the user confirmed last is never left behind.
+    if (m_picInfoOut.isEmpty())
+        m_picInfoTicket = UnfinishedWork::begin();
     m_picInfoOut.insert(name);
     QNetworkReply* reply = Net::postForm(this, Config::urlUpdateOrderPic, body, "裁剪的接口：", "postData:");
     connect(reply, &QNetworkReply::finished, this, [this, reply, name]() {
@@ -1041,6 +1046,8 @@ void PhotoOperation::sendPicInfo(const QString& name, const FormBody& body) {
         m_picInfoOut.remove(name);
         if (m_picInfoNext.contains(name))
             sendPicInfo(name, m_picInfoNext.take(name));
+        if (m_picInfoOut.isEmpty())
+            m_picInfoTicket.release();
     });
 }
 

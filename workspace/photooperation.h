@@ -15,6 +15,7 @@
 #include "image.h"
 #include "n8handover.h"
 #include "products/product.h"
+#include "unfinishedwork.h"
 #include "useraction.h"
 
 #include <QByteArray>
@@ -126,6 +127,9 @@ signals:
     void showCryPicture(QStringList selectedImages);
     void sumbitSampleReslut(int type);
     void sign_sendPhotoViewPhotoNumLabVisable(bool visable);
+    // 刷新 was pressed: what the workspace loaded with the album (the products and their
+    // uses of its photos) is asked again with it.
+    void reloadAsked();
 
 public slots:
     // ---- albums ----
@@ -393,6 +397,8 @@ private:
     // photos with a record on its way, and the newest record of each waiting behind it.
     QSet<QString> m_picInfoOut;
     QHash<QString, FormBody> m_picInfoNext;
+    // Held while a crop record is out or waiting.
+    UnfinishedWork::Ticket m_picInfoTicket;
     QString m_chainOrder;  // the order it asks about
     // The user action the chain was asked in (an opening, 刷新): its second request goes
     // in the same one. Null for a chain of its own, and once the second request is out.

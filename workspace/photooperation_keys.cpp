@@ -13,6 +13,7 @@
 #include "movicedialog.h"
 #include "msgbox.h"
 #include "orderpaths.h"
+#include "products/productdata.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -271,6 +272,14 @@ QString PhotoOperation::getPicPaths(QStringList names) {
 }
 
 bool PhotoOperation::refuseUsed(const QStringList& names) {
+    if (names.isEmpty())
+        return false;
+    // Until the products have been read, a photo's use is unknown, never taken as none.
+    if (!ProductData::m_productsKnown) {
+        MsgBox::question(this, QStringLiteral("提示"), ProductData::unknownUsesText(), QMessageBox::Yes,
+                         QMessageBox::Yes);
+        return true;
+    }
     const ImageData* store = ImageData::getInstance();
     for (const QString& name : names) {
         if (store->findImage(name, SeleAll).isUsedByProduct()) {

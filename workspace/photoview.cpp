@@ -14,6 +14,7 @@
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "playspeeddialog.h"
+#include "products/productdata.h"
 #include "progresswindow.h"
 #include "queuedcall.h"
 #include "retiredpool.h"
@@ -1139,6 +1140,11 @@ void PhotoView::deleteFineImage() {
     const Image record = store->findImage(name, SeleAll);
     if (name.isEmpty() || record.getName().isEmpty()) {
         refreshCurrentPhoto();  // the photo has left the album meanwhile
+        return;
+    }
+    // Until the products have been read, a photo's use is unknown, never taken as none.
+    if (!ProductData::m_productsKnown) {
+        showRefusalTip(ProductData::unknownUsesText());
         return;
     }
     if (record.isUsedByProduct()) {

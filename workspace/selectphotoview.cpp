@@ -62,6 +62,9 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
 
     // The products panel starts loading the order's products and the album panel the
     // finished album as they are built.
+    // Nothing of the order open before stays: its products, texts and uses are this
+    // order's answers or nothing.
+    ProductData::beginOrder();
     m_productDlg = new ProductDlg(this);
     m_photoView = new PhotoView(this);
     m_familyDlg = new FamilyDlg(this);
@@ -116,6 +119,9 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     // Rejected photos the submit removed leave the albums.
     connect(products, &ProductDlg::rejectedPhotosRemoved, album, &PhotoOperation::reloadShownAlbum);
     connect(products, &ProductDlg::changeView, album, &PhotoOperation::clickSwitchView);
+    // 刷新 asks the products again with the album: an opening whose products failed to
+    // load recovers without the order being opened again.
+    connect(album, &PhotoOperation::reloadAsked, products, &ProductDlg::queryProducts);
     // A locked order's products take no photos from the large view.
     view->setProductAddEnabled(!Config::isLocked);
 

@@ -1,9 +1,9 @@
 // The first whole road, in one process against the sample studio: sign in, search an
 // order, open it, switch albums, reject two photos and restore one, crop one, mark one,
 // crop a photo stored turned and turn the album upright, finding the frame still on the same part of
-// the picture, assign two to a product and fail to reject one of them, close the workspace and find the search window
-// repeating the kept search; then the same order again, submitted through the upload list with its
-// rejected photos deleted, locked and its production sheet saved as PDF. At each step the files in the
+// the picture, assign two to a product and fail to reject one of them, close the workspace and find the
+// search window repeating the kept search; then the same order again, submitted through the upload list with
+// its rejected photos deleted, locked and its production sheet saved as PDF. At each step the files in the
 // order folder and the requests the stand-in received are checked.
 #include "albumlists.h"
 #include "boxrecorder.h"
@@ -24,6 +24,7 @@
 #include "submission/uploadphotolistdialog.h"
 #include "submission/webviewwindow.h"
 #include "tipdialog.h"
+#include "unfinishedwork.h"
 #include "windowtitles.h"
 #include "workspace/addfrontdlg.h"
 #include "workspace/imageediter.h"
@@ -467,6 +468,8 @@ void TestEndToEnd::firstRoad() {
     QCOMPARE(studio->moveLog().size(), 2);
 
     // ---- close, and find the search again ----
+    // (Once what the user did has been answered: a close would wait for it.)
+    QTRY_COMPARE(UnfinishedWork::count(), 0);
     mark = server.requestCount();
     m_boxes->clear();
     QVERIFY(workspace->close());

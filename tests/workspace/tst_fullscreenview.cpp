@@ -10,6 +10,7 @@
 #include "movicedialog.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
+#include "products/productdata.h"
 #include "retiredpool.h"
 #include "shareprobe.h"
 #include "standinfixture.h"
@@ -161,6 +162,7 @@ void TestFullScreenView::init() {
 }
 
 void TestFullScreenView::cleanup() {
+    ProductData::m_productsKnown = true;
     shareprobe::stop();
     QList<QPointer<QWidget>> open;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -613,17 +615,21 @@ void TestFullScreenView::deleteRefusedOrIgnored_data() {
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("effect");
     QTest::addColumn<QString>("tip");
+    QTest::addColumn<bool>("known");  // the order's products have been read
 
     QTest::newRow("used, plain tip") << int(SELE) << true << false << "0"
-                                     << "照片已指定制作，无法移至汰片";
+                                     << "照片已指定制作，无法移至汰片" << true;
     QTest::newRow("used, animated tip") << int(SELE) << true << false << "2"
-                                        << "照片已指定制作，无法移至汰片";
+                                        << "照片已指定制作，无法移至汰片" << true;
+    // Until the products have been read, no photo's use is known: none goes.
+    QTest::newRow("products unknown")
+        << int(SELE) << false << false << "0" << ProductData::unknownUsesText() << false;
     QTest::newRow("locked order") << int(SELE) << false << true << "0"
-                                  << "";
+                                  << "" << true;
     QTest::newRow("raw photo") << int(All) << false << false << "0"
-                               << "";
+                               << "" << true;
     QTest::newRow("rejected photo") << int(UNUSED) << false << false << "0"
-                                    << "";
+                                    << "" << true;
 }
 
 void TestFullScreenView::deleteRefusedOrIgnored() {
@@ -632,7 +638,9 @@ void TestFullScreenView::deleteRefusedOrIgnored() {
     QFETCH(bool, locked);
     QFETCH(QString, effect);
     QFETCH(QString, tip);
+    QFETCH(bool, known);
     Config::isLocked = locked;
+    ProductData::m_productsKnown = known;
     Config::sampleDelEffect = effect;
     if (used)
         store()->getSeleImages()[1].setUses(QStringLiteral("用1"));

@@ -27,16 +27,16 @@
 #include "workspace/turnrecords.h"
 #include "workspace/zkmarker.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImageReader>
 #include <QJsonDocument>
-#include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -286,6 +286,7 @@ void TestPhotoViewEdit::init() {
 }
 
 void TestPhotoViewEdit::cleanup() {
+    ProductData::m_productsKnown = true;
     QList<QPointer<QWidget>> leftOver;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (qobject_cast<addFrontDlg*>(w) || qobject_cast<MoviceDialog*>(w))
@@ -373,19 +374,23 @@ void TestPhotoViewEdit::deleteFinished_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("moved");  // empty: refused
     QTest::addColumn<QString>("shownAfter");
+    QTest::addColumn<bool>("known");  // the order's products have been read
     QTest::newRow("middle: the next moves up") << int(SeleAll) << QStringList() << "" << 2 << "c.jpg"
-                                               << "d.jpg";
+                                               << "d.jpg" << true;
     QTest::newRow("last: the first follows") << int(SeleAll) << QStringList() << "" << 4 << "e.jpg"
-                                             << "a.jpg";
+                                             << "a.jpg" << true;
     QTest::newRow("used by a product") << int(SeleAll) << QStringList() << "c.jpg" << 2 << ""
-                                       << "c.jpg";
+                                       << "c.jpg" << true;
     QTest::newRow("unused view") << int(SeleUnused) << QStringList{"b.jpg", "d.jpg"} << "" << 0 << "b.jpg"
-                                 << "d.jpg";
+                                 << "d.jpg" << true;
     QTest::newRow("unused view, last")
         << int(SeleUnused) << QStringList{"b.jpg", "d.jpg"} << "" << 1 << "d.jpg"
-        << "b.jpg";
+        << "b.jpg" << true;
+    // Until the products have been read, no photo's use is known: none goes.
+    QTest::newRow("products unknown") << int(SeleAll) << QStringList() << "" << 2 << ""
+                                      << "c.jpg" << false;
     QTest::newRow("used view") << int(SeleUsed) << QStringList{"a.jpg", "c.jpg"} << "c.jpg" << 1 << ""
-                               << "c.jpg";
+                               << "c.jpg" << true;
 }
 
 void TestPhotoViewEdit::deleteFinished() {
@@ -395,6 +400,8 @@ void TestPhotoViewEdit::deleteFinished() {
     QFETCH(int, index);
     QFETCH(QString, moved);
     QFETCH(QString, shownAfter);
+    QFETCH(bool, known);
+    ProductData::m_productsKnown = known;
 
     ImageData* store = ImageData::getInstance();
     store->importImage(SELE);
@@ -422,7 +429,9 @@ void TestPhotoViewEdit::deleteFinished() {
     QCOMPARE(m_boxes->last().text, QString("确定要将选中的照片移至 汰片 吗？"));
     QVERIFY(m_boxes->last().hasParent);
     if (moved.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(TipDialog::m_tipText, QString("照片已指定制作，无法移至汰片"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            TipDialog::m_tipText,
+            known ? QString("照片已指定制作，无法移至汰片") : ProductData::unknownUsesText(), 5000);
         QTRY_VERIFY(view->findChild<TipDialog*>());
         QCOMPARE(deleted.count(), 0);
         QVERIFY(inFolder("成品", shown));

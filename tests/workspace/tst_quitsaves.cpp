@@ -5,6 +5,11 @@
 // after the click. Every run ends with the photo, its copies and the web service telling
 // the same story: the photo turned with its frame and marks sent. The program never
 // crashes on its way out, and while it waits for the save, the box says so.
+//
+// The same for crop records: two frames confirmed on one photo in quick succession while
+// the service takes 1.5 s to answer each, then the workspace closed or the program quit
+// at once or half a second later. Both records reach the service, in the order the user
+// confirmed them, and a record that fails is told before the window goes.
 #include "boxrecorder.h"
 #include "config.h"
 #include "fixtures.h"
@@ -14,6 +19,8 @@
 #include "markstring.h"
 #include "orderpaths.h"
 #include "photoviewfixture.h"
+#include "products/productdata.h"
+#include "products/productdlg.h"
 #include "samplesession.h"
 #include "savingbox.h"
 #include "session.h"
@@ -23,6 +30,7 @@
 #include "unfinishedwork.h"
 #include "viewmode.h"
 #include "workspace/addfrontdlg.h"
+#include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
 
@@ -31,8 +39,10 @@
 #endif
 
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -42,12 +52,16 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
 const char* const kChildFlag = "--quit-child";
+const char* const kCropsChildFlag = "--quit-crops-child";
+// How long the service takes to answer a crop record.
+constexpr int kRecordDelayMs = 1500;
 const QString kName = QStringLiteral("u1.jpg");
 const QSize kPhoto(6000, 4000);  // 24 megapixels
 // The crop frame, in the photo fitted into 1000 x 1000.
@@ -76,13 +90,87 @@ void describePhoto() {
     ImageData::m_orderPicDescr = {described};
 }
 
+// Notes whether the box "正在保存照片，请稍候" has shown.
+class SavingBoxWatch : public QObject {
+public:
+    explicit SavingBoxWatch(QObject* app) { app->installEventFilter(this); }
+    bool shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() &&
+            static_cast<QWidget*>(watched)->windowTitle() == UnfinishedWork::boxText())
+            m_shown = true;
+        return false;
+    }
+
+private:
+    bool m_shown = false;
+};
+
+// Confirms two crop frames on the photo the large view shows, one right after the other:
+// a 4:3 frame, then a circle.
+void confirmTwoFrames(PhotoView* view) {
+    view->onReceiveClipSize(4, 3, false);
+    view->on_BottomButton_CommitClip_clicked();
+    view->onReceiveClipSize(1, 1, true);
+    view->on_BottomButton_CommitClip_clicked();
+}
+
+// The width-to-height ratio of the frame a crop record carries.
+double frameRatio(const standin::Request& record) {
+    return record.field("picwidth").toDouble() / record.field("picheight").toDouble();
+}
+
+// The two records confirmTwoFrames sent: a 4:3 rectangle, then a circle, both of photo
+// name (each ratio to the pixel the frame's rounding leaves).
+void checkTwoFrames(const QList<standin::Request>& records, const QString& name) {
+    QCOMPARE(records.size(), 2);
+    for (const standin::Request& record : records)
+        QCOMPARE(record.field("picname"), name);
+    QCOMPARE(records.at(0).field("pictype"), QString("0"));
+    QVERIFY2(qAbs(frameRatio(records.at(0)) - 4.0 / 3.0) < 0.01, qPrintable(records.at(0).field("picwidth")));
+    QCOMPARE(records.at(1).field("pictype"), QString("1"));
+    QVERIFY2(qAbs(frameRatio(records.at(1)) - 1.0) < 0.01, qPrintable(records.at(1).field("picwidth")));
+}
+
+// Opens the sample order's workspace (openSampleWorkspace) as a search of today's orders
+// opened it: the search its close repeats is one the service answers.
+SelectPhotoView* openWorkspaceFromSearch() {
+    SelectPhotoView* workspace = openSampleWorkspace();
+    if (workspace)
+        workspace->m_postData = "token=" + Config::token.toLatin1() +
+                                "&shopid=12&type=3&uid=5501&selectphotodate=" +
+                                QDate::currentDate().toString("yyyy-MM-dd").toLatin1() + "&companyid=301";
+    return workspace;
+}
+
+// The workspace has closed: the search window it brought back has its repeated search
+// answered, so every box of the close has shown.
+void waitForRepeatedSearch() {
+    QTRY_COMPARE(topLevels<SearchOrder>().size(), 1);
+    SearchOrder* search = topLevels<SearchOrder>().first();
+    QTRY_VERIFY(search->findChildren<QNetworkReply*>().isEmpty());
+}
+
 // ---- the program, in the child process ----
 
-// Shows the photo in the large view as the only window, turns it a quarter and saves the
-// turn, then closes the window after delay ms. Writes what it saw to the standard
-// output: whether work was under way at the close, whether the box showed, how long the
-// program waited, and the texts of the boxes shown.
-int runProgram(int argc, char** argv) {
+// What a child program saw, on its standard output: whether work was under way at the
+// close, how long the program waited, whether the box showed, and the boxes' texts.
+void printSeen(int underWay, qint64 waitedMs, bool boxShown, const BoxRecorder& boxes) {
+    std::printf("underway %d\nwaited %lld\nbox %d\n", underWay, static_cast<long long>(waitedMs),
+                boxShown ? 1 : 0);
+    for (const QString& text : boxes.texts())
+        std::printf("shown %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    std::fflush(stdout);
+}
+
+// Shows the photo in the large view as the only window. Without crops, turns it a quarter
+// and saves the turn; with crops, the album panel beside it (not a window) sends the crop
+// records of two frames confirmed on it. Then closes the window after delay ms and
+// writes what it saw (printSeen).
+int runProgram(int argc, char** argv, bool crops) {
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -100,25 +188,27 @@ int runProgram(int argc, char** argv) {
     g_viewMode = 4;
     if (!OrderPaths::setOrderBase(order))
         return 3;
-    describePhoto();
     BoxRecorder boxes;
-
     // The box is seen as it shows.
-    bool boxShown = false;
-    struct BoxWatch : QObject {
-        bool* shown;
-        explicit BoxWatch(bool* s) : shown(s) {}
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Show && watched->isWidgetType() &&
-                static_cast<QWidget*>(watched)->isWindow() &&
-                static_cast<QWidget*>(watched)->windowTitle() == UnfinishedWork::boxText())
-                *shown = true;
-            return false;
-        }
-    } watch(&boxShown);
-    app.installEventFilter(&watch);
+    const SavingBoxWatch watch(&app);
 
-    ImageData::getInstance()->importImage(SELE);
+    std::unique_ptr<PhotoOperation> album;
+    if (crops) {
+        // The album panel loads first, its icons made and their progress window gone: the
+        // large view is the last window.
+        album = std::make_unique<PhotoOperation>();
+        PhotoOperation* panel = album.get();
+        if (!QTest::qWaitFor(
+                [panel]() {
+                    return !panel->shownList().isEmpty() && !panel->isFilling() &&
+                           panel->iconDone() >= panel->iconTotal();
+                },
+                kHangLimitMs))
+            return 6;
+    } else {
+        describePhoto();
+        ImageData::getInstance()->importImage(SELE);
+    }
     auto* view = new PhotoView;
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->m_currentType = SELE;
@@ -129,10 +219,16 @@ int runProgram(int argc, char** argv) {
                          kHangLimitMs))
         return 4;
 
-    view->on_BottomButton_RotateClockWise_clicked();
-    view->on_rotateSaveBtn_clicked();
-    if (!view->isRotateSaving())
-        return 5;
+    if (crops) {
+        QObject::connect(view, &PhotoView::sendClipChanged, album.get(),
+                         &PhotoOperation::postCurrentClipInfo);
+        confirmTwoFrames(view);
+    } else {
+        view->on_BottomButton_RotateClockWise_clicked();
+        view->on_rotateSaveBtn_clicked();
+        if (!view->isRotateSaving())
+            return 5;
+    }
     int underWay = -1;
     QElapsedTimer waited;
     QTimer::singleShot(delayMs, view, [view, &underWay, &waited]() {
@@ -142,15 +238,60 @@ int runProgram(int argc, char** argv) {
     });
     const int code = app.exec();
     UnfinishedWork::finishBeforeExit();
-    std::printf("underway %d\nwaited %lld\nbox %d\n", underWay, static_cast<long long>(waited.elapsed()),
-                boxShown ? 1 : 0);
-    for (const QString& text : boxes.texts())
-        std::printf("shown %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-    std::fflush(stdout);
+    printSeen(underWay, waited.elapsed(), watch.shown(), boxes);
     return code;
 }
 
 }  // namespace
+
+// What the child program wrote (printSeen).
+struct ChildSeen {
+    bool underWay = false;
+    QStringList shown;  // the boxes' texts
+    QString out;
+};
+
+// Runs this test program again as the child program args name, waits for it to end and
+// reads what it saw. A wait long past the saving box's delay showed the box, and the box
+// showed only while the program waited.
+void runChild(const QStringList& args, ChildSeen* seen) {
+    QProcess program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    QSignalSpy ended(&program, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    program.start(QCoreApplication::applicationFilePath(), args);
+    QVERIFY(program.waitForStarted(kHangLimitMs));
+    if (!ended.wait(kHangLimitMs)) {
+        // A hang is a finding: every thread's stack before it ends.
+        QProcess::execute(
+            "gdb", {"-p", QString::number(program.processId()), "-batch", "-ex", "thread apply all bt"});
+        program.kill();
+        program.waitForFinished();
+        QFAIL("the program did not end");
+    }
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(err.right(4000)));
+    QVERIFY2(program.exitCode() == 0, qPrintable(out + err.right(4000)));
+
+    QMap<QString, QString> values;
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString key = line.section(QLatin1Char(' '), 0, 0);
+        const QString value = line.section(QLatin1Char(' '), 1);
+        if (key == "shown")
+            seen->shown << value;
+        else
+            values.insert(key, value);
+    }
+    seen->out = out;
+    qInfo("under way at the close: %s, waited %s ms, box %s", qPrintable(values.value("underway")),
+          qPrintable(values.value("waited")), qPrintable(values.value("box")));
+    seen->underWay = values.value("underway").toInt() > 0;
+    const qint64 waitedMs = values.value("waited").toLongLong();
+    if (seen->underWay && waitedMs > UnfinishedWork::kBoxDelayMs + 1500)
+        QCOMPARE(values.value("box"), QString("1"));
+    if (!seen->underWay)
+        QCOMPARE(values.value("box"), QString("0"));
+}
 
 class TestQuitSaves : public QObject {
     Q_OBJECT
@@ -159,6 +300,12 @@ private slots:
     void quitWhileTurnIsSaved_data();
     void quitWhileTurnIsSaved();
     void workspaceCloseWaitsForTurnSave();
+    void workspaceCloseSendsQueuedCrops_data();
+    void workspaceCloseSendsQueuedCrops();
+    void quitSendsQueuedCrops_data();
+    void quitSendsQueuedCrops();
+    void workspaceCloseSendsQueuedTexts_data();
+    void workspaceCloseSendsQueuedTexts();
 };
 
 void TestQuitSaves::quitWhileTurnIsSaved_data() {
@@ -213,50 +360,16 @@ void TestQuitSaves::quitWhileTurnIsSaved() {
         service.standIn->route("order", "updateorderpicmark",
                                [](const standin::Request&) { return standin::Reply::fail("标注已锁定"); });
 
-    QProcess program;
-    program.setProcessChannelMode(QProcess::SeparateChannels);
-    QSignalSpy ended(&program, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
-    program.start(QCoreApplication::applicationFilePath(),
-                  {kChildFlag, order, service.standIn.baseUrl(), QString::number(delayMs)});
-    QVERIFY(program.waitForStarted(kHangLimitMs));
-    if (!ended.wait(kHangLimitMs)) {
-        // A hang is a finding: every thread's stack before it ends.
-        QProcess::execute(
-            "gdb", {"-p", QString::number(program.processId()), "-batch", "-ex", "thread apply all bt"});
-        program.kill();
-        program.waitForFinished();
-        QFAIL("the program did not end");
-    }
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    ChildSeen seen;
+    runChild({kChildFlag, order, service.standIn.baseUrl(), QString::number(delayMs)}, &seen);
 #ifdef KESTRIMO_HAVE_FUSE3
     share.unmount();
 #endif
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(err.right(4000)));
-    QVERIFY2(program.exitCode() == 0, qPrintable(out + err.right(4000)));
-
-    // What the program saw.
-    QMap<QString, QString> seen;
-    QStringList shown;
-    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString key = line.section(QLatin1Char(' '), 0, 0);
-        const QString value = line.section(QLatin1Char(' '), 1);
-        if (key == "shown")
-            shown << value;
-        else
-            seen.insert(key, value);
-    }
-    qInfo("under way at the close: %s, waited %s ms, box %s", qPrintable(seen.value("underway")),
-          qPrintable(seen.value("waited")), qPrintable(seen.value("box")));
-    const bool underWay = seen.value("underway").toInt() > 0;
-    const qint64 waitedMs = seen.value("waited").toLongLong();
-    // A wait long past the box's delay showed the box; a box showed only while it waited.
-    if (underWay && waitedMs > UnfinishedWork::kBoxDelayMs + 1500)
-        QCOMPARE(seen.value("box"), QString("1"));
-    if (!underWay)
-        QCOMPARE(seen.value("box"), QString("0"));
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList& shown = seen.shown;
     if (delayMs == 0)
-        QVERIFY2(underWay, qPrintable(out));
+        QVERIFY2(seen.underWay, qPrintable(seen.out));
 
     // The photo and its copies: all turned.
     const PhotoFiles files = photoFiles();
@@ -297,7 +410,7 @@ void TestQuitSaves::workspaceCloseWaitsForTurnSave() {
     std::unique_ptr<BoxRecorder> boxes;
     Config::isLocked = false;
     QVERIFY(openSampleSession(service, boxes, true));
-    QPointer<SelectPhotoView> workspace = openSampleWorkspace();
+    QPointer<SelectPhotoView> workspace = openWorkspaceFromSearch();
     auto cleanup = qScopeGuard([&]() { closeSampleWorkspace(workspace, service, boxes); });
     QVERIFY(workspace);
     PhotoView* view = workspace->photoView();
@@ -333,13 +446,162 @@ void TestQuitSaves::workspaceCloseWaitsForTurnSave() {
     QTRY_VERIFY(workspace.isNull());
     QVERIFY(!savingBoxShown());
     QCOMPARE(QImageReader(path).size(), before.transposed());
-    QCOMPARE(topLevels<SearchOrder>().size(), 1);
+    waitForRepeatedSearch();
     QCOMPARE(boxes->count(), 1);
+}
+
+void TestQuitSaves::workspaceCloseSendsQueuedCrops_data() {
+    QTest::addColumn<int>("closeAfterMs");
+    // How the service answers the second record: "ok", "refused" or an HTTP status.
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("told");  // the box of the second record's failure
+    QTest::newRow("close at once") << 0 << "ok"
+                                   << "";
+    QTest::newRow("close after 0.5 s") << 500 << "ok"
+                                       << "";
+    QTest::newRow("second refused") << 0 << "refused"
+                                    << "提交裁剪信息错误：照片已锁定";
+    QTest::newRow("second fails with 503, close after 0.5 s") << 500 << "503"
+                                                              << "网络请求错误\n503";
+}
+
+// Two frames confirmed on one photo one right after the other, while the service takes
+// 1.5 s to answer each record: the second waits for the first's answer. The workspace,
+// closed (answered 是) then or half a second later, stays with the saving box until both
+// have been answered, in the order they were confirmed; a failure is told first.
+void TestQuitSaves::workspaceCloseSendsQueuedCrops() {
+    QFETCH(int, closeAfterMs);
+    QFETCH(QString, second);
+    QFETCH(QString, told);
+    std::unique_ptr<StandInFixture> service;
+    std::unique_ptr<BoxRecorder> boxes;
+    Config::isLocked = false;
+    QVERIFY(openSampleSession(service, boxes, true));
+    auto records = std::make_shared<std::atomic<int>>(0);
+    (*service)->route("order", "updateorderpic", [records, second](const standin::Request&) {
+        const bool isSecond = records->fetch_add(1) == 1;
+        standin::Reply reply = standin::Reply::ok();
+        if (isSecond && second == "refused")
+            reply = standin::Reply::fail("照片已锁定");
+        else if (isSecond && second != "ok")
+            reply = standin::Reply::httpError(second.toInt());
+        return reply.delayed(kRecordDelayMs);
+    });
+    QPointer<SelectPhotoView> workspace = openWorkspaceFromSearch();
+    auto cleanup = qScopeGuard([&]() { closeSampleWorkspace(workspace, service, boxes); });
+    QVERIFY(workspace);
+    const SavingBoxWatch watch(qApp);
+    PhotoView* view = workspace->photoView();
+    QTRY_VERIFY(!view->image().isNull());
+    const QString name = view->currentName();
+
+    confirmTwoFrames(view);
+    bool underWay = false;
+    QElapsedTimer waited;
+    const auto closeNow = [&]() {
+        underWay = UnfinishedWork::count() > 0;
+        waited.start();
+        workspace->close();
+    };
+    if (closeAfterMs == 0)
+        closeNow();
+    else
+        QTimer::singleShot(closeAfterMs, workspace, closeNow);
+    QTRY_VERIFY(workspace.isNull());
+    if (closeAfterMs == 0)
+        QVERIFY(underWay);
+    // A wait long past the box's delay showed the box; it is gone with the window.
+    if (underWay && waited.elapsed() > UnfinishedWork::kBoxDelayMs + 1500)
+        QVERIFY(watch.shown());
+    QVERIFY(!savingBoxShown());
+    checkTwoFrames((*service)->requests("updateorderpic"), name);
+    waitForRepeatedSearch();
+    QStringList expected{"确认关闭选片系统？"};
+    if (!told.isEmpty())
+        expected << told;
+    QCOMPARE(boxes->texts(), expected);
+}
+
+void TestQuitSaves::quitSendsQueuedCrops_data() {
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("quit at once") << 0;
+    QTest::newRow("quit after 0.5 s") << 500;
+}
+
+// The same two frames, and then the program's last window closes: the program ends only
+// once both records have been answered, in order.
+void TestQuitSaves::quitSendsQueuedCrops() {
+    QFETCH(int, delayMs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString order = dir.path() + "/order/";
+    QVERIFY(fixtures::putFile(order + "成品/" + kName, fixtures::cameraLikeJpeg(QSize(1600, 1200), 5)));
+    QVERIFY(QDir().mkpath(order + "汰片"));
+    pvfix::Service service;
+    service.setPicPath(order);
+    service.standIn->route("order", "updateorderpic", [](const standin::Request&) {
+        return standin::Reply::ok().delayed(kRecordDelayMs);
+    });
+
+    ChildSeen seen;
+    runChild({kCropsChildFlag, order, service.standIn.baseUrl(), QString::number(delayMs)}, &seen);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(seen.underWay, qPrintable(seen.out));
+    checkTwoFrames(service.requests("updateorderpic"), kName);
+    QCOMPARE(seen.shown, QStringList());
+}
+
+void TestQuitSaves::workspaceCloseSendsQueuedTexts_data() {
+    QTest::addColumn<QString>("action");  // what the products panel posts
+    QTest::addColumn<QString>("field");   // the field that carries the text
+    QTest::newRow("a product's requirement") << "updategooddescr"
+                                             << "descr";
+    QTest::newRow("the overall requirement") << "updateorderdescr"
+                                             << "orderdescr";
+}
+
+// Two texts typed one after the other into the products panel while the service takes
+// 1.5 s to answer: the second waits for the first's answer. The workspace closed at once
+// stays until both have been answered, the text typed last reaching the service last.
+void TestQuitSaves::workspaceCloseSendsQueuedTexts() {
+    QFETCH(QString, action);
+    QFETCH(QString, field);
+    std::unique_ptr<StandInFixture> service;
+    std::unique_ptr<BoxRecorder> boxes;
+    Config::isLocked = false;
+    QVERIFY(openSampleSession(service, boxes, true));
+    (*service)->route("order", action,
+                      [](const standin::Request&) { return standin::Reply::ok().delayed(kRecordDelayMs); });
+    QPointer<SelectPhotoView> workspace = openWorkspaceFromSearch();
+    auto cleanup = qScopeGuard([&]() { closeSampleWorkspace(workspace, service, boxes); });
+    QVERIFY(workspace);
+    ProductDlg* products = workspace->productDlg();
+    const QString productId = ProductData::m_products.first().id;
+    const QStringList texts{"背景换成白色", "背景换成白色 & 去痘"};
+    for (const QString& text : texts) {
+        if (action == "updategooddescr") {
+            products->postProReq(productId, text);
+        } else {
+            ProductData::m_orderDescr = text;
+            products->postAllProductReq();
+        }
+    }
+    QVERIFY(!workspace->close());
+    QTRY_VERIFY(workspace.isNull());
+    QStringList sent;
+    for (const standin::Request& request : (*service)->requests(action))
+        sent << request.field(field);
+    QCOMPARE(sent, texts);
+    waitForRepeatedSearch();
+    QCOMPARE(boxes->texts(), QStringList{"确认关闭选片系统？"});
 }
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0)
-        return runProgram(argc, argv);
+        return runProgram(argc, argv, false);
+    if (argc > 1 && qstrcmp(argv[1], kCropsChildFlag) == 0)
+        return runProgram(argc, argv, true);
     QApplication app(argc, argv);
     TestQuitSaves test;
     QTEST_SET_MAIN_SOURCE_PATH

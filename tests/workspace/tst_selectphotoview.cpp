@@ -277,11 +277,12 @@ void TestSelectPhotoView::requirementReply_data() {
     QTest::newRow("text") << standin::Reply::ok({{"orderdescr", "背景换成白色 & 去痘"}}) << QStringList()
                           << "背景换成白色 & 去痘";
     QTest::newRow("missing text") << standin::Reply::ok() << QStringList() << "";
+    // A failed answer leaves the text empty: the order opened before left "old text",
+    // which is never this order's.
     QTest::newRow("refused") << standin::Reply::fail("订单不存在")
-                             << QStringList{"查询产品信息错误：订单不存在"} << "old text";
-    QTest::newRow("http 502") << standin::Reply::httpError(502) << QStringList{"网络请求错误\n502"}
-                              << "old text";
-    QTest::newRow("not json") << standin::Reply::text("oops") << QStringList() << "old text";
+                             << QStringList{"查询产品信息错误：订单不存在"} << "";
+    QTest::newRow("http 502") << standin::Reply::httpError(502) << QStringList{"网络请求错误\n502"} << "";
+    QTest::newRow("not json") << standin::Reply::text("oops") << QStringList() << "";
 }
 
 void TestSelectPhotoView::requirementReply() {
