@@ -9,6 +9,7 @@
 #include "msgbox.h"
 #include "orderpaths.h"
 #include "releaselater.h"
+#include "retiredpool.h"
 #include "sharefolder.h"
 
 #include <qplatformdefs.h>
@@ -1053,6 +1054,9 @@ QThreadPool* ImageData::batchPool() {
     if (!m_batchPool) {
         m_batchPool = new QThreadPool(this);
         m_batchPool->setMaxThreadCount(1);
+        // The store lasts as long as the program: a batch of moves under way at the end
+        // ends (after the photo it is at, once its window has gone) before the program.
+        finishAtExit(m_batchPool);
     }
     return m_batchPool;
 }

@@ -5,6 +5,7 @@
 #include "core/x11/blockedclose.h"
 #include "core/x11/modalhideguard.h"
 #include "logging.h"
+#include "retiredpool.h"
 #include "singleapplication.h"
 #include "startwindow.h"
 #include "tcpnodelay.h"
@@ -51,11 +52,17 @@ int main(int argc, char** argv) {
                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
 
-    const std::unique_ptr<QWidget> start(makeStartWindow());
+    std::unique_ptr<QWidget> start(makeStartWindow());
     start->show();
     const int code = app.exec();
     // The loop ended with work still under way (it never does when the last window
     // closes, which waits for that work): the saves and their requests end first.
     UnfinishedWork::finishBeforeExit();
+    // Then the windows go, and what their picture jobs and the store's moves still do
+    // ends while Qt's fonts, image readers and the application object are all still
+    // there: no worker runs into the program's end.
+    start.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    finishBackgroundWork();
     return code;
 }

@@ -1,6 +1,8 @@
 #include "retiredpool.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <chrono>
@@ -16,15 +18,35 @@ struct Retired {
     int running = 0;
 };
 
-// Never destroyed: a retiring thread may outlive the program's statics when quitting
-// gave up waiting for it.
+// Never destroyed: a retiring thread ends its last step (this lock) after the wait for
+// it at the program's end has returned.
 Retired& retired() {
     static Retired* const state = new Retired;
     return *state;
 }
 
-// How long quitting waits for what was retired.
-constexpr int kQuitWaitMs = 5000;
+// The pools handed to finishAtExit. GUI thread only.
+QList<QPointer<QThreadPool>>& lastingPools() {
+    static QList<QPointer<QThreadPool>> pools;
+    return pools;
+}
+
+// The application object's end waits for what is left, for a program (or a test) that
+// did not call finishBackgroundWork itself.
+void waitAtTheEnd() {
+    static std::once_flag once;
+    std::call_once(once, []() { qAddPostRoutine(finishBackgroundWork); });
+}
+
+bool allIdle() {
+    if (retiredPoolCount() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0)
+        return false;
+    for (const QPointer<QThreadPool>& pool : qAsConst(lastingPools())) {
+        if (pool && pool->activeThreadCount() > 0)
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -34,8 +56,7 @@ void retirePool(QThreadPool* pool, bool keepQueued) {
     if (!keepQueued)
         pool->clear();
     pool->setParent(nullptr);
-    static std::once_flag quitWait;
-    std::call_once(quitWait, []() { qAddPostRoutine([]() { waitForRetiredPools(kQuitWaitMs); }); });
+    waitAtTheEnd();
     Retired& state = retired();
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
@@ -48,6 +69,31 @@ void retirePool(QThreadPool* pool, bool keepQueued) {
         --state.running;
         state.ended.notify_all();
     }).detach();
+}
+
+void finishAtExit(QThreadPool* pool) {
+    if (!pool)
+        return;
+    lastingPools().append(QPointer<QThreadPool>(pool));
+    waitAtTheEnd();
+}
+
+void finishBackgroundWork() {
+    // A job may start another on a different pool (an icon job's smooth scale runs its
+    // segments on the global pool; a move's follow-up goes to the global pool): wait
+    // until all are quiet at once.
+    do {
+        {
+            Retired& state = retired();
+            std::unique_lock<std::mutex> lock(state.mutex);
+            state.ended.wait(lock, [&state]() { return state.running == 0; });
+        }
+        for (const QPointer<QThreadPool>& pool : qAsConst(lastingPools())) {
+            if (pool)
+                pool->waitForDone();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    } while (!allIdle());
 }
 
 bool waitForRetiredPools(int msecs) {

@@ -8,6 +8,9 @@
 #   scripts/test.sh --busy      the plain build, its tests run beside one busy process
 #                               per core (a CPU loop each, ended when the script ends),
 #                               as on a machine shared with other work
+#   scripts/test.sh --busy=N    the same with N busy processes per core (a whole number,
+#                               1 or more): --busy=3 is a machine three times
+#                               oversubscribed, which every test must pass on
 #
 # The options may be combined (--sanitize --busy). A test must pass on a busy machine:
 # --busy is the way to check that it does. The tests run with a temporary folder (TMPDIR)
@@ -25,14 +28,24 @@ cd "$(dirname "$0")/.."
 
 SANITIZE=""
 BUSY=""
+usage() {
+  echo "usage: scripts/test.sh [--sanitize] [--busy[=N]]" >&2
+  exit 2
+}
 for arg in "$@"; do
   case "$arg" in
     --sanitize) SANITIZE=1 ;;
     --busy) BUSY=1 ;;
-    *)
-      echo "usage: scripts/test.sh [--sanitize] [--busy]" >&2
-      exit 2
+    --busy=*)
+      BUSY=${arg#--busy=}
+      # A whole number of busy processes per core, at least one.
+      case "$BUSY" in
+        '' | *[!0-9]*) usage ;;
+      esac
+      BUSY=$((10#$BUSY))
+      [ "$BUSY" -ge 1 ] || usage
       ;;
+    *) usage ;;
   esac
 done
 BUILD_DIR=build
@@ -92,9 +105,9 @@ echo "Display tests run on Xvfb $TEST_DISPLAY."
 cmake -S . -B "$BUILD_DIR" -DKESTRIMO_TEST_DISPLAY="$TEST_DISPLAY" >/dev/null
 
 if [ -n "$BUSY" ]; then
-  # One process per core that only spins, started after the build so that it weighs on
-  # the tests alone; each is ended by the exit trap.
-  for _ in $(seq 1 "$(nproc)"); do
+  # BUSY processes per core that only spin, started after the build so that they weigh
+  # on the tests alone; each is ended by the exit trap.
+  for _ in $(seq 1 $((BUSY * $(nproc)))); do
     bash -c 'while :; do :; done' &
     BUSY_PIDS+=("$!")
   done

@@ -53,7 +53,7 @@ void answerWith(StandInFixture& standIn, const char* action, const QByteArray& r
 QNetworkReply* postFinished(QObject& window, const QString& url) {
     QNetworkReply* r = Net::postForm(&window, url, FormBody().add("token", Config::token));
     QSignalSpy finished(r, &QNetworkReply::finished);
-    return r->isFinished() || finished.wait(5000) ? r : nullptr;
+    return r->isFinished() || finished.wait(kHangLimitMs) ? r : nullptr;
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void TestHttpRequest::bodyEncoding() {
     QObject window;
     HttpRequest* req = HttpRequest::startNetRequest(Config::urlUpdateOrderDescr, body, false, &window);
     QSignalSpy ok(req, &HttpRequest::netSuccessInfo);
-    QVERIFY(ok.wait(5000));
+    QVERIFY(ok.wait(kHangLimitMs));
 
     const standin::Request got = standIn.last("updateorderdescr");
     QCOMPARE(got.fieldNames(), QStringList({"token", "descr", "shopid", "note"}));
@@ -237,8 +237,8 @@ void TestHttpRequest::requestLogMasksSecrets() {
     qInstallMessageHandler(previous);
     QSignalSpy ok(req, &HttpRequest::netSuccessInfo);
     QSignalSpy finished(loginReply, &QNetworkReply::finished);
-    QVERIFY(ok.wait(5000));
-    QVERIFY(finished.count() || finished.wait(5000));
+    QVERIFY(ok.wait(kHangLimitMs));
+    QVERIFY(finished.count() || finished.wait(kHangLimitMs));
     loginReply->deleteLater();
 
     const QString log = g_logged.join('\n');
@@ -310,7 +310,7 @@ void TestHttpRequest::helperReplies() {
     QSignalSpy ok(req, &HttpRequest::netSuccessInfo);
     QSignalSpy err(req, &HttpRequest::netErrorInfo);
     QSignalSpy gone(req, &QObject::destroyed);
-    QVERIFY(gone.wait(5000));  // the request object releases itself once handled
+    QVERIFY(gone.wait(kHangLimitMs));  // the request object releases itself once handled
     QCOMPARE(ok.count(), successes);
     QCOMPARE(err.count(), errors);
     if (boxText.isEmpty()) {
@@ -360,7 +360,7 @@ void TestHttpRequest::inlineReplyPath() {
     QSignalSpy released(r, &QObject::destroyed);
     QJsonObject obj;
     QCOMPARE(int(ReplyCheck::check(r, "查询订单错误：", &obj)), outcome);
-    QVERIFY(released.wait(10000));
+    QVERIFY(released.wait(kHangLimitMs));
     if (boxText.isEmpty()) {
         QCOMPARE(boxes.count(), 0);
     } else {
@@ -399,7 +399,7 @@ void TestHttpRequest::networkOnlyCheck() {
     QVERIFY(r);
     QSignalSpy released(r, &QObject::destroyed);
     QCOMPARE(ReplyCheck::checkNetwork(r), reached);
-    QVERIFY(released.wait(10000));
+    QVERIFY(released.wait(kHangLimitMs));
     QCOMPARE(recorder.texts(), boxes);
     if (!boxes.isEmpty()) {
         QCOMPARE(recorder.last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
@@ -452,12 +452,12 @@ bool TestHttpRequest::postAndWait(bool helper, const QString& url, const FormBod
         QSignalSpy gone(req, &QObject::destroyed);
         if (errors)
             connect(req, &HttpRequest::netErrorInfo, [errors](const QString& e) { *errors << e; });
-        return gone.wait(10000);
+        return gone.wait(kHangLimitMs);
     }
     QObject window;
     QNetworkReply* r = Net::postForm(&window, url, body);
     QSignalSpy finished(r, &QNetworkReply::finished);
-    if (!finished.wait(10000))
+    if (!finished.wait(kHangLimitMs))
         return false;
     ReplyCheck::check(r, "出错了：");
     return true;
@@ -638,7 +638,7 @@ void TestHttpRequest::connectionsSendWithoutDelay() {
     const QList<int> flags = noDelayOfConnectionsTo(standIn->port());
     standIn->release("nodelay");
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    QVERIFY(reply->isFinished() || finished.wait(5000));
+    QVERIFY(reply->isFinished() || finished.wait(kHangLimitMs));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     reply->deleteLater();
     QVERIFY(!flags.isEmpty());
@@ -647,7 +647,7 @@ void TestHttpRequest::connectionsSendWithoutDelay() {
 
     QUdpSocket udp;
     udp.connectToHost(QHostAddress::LocalHost, quint16(standIn->port()));
-    QVERIFY(udp.waitForConnected(1000));
+    QVERIFY(udp.waitForConnected(kHangLimitMs));
 }
 
 namespace {
@@ -812,7 +812,7 @@ void TestHttpRequest::eachThreadHasItsOwnManager() {
     QVERIFY(own);
     QVERIFY(own.data() != gui);
     thread.quit();
-    QVERIFY(thread.wait(10000));
+    QVERIFY(thread.wait(kHangLimitMs));
     QVERIFY(own.isNull());
     QCOMPARE(Net::serviceManager(), gui);
 }
@@ -946,9 +946,12 @@ void TestHttpRequest::uploadEndsOnlyWhenItsBytesStop_data() {
     QTest::addColumn<bool>("answered");
     QTest::addColumn<int>("transferTimeout");
     QTest::addColumn<bool>("arrives");
-    // 200 KB a second over a second is the rule below.
-    QTest::newRow("paced over several windows") << 1000000 << 6000000 << true << 30000 << true;
-    QTest::newRow("trickled below the rule") << 50000 << 6000000 << true << 30000 << false;
+    // 10 KB a second over two seconds is the rule below. The paced upload goes out a hundred
+    // times faster than the rule asks, and outlasts several windows even when the socket
+    // buffers take megabytes at once: a busy machine that lets the service read only a
+    // fiftieth of its pace still keeps it. The trickle is a fifth of the rule's rate.
+    QTest::newRow("paced over several windows") << 1000000 << 16000000 << true << 30000 << true;
+    QTest::newRow("trickled below the rule") << 2000 << 6000000 << true << 30000 << false;
     QTest::newRow("sent, then no answer") << 0 << 64 * 1024 << false << 2000 << false;
 }
 
@@ -965,9 +968,9 @@ void TestHttpRequest::uploadEndsOnlyWhenItsBytesStop() {
     standIn->script("Publicapi", "upload", "plupload",
                     answered ? standin::Reply::text(answer) : standin::Reply::silent());
     standIn->readBodiesAt("plupload", readRate);
-    const int window = answered ? 1000 : 30000;
+    const int window = answered ? 2000 : 30000;
     SlowTransfer::setWindow(window);
-    SlowTransfer::setMinRate(answered ? 200000 : 0);
+    SlowTransfer::setMinRate(answered ? 10000 : 0);
     Net::setTransferTimeout(transferTimeout);
     const auto restore = qScopeGuard([]() {
         SlowTransfer::setWindow(0);

@@ -37,7 +37,7 @@ void TestLogging::rules() {
     env.insert("KESTRIMO_LOGGING_PROBE", "1");
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(kHangLimitMs));
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), expected);
 }

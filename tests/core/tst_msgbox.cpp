@@ -96,7 +96,7 @@ void TestMsgBox::serviceMessageIsCut() {
     QNetworkReply* r =
         Net::postForm(&window, Config::urlOrderMessage, FormBody().add("token", Config::token));
     QSignalSpy finished(r, &QNetworkReply::finished);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kHangLimitMs));
     QCOMPARE(int(ReplyCheck::check(r, "查询订单错误：")), int(ReplyCheck::Refused));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text.size(), MsgBox::kMaxTextLength);

@@ -178,7 +178,7 @@ private slots:
         env.insert(QStringLiteral("KESTRIMO_TEMPDIR_PROBE"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(kHangLimitMs));
         QCOMPARE(child.exitCode() == 0, usable);
         if (usable) {
             QVERIFY(QFileInfo(path).isDir());

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 class TestRetiredPool : public QObject {
     Q_OBJECT
@@ -94,6 +95,46 @@ private slots:
         release->release();
         QVERIFY(waitForRetiredPools(kHangLimitMs));
         QCOMPARE(retiredPoolCount(), 0);
+    }
+
+    // The program's end waits for everything still under way, also work that one job hands
+    // on to another pool: a retired pool's job starts one on the global pool, which starts
+    // one on a pool of the program's own. Each waits until the one before it has gone on,
+    // so the last begins only after the wait has seen the others end. When the wait
+    // returns, the last has run and nothing retired is left.
+    void endWaitsForWorkHandedOn() {
+        auto started = std::make_shared<QSemaphore>();
+        auto go = std::make_shared<QSemaphore>();
+        auto ran = std::make_shared<QAtomicInt>(0);
+        auto* lasting = new QThreadPool(this);
+        finishAtExit(lasting);
+        const auto stage = [started, go]() {
+            started->release();
+            go->acquire();
+        };
+        auto* pool = new QThreadPool;
+        pool->start([stage, ran, lasting]() {
+            stage();
+            QThreadPool::globalInstance()->start([stage, ran, lasting]() {
+                stage();
+                lasting->start([stage, ran]() {
+                    stage();
+                    ran->fetchAndAddOrdered(1);
+                });
+            });
+        });
+        retirePool(pool);
+        std::thread opener([started, go]() {
+            for (int n = 0; n < 3; ++n) {
+                started->acquire();
+                go->release();
+            }
+        });
+        finishBackgroundWork();
+        opener.join();
+        QCOMPARE(ran->loadAcquire(), 1);
+        QCOMPARE(retiredPoolCount(), 0);
+        QCOMPARE(lasting->activeThreadCount(), 0);
     }
 };
 

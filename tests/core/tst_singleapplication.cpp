@@ -49,7 +49,7 @@ void TestSingleApplication::init() {
 void TestSingleApplication::cleanup() {
     for (QProcess* p : qAsConst(m_processes)) {
         p->kill();
-        p->waitForFinished(5000);
+        p->waitForFinished(kHangLimitMs);
         delete p;
     }
     m_processes.clear();
@@ -84,11 +84,11 @@ bool TestSingleApplication::answers() const {
 
 void TestSingleApplication::secondStartSaysSoAndRuns() {
     QProcess* first = start();
-    QVERIFY(first->waitForStarted(5000));
+    QVERIFY(first->waitForStarted(kHangLimitMs));
     QTRY_VERIFY_WITH_TIMEOUT(answers(), 10000);
 
     QProcess* second = start();
-    QVERIFY(second->waitForStarted(5000));
+    QVERIFY(second->waitForStarted(kHangLimitMs));
     QByteArray err;
     const QByteArray line = (kName + " already running.\n").toUtf8();
     QTRY_VERIFY_WITH_TIMEOUT((err += second->readAllStandardError()).contains(line), 10000);
@@ -108,7 +108,7 @@ void TestSingleApplication::staleNameIsReplaced() {
     QVERIFY(!answers());
 
     QProcess* p = start();
-    QVERIFY(p->waitForStarted(5000));
+    QVERIFY(p->waitForStarted(kHangLimitMs));
     QTRY_VERIFY_WITH_TIMEOUT(answers(), 10000);
     QVERIFY(!p->readAllStandardError().contains("already running"));
 }
@@ -125,7 +125,7 @@ void TestSingleApplication::uiScaleFollowsScreen() {
     QFETCH(QString, dpi);
     QFETCH(QByteArray, line);
     QProcess* p = start(dpi);
-    QVERIFY(p->waitForStarted(5000));
+    QVERIFY(p->waitForStarted(kHangLimitMs));
     QByteArray err;
     QTRY_VERIFY_WITH_TIMEOUT((err += p->readAllStandardError()).contains("Horizontal DPI:"), 10000);
     QVERIFY2(err.contains(line), err.constData());

@@ -181,7 +181,7 @@ private:
 
     // Runs what the pool posted to the GUI thread.
     static void deliverPosted(QThreadPool& pool) {
-        QVERIFY(pool.waitForDone(60000));
+        QVERIFY(pool.waitForDone(kHangLimitMs));
         QCoreApplication::sendPostedEvents();
     }
 
@@ -296,7 +296,7 @@ private slots:
         QThreadPool pool;
         g_fullScreenOpen = openWhenMade;
         ThumbnailThread::start(&pool, new ThumbnailThread(&receiver, picture, false, fromFullScreen));
-        QVERIFY(pool.waitForDone(60000));
+        QVERIFY(pool.waitForDone(kHangLimitMs));
         g_fullScreenOpen = openAtDelivery;
         QCoreApplication::sendPostedEvents();
         QCOMPARE(receiver.calls.size(), delivered ? 1 : 0);
@@ -355,7 +355,7 @@ private slots:
             deliverPosted(pool);
         } else {
             release.release();
-            QVERIFY(pool.waitForDone(60000));
+            QVERIFY(pool.waitForDone(kHangLimitMs));
             delete receiver;
             QCoreApplication::sendPostedEvents();
         }
@@ -502,7 +502,7 @@ private slots:
         if (kind == ThumbJobKind::UprightAllJob) {
             ImageData::getInstance()->importImage(All);
             // The opening's sweep of leftovers runs on the global pool: not counted here.
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
         }
         const QString albumDir = album == All ? OrderPaths::originalDir() : OrderPaths::fineDir();
         const QString copies = album == All ? OrderPaths::thumbDir() : OrderPaths::fineThumbDir();
@@ -530,7 +530,7 @@ private slots:
         for (ThumbnailThread* job : qAsConst(jobs))
             ThumbnailThread::start(&pool, job);
         QTRY_COMPARE(receiver.calls.size(), kind == ThumbJobKind::SheetThumbsJob ? 1 : count);
-        QVERIFY(pool.waitForDone(60000));
+        QVERIFY(pool.waitForDone(kHangLimitMs));
 
         QMap<QString, int> expected;
         for (const QString& folder : qAsConst(folders))
@@ -619,7 +619,7 @@ private slots:
         for (int i = 1; i <= photos; ++i) {
             QTRY_COMPARE_WITH_TIMEOUT(follower.turned.size(), i, 20000);
             // The job's thread is free while the follower holds the photo's records.
-            QVERIFY(pool.waitForDone(20000));
+            QVERIFY(pool.waitForDone(kHangLimitMs));
             QCOMPARE(pool.activeThreadCount(), 0);
             if (i < photos) {
                 QCOMPARE(follower.ended, 0);
@@ -720,13 +720,13 @@ private slots:
 
         QThreadPool pool;
         ThumbnailThread::start(&pool, new ThumbnailThread(image, nullptr, 88));
-        QVERIFY(pool.waitForDone(60000));
+        QVERIFY(pool.waitForDone(kHangLimitMs));
         const QByteArray first = fileBytes(preview);
         QVERIFY(!first.isEmpty());
 
         image.setRect(QRect(100, 100, 500, 400), false);
         ThumbnailThread::start(&pool, new ThumbnailThread(image, nullptr, 88));
-        QVERIFY(pool.waitForDone(60000));
+        QVERIFY(pool.waitForDone(kHangLimitMs));
         const QByteArray second = fileBytes(preview);
         QCOMPARE(QImageReader(preview).size(), QSize(88, 88));
         QVERIFY(second != first);
@@ -753,7 +753,7 @@ private slots:
         }
         windowPool.clear();
         release.release();
-        QVERIFY(windowPool.waitForDone(60000));
+        QVERIFY(windowPool.waitForDone(kHangLimitMs));
         QTRY_COMPARE(other.calls.size(), images.size());
         QCoreApplication::sendPostedEvents();
         QCOMPARE(window.calls.size(), 0);
@@ -790,7 +790,7 @@ private slots:
         });
         thread.start();
         QTRY_COMPARE(emitted, 1);
-        QVERIFY(thread.wait(60000));
+        QVERIFY(thread.wait(kHangLimitMs));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(emitted, 1);
         QVERIFY(onGuiThread);

@@ -133,7 +133,7 @@ void TestTipDialogs::tipClosesAfterCarriedOverDuration() {
     QVERIFY(closeTimer && closeTimer->isActive());
     QCOMPARE(closeTimer->interval(), 1000);  // not the 1500 it would have without the carry-over
     QCOMPARE(finished.count(), 0);           // the close timer, nothing else, ends it
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kHangLimitMs));
     QCOMPARE(finished.count(), 1);
     QVERIFY(!gif->isVisible());
     QTRY_VERIFY(tip.isNull());  // closed with delete-on-close
@@ -147,7 +147,7 @@ void TestTipDialogs::moviceClosesItselfUnshown() {
     QSignalSpy finished(notice.data(), &MoviceDialog::finishTipDailog);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kHangLimitMs));
     QVERIFY(clock.elapsed() >= 900);
     QCOMPARE(finished.count(), 1);
     QTRY_VERIFY(notice.isNull());

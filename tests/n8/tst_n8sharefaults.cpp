@@ -284,7 +284,7 @@ void TestN8ShareFaults::readBackRefusesLinksAndSpecialFiles() {
         QVERIFY(fixtures::putFile(path, "<l><p><id>1</id></p></l>"));
     m_boxes->clear();
     QVERIFY(QMetaObject::invokeMethod(panel.get(), "clickSynN8Photo"));
-    QVERIFY(submitted.wait(15000));
+    QVERIFY(submitted.wait(kHangLimitMs));
     QCOMPARE(count("syncgoods"), 1);
     verifyNothingLocalPosted();
 }

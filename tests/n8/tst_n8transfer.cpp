@@ -53,7 +53,7 @@ void staffTransfer(Receiver* receiver, const QJsonArray& stores) {
     worker.m_stores = stores;
     worker.m_localFolders = N8thread::localFolders(stores);
     worker.start();
-    QVERIFY(worker.wait(10000));
+    QVERIFY(worker.wait(kHangLimitMs));
 }
 
 bool finished(const Receiver& receiver) {
@@ -157,7 +157,7 @@ void TestN8Transfer::storeCheck() {
         check.m_stores = stores;
         check.m_localFolders = N8thread::localFolders(stores);
         check.start();
-        QVERIFY(check.wait(10000));
+        QVERIFY(check.wait(kHangLimitMs));
     }
     QTRY_COMPARE(receiver.stores.size(), 2);
     QCOMPARE(receiver.stores.at(0).first, (QJsonArray{a, mapped}));  // the records whole
@@ -182,7 +182,7 @@ void TestN8Transfer::workerReportsEachStore() {
     worker.m_localFolders = N8thread::localFolders(worker.m_stores);
     worker.m_serial = 7;
     worker.start();
-    QVERIFY(worker.wait(10000));
+    QVERIFY(worker.wait(kHangLimitMs));
     QTRY_COMPARE(receiver.reports.size(), 5);
 
     const QString doc = N8Files::listDocument(N8DataType::Product, kPersons);
@@ -405,7 +405,7 @@ void TestN8Transfer::storeFoldersAreChecked() {
     check.m_stores = all;
     check.m_localFolders = N8thread::localFolders(all);
     check.start();
-    QVERIFY(check.wait(10000));
+    QVERIFY(check.wait(kHangLimitMs));
     QTRY_COMPARE(receiver.stores.size(), 1);
     QCOMPARE(receiver.stores.at(0).first, QJsonArray{good});
     QCOMPARE(receiver.stores.at(0).second, QString("D,R,U"));

@@ -150,7 +150,7 @@ std::unique_ptr<Login> TestLogin::makeLogin() {
     auto* check = login->findChild<HttpRequest*>();
     if (check) {
         QSignalSpy answered(check, &HttpRequest::destroyed);
-        answered.wait(5000);
+        answered.wait(kHangLimitMs);
     }
     return login;
 }

@@ -23,7 +23,7 @@ QJsonObject post(const QString& url, const FormBody& body) {
     const QByteArray data = body.toByteArray();
     QNetworkReply* reply = nam.post(Net::formRequest(url, data.size()), data);
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!reply->isFinished() && !done.wait(10000))
+    if (!reply->isFinished() && !done.wait(kHangLimitMs))
         return QJsonObject();
     reply->deleteLater();
     return QJsonDocument::fromJson(reply->readAll()).object();

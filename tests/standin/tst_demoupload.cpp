@@ -34,7 +34,7 @@ QJsonObject upload(const QString& orderPhotoId, const QString& name, const QByte
     QNetworkReply* reply = nam.post(QNetworkRequest(QUrl(Config::urlPlupload)), multi);
     multi->setParent(reply);
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!reply->isFinished() && !done.wait(10000))
+    if (!reply->isFinished() && !done.wait(kHangLimitMs))
         return QJsonObject();
     reply->deleteLater();
     return QJsonDocument::fromJson(reply->readAll()).object();

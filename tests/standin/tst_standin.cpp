@@ -47,7 +47,7 @@ QByteArray fileBytes() {
 QByteArray finish(QNetworkReply* r) {
     QSignalSpy done(r, &QNetworkReply::finished);
     if (!r->isFinished())
-        done.wait(5000);
+        done.wait(kHangLimitMs);
     r->deleteLater();
     return r->readAll();
 }
@@ -348,7 +348,7 @@ void TestStandIn::trickledReply() {
 
     QNetworkReply* coming = post(nam, url + "long", "");
     QSignalSpy progress(coming, &QNetworkReply::downloadProgress);
-    QVERIFY(progress.wait(10000));
+    QVERIFY(progress.wait(kHangLimitMs));
     QElapsedTimer stopping;
     stopping.start();
     server.stop();

@@ -61,7 +61,7 @@ public:
         m_page.setViewportSize(QSize(1200, 900));
         QSignalSpy loaded(m_page.mainFrame(), &QWebFrame::loadFinished);
         m_page.mainFrame()->setHtml(html, QUrl());
-        if (loaded.isEmpty() && !loaded.wait(10000))
+        if (loaded.isEmpty() && !loaded.wait(kHangLimitMs))
             return false;
         m_page.setViewportSize(m_page.mainFrame()->contentsSize());
         return loaded.first().first().toBool();
@@ -145,7 +145,7 @@ QString pdfText(const QString& html, const QString& pdfPath) {
     QProcess process;
     process.start(QStringLiteral("pdftotext"),
                   {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath, "-"});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(kHangLimitMs) || process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -844,7 +844,7 @@ QStringList pdfPages(const QString& pdf, bool layout) {
     if (layout)
         args.prepend(QStringLiteral("-layout"));
     process.start(QStringLiteral("pdftotext"), args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(kHangLimitMs) || process.exitCode() != 0)
         return {};
     QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
     while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
@@ -857,7 +857,7 @@ QMap<int, int> photoPicturesByPage(const QString& pdf) {
     QProcess process;
     process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     QMap<int, int> pages;
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(kHangLimitMs) || process.exitCode() != 0)
         return pages;
     for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
         const QStringList words = line.split(' ', Qt::SkipEmptyParts);
@@ -1039,7 +1039,7 @@ QString pdfPage(const QString& pdf, int n) {
     process.start(QStringLiteral("pdftotext"),
                   {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n),
                    QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+    if (!process.waitForFinished(kHangLimitMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());

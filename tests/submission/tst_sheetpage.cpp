@@ -70,7 +70,7 @@ QString readyMadePage(const QString& content) {
 QString run(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);
-    process.waitForFinished(60000);
+    process.waitForFinished(kHangLimitMs);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -122,7 +122,7 @@ private slots:
         SheetOutput::prepareView(&view);
         QSignalSpy loaded(&view, &QWebView::loadFinished);
         SheetOutput::show(&view, QStringLiteral("<p>字</p>"));
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(kHangLimitMs));
     }
 
     void cleanupTestCase() {
@@ -194,7 +194,7 @@ private slots:
         probe.start();
         SheetOutput::show(&view, page);
         page.clear();
-        QVERIFY(loaded.wait(60000));
+        QVERIFY(loaded.wait(kHangLimitMs));
         QTRY_VERIFY_WITH_TIMEOUT(
             view.page()->networkAccessManager()->findChildren<QNetworkReply*>().isEmpty(), 60000);
         checkShown(view.page()->mainFrame(), "picture iframe");

@@ -84,7 +84,7 @@ QByteArray fileBytes(const QString& path) {
 QString run(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);
-    process.waitForFinished(30000);
+    process.waitForFinished(kHangLimitMs);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -601,7 +601,7 @@ private slots:
         QNetworkReply* album = closed->findChild<QNetworkReply*>();
         QVERIFY(album);
         QSignalSpy trickling(album, &QNetworkReply::downloadProgress);
-        QVERIFY(trickling.wait(10000));
+        QVERIFY(trickling.wait(kHangLimitMs));
         closed->close();
         QTRY_VERIFY(closed.isNull());
         // The open sheet's answer is given up and told; then no request is left.
@@ -1481,7 +1481,7 @@ private slots:
         auto get = [&](const QString& url) {
             QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
             QSignalSpy done(reply, &QNetworkReply::finished);
-            done.wait(10000);
+            done.wait(kHangLimitMs);
             reply->deleteLater();
             return qMakePair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                              reply->readAll());

@@ -259,7 +259,7 @@ void TestSubmitandPrint::cleanup() {
         HttpRequest* probe = HttpRequest::startNetRequest(
             m_service->baseUrl() + "/index.php?g=Probe&m=probe&a=flush", QByteArray(), false, &asker);
         QSignalSpy flushed(probe, &HttpRequest::netSuccessInfo);
-        QVERIFY(flushed.wait(10000));
+        QVERIFY(flushed.wait(kHangLimitMs));
     }
     closeSampleSession(m_service, m_boxes);
     ImageData::getInstance()->clearAll();

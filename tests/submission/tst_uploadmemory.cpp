@@ -157,7 +157,7 @@ private:
 
 void TestUploadMemory::initTestCase() {
     m_service.start(QCoreApplication::applicationFilePath(), {"--serve"});
-    QVERIFY(m_service.waitForReadyRead(10000));
+    QVERIFY(m_service.waitForReadyRead(kHangLimitMs));
     const int port = m_service.readLine().trimmed().toInt();
     QVERIFY(port > 0);
     Config::rebuildUrls(QString("http://127.0.0.1:%1").arg(port));
@@ -185,7 +185,7 @@ QList<QJsonObject> TestUploadMemory::received() {
 void TestUploadMemory::cleanupTestCase() {
     m_boxes.reset();
     m_service.closeWriteChannel();
-    QVERIFY(m_service.waitForFinished(10000));
+    QVERIFY(m_service.waitForFinished(kHangLimitMs));
 }
 
 // Files too large to be read ahead are read at their turn, so one is held at a time:

@@ -13,7 +13,7 @@ QJsonObject postAndWait(const QString& url, const FormBody& body) {
     QObject asker;
     HttpRequest* request = HttpRequest::startNetRequest(url, body, false, &asker);
     QSignalSpy spy(request, &HttpRequest::netSuccessInfo);
-    if (!spy.wait(10000))
+    if (!spy.wait(kHangLimitMs))
         return QJsonObject();
     return spy.at(0).at(0).toJsonObject();
 }

@@ -438,7 +438,7 @@ void TestClosingDialogs::workspaceClosedDuringUpright() {
     QVERIFY(std::any_of(windows.begin(), windows.end(),
                         [](QWidget* w) { return qobject_cast<SearchOrder*>(w) && w->isVisible(); }));
     QTRY_VERIFY_WITH_TIMEOUT(records.isNull(), 20000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     QStringList turned;
     for (const QString& name : qAsConst(tagged)) {
         const QString file = FileOperation::resolveCaseInsensitive(order + "成品/", name);

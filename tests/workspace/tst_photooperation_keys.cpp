@@ -817,8 +817,8 @@ void TestPhotoOperationKeys::closeDuringBatchNeverWaits() {
     panel.reset();
     QVERIFY(!write.isFinished());  // the close did not wait for the batch
     gate.release();
-    QVERIFY(writer.waitForDone(10000));
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(writer.waitForDone(kHangLimitMs));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     QTRY_VERIFY_WITH_TIMEOUT(store->folderChanges() >= changes + 2, 5000);  // the report was taken
     store->setPendingWrite(QFuture<void>());
 

@@ -165,7 +165,7 @@ void TestPhotoOperationN8::handOverThenExitReadsBackOnce() {
 
     // The tool fills the folder and exits: one read-back, one syncgoods.
     release();
-    QVERIFY(submitted.wait(15000));
+    QVERIFY(submitted.wait(kHangLimitMs));
     QCOMPARE(submitted.takeFirst().at(0).toInt(), 1);
     QCOMPARE(count("getpath"), 3);
     QCOMPARE(count("syncgoods"), 1);
@@ -199,7 +199,7 @@ void TestPhotoOperationN8::handOverThenExitReadsBackOnce() {
     QTRY_COMPARE_WITH_TIMEOUT(toolArguments().size(), 2, 10000);
     QCOMPARE(fixtures::readFile(list), filled);
     release();
-    QVERIFY(submitted.wait(15000));
+    QVERIFY(submitted.wait(kHangLimitMs));
 }
 
 void TestPhotoOperationN8::argumentNamesSelectedFolder_data() {
@@ -241,14 +241,14 @@ void TestPhotoOperationN8::syncButtonAndClosedOverlay() {
     close->click();
     QVERIFY(!FullScreenLoading::find(panel.get()));
     release();
-    QVERIFY(submitted.wait(15000));
+    QVERIFY(submitted.wait(kHangLimitMs));
     QCOMPARE(submitted.takeFirst().at(0).toInt(), 1);
     QCOMPARE(m_boxes->texts(), QStringList{"N8数据成功同步到Morvane系统"});
 
     // "同步N8选版" reads the same folder back (its marker is there) as type 2, without overlay.
     panel->button("同步N8选版")->click();
     QVERIFY(!FullScreenLoading::find(panel.get()));
-    QVERIFY(submitted.wait(15000));
+    QVERIFY(submitted.wait(kHangLimitMs));
     QCOMPARE(submitted.takeFirst().at(0).toInt(), 2);
     QCOMPARE(count("syncgoods"), 2);
 }

@@ -548,7 +548,7 @@ void TestPhotoView::turnedPhotoShownWholeAndZoomed() {
     // The next one zooms the turned picture.
     QTest::mouseClick(button(view.get(), "BottomButton_ScaleBig"), Qt::LeftButton);
     QCOMPARE(editor->zoomStep(), 1);
-    QVERIFY(view->viewPool()->waitForDone(10000));
+    QVERIFY(view->viewPool()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
     const QImage zoomed = editor->displayImage();
     const QSize box = editor->zoomBox(1);

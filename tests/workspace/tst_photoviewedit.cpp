@@ -436,7 +436,7 @@ void TestPhotoViewEdit::deleteFinished() {
         QCOMPARE(deleted.count(), 0);
         QVERIFY(inFolder("成品", shown));
     } else {
-        QVERIFY(deleted.wait(5000));
+        QVERIFY(deleted.wait(kHangLimitMs));
         QCOMPARE(deleted.first().first().toStringList(), QStringList{moved});
         QCOMPARE(moved, shown);
         QVERIFY(!inFolder("成品", moved));
@@ -466,7 +466,7 @@ void TestPhotoViewEdit::deleteActsOnShownPhotoAndStopsShow() {
     const QString other = current();
     QVERIFY(other != shown);
     QSignalSpy deleted(view.get(), &PhotoView::sendDeleteImage);
-    QVERIFY(deleted.wait(5000));
+    QVERIFY(deleted.wait(kHangLimitMs));
     QCOMPARE(deleted.first().first().toStringList(), QStringList{shown});
     QVERIFY(inFolder("汰片", shown));
     QVERIFY(inFolder("成品", other));
@@ -491,7 +491,7 @@ void TestPhotoViewEdit::deleteWhileNextPhotoLoads() {
         QVERIFY(topLevel<addFrontDlg>().isEmpty());
         QTest::keyClick(view.get(), Qt::Key_Delete);
         blocker.release();
-        QVERIFY(deleted.wait(5000));
+        QVERIFY(deleted.wait(kHangLimitMs));
     }
     QCOMPARE(deleted.first().first().toStringList(), QStringList{"b.jpg"});
     QVERIFY(inFolder("汰片", "b.jpg"));
@@ -529,7 +529,7 @@ void TestPhotoViewEdit::deleteFinishedAskedOrLocked() {
     if (otherHotKey) {
         // The table's key works.
         QTest::keyClick(view.get(), Qt::Key_D, Qt::ControlModifier);
-        QVERIFY(deleted.wait(5000));
+        QVERIFY(deleted.wait(kHangLimitMs));
         QVERIFY(inFolder("汰片", "b.jpg"));
     }
 }
@@ -569,7 +569,7 @@ void TestPhotoViewEdit::deleteDesign() {
         QVERIFY(view->findChildren<MoviceDialog*>().isEmpty());
     } else {
         // The move runs on the store's worker; its report brings the notice.
-        QVERIFY(deleted.count() == 1 || deleted.wait(5000));
+        QVERIFY(deleted.count() == 1 || deleted.wait(kHangLimitMs));
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(deleted.first().first().toStringList(), QStringList{moved});
         QVERIFY(inFolder("设计汰片", moved));
@@ -675,7 +675,7 @@ void TestPhotoViewEdit::deletionAnimationForPanel() {
         QCOMPARE(topLevel<MoviceDialog>().size(), 1);  // a window of its own
         QCOMPARE(MoviceDialog::m_tipText, QString("删除成功"));
     }
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(kHangLimitMs));
     QCOMPARE(done.count(), 1);
     QVERIFY(inFolder("成品", "a.jpg"));  // the panel moves its own photos
 }
@@ -1085,7 +1085,7 @@ void TestPhotoViewEdit::rotateSaveTurnsFiles() {
     view->on_rotateSaveBtn_clicked();
     QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("处理中..."));
     QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
-    QVERIFY(rotated.wait(10000));
+    QVERIFY(rotated.wait(kHangLimitMs));
     QCOMPARE(rotated.first().first().toString(), QString("b.jpg"));
     QCOMPARE(button(view.get(), "rotateSaveBtn")->text(), QString("旋转保存"));
     QVERIFY(button(view.get(), "rotateSaveBtn")->isEnabled());
@@ -1171,7 +1171,7 @@ void TestPhotoViewEdit::rotateSaveActsOnCapturedPhoto() {
         view->on_BottomButton_Next_clicked();
         QCOMPARE(current(), QString("c.jpg"));
         blocker.release();
-        QVERIFY(rotated.wait(10000));
+        QVERIFY(rotated.wait(kHangLimitMs));
     }
     QCOMPARE(rotated.first().first().toString(), QString("a.jpg"));  // the photo turned, not the current one
     QCOMPARE(sizeOf(m_order + "成品/a.jpg"), pvfix::originalSize().transposed());
@@ -1209,7 +1209,7 @@ void TestPhotoViewEdit::rotateSaveOutlivesPaging() {
         QCOMPARE(sizeOf(m_order + "成品/a.jpg"), pvfix::originalSize());
         QVERIFY(!button(view.get(), "rotateSaveBtn")->isEnabled());
     }
-    QVERIFY(rotated.wait(10000));
+    QVERIFY(rotated.wait(kHangLimitMs));
     QCOMPARE(rotated.first().first().toString(), QString("a.jpg"));
     QCOMPARE(sizeOf(m_order + "成品/a.jpg"), pvfix::originalSize().transposed());
     QVERIFY(!view->isRotateSaving());

@@ -12,6 +12,7 @@
 #include "signin/login.h"
 #include "signin/searchorder.h"
 #include "standinfixture.h"
+#include "tempfolder.h"
 #include "tipdialog.h"
 #include "workspace/photooperation.h"
 #include "workspace/selectphotoview.h"
@@ -119,6 +120,9 @@ void TestScreenFit::cleanupTestCase() {
     m_standIn.reset();
     m_boxes.reset();
     QDir::setCurrent(m_previousDir);
+    // The closed windows' icon jobs end on their own, after the windows: the studio's
+    // folder goes once they have.
+    QVERIFY(removeTemporaryDir(&m_workDir));
 }
 
 void TestScreenFit::road() {

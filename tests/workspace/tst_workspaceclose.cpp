@@ -147,7 +147,7 @@ void TestWorkspaceClose::cleanup() {
         delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The jobs left running by a close end on their own; the next case starts after.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     closeSampleSession(m_standIn, m_boxes);
     ImageData::getInstance()->clearAll();
     ProductData::m_products.clear();
@@ -170,7 +170,7 @@ void TestWorkspaceClose::closeWhileAtWork() {
     w->showMaximized();
     PhotoOperation* album = w->photoOperation();
     QSignalSpy loads(album, &PhotoOperation::sendPhotoModel);
-    QVERIFY(loads.wait(30000));
+    QVERIFY(loads.wait(kHangLimitMs));
     QCOMPARE(album->shownList().size(), kPhotos);
 
     if (phase == "listing") {
@@ -179,7 +179,7 @@ void TestWorkspaceClose::closeWhileAtWork() {
     } else if (phase == "filling") {
         album->reloadShownAlbum();
         // The album shows: its views are filled from now on, a batch a turn.
-        QVERIFY(loads.wait(30000));
+        QVERIFY(loads.wait(kHangLimitMs));
         QVERIFY(album->isFilling());
     } else if (phase == "icons") {
         QTRY_VERIFY_WITH_TIMEOUT(!album->isFilling(), 30000);
@@ -243,7 +243,7 @@ void TestWorkspaceClose::closeWhileAtWork() {
 
     // Whatever was still running ends on its own, and asks nothing more: the only
     // requests after the close are the search window's.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kHangLimitMs));
     QCoreApplication::sendPostedEvents();
     QCOMPARE((*m_standIn)->requestCount() - requestsBefore,
              (*m_standIn)->requests("ordermessage").size() - searchesBefore);
