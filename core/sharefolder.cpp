@@ -356,19 +356,28 @@ bool shareClock(int dir, qint64* now) {
     return ok;
 }
 
+// A listing of the open folder dir from its first entry, on a copy of its descriptor; null
+// when it cannot be had. The copy shares the descriptor's place in the folder, which an
+// earlier listing may have left at its end: it starts again from the first entry.
+DIR* listingOf(int dir) {
+    const int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::rewinddir(listing);
+    return listing;
+}
+
 // Whether dir holds a photo taken aside under one of the names given (by a move under way,
 // or by another machine putting it back).
 bool anyAsideOf(int dir, const QSet<QByteArray>& originals) {
-    const int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!listing) {
-        if (fd >= 0)
-            ::close(fd);
+    DIR* listing = listingOf(dir);
+    if (!listing)
         return false;
-    }
-    // The copy shares the descriptor's place in the folder, which an earlier listing left at
-    // its end.
-    ::rewinddir(listing);
     bool found = false;
     AsideName aside;
     while (const dirent* entry = ::readdir(listing)) {
@@ -443,14 +452,9 @@ void putBackLeftAside(int dir, const QList<QPair<QByteArray, qint64>>& asides, q
 // (read from a file made there when now is not given). A running write keeps its own fresh.
 // How many went.
 int sweepFolder(int dir, const qint64* now = nullptr) {
-    const int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
+    DIR* listing = listingOf(dir);
+    if (!listing)
         return 0;
-    DIR* listing = ::fdopendir(fd);
-    if (!listing) {
-        ::close(fd);
-        return 0;
-    }
     QList<QPair<QByteArray, qint64>> candidates;
     // Photos left aside, with the time they were taken aside (a rename stamps the change time).
     QList<QPair<QByteArray, qint64>> asides;
@@ -1392,16 +1396,9 @@ ShareFolder::Status ShareFolder::lookAtTarget(int srcDir, const QByteArray& srcN
         if (targetExists && !names.contains(targetName))
             names.append(targetName);
     } else {
-        const int fd = ::fcntl(dstDir, F_DUPFD_CLOEXEC, 0);
-        DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
-        if (!listing) {
-            if (fd >= 0)
-                ::close(fd);
+        DIR* listing = listingOf(dstDir);
+        if (!listing)
             return Failed;
-        }
-        // The copy shares the descriptor's place in the folder: a look made before (a move
-        // trying again) left it at the end.
-        ::rewinddir(listing);
         while (const dirent* entry = ::readdir(listing)) {
             const QString name = QFile::decodeName(entry->d_name);
             if (name.compare(targetName, Qt::CaseInsensitive) == 0)
