@@ -182,6 +182,11 @@ void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) 
     qCDebug(lcWorkspace) << "loadFinished" << m_isShownOriginal;
 }
 
+void FullScreenView::photoFilesChanged(QString name) {
+    if (m_active && name == m_currentName)
+        showCurrentPhoto();
+}
+
 void FullScreenView::paintEvent(QPaintEvent*) {
     // The window's black ground is all there is; the picture label draws the photo.
 }

@@ -65,6 +65,8 @@ public slots:
     void timerDone();
     void receiveMouseMove(int x, int y);
     void loadFinished(QImage img, QString imgPath, bool isOriginal);
+    // The files of the photo called name changed on disk: shown again when it is on show.
+    void photoFilesChanged(QString name);
     void stopGif();
 
 protected:

@@ -125,6 +125,10 @@ signals:
     void showCryPicture(QStringList selectedImages);
     void sumbitSampleReslut(int type);
     void sign_sendPhotoViewPhotoNumLabVisable(bool visable);
+    // 刷新: the photos' files are read again, the pictures made of them before are stale.
+    void sendFilesReloaded();
+    // The copies of the photo called name were made again from the photo as it now stands.
+    void sendPhotoFilesRemade(QString name);
 
 public slots:
     // ---- albums ----
