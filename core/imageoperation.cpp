@@ -265,6 +265,9 @@ bool writeThrough(const ShareBatch& batch, const QByteArray& bytes, const QStrin
 // (a turn, another machine's save) or the same file with new stamps and, nearly always, size.
 struct PhotoVersion {
     bool valid = false;
+    // Only the file is known (a writer's own, just put in place): its stamps are taken at the
+    // first look.
+    bool fileOnly = false;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
@@ -290,9 +293,13 @@ bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool sameFile(const PhotoVersion& a, const PhotoVersion& b) {
+    return a.valid && b.valid && a.device == b.device && a.inode == b.inode;
+}
+
 bool sameVersion(const PhotoVersion& a, const PhotoVersion& b) {
-    return a.valid && b.valid && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
+    return sameFile(a, b) && a.size == b.size && sameTime(a.modified, b.modified) &&
+           sameTime(a.changed, b.changed);
 }
 
 // Whether a file was last changed no earlier than a version of the photo: a copy made from that
@@ -346,15 +353,20 @@ enum class Placed {
 // Puts copies of the photo in place, each replacing its file whole, while the photo is the
 // version they were made from. They are encoded first, so the look at the photo comes right
 // before the writes.
-Placed placeCopies(const ShareBatch& batch, const PhotoFiles& photo, const PhotoVersion& from,
+Placed placeCopies(const ShareBatch& batch, const PhotoFiles& photo, PhotoVersion from,
                    const CopyFiles& copies) {
+    if (copies.isEmpty())
+        return Placed::Current;
     QList<QPair<QString, QByteArray>> files;
     for (const auto& copy : copies)
         files.append({copy.first, copy.second.isNull()
                                       ? QByteArray()
                                       : encoded(copy.second, formatFor(copy.first, nullptr), 100)});
     copyStep(ImageOperation::CopiesMade, photo.name);
-    if (!sameVersion(versionNow(batch, photo), from))
+    const PhotoVersion now = versionNow(batch, photo);
+    if (from.fileOnly && sameFile(now, from))
+        from = now;
+    if (!sameVersion(now, from))
         return Placed::Unwritten;
     copyStep(ImageOperation::CopiesChecked, photo.name);
     for (const auto& file : qAsConst(files)) {
@@ -759,9 +771,11 @@ QString ImageOperation::turnFile(const PhotoFiles& photo,
     }
     // The copies of the turned photo stand for the file this turn put in place, unless another
     // version took its name since: then they are made from that one.
-    PhotoVersion written = versionNow(batch, photo);
-    if (written.device != placed.st_dev || written.inode != placed.st_ino)
-        written = PhotoVersion();
+    PhotoVersion written;
+    written.valid = true;
+    written.fileOnly = true;
+    written.device = placed.st_dev;
+    written.inode = placed.st_ino;
     QImage small;
     CopyFiles copies;
     if (keepCopies) {
