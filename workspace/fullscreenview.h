@@ -78,6 +78,8 @@ protected:
 
 private:
     void showCurrentPhoto();
+    // Shows this photo of the album: its pictures by the view mode, read on the pool.
+    void showPhoto(const Image& photo);
     // A picture of the photo read on the view's pool; queueLoad first drops the loads not
     // started yet.
     void load(const QString& path, bool isOriginal);

@@ -647,19 +647,23 @@ void TestSelectPhotoView::templatePanel() {
 // machine's save), then 刷新, its neighbour and this one again: the large view and the
 // full-screen view show the new picture, whether the view mode shows the 2250-pixel copy or
 // the photo itself; also when the photo's turn is saved while 刷新 runs, and the copies on
-// disk then lie as the turned photo does.
+// disk then lie as the turned photo does. A full-screen view open on the photo meanwhile
+// shows the new picture once its copies are made again.
 void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre_data() {
     QTest::addColumn<int>("viewMode");
     QTest::addColumn<bool>("turnSaved");
-    QTest::newRow("缩略图+中图") << 4 << false;
-    QTest::newRow("缩略图+原图") << 0 << false;
-    QTest::newRow("缩略图+中图, turn saved during 刷新") << 4 << true;
-    QTest::newRow("只原图, turn saved during 刷新") << 1 << true;
+    QTest::addColumn<bool>("fullScreenOpen");
+    QTest::newRow("缩略图+中图") << 4 << false << false;
+    QTest::newRow("缩略图+原图") << 0 << false << false;
+    QTest::newRow("缩略图+中图, turn saved during 刷新") << 4 << true << false;
+    QTest::newRow("只原图, turn saved during 刷新") << 1 << true << false;
+    QTest::newRow("缩略图+中图, full screen open") << 4 << false << true;
 }
 
 void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre() {
     QFETCH(int, viewMode);
     QFETCH(bool, turnSaved);
+    QFETCH(bool, fullScreenOpen);
     g_viewMode = viewMode;
     SelectPhotoView* w = openWorkspace();
     PhotoOperation* album = w->photoOperation();
@@ -691,6 +695,13 @@ void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre() {
                      view->image().size() == QImageReader(background).size(),
                  qPrintable(shown()));
     const QString before = looks(view->image());
+    QPointer<FullScreenView> full;
+    if (fullScreenOpen) {
+        view->openFullScreen();
+        QTRY_COMPARE(topLevels<FullScreenView>().size(), 1);
+        full = topLevels<FullScreenView>().first();
+        QTRY_COMPARE(looks(full->imageView()->sourceImage()), before);
+    }
 
     const QColor color(40, 200, 70);
     QVERIFY(replaceOnShare(photo.filePath(), color, QSize(1200, 900)));
@@ -714,6 +725,12 @@ void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre() {
         return seen;
     };
     QTRY_COMPARE(copies(), QStringList({want, want, want}));
+    if (full) {
+        QTRY_COMPARE(full->currentName() + QLatin1Char(' ') + looks(full->imageView()->sourceImage()),
+                     photo.getName() + QLatin1Char(' ') + want);
+        full->close();
+        QTRY_COMPARE(topLevels<FullScreenView>().size(), 0);
+    }
 
     select(other);
     QTRY_COMPARE(view->currentName(), other);
@@ -724,7 +741,7 @@ void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre() {
 
     view->openFullScreen();
     QTRY_COMPARE(topLevels<FullScreenView>().size(), 1);
-    FullScreenView* full = topLevels<FullScreenView>().first();
+    full = topLevels<FullScreenView>().first();
     QCOMPARE(full->currentName(), photo.getName());
     QTRY_VERIFY(full->imageView()->sourceImage().size() == QImageReader(background).size());
     QCOMPARE(looks(full->imageView()->sourceImage()), want);
