@@ -673,15 +673,20 @@ void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre() {
     // Its neighbour: while that one is on show, the view holds this photo's pictures ahead.
     const QString other = store->getCurrentList().at(2).getName();
     const QString background = ViewModes::backgroundPath(photo, ViewModes::of(viewMode).background);
-    // The photo's row of the album panel's table made current, as a click does.
-    const auto select = [album](const QString& name) {
-        album->tableView()->setCurrentIndex(album->tableModel()->index(tableRow(album, name), 0));
+    // A click on the photo's row of the album panel's table, again while the view shows
+    // another photo (a refill of the table under way may take the click's place).
+    const auto select = [album, view](const QString& name) {
+        if (view->currentName() == name)
+            return true;
+        const QModelIndex row = album->tableModel()->index(tableRow(album, name), 0);
+        album->tableView()->setCurrentIndex(row);
+        emit album->tableView()->clicked(row);
+        return view->currentName() == name;
     };
 
     // The photo on show, its final picture read and held (once its icon job has made its
     // copies: until then the view shows the photo itself in place of a missing copy).
     QTRY_VERIFY(QFileInfo::exists(photo.thumb2250Path()) && QFileInfo::exists(photo.thumbPath()));
-    select(photo.getName());
     const auto shown = [&]() {
         return QStringLiteral("%1 %2x%3 held %4, on disk %5x%6")
             .arg(view->currentName())
@@ -691,7 +696,7 @@ void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre() {
             .arg(QImageReader(background).size().width())
             .arg(QImageReader(background).size().height());
     };
-    QTRY_VERIFY2(view->currentName() == photo.getName() && view->cachedPaths().contains(background) &&
+    QTRY_VERIFY2(select(photo.getName()) && view->cachedPaths().contains(background) &&
                      view->image().size() == QImageReader(background).size(),
                  qPrintable(shown()));
     const QString before = looks(view->image());
@@ -732,11 +737,9 @@ void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre() {
         QTRY_COMPARE(topLevels<FullScreenView>().size(), 0);
     }
 
-    select(other);
-    QTRY_COMPARE(view->currentName(), other);
-    select(photo.getName());
-    QTRY_VERIFY(view->currentName() == photo.getName() &&
-                view->image().size() == QImageReader(background).size());
+    QTRY_VERIFY(select(other));
+    QTRY_VERIFY2(select(photo.getName()) && view->image().size() == QImageReader(background).size(),
+                 qPrintable(shown()));
     QTRY_COMPARE(looks(view->image()), want);
 
     view->openFullScreen();
