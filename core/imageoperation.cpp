@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -183,11 +184,7 @@ int openThrough(const ShareBatch& batch, const QString& path) {
 // A picture of the share decoded from the very descriptor that was opened, scaled to fit box
 // when it is not empty. A null image when anything on the way is a link, the file is not a
 // regular one or it is larger than maxFileBytes.
-QImage loadThrough(const ShareBatch& batch, const QString& path, const QSize& box = QSize()) {
-    const int fd = openThrough(batch, path);
-    if (fd < 0)
-        return QImage();
-    const Descriptor opened(fd);
+QImage decodeOpened(int fd, const QSize& box) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size > ImageOperation::maxFileBytes)
         return QImage();
@@ -196,6 +193,14 @@ QImage loadThrough(const ShareBatch& batch, const QString& path, const QSize& bo
         return QImage();
     QImageReader reader(&file);
     return readFitted(reader, box);
+}
+
+QImage loadThrough(const ShareBatch& batch, const QString& path, const QSize& box = QSize()) {
+    const int fd = openThrough(batch, path);
+    if (fd < 0)
+        return QImage();
+    const Descriptor opened(fd);
+    return decodeOpened(fd, box);
 }
 
 // Whether a copy of the photo is there to be read: a regular file whose folders below the
@@ -212,14 +217,208 @@ QString originalOf(const PhotoFiles& photo) {
     return photo.albumDir + photo.name;
 }
 
-// Writes the 2250-pixel copy, the 1000-pixel copy scaled from it and the 200-pixel copy
-// scaled from that, and returns the icon.
-QImage writeThumbnailChain(const QImage& large, const PhotoFiles& photo, int size, const ShareBatch& batch) {
-    ImageOperation::saveImageInside(batch, large, photo.thumb2250Path);
+// The picture's format: the one given, else the path's suffix, else JPEG.
+QByteArray formatFor(const QString& path, const char* format) {
+    QByteArray fmt = format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1();
+    return fmt.isEmpty() ? QByteArrayLiteral("jpg") : fmt;
+}
+
+// The picture encoded in memory: the share then gets it in one write, not in the encoder's
+// small pieces.
+QByteArray encoded(const QImage& image, const QByteArray& format, int quality) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, format);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// Writes bytes at path through the batch's folders, replacing the file whole; a folder removed
+// since the batch opened it is opened again.
+bool writeThrough(const ShareBatch& batch, const QByteArray& bytes, const QString& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString name;
+        const ShareFolder* folder = batch.folderOf(path, &name);
+        if (!folder)
+            return false;
+        const ShareFolder::Status status = folder->write(name, bytes);
+        if (status != ShareFolder::Missing)
+            return status == ShareFolder::Ok;
+        batch.forget(path);
+    }
+    return false;
+}
+
+// ---- copies follow the photo's latest version ----
+//
+// Several writers make a photo's copies: the icon jobs (missing copies, and all three at a
+// reload), the sheet and crop jobs (a missing 1000-pixel copy), the turn (after the original),
+// on this machine and on others sharing the order. Each copy is made from the photo as one of
+// them read it, and is put in place only while the photo is still that version; it looks again
+// once its copies are in, and when a newer version came meanwhile it makes them again from that
+// one. So whichever copy goes in last was made from the version standing at the photo's name
+// by then, and a copy of an older version never stays over one of a newer.
+
+// Which version of a photo stands at its name: the file (device and inode) and the share's
+// stamps of its last change. A new version saved over the photo is another file under the name
+// (a turn, another machine's save) or the same file with new stamps and, nearly always, size.
+struct PhotoVersion {
+    bool valid = false;
+    // Only the file is known (a writer's own, just put in place): its stamps are taken at the
+    // first look.
+    bool fileOnly = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+PhotoVersion versionOf(int fd) {
+    PhotoVersion version;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return version;
+    version.valid = true;
+    version.device = st.st_dev;
+    version.inode = st.st_ino;
+    version.size = st.st_size;
+    version.modified = st.st_mtim;
+    version.changed = st.st_ctim;
+    return version;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const PhotoVersion& a, const PhotoVersion& b) {
+    return a.valid && b.valid && a.device == b.device && a.inode == b.inode;
+}
+
+bool sameVersion(const PhotoVersion& a, const PhotoVersion& b) {
+    return sameFile(a, b) && a.size == b.size && sameTime(a.modified, b.modified) &&
+           sameTime(a.changed, b.changed);
+}
+
+// Whether a file was last changed no earlier than a version of the photo: a copy made from that
+// version, or from a later one, went in after it. The share's own clock stamps both.
+bool changedSince(const struct stat& st, const PhotoVersion& version) {
+    return st.st_ctim.tv_sec > version.changed.tv_sec ||
+           (st.st_ctim.tv_sec == version.changed.tv_sec && st.st_ctim.tv_nsec >= version.changed.tv_nsec);
+}
+
+// The version of the photo standing at its name now. The photo is opened, not merely looked
+// up: a network share then asks its server rather than answering from its cache.
+PhotoVersion versionNow(const ShareBatch& batch, const PhotoFiles& photo) {
+    const int fd = openThrough(batch, originalOf(photo));
+    const Descriptor opened(fd);
+    return versionOf(fd);
+}
+
+// The photo decoded to fit box, with the version that was read.
+QImage readPhoto(const ShareBatch& batch, const PhotoFiles& photo, const QSize& box, PhotoVersion* version) {
+    const int fd = openThrough(batch, originalOf(photo));
+    const Descriptor opened(fd);
+    *version = versionOf(fd);
+    return version->valid ? decodeOpened(fd, box) : QImage();
+}
+
+QMutex copyHookLock;
+std::atomic<bool> copyHookSet{false};
+std::function<void(ImageOperation::CopyStep, const QString&)> copyHook;
+
+void copyStep(ImageOperation::CopyStep step, const QString& name) {
+    if (!copyHookSet.load())
+        return;
+    std::function<void(ImageOperation::CopyStep, const QString&)> hook;
+    {
+        QMutexLocker lock(&copyHookLock);
+        hook = copyHook;
+    }
+    if (hook)
+        hook(step, name);
+}
+
+using CopyFiles = QList<QPair<QString, QImage>>;
+
+// What became of copies to be put in place.
+enum class Placed {
+    Current,    // all went in, and the photo is still the version they were made from
+    Unwritten,  // the photo had changed before: none went in
+    Stale,      // the photo changed while they went in: a newer version's copies may be replaced
+};
+
+// Puts copies of the photo in place, each replacing its file whole, while the photo is the
+// version they were made from. They are encoded first, so the look at the photo comes right
+// before the writes.
+Placed placeCopies(const ShareBatch& batch, const PhotoFiles& photo, PhotoVersion from,
+                   const CopyFiles& copies) {
+    if (copies.isEmpty())
+        return Placed::Current;
+    QList<QPair<QString, QByteArray>> files;
+    for (const auto& copy : copies)
+        files.append({copy.first, copy.second.isNull()
+                                      ? QByteArray()
+                                      : encoded(copy.second, formatFor(copy.first, nullptr), 100)});
+    copyStep(ImageOperation::CopiesMade, photo.name);
+    const PhotoVersion now = versionNow(batch, photo);
+    if (from.fileOnly && sameFile(now, from))
+        from = now;
+    if (!sameVersion(now, from))
+        return Placed::Unwritten;
+    copyStep(ImageOperation::CopiesChecked, photo.name);
+    for (const auto& file : qAsConst(files)) {
+        if (!file.second.isEmpty())
+            writeThrough(batch, file.second, file.first);
+    }
+    return sameVersion(versionNow(batch, photo), from) ? Placed::Current : Placed::Stale;
+}
+
+// The 2250-pixel copy, the 1000-pixel copy scaled from it and the 200-pixel copy scaled from
+// that; small receives the last.
+CopyFiles copyChain(const QImage& large, const PhotoFiles& photo, QImage* small) {
     const QImage medium = ImageOperation::scaledToFit(large, ImageOperation::mediumSide);
-    ImageOperation::saveImageInside(batch, medium, photo.thumbPath);
-    const QImage small = ImageOperation::scaledToFit(medium, ImageOperation::smallSide);
-    ImageOperation::saveImageInside(batch, small, photo.thumb100Path);
+    *small = ImageOperation::scaledToFit(medium, ImageOperation::smallSide);
+    return {{photo.thumb2250Path, large}, {photo.thumbPath, medium}, {photo.thumb100Path, *small}};
+}
+
+// How often a photo's copies are made again while new versions keep coming.
+constexpr int kCopyAttempts = 5;
+
+// The photo's three copies made from the version standing at its name, and made again while a
+// newer one comes meanwhile; the icon of the version they were made from, null when the photo
+// cannot be read. A photo that changes at every attempt loses its copies rather than keep ones
+// of a version gone: whoever needs a copy then makes it from the photo.
+QImage remakeCopies(const ShareBatch& batch, const PhotoFiles& photo, int size) {
+    QImage small;
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+        PhotoVersion version;
+        const QImage large =
+            readPhoto(batch, photo, QSize(ImageOperation::largeSide, ImageOperation::largeSide), &version);
+        if (large.isNull())
+            return QImage();
+        const CopyFiles copies = copyChain(large, photo, &small);
+        if (placeCopies(batch, photo, version, copies) == Placed::Current)
+            return ImageOperation::drawOverlay(small, photo.cropRect, size, photo.cropShape, photo.useCount);
+    }
+    qCDebug(lcCore) << "copies dropped, the photo keeps changing:" << photo.name;
+    for (const QString& copy : {photo.thumb2250Path, photo.thumbPath, photo.thumb100Path}) {
+        QString name;
+        if (const ShareFolder* folder = batch.folderOf(copy, &name))
+            folder->remove(name);
+    }
+    return ImageOperation::drawOverlay(small, photo.cropRect, size, photo.cropShape, photo.useCount);
+}
+
+// Puts copies made from a known version in place; when the photo has changed since, its copies
+// are made from the version now standing instead. The icon of the copies that stand (null when
+// none of size was asked for).
+QImage placeOrRemake(const ShareBatch& batch, const PhotoFiles& photo, const PhotoVersion& from,
+                     const CopyFiles& copies, const QImage& small, int size) {
+    if (placeCopies(batch, photo, from, copies) != Placed::Current)
+        return remakeCopies(batch, photo, size);
     return ImageOperation::drawOverlay(small, photo.cropRect, size, photo.cropShape, photo.useCount);
 }
 
@@ -390,10 +589,7 @@ QImage ImageOperation::makeThumbnailsImage(const PhotoFiles& photo, int size) {
 }
 
 QImage ImageOperation::makeThumbnailsImage(const PhotoFiles& photo, int size, const ShareBatch& batch) {
-    const QImage large = loadThrough(batch, originalOf(photo), QSize(largeSide, largeSide));
-    if (large.isNull())
-        return QImage();
-    return writeThumbnailChain(large, photo, size, batch);
+    return remakeCopies(batch, photo, size);
 }
 
 QImage ImageOperation::makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size) {
@@ -404,7 +600,16 @@ QImage ImageOperation::makeThumbnailsFrom(const QImage& picture, const PhotoFile
                                           const ShareBatch& batch) {
     if (picture.isNull())
         return QImage();
-    return writeThumbnailChain(scaledToFit(picture, largeSide), photo, size, batch);
+    QImage small;
+    for (const auto& copy : copyChain(scaledToFit(picture, largeSide), photo, &small))
+        saveImageInside(batch, copy.second, copy.first);
+    return drawOverlay(small, photo.cropRect, size, photo.cropShape, photo.useCount);
+}
+
+void ImageOperation::setCopyStepHook(std::function<void(CopyStep, const QString& name)> hook) {
+    QMutexLocker lock(&copyHookLock);
+    copyHookSet.store(bool(hook));
+    copyHook = std::move(hook);
 }
 
 QString ImageOperation::turnPhoto(const PhotoFiles& photo, const std::function<QImage(const QImage&)>& turn,
@@ -456,8 +661,10 @@ QString ImageOperation::turnFile(const PhotoFiles& photo,
     PhotoFiles turnedPhoto = photo;
     std::function<QImage(const QImage&)> turn = givenTurn;
     UntrustedFile::Result read;
+    PhotoVersion readVersion;
     {
         const Descriptor file(fd);
+        readVersion = versionOf(file.get());
         if (decide) {
             // The header comes first, through the same descriptor: the rest is read only for a
             // photo to be turned, and the header is then read from what the system holds.
@@ -531,35 +738,55 @@ QString ImageOperation::turnFile(const PhotoFiles& photo,
 
     // The copies go first: should the program end before the original is in place, the
     // copies are made again from whatever original is there.
-    QList<QPair<QString, QImage>> copies;
+    CopyFiles kept;
     // A copy is read and removed only when no link stands on the way: a copy folder linked
-    // elsewhere (out of the order, or to the album itself) is left as it is.
+    // elsewhere (out of the order, or to the album itself) is left as it is. The copies there
+    // are turned with the photo only when each was made from the version read here or a later
+    // one; when one is left from a version another machine saved over since, all three are
+    // made from the turned picture.
+    bool keepCopies = turnCopies;
     for (const QString& copy : {photo.thumb2250Path, photo.thumbPath, photo.thumb100Path}) {
         QString copyName;
         const ShareFolder* folder = batch.folderOf(copy, &copyName);
         if (!folder)
             continue;
-        if (turnCopies && folder->isFile(copyName)) {
-            const QImage kept = loadThrough(batch, copy);
-            if (!kept.isNull())
-                copies.append({copy, kept});
+        struct stat st {};
+        if (keepCopies && folder->stat(copyName, &st) == ShareFolder::Ok && S_ISREG(st.st_mode)) {
+            const QImage copyPicture = changedSince(st, readVersion) ? loadThrough(batch, copy) : QImage();
+            if (copyPicture.isNull())
+                keepCopies = false;
+            else
+                kept.append({copy, copyPicture});
         }
         folder->remove(copyName);
     }
-    if (album->write(name, encoded) != ShareFolder::Ok) {
+    struct stat placed {};
+    if (album->write(name, encoded, QFileDevice::Permissions(), &placed) != ShareFolder::Ok) {
         // The original is as it was: so are its copies.
-        for (const auto& copy : qAsConst(copies))
-            saveImageInside(batch, copy.second, copy.first);
-        if (!turnCopies)
-            makeThumbnailsFrom(picture, photo, iconSize, batch);
+        QImage small;
+        const CopyFiles restored =
+            keepCopies ? kept : copyChain(scaledToFit(picture, largeSide), photo, &small);
+        placeOrRemake(batch, photo, readVersion, restored, small, 0);
         return refused + QStringLiteral("保存失败，原图未改变");
     }
-    if (turnCopies) {
-        for (const auto& copy : qAsConst(copies))
-            saveImageInside(batch, turn(copy.second), copy.first);
-        return QString();
+    // The copies of the turned photo stand for the file this turn put in place, unless another
+    // version took its name since: then they are made from that one.
+    PhotoVersion written;
+    written.valid = true;
+    written.fileOnly = true;
+    written.device = placed.st_dev;
+    written.inode = placed.st_ino;
+    QImage small;
+    CopyFiles copies;
+    if (keepCopies) {
+        for (const auto& copy : qAsConst(kept))
+            copies.append({copy.first, turn(copy.second)});
+        if (!copies.isEmpty() && copies.last().first == photo.thumb100Path)
+            small = copies.last().second;
+    } else {
+        copies = copyChain(scaledToFit(turned, largeSide), turnedPhoto, &small);
     }
-    const QImage made = makeThumbnailsFrom(turned, turnedPhoto, iconSize, batch);
+    const QImage made = placeOrRemake(batch, turnedPhoto, written, copies, small, iconSize);
     if (icon)
         *icon = made;
     return QString();
@@ -576,23 +803,34 @@ QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size) {
 QImage ImageOperation::getThumbImage(const PhotoFiles& photo, int size, const ShareBatch& batch) {
     // A copy behind a link, or anything but a regular file at its name, reads as none.
     QImage picture = loadThrough(batch, photo.thumb100Path);
-    if (picture.isNull()) {
+    for (int attempt = 0; picture.isNull() && attempt < kCopyAttempts; ++attempt) {
         // Missing (or unreadable) small copy: decode the photo once, at the size of the
         // largest copy that is missing, and derive the smaller copies from it.
-        const QString source = originalOf(photo);
         qCDebug(lcCore) << "sizesizesizesize" << size << photo.name << "来自原图";
-        if (!copyThere(batch, photo.thumb2250Path)) {
-            picture = loadThrough(batch, source, QSize(largeSide, largeSide));
-            saveImageInside(batch, picture, photo.thumb2250Path);
+        const bool largeMissing = !copyThere(batch, photo.thumb2250Path);
+        const bool mediumMissing = !copyThere(batch, photo.thumbPath);
+        const int side = largeMissing ? largeSide : (mediumMissing ? mediumSide : smallSide);
+        PhotoVersion version;
+        QImage made = readPhoto(batch, photo, QSize(side, side), &version);
+        if (made.isNull())
+            break;
+        CopyFiles copies;
+        if (largeMissing) {
+            copies.append({photo.thumb2250Path, made});
+            made = scaledToFit(made, mediumSide);
         }
-        if (!copyThere(batch, photo.thumbPath)) {
-            picture = picture.isNull() ? loadThrough(batch, source, QSize(mediumSide, mediumSide))
-                                       : scaledToFit(picture, mediumSide);
-            saveImageInside(batch, picture, photo.thumbPath);
-        }
-        picture = picture.isNull() ? loadThrough(batch, source, QSize(smallSide, smallSide))
-                                   : scaledToFit(picture, smallSide);
-        saveImageInside(batch, picture, photo.thumb100Path);
+        if (mediumMissing)
+            copies.append({photo.thumbPath, made});
+        made = scaledToFit(made, smallSide);
+        copies.append({photo.thumb100Path, made});
+        const Placed placed = placeCopies(batch, photo, version, copies);
+        if (placed == Placed::Current)
+            return drawOverlay(made, photo.cropRect, size, photo.cropShape, photo.useCount);
+        if (placed == Placed::Stale)
+            return remakeCopies(batch, photo, size);
+        // A newer version came before these went in: its copies come with it, or are made here
+        // from it.
+        picture = loadThrough(batch, photo.thumb100Path);
     }
     return drawOverlay(picture, photo.cropRect, size, photo.cropShape, photo.useCount);
 }
@@ -611,9 +849,17 @@ QImage ImageOperation::getWebViewThumbImage(const PhotoFiles& photo, int size, c
     if (photo.type != SELE && photo.type != UNUSED)
         qCDebug(lcCore) << "出错：网页中的照片不是来自成品！" << photo.name;
     QImage picture = loadThrough(batch, photo.thumbPath);
-    if (picture.isNull()) {
-        picture = loadThrough(batch, originalOf(photo), QSize(mediumSide, mediumSide));
-        saveImageInside(batch, picture, photo.thumbPath);
+    for (int attempt = 0; picture.isNull() && attempt < kCopyAttempts; ++attempt) {
+        PhotoVersion version;
+        const QImage made = readPhoto(batch, photo, QSize(mediumSide, mediumSide), &version);
+        if (made.isNull())
+            break;
+        const Placed placed = placeCopies(batch, photo, version, {{photo.thumbPath, made}});
+        if (placed == Placed::Current)
+            return drawOverlay(made, photo.cropRect, size, photo.cropShape, 0);
+        if (placed == Placed::Stale)
+            remakeCopies(batch, photo, 0);
+        picture = loadThrough(batch, photo.thumbPath);
     }
     return drawOverlay(picture, photo.cropRect, size, photo.cropShape, 0);
 }
@@ -723,27 +969,6 @@ QImage ImageOperation::shadeOutsideCrop(int album, const QImage& image, const QR
 
 // ---- files ----
 
-namespace {
-
-// The picture's format: the one given, else the path's suffix, else JPEG.
-QByteArray formatFor(const QString& path, const char* format) {
-    QByteArray fmt = format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1();
-    return fmt.isEmpty() ? QByteArrayLiteral("jpg") : fmt;
-}
-
-// The picture encoded in memory: the share then gets it in one write, not in the encoder's
-// small pieces.
-QByteArray encoded(const QImage& image, const QByteArray& format, int quality) {
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter writer(&out, format);
-    writer.setQuality(quality);
-    return writer.write(image) ? bytes : QByteArray();
-}
-
-}  // namespace
-
 bool ImageOperation::saveImage(const QImage& image, const QString& path, const char* format, int quality) {
     if (image.isNull() || path.isEmpty())
         return false;
@@ -761,20 +986,7 @@ bool ImageOperation::saveImageInside(const ShareBatch& batch, const QImage& imag
     if (image.isNull() || path.isEmpty())
         return false;
     const QByteArray bytes = encoded(image, formatFor(path, format), quality);
-    if (bytes.isEmpty())
-        return false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QString name;
-        const ShareFolder* folder = batch.folderOf(path, &name);
-        if (!folder)
-            return false;
-        const ShareFolder::Status status = folder->write(name, bytes);
-        if (status != ShareFolder::Missing)
-            return status == ShareFolder::Ok;
-        // The folder was removed (and maybe made again) since the batch opened it.
-        batch.forget(path);
-    }
-    return false;
+    return !bytes.isEmpty() && writeThrough(batch, bytes, path);
 }
 
 QImage ImageOperation::scaledToFit(const QImage& image, int side, Qt::TransformationMode mode) {

@@ -115,6 +115,10 @@ public:
     // scaledToFit make it (never below 1 x 1).
     static QSize fittedSize(const QSize& size, const QSize& box);
 
+    // Copies follow the photo's latest version: every function here that writes copies of a
+    // photo puts them in place only while the photo is still the version they were made from,
+    // and makes them again from the version standing when it changed meanwhile.
+    //
     // Writes the photo's three thumbnail files (2250, then 1000 from it, then 200 from
     // that; JPEG quality 100, each file replaced whole) and returns its icon of the given
     // size. A null result, and nothing written, when the photo's file is missing,
@@ -125,14 +129,16 @@ public:
     static QPixmap makeThumbnails(const Image& image, int size);
     static QImage makeThumbnailsImage(const PhotoFiles& photo, int size);
     static QImage makeThumbnailsImage(const PhotoFiles& photo, int size, const ShareBatch& batch);
-    // The same from a picture already in memory (the photo's full picture).
+    // The same from a picture already in memory (the photo's full picture), written as they
+    // are: the caller vouches that the picture is the photo's latest version.
     static QImage makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size);
     static QImage makeThumbnailsFrom(const QImage& picture, const PhotoFiles& photo, int size,
                                      const ShareBatch& batch);
 
     // Turns a photo's original with turn, then its three copies: with turnCopies each
-    // copy there is turned the same way, otherwise all three are made again from the
-    // turned picture (icon, when given, receives the new icon of iconSize). Refused,
+    // copy is turned the same way when all three were made after the original last changed,
+    // otherwise all three are made again from the turned picture (icon, when given, receives
+    // the new icon of iconSize). Refused,
     // with nothing written, when the original is a link, its album folder is a link or
     // does not lie below the order's folder, it is oversized, or does not decode cleanly (a
     // decoder warning, or a JPEG without its end-of-image marker, as a file cut off or
@@ -219,6 +225,13 @@ public:
     // The picture scaled to fit inside side x side (smooth), sizes as QSize::scaled.
     static QImage scaledToFit(const QImage& image, int side,
                               Qt::TransformationMode mode = Qt::SmoothTransformation);
+
+    // The steps of putting a photo's copies in place: CopiesMade once they are made in memory
+    // from the version read, CopiesChecked once that version was found still standing, right
+    // before they are written.
+    enum CopyStep { CopiesMade, CopiesChecked };
+    // Called with the photo's key on the thread making the copies; null for none. For tests.
+    static void setCopyStepHook(std::function<void(CopyStep, const QString& name)> hook);
 
 private:
     // turnPhoto and turnPhotoIf: the turn given, or the one decided from the header.

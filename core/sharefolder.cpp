@@ -1091,7 +1091,7 @@ UntrustedFile::Result ShareFolder::read(const QString& rel, qint64 maxBytes) con
 }
 
 ShareFolder::Status ShareFolder::write(const QString& rel, const std::function<bool(QIODevice*)>& fill,
-                                       QFileDevice::Permissions permissions) const {
+                                       QFileDevice::Permissions permissions, struct stat* placed) const {
     int dir = -1;
     QByteArray name;
     const Status status = resolve(rel, &dir, &name);
@@ -1101,13 +1101,14 @@ ShareFolder::Status ShareFolder::write(const QString& rel, const std::function<b
     WriteSteps steps;
     steps.setMode = bool(permissions);
     steps.mode = modeOf(permissions);
+    steps.placed = placed;
     return writeAt(folder.get(), name, fill, steps, m_root + rel.left(rel.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 ShareFolder::Status ShareFolder::write(const QString& rel, const QByteArray& data,
-                                       QFileDevice::Permissions permissions) const {
+                                       QFileDevice::Permissions permissions, struct stat* placed) const {
     return write(
-        rel, [&data](QIODevice* out) { return out->write(data) == data.size(); }, permissions);
+        rel, [&data](QIODevice* out) { return out->write(data) == data.size(); }, permissions, placed);
 }
 
 ShareFolder::Status ShareFolder::remove(const QString& rel) const {

@@ -116,10 +116,14 @@ public:
     // itself must exist. On any failure the temporary file is removed and the file at rel
     // stays whole. Once in a while the leftovers of the folder are removed on the way, as
     // removeStaleTemporaries does, judged by the time this write's temporary got on the share.
+    // With placed, an Ok write tells the identity of the file it put at rel (its device and
+    // inode), so that a writer can tell its own file from one another writer put there since.
     Status write(const QString& rel, const std::function<bool(QIODevice*)>& fill,
-                 QFileDevice::Permissions permissions = QFileDevice::Permissions()) const;
+                 QFileDevice::Permissions permissions = QFileDevice::Permissions(),
+                 struct stat* placed = nullptr) const;
     Status write(const QString& rel, const QByteArray& data,
-                 QFileDevice::Permissions permissions = QFileDevice::Permissions()) const;
+                 QFileDevice::Permissions permissions = QFileDevice::Permissions(),
+                 struct stat* placed = nullptr) const;
 
     // Removes the entry rel (a link as a link; its target is never touched). A folder is not
     // removed (NotRegular).

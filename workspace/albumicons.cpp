@@ -139,8 +139,8 @@ void AlbumIcons::deliver(PhotoIconSink* sink, int index, const QPixmap& pic, int
     if (name.isEmpty())
         return;
     // Its files are made again, or the job said why not: a later batch takes the copies.
-    if (sink->isCounted())
-        m_remake.remove(name);
+    if (sink->isCounted() && m_remake.remove(name) && !pic.isNull())
+        emit filesRemade(name);
     // A batch job that read the copy before the photo was turned brings an old icon:
     // it only counts.
     const bool stale = sink->isCounted() && m_stale.remove(name);

@@ -109,6 +109,9 @@ public:
 signals:
     // An icon of the whole-list batch came (placed or not); each job once.
     void batchIconCounted();
+    // The three thumbnail files of the photo called name were made again from the photo as
+    // it now stands (a reload asked for them).
+    void filesRemade(const QString& name);
 
 private:
     // Starts icon jobs of the batch while fewer than the pool can keep busy run.

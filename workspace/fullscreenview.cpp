@@ -132,25 +132,28 @@ void FullScreenView::queueLoad(const QString& path, bool isOriginal) {
 }
 
 void FullScreenView::showCurrentPhoto() {
-    m_isShownOriginal = false;
     const Image* photo = ImageData::getInstance()->getIterator();
-    if (!photo)
-        return;
+    if (photo)
+        showPhoto(*photo);
+}
+
+void FullScreenView::showPhoto(const Image& photo) {
+    m_isShownOriginal = false;
     m_pool->clear();
     m_awaitedCopy.clear();
     m_sharperShown = false;
     // The same view-mode table as the large view's.
     const ViewModes::Mode mode = ViewModes::of(g_viewMode);
     if (!mode.thumbFirst) {
-        m_currentName = photo->getName();
+        m_currentName = photo.getName();
     } else if (m_active) {
         // The 1000-pixel copy comes first, read on the pool as every picture of the view is;
         // the picture on screen stays until it arrives.
-        m_currentName = photo->getName();
-        m_awaitedCopy = photo->thumbPath();
+        m_currentName = photo.getName();
+        m_awaitedCopy = photo.thumbPath();
         load(m_awaitedCopy, false);
     }
-    const QString background = ViewModes::backgroundPath(*photo, mode.background);
+    const QString background = ViewModes::backgroundPath(photo, mode.background);
     if (!background.isEmpty())
         load(background, mode.background == ViewModes::OriginalFile);
 }
@@ -181,6 +184,19 @@ void FullScreenView::loadFinished(QImage img, QString imgPath, bool isOriginal) 
     m_zoomStep = 0;
     m_isShownOriginal = isOriginal;
     qCDebug(lcWorkspace) << "loadFinished" << m_isShownOriginal;
+}
+
+void FullScreenView::photoFilesChanged(QString name) {
+    if (!m_active || name != m_currentName)
+        return;
+    // The photo on show is read again, wherever the album's position has gone meanwhile (a
+    // reload lists the album again).
+    for (const Image& photo : qAsConst(walkedList())) {
+        if (photo.getName() == name) {
+            showPhoto(photo);
+            return;
+        }
+    }
 }
 
 void FullScreenView::paintEvent(QPaintEvent*) {

@@ -65,6 +65,8 @@ public slots:
     void timerDone();
     void receiveMouseMove(int x, int y);
     void loadFinished(QImage img, QString imgPath, bool isOriginal);
+    // The files of the photo called name changed on disk: shown again when it is on show.
+    void photoFilesChanged(QString name);
     void stopGif();
 
 protected:
@@ -76,6 +78,8 @@ protected:
 
 private:
     void showCurrentPhoto();
+    // Shows this photo of the album: its pictures by the view mode, read on the pool.
+    void showPhoto(const Image& photo);
     // A picture of the photo read on the view's pool; queueLoad first drops the loads not
     // started yet.
     void load(const QString& path, bool isOriginal);

@@ -118,6 +118,7 @@ void PhotoOperation::createParts() {
     connect(m_fill, &AlbumFill::listed, this,
             [this](int album, std::shared_ptr<AlbumScan> scan) { showListedAlbum(album, *scan); });
     connect(m_fill, &AlbumFill::itemsAdded, m_icons, &AlbumIcons::scheduleWindow);
+    connect(m_icons, &AlbumIcons::filesRemade, this, &PhotoOperation::sendPhotoFilesRemade);
     connect(m_fill, &AlbumFill::itemsGone, m_icons, [this](const QStringList& names) {
         for (const QString& name : names)
             m_icons->forgetItem(name);

@@ -127,9 +127,12 @@ signals:
     void showCryPicture(QStringList selectedImages);
     void sumbitSampleReslut(int type);
     void sign_sendPhotoViewPhotoNumLabVisable(bool visable);
-    // 刷新 was pressed: what the workspace loaded with the album (the products and their
-    // uses of its photos) is asked again with it.
+    // 刷新 was pressed: the photos' files are read again, so the pictures made of them
+    // before are stale, and what the workspace loaded with the album (the products and
+    // their uses of its photos) is asked again with it.
     void reloadAsked();
+    // The copies of the photo called name were made again from the photo as it now stands.
+    void sendPhotoFilesRemade(QString name);
 
 public slots:
     // ---- albums ----

@@ -886,7 +886,30 @@ void PhotoView::openFullScreen() {
     stopTimerAcitve();
     auto* view = OwnedWindow::open(new FullScreenView(nullptr), this);
     connect(view, &FullScreenView::updateView, this, &PhotoView::onUpdate);
+    connect(this, &PhotoView::photoFilesChanged, view, &FullScreenView::photoFilesChanged);
     view->showFullScreen();
+}
+
+void PhotoView::reloadPictures() {
+    dropPictures();
+    if (m_editState == PlainState && !m_currentName.isEmpty())
+        refreshCurrentPhoto();
+}
+
+void PhotoView::photoFilesRemade(QString name) {
+    emit photoFilesChanged(name);
+    // The photo on show and its neighbours are held or loading: any of them may have been
+    // read from the files just replaced.
+    const QList<Image>& list = shownList();
+    const int index = indexOfName(list, m_currentName);
+    const int n = list.size();
+    bool near = name == m_currentName;
+    for (int i : {index + 1, index - 1}) {
+        if (index >= 0 && n > 0 && list.at((i + n) % n).getName() == name)
+            near = true;
+    }
+    if (near)
+        reloadPictures();
 }
 
 void PhotoView::onUpdate(QStringList deletedImageNames) {

@@ -192,6 +192,8 @@ signals:
     // Crop frames turned with their photos: the table's frame sizes are to be shown again.
     void sendTurnedCrops();
     void sendProAddImg(QStringList imgs);
+    // The files of the photo called name changed on disk: the full-screen view reads it again.
+    void photoFilesChanged(QString name);
 
 public slots:
     // Stops the slide show.
@@ -203,6 +205,13 @@ public slots:
     void loadFinished(QImage img, QString imgPath, bool isOriginal);
     // The full-screen view closed, having moved these photos out of the album.
     void onUpdate(QStringList deletedImageNames);
+    // 刷新: every picture held or loading is dropped and the photo on show is read again
+    // from its files as they now stand (unless a crop, a comparison or a template is on
+    // show: the next showing reads them).
+    void reloadPictures();
+    // The copies of the photo called name were made again: pictures of it held or loading
+    // are stale, and so is the photo on show when it is that one.
+    void photoFilesRemade(QString name);
     void onReceiveClipSize(int width, int height, bool isEllipse);
     void slt_moreMenu_Click(QAction* action);
     void receiveNeedMessage();

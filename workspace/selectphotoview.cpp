@@ -105,6 +105,8 @@ SelectPhotoView::SelectPhotoView(QWidget* parent) : QMainWindow(parent) {
     connect(view, &PhotoView::sendTitleChange, this, &SelectPhotoView::changeTitle);
     connect(view, &PhotoView::sendAnimalStopDeleteIMG, album, &PhotoOperation::deletePhotoSlot);
     connect(view, &PhotoView::sendUpdateRotateImg, album, &PhotoOperation::updateMiddleThumimg);
+    connect(album, &PhotoOperation::reloadAsked, view, &PhotoView::reloadPictures);
+    connect(album, &PhotoOperation::sendPhotoFilesRemade, view, &PhotoView::photoFilesRemade);
     connect(view, &PhotoView::sendTurnedCrops, album, &PhotoOperation::refreshWholeTable);
     connect(view, &PhotoView::updateProductThumb, this, &SelectPhotoView::OnUpdateProductThumb);
     connect(view, &PhotoView::sendUpdateThumbIconOneRefresh, album,

@@ -5,16 +5,24 @@
 #include "image.h"
 #include "imageoperation.h"
 #include "orderpaths.h"
+#include "phototurn.h"
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -102,6 +110,69 @@ QImage solid(const QSize& size, const QColor& color) {
 }
 
 const QColor frameColor(32, 45, 98);
+
+// How a picture lies: upright or on its side, and the corner its red marker is in (0 top
+// left, 1 top right, 2 bottom right, 3 bottom left). Each quarter turn moves the marker one
+// corner on, so two pictures lie alike only when both agree.
+QString lie(const QImage& picture) {
+    if (picture.isNull())
+        return QStringLiteral("<none>");
+    const QRect red = fixtures::redArea(picture);
+    if (red.isEmpty())
+        return QStringLiteral("<no marker>");
+    const bool right = red.center().x() > picture.width() / 2;
+    const bool bottom = red.center().y() > picture.height() / 2;
+    const int corner = bottom ? (right ? 2 : 3) : (right ? 1 : 0);
+    return QStringLiteral("%1 corner %2")
+        .arg(picture.width() >= picture.height() ? QStringLiteral("wide") : QStringLiteral("tall"))
+        .arg(corner);
+}
+
+// Each of the photo's three copies lying as the photo itself now does; empty when they all
+// do, else what differs.
+QString copiesAgainstPhoto(const Image& image) {
+    const QString want = lie(QImage(image.filePath()));
+    QStringList wrong;
+    for (const QString& copy : {image.thumb2250Path(), image.thumbPath(), image.thumb100Path()}) {
+        const QString got = lie(QImage(copy));
+        if (got != want)
+            wrong << QFileInfo(QFileInfo(copy).path()).fileName() + QStringLiteral(": ") + got;
+    }
+    return wrong.isEmpty() ? QString() : QStringLiteral("photo %1, copies %2").arg(want, wrong.join(", "));
+}
+
+// Spins on the calling thread for about the given time: the offset at which a job starts.
+void spinFor(qint64 nanoseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.nsecsElapsed() < nanoseconds) {
+    }
+}
+
+// Threads kept busy for as long as the object lives, as other programs keep a studio's
+// machine busy.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        for (int i = 0; i < count; ++i) {
+            m_threads.emplace_back(QThread::create([this]() {
+                volatile quint64 n = 0;
+                while (!m_stop.load())
+                    n = n + 1;
+            }));
+            m_threads.back()->start();
+        }
+    }
+    ~BusyLoops() {
+        m_stop = true;
+        for (auto& thread : m_threads)
+            thread->wait();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
 
 }  // namespace
 
@@ -210,6 +281,117 @@ private slots:
         QCOMPARE(QImageReader(image.thumb2250Path()).size(), QSize(15, 20));
         if (kind == "icc")
             QCOMPARE(result.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    }
+
+    // ---- copies follow the photo's latest version ----
+
+    // A writer of copies reads the photo, and a turn is saved before its copies go in: at
+    // the moment they are made (the photo changed before they are written), and right after
+    // the photo was found unchanged (it changes while they are written). The reload's job
+    // writes all three, an icon job the missing ones, a sheet job the 1000-pixel one; in
+    // every case the copies left lie as the turned photo does.
+    void copiesOfAnOlderVersionNeverStay_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("step");
+        const QList<QPair<const char*, int>> steps{{"changed before", ImageOperation::CopiesMade},
+                                                   {"changed while written", ImageOperation::CopiesChecked}};
+        for (const char* writer : {"reload", "icon", "sheet"}) {
+            for (const auto& step : steps)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(writer, step.first)))
+                    << QString(writer) << step.second;
+        }
+    }
+    void copiesOfAnOlderVersionNeverStay() {
+        QFETCH(QString, writer);
+        QFETCH(int, step);
+        newOrder();
+        const Image image = photo(QStringLiteral("IMG_3.jpg"), SELE);
+        QVERIFY(fixtures::writeJpeg(image.filePath(), QSize(640, 480)));
+        QVERIFY(!ImageOperation::makeThumbnails(image, 100).isNull());
+        QVERIFY2(copiesAgainstPhoto(image).isEmpty(), qPrintable(copiesAgainstPhoto(image)));
+        if (writer == "icon")
+            QVERIFY(QFile::remove(image.thumb100Path()) && QFile::remove(image.thumbPath()));
+        if (writer == "sheet")
+            QVERIFY(QFile::remove(image.thumbPath()));
+
+        const PhotoFiles files(image);
+        QString turnError = QStringLiteral("<not turned>");
+        bool turning = false;
+        ImageOperation::setCopyStepHook([&](ImageOperation::CopyStep at, const QString& name) {
+            if (at != step || name != files.name || turning || turnError != "<not turned>")
+                return;
+            turning = true;
+            const PhotoTurn::Saved saved = PhotoTurn::save(files, 90);
+            turnError = saved.written ? QString() : saved.error + QStringLiteral("<not written>");
+            turning = false;
+        });
+        if (writer == "reload")
+            ImageOperation::makeThumbnailsImage(files, 100);
+        else if (writer == "icon")
+            ImageOperation::getThumbImage(files, 100);
+        else
+            ImageOperation::getWebViewThumbImage(files, 88);
+        ImageOperation::setCopyStepHook(nullptr);
+
+        QCOMPARE(turnError, QString());
+        QCOMPARE(lie(QImage(image.filePath())), QStringLiteral("tall corner 1"));
+        QVERIFY2(copiesAgainstPhoto(image).isEmpty(), qPrintable(copiesAgainstPhoto(image)));
+    }
+
+    // A reload's icon job and a saved turn of one photo, started at random offsets from each
+    // other beside busy loops, round after round: whatever the interleaving, every copy
+    // ends lying as the photo does.
+    void reloadAndTurnAtRandomOffsets() {
+        newOrder();
+        const Image image = photo(QStringLiteral("DSC_9.jpg"), SELE);
+        QVERIFY(fixtures::writeJpeg(image.filePath(), QSize(800, 600)));
+        QVERIFY(!ImageOperation::makeThumbnails(image, 100).isNull());
+        const PhotoFiles files(image);
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        const BusyLoops busy(2);
+
+        // The offsets spread over the time a turn takes here and now.
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(PhotoTurn::save(files, 90).written);
+        QVERIFY(!ImageOperation::makeThumbnailsImage(files, 100).isNull());
+        const qint64 span = qMax<qint64>(timer.nsecsElapsed(), 1000000);
+
+        constexpr int rounds = 120;
+        for (int round = 0; round < rounds; ++round) {
+            const qint64 turnOffset = qint64(random.bounded(double(span)));
+            const qint64 reloadOffset = qint64(random.bounded(double(span)));
+            std::atomic<int> ready{0};
+            PhotoTurn::Saved saved;
+            std::unique_ptr<QThread> turn(QThread::create([&]() {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                spinFor(turnOffset);
+                saved = PhotoTurn::save(files, 90);
+            }));
+            std::unique_ptr<QThread> reload(QThread::create([&]() {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                spinFor(reloadOffset);
+                ImageOperation::makeThumbnailsImage(files, 100);
+            }));
+            turn->start();
+            reload->start();
+            QVERIFY(turn->wait());
+            QVERIFY(reload->wait());
+            QVERIFY2(saved.written, qPrintable(saved.error));
+            const QString wrong = copiesAgainstPhoto(image);
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(QStringLiteral("round %1 (seed %2, turn at %3 us, reload at %4 us): %5")
+                                    .arg(round)
+                                    .arg(seed)
+                                    .arg(turnOffset / 1000)
+                                    .arg(reloadOffset / 1000)
+                                    .arg(wrong)));
+        }
     }
 
     // ---- thumbnail files ----

@@ -23,12 +23,17 @@
 #include "standinfixture.h"
 #include "submission/SubmitandPrint.h"
 #include "submitform.h"
+#include "workspace/animimageview.h"
 #include "workspace/familydlg.h"
+#include "workspace/fullscreenview.h"
 #include "workspace/photooperation.h"
 #include "workspace/photoview.h"
 #include "workspace/selectphotoview.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +72,29 @@ QString useText(PhotoOperation* album, const QString& name) {
     return row < 0 ? QStringLiteral("<not shown>") : albumlists::cellText(album->tableModel(), row, 1);
 }
 
+// How a picture shows: its colour at the centre and whether it stands wide or tall.
+QString looks(const QImage& picture) {
+    if (picture.isNull())
+        return QStringLiteral("<none>");
+    const QColor c = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    // JPEG shifts a flat colour by a few levels: rounded to steps of 32.
+    const auto step = [](int v) { return (v + 16) / 32 * 32; };
+    return QStringLiteral("rgb(%1,%2,%3) %4")
+        .arg(step(c.red()))
+        .arg(step(c.green()))
+        .arg(step(c.blue()))
+        .arg(picture.width() >= picture.height() ? QStringLiteral("wide") : QStringLiteral("tall"));
+}
+
+// Replaces a photo under its name with a flat picture, as another machine saving the photo
+// does: written beside it, then renamed over it.
+bool replaceOnShare(const QString& path, const QColor& color, const QSize& size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(color);
+    const QString temp = QFileInfo(path).path() + QStringLiteral("/.other-machine.tmp");
+    return picture.save(temp, "JPEG", 95) && ::rename(QFile::encodeName(temp), QFile::encodeName(path)) == 0;
+}
+
 }  // namespace
 
 class TestSelectPhotoView : public QObject {
@@ -98,6 +126,8 @@ private slots:
     void layoutSyncReachesProducts();
     void templatePanel_data();
     void templatePanel();
+    void reloadShowsPhotosAsTheyNowAre_data();
+    void reloadShowsPhotosAsTheyNowAre();
 
     void userActionToldBesideReload_data();
     void userActionToldBesideReload();
@@ -666,6 +696,118 @@ void TestSelectPhotoView::templatePanel() {
     QVERIFY(w->familyDlg()->isHidden());
     QCOMPARE(w->leftSplitter()->handleWidth(), 0);
     QCOMPARE(topLevels<SelectFamilyTypeDialog>().size(), 0);
+}
+
+// ---- 刷新 ----
+
+// A photo replaced on the share under its name by a picture of another colour (another
+// machine's save), then 刷新, its neighbour and this one again: the large view and the
+// full-screen view show the new picture, whether the view mode shows the 2250-pixel copy or
+// the photo itself; also when the photo's turn is saved while 刷新 runs, and the copies on
+// disk then lie as the turned photo does. A full-screen view open on the photo meanwhile
+// shows the new picture once its copies are made again.
+void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre_data() {
+    QTest::addColumn<int>("viewMode");
+    QTest::addColumn<bool>("turnSaved");
+    QTest::addColumn<bool>("fullScreenOpen");
+    QTest::newRow("缩略图+中图") << 4 << false << false;
+    QTest::newRow("缩略图+原图") << 0 << false << false;
+    QTest::newRow("缩略图+中图, turn saved during 刷新") << 4 << true << false;
+    QTest::newRow("只原图, turn saved during 刷新") << 1 << true << false;
+    QTest::newRow("缩略图+中图, full screen open") << 4 << false << true;
+}
+
+void TestSelectPhotoView::reloadShowsPhotosAsTheyNowAre() {
+    QFETCH(int, viewMode);
+    QFETCH(bool, turnSaved);
+    QFETCH(bool, fullScreenOpen);
+    g_viewMode = viewMode;
+    SelectPhotoView* w = openWorkspace();
+    PhotoOperation* album = w->photoOperation();
+    PhotoView* view = w->photoView();
+    ImageData* store = ImageData::getInstance();
+    const Image photo = store->getCurrentList().at(1);
+    // Its neighbour: while that one is on show, the view holds this photo's pictures ahead.
+    const QString other = store->getCurrentList().at(2).getName();
+    const QString background = ViewModes::backgroundPath(photo, ViewModes::of(viewMode).background);
+    // A click on the photo's row of the album panel's table, again while the view shows
+    // another photo (a refill of the table under way may take the click's place).
+    const auto select = [album, view](const QString& name) {
+        if (view->currentName() == name)
+            return true;
+        const QModelIndex row = album->tableModel()->index(tableRow(album, name), 0);
+        album->tableView()->setCurrentIndex(row);
+        emit album->tableView()->clicked(row);
+        return view->currentName() == name;
+    };
+
+    // The photo on show, its final picture read and held (once its icon job has made its
+    // copies: until then the view shows the photo itself in place of a missing copy).
+    QTRY_VERIFY(QFileInfo::exists(photo.thumb2250Path()) && QFileInfo::exists(photo.thumbPath()));
+    const auto shown = [&]() {
+        return QStringLiteral("%1 %2x%3 held %4, on disk %5x%6")
+            .arg(view->currentName())
+            .arg(view->image().width())
+            .arg(view->image().height())
+            .arg(view->cachedPaths().join(", "))
+            .arg(QImageReader(background).size().width())
+            .arg(QImageReader(background).size().height());
+    };
+    QTRY_VERIFY2(select(photo.getName()) && view->cachedPaths().contains(background) &&
+                     view->image().size() == QImageReader(background).size(),
+                 qPrintable(shown()));
+    const QString before = looks(view->image());
+    QPointer<FullScreenView> full;
+    if (fullScreenOpen) {
+        view->openFullScreen();
+        QTRY_COMPARE(topLevels<FullScreenView>().size(), 1);
+        full = topLevels<FullScreenView>().first();
+        QTRY_COMPARE(looks(full->imageView()->sourceImage()), before);
+    }
+
+    const QColor color(40, 200, 70);
+    QVERIFY(replaceOnShare(photo.filePath(), color, QSize(1200, 900)));
+    const QString now = looks(QImage(photo.filePath()));
+    QVERIFY2(now != before, qPrintable(now));
+    QString want = now;
+    if (turnSaved) {
+        view->on_BottomButton_RotateClockWise_clicked();
+        view->on_rotateSaveBtn_clicked();
+        QVERIFY(view->isRotateSaving());
+        want.replace(QStringLiteral("wide"), QStringLiteral("tall"));
+    }
+    album->button("刷新")->click();
+    QTRY_VERIFY(!view->isRotateSaving());
+    QCOMPARE(looks(QImage(photo.filePath())), want);
+    // The copies are made again from the photo as it now stands.
+    const auto copies = [&photo]() {
+        QStringList seen;
+        for (const QString& copy : {photo.thumb2250Path(), photo.thumbPath(), photo.thumb100Path()})
+            seen << looks(QImage(copy));
+        return seen;
+    };
+    QTRY_COMPARE(copies(), QStringList({want, want, want}));
+    if (full) {
+        QTRY_COMPARE(full->currentName() + QLatin1Char(' ') + looks(full->imageView()->sourceImage()),
+                     photo.getName() + QLatin1Char(' ') + want);
+        full->close();
+        QTRY_COMPARE(topLevels<FullScreenView>().size(), 0);
+    }
+
+    QTRY_VERIFY(select(other));
+    QTRY_VERIFY2(select(photo.getName()) && view->image().size() == QImageReader(background).size(),
+                 qPrintable(shown()));
+    QTRY_COMPARE(looks(view->image()), want);
+
+    view->openFullScreen();
+    QTRY_COMPARE(topLevels<FullScreenView>().size(), 1);
+    full = topLevels<FullScreenView>().first();
+    QCOMPARE(full->currentName(), photo.getName());
+    QTRY_VERIFY(full->imageView()->sourceImage().size() == QImageReader(background).size());
+    QCOMPARE(looks(full->imageView()->sourceImage()), want);
+    full->close();
+    QTRY_COMPARE(topLevels<FullScreenView>().size(), 0);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 // ---- closing ----
