@@ -30,16 +30,26 @@ QString TrimDlg::rowText(const TrimSize& size) {
 }
 
 void TrimDlg::getCutSize() {
+    if (m_sizesListed || m_asking)
+        return;
     FormBody body = FormBody::forOrder({OrderField::Token, OrderField::ShopId, OrderField::SuperId});
     QNetworkReply* reply =
         Net::postForm(this, Config::urlGetCutSize, body, "url_query_cutsize=", "postData=");
+    m_asking = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { queryCallBack(reply); });
 }
 
+void TrimDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    getCutSize();
+}
+
 void TrimDlg::queryCallBack(QNetworkReply* reply) {
+    m_asking = nullptr;
     QJsonObject obj;
     if (ReplyCheck::check(reply, QStringLiteral("查询裁剪信息错误："), &obj) != ReplyCheck::Ok)
         return;
+    m_sizesListed = true;
 
     const QJsonArray cutSizes = obj.value(QStringLiteral("cutsizes")).toArray();
     for (const QJsonValue& value : cutSizes) {

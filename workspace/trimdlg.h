@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 
 class QNetworkReply;
@@ -35,7 +36,9 @@ public:
     explicit TrimDlg(QWidget* parent = nullptr);
     ~TrimDlg() override;
 
-    // Asks the web service for the shop's crop sizes (done once by the constructor).
+    // Asks the web service for the shop's crop sizes: done by the constructor, and again
+    // each time the chooser is shown until an answer has listed them (an opening while
+    // the service did not answer leaves no empty chooser behind). Not while one is out.
     void getCutSize();
 
     // The entries in the order of the list's rows.
@@ -59,10 +62,16 @@ private slots:
     void on_listWidget_doubleClicked(QModelIndex index);
     void queryCallBack(QNetworkReply* reply);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void appendSize(const TrimSize& size);
 
     Ui::TrimDlg* ui;
     QList<TrimSize> m_sizes;
     QShortcut* m_returnShortcut = nullptr;
+    // The service's sizes have been listed; the request for them while one is out.
+    bool m_sizesListed = false;
+    QPointer<QNetworkReply> m_asking;
 };

@@ -100,6 +100,8 @@ private slots:
     void addNeedsBothSides();
     void localChangesStayLocalAndLast();
     void demoSizes();
+    void unlistedSizesAskedAgainWhenShown_data();
+    void unlistedSizesAskedAgainWhenShown();
 };
 
 void TestTrimDlg::initTestCase() {
@@ -352,6 +354,49 @@ void TestTrimDlg::demoSizes() {
     QVERIFY2(got.size() >= 4, qPrintable(got.join(", ")));
     QVERIFY(got.contains("矩形：宽5/高7"));
     QVERIFY(got.contains("圆形：宽3/高4"));
+}
+
+
+// Sizes that an opening could not list (the service did not answer, answered an error or
+// refused) are asked again when the chooser is shown, so it never stays empty for the
+// rest of the order; once listed they are not asked again, and a show while a request is
+// out sends no second one.
+void TestTrimDlg::unlistedSizesAskedAgainWhenShown_data() {
+    QTest::addColumn<standin::Reply>("first");
+    QTest::addColumn<QStringList>("firstBoxes");
+    QTest::newRow("HTTP 503") << standin::Reply::httpError(503) << QStringList{"网络请求错误\n503"};
+    QTest::newRow("answer cut off") << standin::Reply::closed() << QStringList{"网络请求错误\n200"};
+    QTest::newRow("refused") << standin::Reply::fail("稍后再试") << QStringList{"查询裁剪信息错误：稍后再试"};
+    QTest::newRow("not JSON") << standin::Reply::text("<html>busy</html>") << QStringList();
+}
+
+void TestTrimDlg::unlistedSizesAskedAgainWhenShown() {
+    QFETCH(standin::Reply, first);
+    QFETCH(QStringList, firstBoxes);
+    StandInFixture standIn;
+    BoxRecorder recorder;
+    standIn->script("systemset", "getcutsize", first);
+    TrimDlg dlg;
+    QTRY_VERIFY(replyHandled(dlg));
+    QCOMPARE(rows(dlg), QStringList());
+    QCOMPARE(recorder.texts(), firstBoxes);
+
+    standIn->script("systemset", "getcutsize",
+                    standin::Reply::ok({{"cutsizes", QJsonArray{size("0", "5", "7")}}}));
+    dlg.show();
+    // Hidden and shown again while the request is out: still one request.
+    dlg.hide();
+    dlg.show();
+    QTRY_COMPARE(rows(dlg), QStringList{"矩形：宽5/高7"});
+    QCOMPARE(standIn->requests("getcutsize").size(), 2);
+
+    dlg.hide();
+    dlg.show();
+    QTRY_VERIFY(replyHandled(dlg));
+    QCOMPARE(standIn->requests("getcutsize").size(), 2);
+    QCOMPARE(rows(dlg), QStringList{"矩形：宽5/高7"});
+    QCOMPARE(recorder.texts(), firstBoxes);
+    dlg.hide();
 }
 
 QTEST_MAIN(TestTrimDlg)
