@@ -7,6 +7,7 @@
 #include "boxrecorder.h"
 #include "config.h"
 #include "fixtures.h"
+#include "hangrelease.h"
 #include "imagedata.h"
 #include "products/productdata.h"
 #include "products/productdlg.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -218,13 +220,28 @@ void TestWorkspaceClose::closeWhileAtWork() {
     }
     const int requestsBefore = (*m_standIn)->requestCount();
     const int searchesBefore = (*m_standIn)->requests("ordermessage").size();
-    // The pool of a job that takes far longer than any close: a close that waited for it
-    // would find it ended.
+    // The pool of the picture job under way. Beside it the test holds a job of its own on
+    // that pool, which ends only when the test lets it: a close that waited for the pool's
+    // running jobs would never end (and is let go after the hang limit, failing), however
+    // quickly the machine decodes.
     QPointer<QThreadPool> longJob;
     if (phase == "decoding")
         longJob = w->photoView()->viewPool();
     else if (phase == "product icons")
         longJob = w->productDlg()->iconPool();
+    const auto gate = std::make_shared<QSemaphore>();
+    // The job is let go however the test ends, or the pool it holds would hold the end of
+    // the program.
+    const auto letGo = qScopeGuard([gate]() { gate->release(); });
+    // Started only on a free thread: a job left queued would be dropped with the view's
+    // next load.
+    bool started = !longJob;
+    const auto startHeld = [&]() {
+        return longJob->tryStart([gate]() { gate->acquire(); });
+    };
+    // (QTRY_VERIFY evaluates its condition once more at the end: it starts no second job.)
+    QTRY_VERIFY(started || (started = startHeld()));
+    HangRelease release([gate]() { gate->release(); });
 
     // The whole close: the question answered, the search window made and shown, and the
     // workspace with its four panes destroyed. How quick it is, is the bench's to tell
@@ -237,8 +254,7 @@ void TestWorkspaceClose::closeWhileAtWork() {
     QVERIFY(w.isNull());
     qInfo("closed in %.1f ms of the GUI thread's own time", took);
     QVERIFY2(took < 10000, qPrintable(QString("the close took %1 ms").arg(took)));
-    if (phase == "decoding" || phase == "product icons")
-        QVERIFY2(longJob && longJob->activeThreadCount() > 0, "the close waited for the picture job");
+    QVERIFY2(release.done(), "the close waited for the picture job");
     QCOMPARE(topLevels<SearchOrder>().size(), 1);
 
     // Whatever was still running ends on its own, and asks nothing more: the only
