@@ -115,8 +115,10 @@ public:
             std::lock_guard<std::mutex> lock(m_lock);
             m_name = QFile::encodeName(name);
         }
+        // Short sleeps, not yields: on a machine full of busy processes a yield may give the
+        // processor away for a whole time slice, and the creator then hardly runs.
         while (!name.isEmpty() && m_made.load() == before)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     // Files it made whose name came to stand for another file while it held it.
     int overwritten() const { return m_overwritten.load(); }
@@ -135,7 +137,7 @@ private:
                 name = m_name;
             }
             if (name.isEmpty()) {
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
                 continue;
             }
             const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -153,10 +155,11 @@ private:
                 ::unlinkat(dir, name.constData(), 0);
             ::close(fd);
             // The name stays free for a while of random length: a move's own steps, short or
-            // long, meet it free at some moment and taken at another.
-            for (int spin = random.bounded(2) ? random.bounded(64) : random.bounded(4096);
-                 spin > 0 && !m_stop.load(); --spin)
-                std::this_thread::yield();
+            // long, meet it free at some moment and taken at another. The while is measured in
+            // time, so that a busy machine (where a yield may last a whole time slice) does not
+            // stretch it without end.
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(random.bounded(2) ? random.bounded(20) : random.bounded(2000)));
         }
         ::close(dir);
     }
