@@ -125,10 +125,12 @@ private:
 // refusal. A download it stands for goes with it.
 class SheetPreparedReply : public QNetworkReply {
 public:
-    SheetPreparedReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent) {
+    SheetPreparedReply(const QNetworkRequest& request, QObject* parent,
+                       QNetworkAccessManager::Operation op = QNetworkAccessManager::GetOperation)
+        : QNetworkReply(parent) {
         setRequest(request);
         setUrl(request.url());
-        setOperation(QNetworkAccessManager::GetOperation);
+        setOperation(op);
     }
     // The download's status, reason, redirection and headers, handed on with its body.
     void takeMetaData(const QNetworkReply* from) {
@@ -433,14 +435,11 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
     // ends as every request does once it stops making progress.
     QNetworkRequest sent = request;
     Net::applyTls(sent);
-    if (op != GetOperation) {
-        QNetworkReply* other = QNetworkAccessManager::createRequest(op, sent, outgoingData);
-        SlowTransfer::watch(other);
-        return other;
-    }
-    // A download from the service: collected within the size of a sheet picture, then
-    // handed on as it came when it is no picture, else as a sheet picture.
-    auto* reply = new SheetPreparedReply(request, this);
+    // A load from the service, whatever its method: collected within the size of a sheet
+    // picture, then handed on as it came when it is no picture, else as a sheet picture.
+    // The page never reads a reply of the service itself, so no answer it asks for is held
+    // beyond that size.
+    auto* reply = new SheetPreparedReply(request, this, op);
     Net::askEncodings(sent);
     QNetworkReply* download = QNetworkAccessManager::createRequest(op, sent, outgoingData);
     // Its reader comes first and keeps Qt's network thread within the read buffer.

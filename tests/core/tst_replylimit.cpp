@@ -11,6 +11,7 @@
 #include "hanglimit.h"
 #include "httprequest.h"
 #include "replyreader.h"
+#include "submission/sheetaccess.h"
 #include "submission/uploadphotolistdialog_request.h"
 
 #include <QApplication>
@@ -323,14 +324,30 @@ struct Outcome {
     bool ended = false;
 };
 
-enum Path { Helper, Window, Upload };
+enum Path { Helper, Window, Upload, SheetGet, SheetPost };
 
 // Asks url as a window does: through the request helper, with its own reply read by the
-// reply path, or as a photo upload (a multipart body whose answer is read leniently, a
-// failure told with the network box); waits for the end.
+// reply path, as a photo upload (a multipart body whose answer is read leniently, a
+// failure told with the network box), or as a sheet page loads from the service (its
+// view reads the reply itself, and a refused load shows as a lost picture, with no box);
+// waits for the end.
 Outcome ask(int path, const QString& url, QObject* window) {
     Outcome outcome;
-    if (path == Upload) {
+    if (path == SheetGet || path == SheetPost) {
+        static SheetNetworkAccess* const access = new SheetNetworkAccess(window);
+        QNetworkReply* reply = path == SheetGet
+                                   ? access->get(QNetworkRequest(QUrl(url)))
+                                   : access->post(QNetworkRequest(QUrl(url)), QByteArray("a=1"));
+        QObject::connect(reply, &QNetworkReply::finished, [&outcome, reply]() {
+            reply->deleteLater();
+            if (reply->error() == QNetworkReply::NoError && !reply->readAll().isEmpty())
+                ++outcome.handedOn;
+            else
+                ++outcome.errors;
+            outcome.ended = true;
+        });
+        outcome.ended = QTest::qWaitFor([&outcome]() { return outcome.ended; }, kHangLimitMs);
+    } else if (path == Upload) {
         auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart file;
         file.setHeader(QNetworkRequest::ContentDispositionHeader,
@@ -445,6 +462,14 @@ void TestReplyLimit::overLimitIsRefusedInBoundedMemory_data() {
                                   : path == Window ? "window"
                                                    : "upload")
                         << size.second << shape.second << rate << path;
+    // A sheet page's loads from the service, which its view reads: refused at the size of
+    // a sheet picture, below the limit.
+    for (const auto& size : {sizes.first(), sizes.last()})
+        for (const auto& shape : shapes)
+            for (const int path : {SheetGet, SheetPost})
+                QTest::addRow("%s %s full speed sheet %s", size.first, shape.first,
+                              path == SheetGet ? "get" : "post")
+                    << size.second << shape.second << qint64(0) << path;
 }
 
 // An answer over the limit, with or without its length, compressed or not, at any speed,
@@ -495,12 +520,14 @@ void TestReplyLimit::overLimitIsRefusedInBoundedMemory() {
                              .arg(result.value("reset"))
                              .arg(result.value("ms"))
                              .arg(server.sent() / double(kMB), 0, 'f', 1);
+    const bool sheet = path == SheetGet || path == SheetPost;
     QCOMPARE(result.value("ended"), QString("1"));
-    QCOMPARE(result.value("boxes"), QString("1"));
-    QVERIFY2(result.value("text").startsWith(QStringLiteral("网络请求错误")),
-             qPrintable(result.value("text")));
+    QCOMPARE(result.value("boxes"), QString(sheet ? "0" : "1"));
+    if (!sheet)
+        QVERIFY2(result.value("text").startsWith(QStringLiteral("网络请求错误")),
+                 qPrintable(result.value("text")));
     QCOMPARE(result.value("handed"), QString("0"));
-    QCOMPARE(result.value("errors"), QString(path == Helper ? "1" : "0"));
+    QCOMPARE(result.value("errors"), QString(path == Helper || sheet ? "1" : "0"));
     QVERIFY2(rise <= kMemoryRiseLimit, qPrintable(QString::number(rise / kMB) + " MB"));
     // The client asked for the encodings it reads itself, and the server was stopped by the
     // client: what went on the wire is near the limit, far from a gigabyte.
