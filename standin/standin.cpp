@@ -254,16 +254,23 @@ constexpr size_t kWorkers = 32;
 // connections and tells the worker which one it serves.
 class ConnectionQueue : public httplib::TaskQueue {
 public:
-    // ended is told each connection that has been closed.
-    ConnectionQueue(std::atomic<int>* taken, std::function<void(int)> ended)
-        : m_pool(kWorkers), m_taken(taken), m_ended(std::move(ended)) {}
+    // ended is told each connection that has been closed; open counts the connections
+    // accepted and not yet closed, and peak keeps the most there were at once.
+    ConnectionQueue(std::atomic<int>* taken, std::atomic<int>* open, std::atomic<int>* peak,
+                    std::function<void(int)> ended)
+        : m_pool(kWorkers), m_taken(taken), m_open(open), m_peak(peak), m_ended(std::move(ended)) {}
 
     void enqueue(std::function<void()> serve) override {
         const int connection = ++*m_taken;
+        const int now = ++*m_open;
+        int peak = m_peak->load();
+        while (now > peak && !m_peak->compare_exchange_weak(peak, now)) {
+        }
         m_pool.enqueue([this, serve = std::move(serve), connection]() {
             t_connection = connection;
             serve();
             t_connection = 0;
+            --*m_open;
             m_ended(connection);
         });
     }
@@ -272,6 +279,8 @@ public:
 private:
     httplib::ThreadPool m_pool;
     std::atomic<int>* m_taken;
+    std::atomic<int>* m_open;
+    std::atomic<int>* m_peak;
     std::function<void(int)> m_ended;
 };
 
@@ -331,6 +340,8 @@ struct Server::Impl {
     int queued = 0;                   // requests waiting in that queue
     bool recording = true;
     std::atomic<int> connections{0};  // taken since the start
+    std::atomic<int> openConnections{0};
+    std::atomic<int> peakConnections{0};  // the most open at once since the start
     QMap<int, int> busy;              // connection -> its peer's port, while serving a request
     int idleLimit = 2;                // seconds a kept connection may stay idle
     QMap<QString, int> bodyRates;     // bytes a second the bodies of an action are read at
@@ -503,7 +514,8 @@ Server::Server() : d(new Impl) {
     d->http.set_keep_alive_max_count(1000);
     d->http.set_keep_alive_timeout(d->idleLimit);
     d->http.new_task_queue = [this]() {
-        return new ConnectionQueue(&d->connections, [this](int connection) {
+        return new ConnectionQueue(&d->connections, &d->openConnections, &d->peakConnections,
+                                   [this](int connection) {
             std::lock_guard<std::mutex> lock(d->mutex);
             d->busy.remove(connection);
         });
@@ -598,6 +610,7 @@ bool Server::start(const QString& host, int port) {
         d->stopping = false;
     }
     d->connections = 0;
+    d->peakConnections = 0;
     d->thread = std::thread([this] { d->http.listen_after_bind(); });
     for (int i = 0; i < 500 && !d->http.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -738,6 +751,10 @@ int Server::requestCount() const {
 
 int Server::connectionCount() const {
     return d->connections;
+}
+
+int Server::peakConnectionCount() const {
+    return d->peakConnections;
 }
 
 void Server::clearRequests() {

@@ -186,6 +186,8 @@ public:
     // counts them: it keeps each alive for further requests until the client has been
     // idle on it for about a second.
     int connectionCount() const;
+    // The most connections that were open at one time since the server started.
+    int peakConnectionCount() const;
 
 private:
     struct Impl;

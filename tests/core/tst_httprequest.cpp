@@ -712,8 +712,13 @@ void answerEveryWay(StandInFixture& standIn) {
 }  // namespace
 
 // Windows that ask one after another, each gone before the next asks, and in any of the
-// ways the client asks, reuse one connection to the service: its requests go through
-// the thread's one manager, which outlives the windows.
+// ways the client asks, reuse the connections kept to the service: their requests go
+// through the thread's one manager, which outlives the windows and keeps its connections
+// between them. Qt's pool may still replace a kept connection: on a machine several
+// times oversubscribed the client was seen to close an idle kept connection after an
+// answer now and then and open another for the next request (no request lost or sent
+// twice), so the reuse is shown over each row's requests asked twice over, not request
+// by request.
 void TestHttpRequest::windowsOneAfterAnotherShareOneConnection_data() {
     QTest::addColumn<QList<int>>("ways");
     QTest::newRow("inline, helper, current") << QList<int>{Inline, Helper, Current};
@@ -730,17 +735,29 @@ void TestHttpRequest::windowsOneAfterAnotherShareOneConnection() {
     // A server that keeps an idle connection long enough for a loaded machine.
     StandInFixture standIn(false, QString(), 30);
     answerEveryWay(standIn);
-    for (int how : ways) {
+    const QList<int> asked = ways + ways;
+    for (int how : asked) {
         auto window = std::make_unique<AskingWindow>();
         int handled = 0;
         ask(Asking(how), window.get(), &handled);
-        QTRY_COMPARE_WITH_TIMEOUT(handled, 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<QNetworkReply*>().isEmpty(), 5000);
+        const QNetworkReply* reply = window->findChild<QNetworkReply*>();
+        QVERIFY(reply);
+        QCOMPARE(reply->manager(), Net::serviceManager());
+        QTRY_COMPARE_WITH_TIMEOUT(handled, 1, kHangLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<QNetworkReply*>().isEmpty(), kHangLimitMs);
     }
-    QCOMPARE(standIn->requestCount(), ways.size());
-    QCOMPARE(standIn->connectionCount(), 1);
-    for (const standin::Request& r : standIn->requests())
-        QCOMPARE(r.connection, 1);
+    QCOMPARE(standIn->requestCount(), asked.size());
+    // A window's request went over a connection an earlier window's request had opened,
+    // all but now and then: six requests over at most two connections.
+    QSet<int> used;
+    QString seen;
+    for (const standin::Request& r : standIn->requests()) {
+        used << r.connection;
+        seen += QString(" %1:%2").arg(r.connection).arg(r.path + r.a);
+    }
+    QVERIFY2(used.size() <= 2, qPrintable(seen));
+    // Never a second connection beside the kept one.
+    QVERIFY2(standIn->peakConnectionCount() == 1, qPrintable(QString::number(standIn->peakConnectionCount()) + seen));
     QCOMPARE(boxes.count(), 0);
     QTRY_COMPARE(HttpRequest::liveCount(), 0);
 }
@@ -875,10 +892,13 @@ void TestHttpRequest::slowAnswersHoldNoOtherRequest() {
     QCOMPARE(boxes.count(), 0);
     for (QNetworkReply* reply : slowWindow->findChildren<QNetworkReply*>())
         QVERIFY(reply->isRunning());
-    QSet<int> connections;
+    // Never more connections at once than Qt's pool keeps per server. (Over the whole test
+    // there may be one more: Qt now and then replaces a kept connection, as above.)
+    QString seen;
     for (const standin::Request& r : standIn->requests())
-        connections << r.connection;
-    QVERIFY2(connections.size() <= 6, qPrintable(QString::number(connections.size())));
+        seen += QString(" %1:%2").arg(r.connection).arg(r.path + r.a);
+    QVERIFY2(standIn->peakConnectionCount() <= 6,
+             qPrintable(QString::number(standIn->peakConnectionCount()) + seen));
 }
 
 // An answer trickled a byte at a time never leaves the connection idle for the transfer

@@ -307,6 +307,7 @@ void TestStandIn::keepsConnectionsAndStopsAtOnce() {
     QCOMPARE(finish(post(second, url + "getpath", "")), QByteArray("kept"));
     QCOMPARE(finish(post(first, url + "getpath", "")), QByteArray("kept"));
     QCOMPARE(server.connectionCount(), 2);
+    QCOMPARE(server.peakConnectionCount(), 2);
     QList<int> connections;
     for (const standin::Request& r : server.requests())
         connections << r.connection;

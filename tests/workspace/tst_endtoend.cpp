@@ -615,8 +615,10 @@ void TestEndToEnd::submitRoad() {
 
     // The whole road, both parts, over kept connections: the windows' requests go through
     // the GUI thread's one manager and the upload list's through its thread's own, and
-    // Qt's pool opens no more than six connections to a server for each. A connection per
-    // window or per request would make dozens.
+    // Qt's pool keeps no more than six connections to a server for each. A connection per
+    // window or per request would make dozens. (Qt now and then replaces a kept
+    // connection on a busy machine, so the count over the whole road may pass six by one
+    // or two; at once it never does.)
     QSet<int> windowConnections, uploadConnections;
     for (const standin::Request& r : server.requests())
         (r.a == "plupload" ? uploadConnections : windowConnections) << r.connection;
@@ -626,8 +628,9 @@ void TestEndToEnd::submitRoad() {
             .arg(uploadConnections.size())
             .arg(server.connectionCount())
             .arg(server.requestCount());
-    QVERIFY2(windowConnections.size() <= 6, qPrintable(connections));
-    QVERIFY2(uploadConnections.size() <= 6, qPrintable(connections));
+    QVERIFY2(server.peakConnectionCount() <= 12, qPrintable(connections));
+    QVERIFY2(windowConnections.size() <= 8, qPrintable(connections));
+    QVERIFY2(uploadConnections.size() <= 8, qPrintable(connections));
     QVERIFY(server.requestCount() > 50);
 }
 
