@@ -7,6 +7,7 @@
 #include "core/untrustedfile.h"
 #include "submission/sheetpicture.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -441,7 +442,17 @@ QNetworkReply* SheetNetworkAccess::createRequest(Operation op, const QNetworkReq
     // beyond that size.
     auto* reply = new SheetPreparedReply(request, this, op);
     Net::askEncodings(sent);
-    QNetworkReply* download = QNetworkAccessManager::createRequest(op, sent, outgoingData);
+    // The page's body goes with the reply handed to the page, which the download may
+    // outlive by a turn of the event loop: the download sends a copy of its own.
+    QBuffer* sentBody = nullptr;
+    if (outgoingData) {
+        sentBody = new QBuffer;
+        sentBody->setData(outgoingData->readAll());
+        sentBody->open(QIODevice::ReadOnly);
+    }
+    QNetworkReply* download = QNetworkAccessManager::createRequest(op, sent, sentBody);
+    if (sentBody)
+        sentBody->setParent(download);
     // Its reader comes first and keeps Qt's network thread within the read buffer.
     Net::readReply(download, Net::kReplyLimit);
     SlowTransfer::watch(download);

@@ -525,6 +525,35 @@ private slots:
         // The manager takes the ended reply along, as a sheet window that closes.
     }
 
+    // A load of another method than GET goes to the service with the page's body, which
+    // the load keeps a copy of (the page's own goes with the reply handed to the page),
+    // and its answer comes back as it came.
+    void serviceLoadOfAnyMethod() {
+        StandInFixture standIn;
+        QVERIFY(standIn.isRunning());
+        standIn->scriptPath("/pic/form", standin::Reply::text("answered"));
+        const QByteArray sent = "note=%E5%A5%BD&n=1";
+        auto access = std::make_unique<SheetNetworkAccess>();
+        QNetworkRequest request(QUrl(standIn.baseUrl() + "/pic/form"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QPointer<QNetworkReply> got;
+        {
+            QBuffer page;
+            page.setData(sent);
+            page.open(QIODevice::ReadOnly);
+            got = access->post(request, &page);
+        }
+        QSignalSpy finished(got.data(), &QNetworkReply::finished);
+        QVERIFY(got->isFinished() || finished.wait(kHangLimitMs));
+        QCOMPARE(got->error(), QNetworkReply::NoError);
+        QCOMPARE(got->operation(), QNetworkAccessManager::PostOperation);
+        QCOMPARE(got->readAll(), QByteArray("answered"));
+        const QList<standin::Request> requests = standIn->requestsTo("/pic/form");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().method, QString("POST"));
+        QCOMPARE(requests.first().body, sent);
+    }
+
     // A sheet window that closes while the page's pictures still come takes their
     // downloads along, and they end.
     void managerGoesWithDownloadsUnderWay() {
