@@ -292,10 +292,15 @@ void TestSubmitClose::workspaceStaysWhileOut() {
         QTRY_VERIFY(form.isNull());
     }
     // What stands while the answer is held: before the submit's answer nothing has
-    // changed; the removal's log is sent once the files are gone.
+    // changed; the removal's log is sent once the files are gone. The order is locked
+    // once the sheet's data has come: not while that or the submit is held, and, with
+    // only the log held, when that answer has come (it is not ordered with the log's).
     const bool removedYet = held == "log" || (held == "sheet" && !express);
     QCOMPARE(filesIn(rejected), removedYet ? QStringList{kUsed} : rejectedBefore);
-    QCOMPARE(Config::isLocked, held == "log");
+    if (held == "log")
+        QTRY_VERIFY(Config::isLocked);
+    else
+        QVERIFY(!Config::isLocked);
 
     m_boxes->clear();
     QVERIFY(!m_workspace->close());
