@@ -356,6 +356,12 @@ bool shareClock(int dir, qint64* now) {
     return ok;
 }
 
+// Whether a folder's two looks show the same last change: nothing was added, removed or
+// renamed in it between them.
+bool sameChange(const struct stat& before, const struct stat& after) {
+    return after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
 // A listing of the open folder dir from its first entry, on a copy of its descriptor; null
 // when it cannot be had. The copy shares the descriptor's place in the folder, which an
 // earlier listing may have left at its end: it starts again from the first entry.
@@ -480,8 +486,7 @@ int sweepFolder(int dir, const qint64* now = nullptr) {
             else
                 asides.append({QByteArray(entry->d_name), qint64(st.st_ctim.tv_sec)});
         }
-        stable = !known || (::fstat(dir, &after) == 0 && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-                            after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+        stable = !known || (::fstat(dir, &after) == 0 && sameChange(before, after));
     }
     ::closedir(listing);
     qint64 clock = now ? *now : 0;
@@ -1068,8 +1073,7 @@ ShareFolder::Status ShareFolder::list(const QString& rel, QStringList* names, co
                                     : QFile::decodeName(QByteArray(raw, int(length))));
     }
     struct stat after {};
-    if (watched && (::fstat(::dirfd(dir), &after) != 0 || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-                    after.st_mtim.tv_nsec != before.st_mtim.tv_nsec))
+    if (watched && (::fstat(::dirfd(dir), &after) != 0 || !sameChange(before, after)))
         *unsettled = true;
     ::closedir(dir);
     return Ok;
